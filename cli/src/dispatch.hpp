@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "util/command_error.hpp"
+
+namespace zelk {
+
+// The whole run: signal watcher, parse, route, exit status.
+Result<std::int32_t> dispatch_command(std::vector<std::string> args);
+
+}  // namespace zelk
