@@ -1,0 +1,10 @@
+#pragma once
+
+#include "cli/records.hpp"
+#include "util/command_error.hpp"
+
+namespace zelk::commands::instance {
+
+Result<void> run_instance_delete(cli::instance::Delete args);
+
+}  // namespace zelk::commands::instance

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "cli/records.hpp"
+#include "util/command_error.hpp"
+
+namespace zelk::commands::kubernetes {
+
+Result<void> run_k8s_info(cli::k8s::Info args);
+
+}  // namespace zelk::commands::kubernetes

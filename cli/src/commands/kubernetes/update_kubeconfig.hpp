@@ -1,0 +1,10 @@
+#pragma once
+
+#include "cli/records.hpp"
+#include "util/command_error.hpp"
+
+namespace zelk::commands::kubernetes {
+
+Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args);
+
+}  // namespace zelk::commands::kubernetes

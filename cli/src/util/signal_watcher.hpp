@@ -1,0 +1,34 @@
+#pragma once
+// Watches SIGINT, SIGTERM and SIGHUP for as long as a run lasts. The first of
+// them ends the process through `end_process_for_signal` (status 128 + the
+// signal number). Signals are never blocked: the handlers only write the
+// signal number into a pipe that a watcher thread reads, so child processes
+// inherit an ordinary signal mask.
+//
+// Runs that overlap (several Python threads calling `run`) share one watcher;
+// the handlers that were in place before the first of them (Python's) are put
+// back when the last one ends.
+
+namespace zelk::util {
+
+class SignalWatch {
+public:
+    // Installs the handlers and starts the watcher unless another run already
+    // did. When a handler cannot be installed, says so on standard error and
+    // leaves the signals as they were; the run goes on without the watcher.
+    SignalWatch();
+    // Stops the watcher quietly and restores the previous handlers when this
+    // is the last watch of the process.
+    ~SignalWatch();
+
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+    // Whether the signals are watched while this object lives.
+    bool active() const noexcept { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+}  // namespace zelk::util

@@ -1,0 +1,186 @@
+#include "util/signal_watcher.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "util/exit_cleanup.hpp"
+#include "util/runtime.hpp"
+
+namespace zelk::util {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "zelk-watch-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ChildEnd {
+    bool exited = false;
+    int status = -1;
+};
+
+// Runs `setup` in a forked child whose standard output is `stdout_file`, the
+// way a run does: the watch is held by the run's runtime, and the command
+// blocks in a task that the runtime joins on drop. Once the child is blocked,
+// `signal_number` is sent to it.
+ChildEnd run_blocked_child(const fs::path& stdout_file, int signal_number, const std::function<void()>& setup) {
+    int ready[2];
+    if (pipe(ready) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        const int out = open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        close(out);
+        {
+            Runtime runtime;
+            runtime.hold(std::make_shared<SignalWatch>());
+            setup();
+            (void)runtime.spawn([&] {
+                const char byte = 'r';
+                if (write(ready[1], &byte, 1) != 1) _exit(90);
+                for (;;) pause();
+            });
+        }
+        _exit(91);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool child_ready = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (child_ready) kill(pid, signal_number);
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    if (!child_ready || !WIFEXITED(wait_status)) return {};
+    return {true, WEXITSTATUS(wait_status)};
+}
+
+TEST(SignalWatch, FirstSignalRestoresTheTerminalAndEndsTheProcess) {
+    struct Case {
+        int signal_number;
+        int status;
+    };
+    for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+        TempDir dir;
+        const auto out = dir.path() / "stdout";
+        const auto temp = dir.path() / "kubeconfig.tmp";
+        const auto kept = dir.path() / "kept.tmp";
+        std::ofstream(temp) << "x";
+        std::ofstream(kept) << "x";
+        const auto end = run_blocked_child(out, c.signal_number, [&] {
+            // Still in stdio's buffer (stdout is a file): it must come out
+            // before the restore sequence.
+            std::fputs("[{\"name\": \"a\"}", stdout);
+            register_temp_file(temp.string());
+            register_temp_file(kept.string());
+            unregister_temp_file(kept.string());
+        });
+        EXPECT_TRUE(end.exited) << c.signal_number;
+        EXPECT_EQ(end.status, c.status) << c.signal_number;
+        EXPECT_EQ(read_file(out), "[{\"name\": \"a\"}\x1b[?25h\x1b[0m") << c.signal_number;
+        EXPECT_FALSE(fs::exists(temp)) << c.signal_number;
+        EXPECT_TRUE(fs::exists(kept)) << c.signal_number;
+    }
+}
+
+TEST(SignalWatch, SignalPutsBackTheSavedTerminalMode) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios cooked{};
+    ASSERT_EQ(tcgetattr(slave, &cooked), 0);
+    ASSERT_TRUE(cooked.c_lflag & ECHO);
+    TempDir dir;
+    const auto end = run_blocked_child(dir.path() / "stdout", SIGINT, [&] {
+        save_terminal_mode(slave, cooked);
+        termios raw = cooked;
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+    });
+    EXPECT_EQ(end.status, 130);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    EXPECT_TRUE(after.c_lflag & ICANON);
+    close(slave);
+    close(master);
+}
+
+volatile std::sig_atomic_t previous_handler_calls = 0;
+extern "C" void previous_handler(int) { previous_handler_calls = previous_handler_calls + 1; }
+
+sighandler_t handler_of(int signal_number) {
+    struct sigaction current{};
+    sigaction(signal_number, nullptr, &current);
+    return current.sa_handler;
+}
+
+TEST(SignalWatch, EndingWithoutSignalPrintsNothingAndPutsBackThePreviousHandlers) {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction mine{};
+    mine.sa_handler = previous_handler;
+    sigemptyset(&mine.sa_mask);
+    struct sigaction original[3];
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], &mine, &original[i]);
+
+    testing::internal::CaptureStdout();
+    {
+        auto first = std::make_unique<SignalWatch>();
+        EXPECT_TRUE(first->active());
+        {
+            // An overlapping run shares the watcher.
+            SignalWatch second;
+            EXPECT_TRUE(second.active());
+        }
+        for (int s : signals) EXPECT_NE(handler_of(s), previous_handler) << s;
+        first.reset();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    for (int s : signals) EXPECT_EQ(handler_of(s), previous_handler) << s;
+
+    previous_handler_calls = 0;
+    raise(SIGINT);
+    EXPECT_EQ(previous_handler_calls, 1);
+
+    // A later run watches again.
+    {
+        SignalWatch again;
+        EXPECT_TRUE(again.active());
+        EXPECT_NE(handler_of(SIGINT), previous_handler);
+    }
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], &original[i], nullptr);
+}
+
+}  // namespace
+}  // namespace zelk::util
