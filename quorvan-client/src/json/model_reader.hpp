@@ -1,0 +1,52 @@
+#pragma once
+// The one generic model reader. It reads a model in either of its two JSON
+// forms (an object keyed by field names, or an array of the fields in
+// declared order) from the fields' descriptors, at any depth.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/decode_error.hpp"
+#include "json/model_descriptor.hpp"
+#include "json/reader.hpp"
+
+namespace quorvan::json {
+
+// Reads one model at the reader's position into `object` (a default-made
+// instance of the described type).
+bool read_model(Reader& reader, const ModelDescriptor& model, void* object);
+// Reads a JSON array of the model into `vector` (a std::vector of it).
+bool read_model_list(Reader& reader, const ModelDescriptor& model, void* vector);
+
+// Single values, each at the reader's position (whitespace allowed before).
+bool read_text(Reader& reader, std::string& out);
+bool read_int32(Reader& reader, std::int32_t& out);
+bool read_boolean(Reader& reader, bool& out);
+bool read_text_list(Reader& reader, std::vector<std::string>& out);
+// A status enum in its string form or its one-key object form; `out` gets
+// the variant's number.
+bool read_enum(Reader& reader, const EnumDescriptor& enumeration, std::uint8_t& out);
+
+// After the body's value: only whitespace may follow ("trailing characters").
+bool finish_body(Reader& reader);
+
+template <class T>
+Decoded<T> decode_model(std::string_view body, const ModelDescriptor& model) {
+    Reader reader(body);
+    T value{};
+    if (!read_model(reader, model, &value) || !finish_body(reader)) return tl::unexpected(reader.take_error());
+    return value;
+}
+
+template <class T>
+Decoded<std::vector<T>> decode_model_list(std::string_view body, const ModelDescriptor& model) {
+    Reader reader(body);
+    std::vector<T> values;
+    if (!read_model_list(reader, model, &values) || !finish_body(reader)) return tl::unexpected(reader.take_error());
+    return values;
+}
+
+}  // namespace quorvan::json
