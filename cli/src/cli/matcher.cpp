@@ -1,0 +1,375 @@
+#include "cli/matcher.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "cli/help_text.hpp"
+#include "cli/suggestion.hpp"
+#include "cli/value_parsers.hpp"
+
+namespace zelk::cli {
+
+namespace {
+
+using Words = std::span<const std::string>;
+using Path = std::vector<std::string>;
+
+ParseError help_display(const CommandDef& command, const Path& path) {
+    return ParseError{ParseError::Kind::Help, render_help(command, path)};
+}
+
+std::string quoted_list(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+std::string with_tip(std::string body, const char* what, const std::optional<std::string>& similar) {
+    if (similar) body += "\n\n  tip: a similar " + std::string(what) + " exists: '" + *similar + "'";
+    return body;
+}
+
+std::vector<std::string> subcommand_names(const CommandDef& command) {
+    std::vector<std::string> names;
+    for (const auto& sub : command.subcommands) names.push_back(sub.name);
+    return names;
+}
+
+std::vector<std::string> long_names(const CommandDef& command) {
+    std::vector<std::string> names;
+    for (const auto& arg : command.args) {
+        if (arg.kind != ArgKind::Positional) names.push_back("--" + arg.long_name);
+    }
+    names.emplace_back("--help");
+    return names;
+}
+
+// Number of bytes of the character starting at `s[0]`, for naming one
+// letter of a short cluster in an error without cutting it in half.
+std::size_t char_length(std::string_view s) {
+    const auto b = static_cast<unsigned char>(s[0]);
+    std::size_t len = 1;
+    if (b >= 0xF0) {
+        len = 4;
+    } else if (b >= 0xE0) {
+        len = 3;
+    } else if (b >= 0xC0) {
+        len = 2;
+    }
+    return std::min(len, s.size());
+}
+
+// Walks the words of one command (a group or a leaf) and, for a group,
+// hands the rest to the chosen subcommand.
+class CommandMatcher {
+public:
+    CommandMatcher(const CommandDef& command, Path path, Words words)
+        : command_(command), path_(std::move(path)), words_(words),
+          positionals_(command.positionals()) {}
+
+    tl::expected<Matches, ParseError> run() {
+        for (i_ = 0; i_ < words_.size(); ++i_) {
+            const std::string& word = words_[i_];
+            std::optional<ParseError> failure;
+            if (trailing_ != nullptr) {
+                failure = take_positional(word);
+            } else if (escaped_) {
+                failure = take_plain(word);
+            } else if (word == "--") {
+                escaped_ = true;
+            } else if (word.size() > 2 && word.starts_with("--")) {
+                failure = take_long(word);
+            } else if (word.size() > 1 && word[0] == '-') {
+                failure = take_short_cluster(word);
+            } else {
+                failure = take_plain(word);
+            }
+            if (failure) return tl::unexpected(std::move(*failure));
+            if (chosen_ != nullptr) return descend();
+        }
+        return finish();
+    }
+
+private:
+    const ArgDef* next_positional() const {
+        return pos_index_ < positionals_.size() ? positionals_[pos_index_] : nullptr;
+    }
+
+    bool next_positional_takes_hyphen_words() const {
+        const ArgDef* next = next_positional();
+        return next != nullptr && next->allow_hyphen_values;
+    }
+
+    ParseError error(const std::string& body) const { return usage_error(command_, path_, body); }
+
+    ParseError unexpected(std::string_view word, std::optional<std::string> similar = {}) const {
+        return error(with_tip("unexpected argument '" + std::string(word) + "' found", "argument",
+                              similar));
+    }
+
+    std::optional<ParseError> take_plain(const std::string& word) {
+        if (!command_.subcommands.empty() && !escaped_) {
+            chosen_ = command_.find_subcommand(word);
+            if (chosen_ != nullptr) return std::nullopt;
+            if (positionals_.empty()) {
+                return error(with_tip("unrecognized subcommand '" + word + "'", "subcommand",
+                                      closest_match(word, subcommand_names(command_))));
+            }
+        }
+        return take_positional(word);
+    }
+
+    std::optional<ParseError> take_positional(const std::string& word) {
+        const ArgDef* arg = trailing_ != nullptr ? trailing_ : next_positional();
+        if (arg == nullptr) return unexpected(word);
+        matches_.values[arg->id].emplace_back(word);
+        if (arg->trailing) {
+            trailing_ = arg;
+        } else if (!arg->multiple) {
+            ++pos_index_;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ParseError> take_long(const std::string& word) {
+        const std::string_view body = std::string_view(word).substr(2);
+        const auto eq = body.find('=');
+        const std::string_view name = body.substr(0, eq);
+        std::optional<std::string> attached;
+        if (eq != std::string_view::npos) attached = std::string(body.substr(eq + 1));
+
+        if (name == "help" && !command_.is_help_command) {
+            if (attached) return flag_with_value("--help", *attached);
+            return help_display(command_, path_);
+        }
+        const ArgDef* arg = command_.find_long(name);
+        if (arg == nullptr) {
+            if (next_positional_takes_hyphen_words()) return take_positional(word);
+            return unexpected(word, closest_match("--" + std::string(name), long_names(command_)));
+        }
+        if (arg->kind == ArgKind::Flag) {
+            if (attached) return flag_with_value(arg_display(*arg), *attached);
+            return set_flag(*arg);
+        }
+        if (attached) return set_option(*arg, *attached);
+        return take_following_value(*arg);
+    }
+
+    std::optional<ParseError> take_short_cluster(const std::string& word) {
+        // A hyphen word that does not start with one of our letters is a value
+        // when the next positional takes such words (`ssh host -la`).
+        const char first = word[1];
+        const bool known_first = (first == 'h' && !command_.is_help_command) ||
+                                 command_.find_short(first) != nullptr;
+        if (!known_first && next_positional_takes_hyphen_words()) return take_positional(word);
+
+        for (std::size_t j = 1; j < word.size(); ++j) {
+            const char letter = word[j];
+            if (letter == 'h' && !command_.is_help_command) return help_display(command_, path_);
+            const ArgDef* arg = command_.find_short(letter);
+            if (arg == nullptr) {
+                return unexpected("-" + word.substr(j, char_length(std::string_view(word).substr(j))));
+            }
+            if (arg->kind == ArgKind::Flag) {
+                if (auto failure = set_flag(*arg)) return failure;
+                continue;
+            }
+            std::string rest = word.substr(j + 1);
+            if (rest.empty()) return take_following_value(*arg);
+            if (rest[0] == '=') rest.erase(0, 1);
+            return set_option(*arg, rest);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ParseError> flag_with_value(const std::string& display, const std::string& value) const {
+        return error("unexpected value '" + value + "' for '" + display +
+                     "' found; no more were expected");
+    }
+
+    std::optional<ParseError> used_twice(const ArgDef& arg) const {
+        return error("the argument '" + arg_display(arg) + "' cannot be used multiple times");
+    }
+
+    std::optional<ParseError> set_flag(const ArgDef& arg) {
+        auto& values = matches_.values[arg.id];
+        if (!values.empty()) return used_twice(arg);
+        values.emplace_back(true);
+        return std::nullopt;
+    }
+
+    std::optional<ParseError> take_following_value(const ArgDef& arg) {
+        // A following word that looks like an option is not taken as the value;
+        // `--num-instances=-3` is the way to give a negative number.
+        if (i_ + 1 >= words_.size() || (words_[i_ + 1].size() > 1 && words_[i_ + 1][0] == '-')) {
+            return error("a value is required for '" + arg_display(arg) + "' but none was supplied");
+        }
+        ++i_;
+        return set_option(arg, words_[i_]);
+    }
+
+    std::optional<ParseError> set_option(const ArgDef& arg, const std::string& raw) {
+        if (matches_.values.contains(arg.id)) return used_twice(arg);
+        auto value = convert(arg, raw);
+        if (!value) return std::move(value.error());
+        matches_.values[arg.id].push_back(std::move(*value));
+        return std::nullopt;
+    }
+
+    tl::expected<MatchedValue, ParseError> convert(const ArgDef& arg, const std::string& raw) const {
+        const std::string display = arg_display(arg);
+        auto invalid = [&](const ValueError& e) {
+            if (e.kind == ValueError::Kind::InvalidUtf8) {
+                return tl::unexpected(error("invalid UTF-8 was detected in one or more arguments"));
+            }
+            std::string body = "invalid value '" + e.value + "' for '" + display + "'";
+            if (!e.reason.empty()) body += ": " + e.reason;
+            return tl::unexpected(error(body));
+        };
+        switch (arg.value_type) {
+            case ValueType::Bool:
+            case ValueType::Text:
+                return MatchedValue(raw);
+            case ValueType::Int32: {
+                auto v = parse_int32(raw);
+                if (!v) return invalid(v.error());
+                return MatchedValue(*v);
+            }
+            case ValueType::Price: {
+                auto v = parse_price(raw);
+                if (!v) return invalid(v.error());
+                return MatchedValue(*v);
+            }
+            case ValueType::StateFilter: {
+                auto v = parse_state_filter(raw);
+                if (v) return MatchedValue(*v);
+                std::vector<std::string> names;
+                for (auto n : state_filter_names()) names.emplace_back(n);
+                std::string body = "invalid value '" + v.error().value + "' for '" + display +
+                                   "'\n  [possible values: " + quoted_list(names) + "]";
+                return tl::unexpected(
+                    error(with_tip(body, "value", closest_match(v.error().value, names))));
+            }
+        }
+        return MatchedValue(raw);
+    }
+
+    tl::expected<Matches, ParseError> descend() {
+        Path sub_path = path_;
+        sub_path.push_back(chosen_->name);
+        Words rest = words_.subspan(i_ + 1);
+        if (chosen_->is_help_command) return tl::unexpected(help_for(rest));
+        auto sub = CommandMatcher(*chosen_, std::move(sub_path), rest).run();
+        if (!sub) return sub;
+        matches_.subcommand_name = chosen_->name;
+        matches_.subcommand = std::make_unique<Matches>(std::move(*sub));
+        return finish();
+    }
+
+    // `help [COMMAND]...`: the help of the named command below this one.
+    ParseError help_for(Words names) const {
+        const CommandDef* current = &command_;
+        Path path = path_;
+        for (const auto& name : names) {
+            const CommandDef* next = current->find_subcommand(name);
+            if (next == nullptr) {
+                return usage_error(*current, path,
+                                   with_tip("unrecognized subcommand '" + name + "'", "subcommand",
+                                            closest_match(name, subcommand_names(*current))));
+            }
+            current = next;
+            path.push_back(name);
+        }
+        return help_display(*current, path);
+    }
+
+    tl::expected<Matches, ParseError> finish() {
+        if (command_.subcommand_required && matches_.subcommand == nullptr) {
+            // A group named on its own answers with its help, as an error.
+            if (words_.empty()) {
+                return tl::unexpected(
+                    ParseError{ParseError::Kind::Usage, render_help(command_, path_)});
+            }
+            return tl::unexpected(error("'" + quoted_path() +
+                                        "' requires a subcommand but one was not provided\n"
+                                        "  [subcommands: " +
+                                        quoted_list(subcommand_names(command_)) + "]"));
+        }
+        std::string missing;
+        for (const auto& arg : command_.args) {
+            if (arg.required && !matches_.values.contains(arg.id)) {
+                missing += "\n  " + arg_display(arg);
+            }
+        }
+        if (!missing.empty()) {
+            return tl::unexpected(
+                error("the following required arguments were not provided:" + missing));
+        }
+        for (const auto& arg : command_.args) {
+            if (matches_.values.contains(arg.id)) continue;
+            if (arg.kind == ArgKind::Flag) {
+                matches_.values[arg.id].emplace_back(false);
+            } else if (arg.default_value) {
+                auto value = convert(arg, *arg.default_value);
+                if (!value) return tl::unexpected(std::move(value.error()));
+                matches_.values[arg.id].push_back(std::move(*value));
+            }
+        }
+        return std::move(matches_);
+    }
+
+    std::string quoted_path() const {
+        std::string out;
+        for (std::size_t k = 0; k < path_.size(); ++k) {
+            if (k > 0) out += " ";
+            out += path_[k];
+        }
+        return out;
+    }
+
+    const CommandDef& command_;
+    Path path_;
+    Words words_;
+    std::vector<const ArgDef*> positionals_;
+    Matches matches_;
+    std::size_t i_ = 0;
+    std::size_t pos_index_ = 0;
+    const ArgDef* trailing_ = nullptr;
+    const CommandDef* chosen_ = nullptr;
+    bool escaped_ = false;
+};
+
+}  // namespace
+
+ParseError usage_error(const CommandDef& command, const std::vector<std::string>& path,
+                       const std::string& body) {
+    return ParseError{ParseError::Kind::Usage,
+                      "error: " + body + "\n\nUsage: " + render_usage(command, path) +
+                          "\n\nFor more information, try '--help'.\n"};
+}
+
+tl::expected<Matches, ParseError> match_command_line(const CommandDef& root,
+                                                     const std::string& program,
+                                                     const std::vector<std::string>& words) {
+    // Only our own command names and the help request are matched at the
+    // root; everything else is handed on whole, untouched and unparsed.
+    if (!words.empty()) {
+        const std::string& first = words.front();
+        const bool ours = root.find_subcommand(first) != nullptr || first == "-h" || first == "--help";
+        if (!ours) {
+            Matches matches;
+            auto& args = matches.values[root.positionals().front()->id];
+            for (const auto& word : words) args.emplace_back(word);
+            return matches;
+        }
+    }
+    return CommandMatcher(root, Path{program}, Words(words)).run();
+}
+
+}  // namespace zelk::cli

@@ -1,0 +1,208 @@
+#include "cli/value_parsers.hpp"
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include <locale.h>
+
+namespace zelk::cli {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    }
+    return true;
+}
+
+// Length of the valid UTF-8 sequence at the start of `s`, or 0 when invalid.
+std::size_t utf8_sequence_length(std::string_view s) {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (b0 < 0x80) return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() < len) return 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return len;
+}
+
+// The standard decimal float syntax, checked before conversion so that the
+// C library's extras (hex floats, "nan(...)", leading blanks) never pass.
+bool is_float_literal(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::string_view body = s.substr(i);
+    if (equals_ignore_ascii_case(body, "inf") || equals_ignore_ascii_case(body, "infinity") ||
+        equals_ignore_ascii_case(body, "nan")) {
+        return true;
+    }
+    std::size_t digits = 0;
+    while (i < s.size() && is_digit(s[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && is_digit(s[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t exponent_digits = 0;
+        while (i < s.size() && is_digit(s[i])) {
+            ++i;
+            ++exponent_digits;
+        }
+        if (exponent_digits == 0) return false;
+    }
+    return i == s.size();
+}
+
+// strtod follows LC_NUMERIC; the host process may have set a locale whose
+// decimal point is not ".", so convert under the C locale explicitly.
+locale_t c_numeric_locale() {
+    static const locale_t loc = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+constexpr std::array<std::string_view, 10> kStateNames = {
+    "allocated", "pending",    "open",      "starting", "running",
+    "paused",    "preempting", "completed", "failed",   "cancelled",
+};
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t len = utf8_sequence_length(text);
+        if (len == 0) return false;
+        text.remove_prefix(len);
+    }
+    return true;
+}
+
+std::string lossy_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t len = utf8_sequence_length(text);
+        if (len == 0) {
+            out += "\xEF\xBF\xBD";
+            text.remove_prefix(1);
+        } else {
+            out.append(text.substr(0, len));
+            text.remove_prefix(len);
+        }
+    }
+    return out;
+}
+
+tl::expected<std::int32_t, ValueError> parse_int32(std::string_view raw) {
+    auto refuse = [&](const char* reason) {
+        return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, lossy_utf8(raw), reason});
+    };
+    if (raw.empty()) return refuse("cannot parse integer from empty string");
+    std::size_t i = 0;
+    bool negative = false;
+    if (raw[0] == '+' || raw[0] == '-') {
+        negative = raw[0] == '-';
+        ++i;
+    }
+    if (i == raw.size()) return refuse("invalid digit found in string");
+    // Accumulate as a negative number so that the minimum fits; stop once past
+    // the 32-bit range (the digits are still checked to the end first).
+    std::int64_t value = 0;
+    bool overflow = false;
+    for (; i < raw.size(); ++i) {
+        if (!is_digit(raw[i])) return refuse("invalid digit found in string");
+        if (!overflow) {
+            value = value * 10 - (raw[i] - '0');
+            if (value < -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) - 1) {
+                overflow = true;
+            }
+        }
+    }
+    if (!negative) {
+        if (overflow || -value > std::numeric_limits<std::int32_t>::max()) {
+            return refuse("number too large to fit in target type");
+        }
+        return static_cast<std::int32_t>(-value);
+    }
+    if (overflow) return refuse("number too small to fit in target type");
+    return static_cast<std::int32_t>(value);
+}
+
+tl::expected<double, ValueError> parse_price(std::string_view raw) {
+    if (!is_valid_utf8(raw)) {
+        return tl::unexpected(ValueError{ValueError::Kind::InvalidUtf8, lossy_utf8(raw), {}});
+    }
+    std::string_view number = raw;
+    if (!number.empty() && number.front() == '$') number.remove_prefix(1);
+    if (number.empty()) {
+        return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, std::string(raw),
+                                         "cannot parse float from empty string"});
+    }
+    if (!is_float_literal(number)) {
+        return tl::unexpected(
+            ValueError{ValueError::Kind::InvalidValue, std::string(raw), "invalid float literal"});
+    }
+    const std::string text(number);
+    errno = 0;
+    // Out of range gives ±HUGE_VAL (an infinity) or a value rounded toward
+    // zero; both are the wanted results, so ERANGE needs no handling.
+    return strtod_l(text.c_str(), nullptr, c_numeric_locale());
+}
+
+tl::expected<StateFilter, ValueError> parse_state_filter(std::string_view raw, bool ignore_case) {
+    if (!is_valid_utf8(raw)) {
+        return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, lossy_utf8(raw), {}});
+    }
+    for (std::size_t i = 0; i < kStateNames.size(); ++i) {
+        const bool match =
+            ignore_case ? equals_ignore_ascii_case(raw, kStateNames[i]) : raw == kStateNames[i];
+        if (match) return static_cast<StateFilter>(i);
+    }
+    return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, std::string(raw), {}});
+}
+
+const std::array<std::string_view, 10>& state_filter_names() { return kStateNames; }
+
+std::string_view state_filter_name(StateFilter state) {
+    return kStateNames.at(static_cast<std::size_t>(state));
+}
+
+}  // namespace zelk::cli
