@@ -1,0 +1,312 @@
+#include "http/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/url.hpp"
+
+namespace quorvan::http {
+
+const char* method_name(Method method) noexcept {
+    switch (method) {
+        case Method::Get: return "GET";
+        case Method::Post: return "POST";
+        case Method::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
+struct Transfer {
+    HttpClient* client = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string url_for_messages;
+    std::string body_out;
+    bool discard_success_body = false;
+    std::array<char, CURL_ERROR_SIZE> error_buffer{};
+    RawResponse response;
+    bool head_seen = false;
+    bool added = false;
+    bool finished = false;
+    CURLcode code = CURLE_OK;
+    std::coroutine_handle<> waiter;
+
+    ~Transfer() {
+        if (added) {
+            curl_multi_remove_handle(static_cast<CURLM*>(client->multi_), easy);
+            --client->in_flight_;
+        }
+        if (easy) curl_easy_cleanup(easy);
+        if (headers) curl_slist_free_all(headers);
+    }
+
+    void detach() {
+        if (!added) return;
+        curl_multi_remove_handle(static_cast<CURLM*>(client->multi_), easy);
+        added = false;
+        --client->in_flight_;
+    }
+};
+
+void TransferDeleter::operator()(Transfer* transfer) const noexcept { delete transfer; }
+
+namespace {
+
+constexpr long kMaxRedirects = 10;
+// curl has a 300 s connect time-out by default and cannot switch it off;
+// a century stands in for "none".
+constexpr long kConnectTimeoutSeconds = 100L * 365 * 24 * 3600;
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool valid_header_value(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), [](char ch) {
+        auto c = static_cast<unsigned char>(ch);
+        return (c < 32 && c != '\t') || c == 127;
+    });
+}
+
+std::string trim_ows(std::string_view s) {
+    auto is_ows = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && is_ows(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_ows(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // Each answer of a redirect chain, and each 1xx, starts afresh.
+        t->response.content_type.reset();
+        t->response.body.clear();
+        t->head_seen = true;
+        return size * count;
+    }
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos && !t->response.content_type &&
+        iequals(line.substr(0, colon), "content-type")) {
+        t->response.content_type = trim_ows(line.substr(colon + 1));
+    }
+    return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->discard_success_body) {
+        long status = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 400 || status > 599) return size * count;
+    }
+    t->response.body.append(data, size * count);
+    return size * count;
+}
+
+TransportErrorKind failure_kind(const Transfer& t) {
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    long redirects = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    switch (t.code) {
+        case CURLE_TOO_MANY_REDIRECTS: return TransportErrorKind::Redirect;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return redirects > 0 ? TransportErrorKind::Redirect : TransportErrorKind::Request;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_PROXY:
+            return TransportErrorKind::Connect;
+        default:
+            break;
+    }
+    // A status line arrived, so what failed was reading the rest.
+    return status ? TransportErrorKind::Body : TransportErrorKind::Request;
+}
+
+std::string scheme_of(std::string_view url) {
+    std::string scheme(url.substr(0, url.find(':')));
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+
+}  // namespace
+
+HttpClient::HttpClient(void* multi, ProxySettings proxies) : multi_(multi), proxies_(std::move(proxies)) {}
+
+HttpClient::~HttpClient() { curl_multi_cleanup(static_cast<CURLM*>(multi_)); }
+
+tl::expected<std::shared_ptr<HttpClient>, TransportError> HttpClient::create(ProxySettings proxies) {
+    global_init();
+    CURLM* multi = curl_multi_init();
+    if (!multi) {
+        return tl::unexpected(
+            TransportError{TransportErrorKind::Builder, std::nullopt, "could not create the connection pool"});
+    }
+    // Idle connections kept for later requests of the same command.
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 32L);
+    return std::shared_ptr<HttpClient>(new HttpClient(multi, std::move(proxies)));
+}
+
+HttpClient::Send HttpClient::send(Request request) {
+    Send send;
+    const std::string shown_url = redact_url(request.url);
+    auto build_error = [&](const char* what) {
+        send.failure_ = TransportError{TransportErrorKind::Builder, shown_url, what};
+        return std::move(send);
+    };
+    if (!is_absolute_http_url(request.url)) return build_error("not an absolute http or https URL");
+    for (const auto& [name, value] : request.headers) {
+        if (!valid_header_value(value)) return build_error("invalid HTTP header value");
+    }
+
+    auto t = std::unique_ptr<Transfer, TransferDeleter>(new Transfer);
+    t->client = this;
+    t->url_for_messages = shown_url;
+    t->discard_success_body = request.discard_success_body;
+    t->easy = curl_easy_init();
+    if (!t->easy) return build_error("could not create a transfer");
+
+    bool has_accept = false;
+    for (const auto& [name, value] : request.headers) {
+        has_accept = has_accept || iequals(name, "accept");
+        std::string line = name + ": " + value;
+        // curl sends "name:" with nothing after it as a removal; "name;"
+        // is its spelling of an empty value.
+        if (value.empty()) line = name + ";";
+        t->headers = curl_slist_append(t->headers, line.c_str());
+    }
+    if (!has_accept) t->headers = curl_slist_append(t->headers, "accept: */*");
+    t->headers = curl_slist_append(t->headers, "Expect:");
+
+    CURL* e = t->easy;
+    const std::string proxy = proxy_for_scheme(proxies_, scheme_of(request.url));
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer.data());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, proxies_.no_proxy ? proxies_.no_proxy->c_str() : "");
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    switch (request.method) {
+        case Method::Get:
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            break;
+        case Method::Post:
+            t->body_out = request.body.value_or("");
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body_out.data());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body_out.size()));
+            break;
+        case Method::Delete:
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "DELETE");
+            break;
+    }
+    send.transfer_ = std::move(t);
+    return send;
+}
+
+HttpClient::Send::~Send() = default;
+
+bool HttpClient::Send::await_suspend(std::coroutine_handle<> waiter) {
+    Transfer& t = *transfer_;
+    auto* multi = static_cast<CURLM*>(t.client->multi_);
+    if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+        failure_ = TransportError{TransportErrorKind::Request, t.url_for_messages, "could not start the transfer"};
+        return false;
+    }
+    t.added = true;
+    ++t.client->in_flight_;
+    t.waiter = waiter;
+    return true;
+}
+
+SendResult HttpClient::Send::await_resume() {
+    if (failure_) return tl::unexpected(std::move(*failure_));
+    Transfer& t = *transfer_;
+    if (t.code != CURLE_OK) {
+        std::string cause = t.error_buffer[0] ? std::string(t.error_buffer.data()) : curl_easy_strerror(t.code);
+        while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r')) cause.pop_back();
+        return tl::unexpected(TransportError{failure_kind(t), t.url_for_messages, std::move(cause)});
+    }
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.response.status);
+    return std::move(t.response);
+}
+
+void HttpClient::drive_until(const std::function<bool()>& finished) {
+    if (driving_) throw std::logic_error("HTTP client driven re-entrantly");
+    driving_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{driving_};
+
+    auto* multi = static_cast<CURLM*>(multi_);
+    std::vector<Transfer*> ended;
+    while (!finished()) {
+        if (in_flight_ == 0) throw std::logic_error("waiting with no transfer in flight");
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        ended.clear();
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            t->code = msg->data.result;
+            ended.push_back(t);
+        }
+        for (Transfer* t : ended) {
+            t->detach();
+            t->finished = true;
+        }
+        if (!ended.empty()) {
+            // Resuming a coroutine never destroys another task's transfer:
+            // tasks are only dropped by the caller, once `finished` holds.
+            for (std::size_t i = 0; i < ended.size(); ++i) {
+                auto waiter = ended[i]->waiter;
+                ended[i]->waiter = {};
+                if (waiter) waiter.resume();
+                if (finished()) return;
+            }
+            continue;
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+}  // namespace quorvan::http

@@ -1,0 +1,76 @@
+#pragma once
+// The HTTP client of one configuration: a curl multi handle that keeps the
+// connections alive between requests and runs every transfer on the thread
+// that drives it.  Requests are awaited from coroutines (Task); a driver
+// (drive.hpp) runs the multi handle until the tasks it waits for are done.
+//
+// Settings that never change: HTTP/1.1, http and https only (redirects
+// included), at most 10 redirects, TLS 1.2 or later with the peer and host
+// name verified, proxies read from the environment once, no time-outs, no
+// verbose output.  Only one thread may use a client.
+
+#include <coroutine>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <tl/expected.hpp>
+
+#include "http/proxy_settings.hpp"
+#include "http/request.hpp"
+#include "http/transport_error.hpp"
+
+namespace quorvan::http {
+
+struct Transfer;
+struct TransferDeleter {
+    void operator()(Transfer* transfer) const noexcept;
+};
+
+using SendResult = tl::expected<RawResponse, TransportError>;
+
+class HttpClient {
+public:
+    static tl::expected<std::shared_ptr<HttpClient>, TransportError> create(ProxySettings proxies);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Awaitable result of send(): the request is checked when made; nothing
+    // goes out before it is awaited.  Destroying it while in flight aborts
+    // the transfer.
+    class [[nodiscard]] Send {
+    public:
+        Send(Send&&) noexcept = default;
+        ~Send();
+        bool await_ready() const noexcept { return failure_.has_value(); }
+        bool await_suspend(std::coroutine_handle<> waiter);
+        SendResult await_resume();
+
+    private:
+        friend class HttpClient;
+        Send() = default;
+        std::unique_ptr<Transfer, TransferDeleter> transfer_;
+        std::optional<TransportError> failure_;
+    };
+
+    Send send(Request request);
+
+    // Runs the transfers in flight, resuming the coroutine of each one that
+    // ends, until `finished` holds.  Throws std::logic_error when nothing is
+    // in flight while `finished` does not hold, or when called re-entrantly.
+    void drive_until(const std::function<bool()>& finished);
+
+    std::size_t transfers_in_flight() const noexcept { return in_flight_; }
+
+private:
+    friend struct Transfer;
+    explicit HttpClient(void* multi, ProxySettings proxies);
+    void* multi_;
+    ProxySettings proxies_;
+    std::size_t in_flight_ = 0;
+    bool driving_ = false;
+};
+
+}  // namespace quorvan::http

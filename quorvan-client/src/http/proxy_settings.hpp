@@ -1,0 +1,29 @@
+#pragma once
+// Proxies from the environment, read once when the client is built: for
+// each variable the upper-case name first, then the lower-case one.  An
+// empty value counts as unset.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvan::http {
+
+struct ProxySettings {
+    std::optional<std::string> http;      // HTTP_PROXY / http_proxy
+    std::optional<std::string> https;     // HTTPS_PROXY / https_proxy
+    std::optional<std::string> all;       // ALL_PROXY / all_proxy
+    std::optional<std::string> no_proxy;  // NO_PROXY / no_proxy
+};
+
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+
+ProxySettings read_proxy_settings(const EnvironmentLookup& lookup);
+ProxySettings read_proxy_settings_from_environment();
+
+// The proxy for a request with this URL scheme ("http" or "https"), or the
+// empty text for a direct connection.
+std::string proxy_for_scheme(const ProxySettings& settings, std::string_view scheme);
+
+}  // namespace quorvan::http

@@ -1,0 +1,116 @@
+#pragma once
+// Starts tests/e2e/platform.py as a child process for C++ tests: give it a
+// scenario, read its URL, read back the requests it recorded.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zelk_test {
+
+class StandInPlatform {
+public:
+    explicit StandInPlatform(const nlohmann::json& scenario) {
+        namespace fs = std::filesystem;
+        std::string templ = (fs::temp_directory_path() / "zelk-platform-XXXXXX").string();
+        if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+        dir_ = templ;
+        const auto scenario_file = dir_ / "scenario.json";
+        std::ofstream(scenario_file) << scenario.dump();
+        port_file_ = dir_ / "port";
+        record_file_ = dir_ / "requests.jsonl";
+
+        const char* source = std::getenv("ZELK_SOURCE_DIR");
+        const std::string script =
+            (source ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path()) /
+            "tests/e2e/platform.py";
+        const char* python_env = std::getenv("ZELK_PYTHON");
+        const std::string python = python_env ? python_env : "/usr/bin/python3";
+        const std::string scenario_arg = scenario_file.string();
+        const std::string port_arg = port_file_.string();
+        const std::string record_arg = record_file_.string();
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            execl(python.c_str(), python.c_str(), script.c_str(), "--scenario", scenario_arg.c_str(),
+                  "--port-file", port_arg.c_str(), "--record-file", record_arg.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(port_file_)) {
+            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("stand-in platform did not start");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::ifstream(port_file_) >> port_;
+    }
+
+    ~StandInPlatform() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    StandInPlatform(const StandInPlatform&) = delete;
+    StandInPlatform& operator=(const StandInPlatform&) = delete;
+
+    int port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    // Every request seen so far, in arrival order: method, target, headers
+    // ([[name, value], ...]), body, connection (a number per connection).
+    std::vector<nlohmann::json> requests() const {
+        std::vector<nlohmann::json> out;
+        std::ifstream in(record_file_);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+        }
+        return out;
+    }
+
+    std::size_t connections() const {
+        std::set<int> ids;
+        for (const auto& r : requests()) ids.insert(r["connection"].get<int>());
+        return ids.size();
+    }
+
+    std::vector<std::string> targets() const {
+        std::vector<std::string> out;
+        for (const auto& r : requests()) out.push_back(r["target"].get<std::string>());
+        return out;
+    }
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path port_file_;
+    std::filesystem::path record_file_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// A route of a scenario: method, path and the responses served in turn.
+inline nlohmann::json route(std::string method, std::string path, nlohmann::json responses) {
+    return {{"method", std::move(method)}, {"path", std::move(path)}, {"responses", std::move(responses)}};
+}
+
+inline nlohmann::json json_response(nlohmann::json body, int status = 200) {
+    return {{"status", status}, {"json", std::move(body)}};
+}
+
+}  // namespace zelk_test

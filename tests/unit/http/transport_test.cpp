@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "http/drive.hpp"
+#include "http/http_client.hpp"
+#include "http/stand_in_platform.hpp"
+
+namespace quorvan::http {
+namespace {
+
+using nlohmann::json;
+using zelk_test::json_response;
+using zelk_test::route;
+using zelk_test::StandInPlatform;
+
+Task<SendResult> fetch(HttpClient& client, Request request) { co_return co_await client.send(std::move(request)); }
+
+std::shared_ptr<HttpClient> direct_client() { return HttpClient::create(ProxySettings{}).value(); }
+
+Request get(std::string url) {
+    Request r;
+    r.url = std::move(url);
+    r.headers = {{"user-agent", "zelk/0.1.0"}, {"authorization", "Bearer k"}};
+    return r;
+}
+
+std::vector<std::string> header_names(const json& record) {
+    std::vector<std::string> names;
+    for (const auto& h : record["headers"]) names.push_back(h[0].get<std::string>());
+    return names;
+}
+
+TEST(Transport, SendsOnlyOurHeadersAndTheBodyOfAPost) {
+    StandInPlatform platform(json{{"routes", json::array()}, {"default", json_response(json::array())}});
+    auto client = direct_client();
+    auto r = block_on(*client, fetch(*client, get(platform.url() + "/v2/projects")));
+    ASSERT_TRUE(r) << r.error().cause;
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->content_type, "application/json");
+    EXPECT_EQ(r->body, "[]");
+
+    Request post = get(platform.url() + "/v2/spot/bids");
+    post.method = Method::Post;
+    post.headers.emplace_back("content-type", "application/json");
+    post.body = std::string(2000, 'x');  // big enough that curl would ask for 100-continue
+    ASSERT_TRUE(block_on(*client, fetch(*client, post)));
+    Request del = get(platform.url() + "/v2/spot/bids/b1");
+    del.method = Method::Delete;
+    ASSERT_TRUE(block_on(*client, fetch(*client, del)));
+
+    auto records = platform.requests();
+    ASSERT_EQ(records.size(), 3u);
+    const auto host = "127.0.0.1:" + std::to_string(platform.port());
+    EXPECT_EQ(records[0]["method"], "GET");
+    EXPECT_EQ(records[0]["headers"],
+              json::array({{"Host", host}, {"user-agent", "zelk/0.1.0"}, {"authorization", "Bearer k"},
+                           {"accept", "*/*"}}));
+    EXPECT_EQ(records[1]["method"], "POST");
+    EXPECT_EQ(header_names(records[1]), (std::vector<std::string>{"Host", "user-agent", "authorization",
+                                                                   "content-type", "accept", "Content-Length"}));
+    EXPECT_EQ(records[1]["body"], std::string(2000, 'x'));
+    EXPECT_EQ(records[2]["method"], "DELETE");
+    EXPECT_EQ(records[2]["target"], "/v2/spot/bids/b1");
+    EXPECT_EQ(header_names(records[2]), header_names(records[0]));
+}
+
+TEST(Transport, RefusesToBuildBadRequestsAndSendsNothing) {
+    StandInPlatform platform(json::object());
+    auto client = direct_client();
+    const std::pair<Request, const char*> cases[] = {
+        {get("/v2/projects"), "empty base URL"},
+        {get("127.0.0.1/v2/projects"), "no scheme"},
+        {get("ftp://127.0.0.1/v2/projects"), "other scheme"},
+        {[&] { auto r = get(platform.url() + "/v2/projects"); r.headers[1].second = "Bearer key\n"; return r; }(),
+         "line feed in a header value"},
+        {[&] { auto r = get(platform.url() + "/v2/projects"); r.headers[0].second = "zelk\r\nx: y"; return r; }(),
+         "header injection"},
+    };
+    for (const auto& [request, what] : cases) {
+        auto r = block_on(*client, fetch(*client, request));
+        ASSERT_FALSE(r) << what;
+        EXPECT_EQ(r.error().kind, TransportErrorKind::Builder) << what;
+        EXPECT_EQ(r.error().cause.find("key"), std::string::npos) << what;
+    }
+    EXPECT_TRUE(platform.requests().empty());
+}
+
+TEST(Transport, FailuresNameTheUrlWithoutItsPassword) {
+    auto client = direct_client();
+    auto r = block_on(*client, fetch(*client, get("http://user:pw@127.0.0.1:1/v2/projects")));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, TransportErrorKind::Connect);
+    EXPECT_EQ(r.error().url, "http://127.0.0.1:1/v2/projects");
+    EXPECT_NE(r.error().cause.find("127.0.0.1"), std::string::npos) << r.error().cause;
+    EXPECT_EQ(r.error().cause.find("pw"), std::string::npos);
+}
+
+TEST(Transport, RedirectsAndResponseHeads) {
+    json scenario{{"routes",
+                   {route("GET", "/moved", {{{"status", 302}, {"headers", {{"location", "/final"},
+                                                                         {"content-type", "text/html"}}}}}),
+                    route("GET", "/final", {{{"status", 200}, {"headers", json::array({json::array({"Content-Type", " application/json "}),
+                                                                                      json::array({"content-type", "text/plain"})})},
+                                             {"body", "{}"}}}),
+                    route("GET", "/nolocation", {{{"status", 302}, {"body", "x"}}}),
+                    route("GET", "/loop", {{{"status", 302}, {"headers", {{"location", "/loop"}}}}}),
+                    route("GET", "/truncated", {{{"status", 200}, {"body", "abc"}, {"truncate", 10}}}),
+                    route("GET", "/latin", {{{"status", 200}, {"headers", {{"content-type", "a\xC3\xA9"}}}}})}}};
+    StandInPlatform platform(scenario);
+    auto client = direct_client();
+    auto go = [&](const char* path) { return block_on(*client, fetch(*client, get(platform.url() + path))); };
+
+    auto moved = go("/moved");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->status, 200);
+    EXPECT_EQ(moved->content_type, "application/json");  // the first header of the final answer
+    auto no_location = go("/nolocation");
+    ASSERT_TRUE(no_location);
+    EXPECT_EQ(no_location->status, 302);
+    EXPECT_EQ(no_location->content_type, std::nullopt);
+    EXPECT_EQ(no_location->body, "x");
+
+    auto loop = go("/loop");
+    ASSERT_FALSE(loop);
+    EXPECT_EQ(loop.error().kind, TransportErrorKind::Redirect);
+    EXPECT_EQ(platform.targets().size(), 2u + 1u + 11u);  // moved+final, nolocation, loop + 10 redirects
+
+    auto truncated = go("/truncated");
+    ASSERT_FALSE(truncated);
+    EXPECT_EQ(truncated.error().kind, TransportErrorKind::Body);
+}
+
+TEST(Transport, SequentialRequestsReuseOneConnection) {
+    StandInPlatform platform(json{{"default", json_response(json::array())}});
+    auto client = direct_client();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(block_on(*client, fetch(*client, get(platform.url() + "/v2/projects"))));
+    EXPECT_EQ(platform.requests().size(), 5u);
+    EXPECT_EQ(platform.connections(), 1u);
+}
+
+TEST(Transport, JoinEndsAtTheFirstFailureAndDropsTheOthers) {
+    json scenario{{"routes",
+                   {route("GET", "/slow", {{{"never", true}}}),
+                    route("GET", "/fast", {{{"status", 200}, {"delay", 0.05}, {"body", "f"}}}),
+                    route("GET", "/ok", {json_response(json::array())})}}};
+    StandInPlatform platform(scenario);
+    auto client = direct_client();
+    // A member fails when the body says "f".
+    auto member = [&](std::string path) -> Task<tl::expected<std::string, std::string>> {
+        auto r = co_await client->send(get(platform.url() + path));
+        if (!r) co_return tl::unexpected(r.error().cause);
+        if (r->body == "f") co_return tl::unexpected(std::string("fast failed"));
+        co_return r->body;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    auto joined = join(*client, member("/slow"), member("/fast"));
+    ASSERT_FALSE(joined);
+    EXPECT_EQ(joined.error(), "fast failed");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(client->transfers_in_flight(), 0u);
+
+    // The client goes on serving; results come in member order.
+    auto both = join(*client, member("/ok"), member("/ok"));
+    ASSERT_TRUE(both);
+    EXPECT_EQ(std::get<0>(*both), "[]");
+    std::vector<Task<tl::expected<std::string, std::string>>> many;
+    for (int i = 0; i < 3; ++i) many.push_back(member("/ok"));
+    auto all = join_all(*client, std::move(many));
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), 3u);
+}
+
+TEST(Transport, ProxyFromTheSettingsServesAbsoluteFormRequests) {
+    StandInPlatform target(json{{"default", json_response("direct")}});
+    StandInPlatform proxy(json{{"default", json_response("proxied")}});
+    ProxySettings via_proxy;
+    via_proxy.http = proxy.url();
+    auto client = HttpClient::create(via_proxy).value();
+    auto r = block_on(*client, fetch(*client, get(target.url() + "/v2/projects")));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "\"proxied\"");
+    ASSERT_EQ(proxy.targets(), std::vector<std::string>{target.url() + "/v2/projects"});
+    EXPECT_TRUE(target.requests().empty());
+
+    via_proxy.no_proxy = "127.0.0.1";
+    auto bypass = HttpClient::create(via_proxy).value();
+    auto direct = block_on(*bypass, fetch(*bypass, get(target.url() + "/v2/projects")));
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(direct->body, "\"direct\"");
+}
+
+}  // namespace
+}  // namespace quorvan::http
