@@ -54,6 +54,8 @@ public:
 
     // ---- failures ------------------------------------------------------
     bool failed() const noexcept { return error_.has_value(); }
+    // A failure whose position is still to be fixed.
+    bool pending() const noexcept { return error_.has_value() && !error_->offset.has_value(); }
     // Syntax failure positioned so that it includes the next byte (or at
     // the end of the text).
     bool fail_peek(std::string_view message);
