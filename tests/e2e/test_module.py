@@ -1,0 +1,236 @@
+"""The module as Python sees it: its attributes, the binding and conversion
+of `args`, the results and exceptions of `run`, and what a run leaves behind."""
+
+import json
+import textwrap
+
+import pytest
+
+from conftest import NOT_BUILT, start_blocked
+
+
+def run_script(zelk, code):
+    proc = zelk.python(textwrap.dedent(code))
+    assert proc.returncode == 0, proc.stderr.decode()
+    return proc
+
+
+def test_module_attributes(zelk):
+    run_script(zelk, """
+        import sys, types
+        import _zelk
+        assert _zelk.__name__ == "_zelk"
+        assert _zelk.__doc__ == ""
+        assert _zelk.__all__ == ["run"]
+        assert [n for n in dir(_zelk) if not n.startswith("_")] == ["run"]
+        run = _zelk.run
+        assert isinstance(run, types.BuiltinFunctionType)
+        assert run.__name__ == "run" and run.__module__ == "_zelk"
+        assert run.__self__ is _zelk
+        assert run.__doc__ is None
+        assert run.__text_signature__ == "(args)"
+        # A second import hands back the very same module object.
+        del sys.modules["_zelk"]
+        import _zelk as again
+        assert again is _zelk and again.run is run
+    """)
+
+
+# Each call runs in one process; nothing here may print, so a refused call
+# that ran anything by mistake shows up on standard output.
+CALLS = [
+    ('run(["zelk"])', ["status", -1]),
+    ('run(args=("zelk",))', ["status", -1]),
+    ("run([])", ["status", -1]),
+    ('run([Str("zelk"), Str("word")])', ["status", -1]),
+    ('run(Seq(["zelk"], bad_len=True))', ["status", -1]),
+    ("run()", ["TypeError", "run() missing 1 required positional argument: 'args'"]),
+    ('run(["zelk"], ["zelk"])', ["TypeError", "run() takes 1 positional argument but 2 were given"]),
+    ('run(argv=["zelk"])', ["TypeError", "run() got an unexpected keyword argument 'argv'"]),
+    ('run(["zelk"], args=["zelk"])', ["TypeError", "run() got multiple values for argument 'args'"]),
+    ('run("zelk --help")', ["TypeError", "argument 'args': a str is not taken as a list of strings"]),
+    ('run(Str("zelk --help"))', ["TypeError", "argument 'args': a str is not taken as a list of strings"]),
+    ('run({"zelk"})', ["TypeError", "argument 'args': 'set' object is not a sequence of str"]),
+    ('run(iter(["zelk", "--help"]))',
+     ["TypeError", "argument 'args': 'list_iterator' object is not a sequence of str"]),
+    ('run(x for x in ["zelk", "--help"])',
+     ["TypeError", "argument 'args': 'generator' object is not a sequence of str"]),
+    ('run(["zelk", 5])', ["TypeError", "argument 'args': expected str items, got 'int'"]),
+    ('run(["zelk", b"--help"])', ["TypeError", "argument 'args': expected str items, got 'bytes'"]),
+    ('run(["zelk", "\\udc80"])',
+     ["UnicodeEncodeError", "'utf-8' codec can't encode character '\\udc80' in position 0: surrogates not allowed"]),
+    ('run(Seq(["zelk", "--help"], fail_at=1))', ["ValueError", "item 1 unreadable"]),
+]
+
+
+def test_binding_and_conversion_of_args(zelk):
+    proc = run_script(zelk, """
+        import json, sys
+        from _zelk import run
+
+        class Str(str):
+            pass
+
+        class Seq:
+            def __init__(self, items, fail_at=None, bad_len=False):
+                self.items, self.fail_at, self.bad_len = items, fail_at, bad_len
+            def __len__(self):
+                if self.bad_len:
+                    raise OSError("no length")
+                return len(self.items)
+            def __getitem__(self, i):
+                if i == self.fail_at:
+                    raise ValueError(f"item {i} unreadable")
+                return self.items[i]
+
+        out = []
+        for call in json.loads(CALLS_JSON):
+            try:
+                value = eval(call)
+                out.append(["status", value] if type(value) is int else ["odd", repr(value)])
+            except BaseException as exc:
+                out.append([type(exc).__name__, str(exc)])
+        sys.stderr.write(json.dumps(out))
+    """.replace("CALLS_JSON", repr(json.dumps([c for c, _ in CALLS]))))
+    assert proc.stdout == b""
+    got = json.loads(proc.stderr)
+    assert len(got) == len(CALLS)
+    for (call, expected), actual in zip(CALLS, got):
+        assert actual == expected, call
+
+
+@pytest.mark.parametrize("args, status, on_stdout, on_stderr", [
+    (["--help"], 0, True, False),
+    (["help"], 0, True, False),
+    (["k8s", "--help"], 0, True, False),
+    (["instance", "list", "-h"], 0, True, False),
+    (["instance"], 2, False, True),
+    (["k8s"], 2, False, True),
+    (["instance", "list", "--bogus"], 2, False, True),
+    (["instance", "list", "--limit", "x"], 2, False, True),
+    ([], -1, False, False),
+    (["auth", "login", "--bogus"], -1, False, False),
+])
+def test_dispatch_statuses(zelk, args, status, on_stdout, on_stderr):
+    result = zelk.run(*args)
+    assert result.returned, result
+    assert result.status == status
+    assert bool(result.stdout) == on_stdout, result.out
+    assert bool(result.stderr) == on_stderr, result.err
+
+
+# Command lines and the body each is routed to; a body that this build does
+# not have names itself in its error, and must never carry another's name.
+ROUTES = [
+    (["ssh", "b1"], "ssh"),
+    (["instance", "ssh", "b1"], "ssh"),
+    (["instance", "list"], "instance list"),
+    (["instance", "create", "-i", "t", "-r", "r", "-m", "1"], "instance create"),
+    (["instance", "delete", "b1"], "instance delete"),
+    (["instance", "info", "b1"], "instance info"),
+    (["instance", "list-types"], "instance list-types"),
+    (["k8s", "list"], "k8s list"),
+    (["k8s", "info", "c1"], "k8s info"),
+    (["k8s", "ssh", "c1"], "k8s ssh"),
+    (["k8s", "update-kubeconfig", "c1"], "k8s update-kubeconfig"),
+]
+
+
+@pytest.mark.parametrize("args, body", ROUTES)
+def test_failed_command_raises_runtime_error_with_its_outermost_message(zelk, args, body):
+    # Without an API key every command fails before its first output.
+    result = zelk.run(*args)
+    assert not result.returned and result.returncode == 0, result
+    kind, message = result.exception
+    assert kind == "RuntimeError"
+    assert message and "\n" not in message
+    if NOT_BUILT in message:
+        assert message == f"{body} {NOT_BUILT}"
+    assert result.stdout == b""
+
+
+def test_several_runs_in_one_process_each_start_afresh(zelk):
+    run_script(zelk, """
+        import os, signal, threading
+        from _zelk import run
+
+        def outcome(args):
+            try:
+                return run(args)
+            except RuntimeError as exc:
+                return "error"
+
+        for _ in range(2):
+            assert outcome(["zelk", "--help"]) == 0
+            assert outcome(["zelk", "instance"]) == 2
+            assert outcome(["zelk"]) == -1
+            assert outcome(["zelk", "instance", "list"]) == "error"
+            # Nothing of a run survives it.
+            assert threading.active_count() == 1
+
+        # Runs from several threads at once each have their own runtime.
+        results = []
+        threads = [threading.Thread(target=lambda: results.append(outcome(["zelk", "k8s", "-h"])))
+                   for _ in range(4)]
+        for t in threads: t.start()
+        for t in threads: t.join()
+        assert results == [0] * 4
+
+        # Python's own Ctrl+C handling is back after the runs.
+        assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+        try:
+            os.kill(os.getpid(), signal.SIGINT)
+            for _ in range(1000):
+                pass
+        except KeyboardInterrupt:
+            pass
+        else:
+            raise AssertionError("SIGINT did not raise KeyboardInterrupt")
+    """)
+
+
+def test_second_interpreter_cannot_load_the_module(zelk):
+    proc = run_script(zelk, """
+        import _zelk
+        try:
+            import _xxsubinterpreters as interpreters
+        except ImportError:
+            print("skip")
+            raise SystemExit(0)
+        interp = interpreters.create()
+        try:
+            interpreters.run_string(interp, "import _zelk")
+        except interpreters.RunFailedError as exc:
+            assert "ImportError" in str(exc), exc
+            print("refused")
+        else:
+            print("loaded")
+        interpreters.destroy(interp)
+        # The first interpreter keeps its module.
+        assert _zelk.run(["zelk"]) == -1
+    """)
+    if proc.stdout == b"skip\n":
+        pytest.skip("this interpreter has no subinterpreter module")
+    assert proc.stdout == b"refused\n"
+
+
+def test_other_python_threads_run_while_a_command_blocks(zelk, silent_platform):
+    # Skips (like start_blocked) while no command reaches the platform.
+    start_blocked(zelk, silent_platform).kill()
+    proc = zelk.python(textwrap.dedent(f"""
+        import os, threading, time
+        import _zelk
+
+        def ticker():
+            # Counts only while the run is in progress.
+            time.sleep(0.5)
+            for _ in range(20):
+                time.sleep(0.01)
+            os.write(1, b"ticked\\n")
+            os._exit(7)
+
+        threading.Thread(target=ticker, daemon=True).start()
+        _zelk.run(["zelk", "instance", "list"])
+        os._exit(3)
+    """), env={"QUORVAN_API_KEY": "test-key", "QUORVAN_API_URL": silent_platform.url}, timeout=30)
+    assert proc.returncode == 7 and proc.stdout.endswith(b"ticked\n"), proc

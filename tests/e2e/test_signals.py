@@ -1,0 +1,25 @@
+"""The termination signals end a run with 128 + the signal number, after the
+terminal restore sequence; a run that no signal ends writes none of it."""
+
+import pytest
+
+from conftest import RESTORE, SIGNAL_STATUSES, start_blocked
+
+
+@pytest.mark.parametrize("number, status", SIGNAL_STATUSES)
+@pytest.mark.parametrize("to_file", [False, True], ids=["stdout-pipe", "stdout-file"])
+def test_signal_ends_a_blocked_run(zelk, silent_platform, tmp_path, number, status, to_file):
+    stdout_file = tmp_path / "out" if to_file else None
+    run = start_blocked(zelk, silent_platform, stdout_file=stdout_file)
+    run.send_signal(number)
+    result = run.finish()
+    assert not result.returned and result.exception is None, result
+    assert result.returncode == status
+    assert result.stdout.endswith(RESTORE), result.stdout
+
+
+@pytest.mark.parametrize("args", [["--help"], ["instance"], [], ["instance", "list"]])
+def test_run_without_signal_writes_no_restore_sequence(zelk, args):
+    result = zelk.run(*args)
+    assert result.returncode == 0
+    assert b"\x1b[?25h" not in result.stdout and b"\x1b[0m" not in result.stdout
