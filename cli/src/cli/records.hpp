@@ -30,6 +30,7 @@ struct SshArgs {
     bool show = false;
     bool no_wait = false;
     std::vector<std::string> command;
+    friend bool operator==(const SshArgs&, const SshArgs&) = default;
 };
 
 namespace instance {
@@ -38,6 +39,7 @@ struct List {
     std::optional<StateFilter> state;
     std::optional<std::int32_t> limit;
     bool json = false;
+    friend bool operator==(const List&, const List&) = default;
 };
 struct Create {
     std::string instance_type;
@@ -51,21 +53,25 @@ struct Create {
     bool dry_run = false;
     bool watch = false;
     bool json = false;
+    friend bool operator==(const Create&, const Create&) = default;
 };
 struct Delete {
     std::optional<std::string> bid_name;
     bool yes = false;
     bool all = false;
     std::optional<std::string> name_pattern;
+    friend bool operator==(const Delete&, const Delete&) = default;
 };
 struct Info {
     std::optional<std::string> bid_name;
     bool json = false;
+    friend bool operator==(const Info&, const Info&) = default;
 };
 struct ListTypes {
     std::optional<std::string> region;
     bool verbose = false;
     bool json = false;
+    friend bool operator==(const ListTypes&, const ListTypes&) = default;
 };
 }  // namespace instance
 
@@ -76,16 +82,19 @@ namespace k8s {
 struct List {
     bool all = false;
     bool json = false;
+    friend bool operator==(const List&, const List&) = default;
 };
 struct Info {
     std::optional<std::string> cluster;
     bool json = false;
+    friend bool operator==(const Info&, const Info&) = default;
 };
 struct Ssh {
     std::optional<std::string> cluster;
     bool show = false;
     std::optional<std::string> identity;
     std::vector<std::string> command;
+    friend bool operator==(const Ssh&, const Ssh&) = default;
 };
 struct UpdateKubeconfig {
     std::optional<std::string> cluster;
@@ -93,6 +102,7 @@ struct UpdateKubeconfig {
     bool yes = false;
     bool no_backup = false;
     bool skip_validation = false;
+    friend bool operator==(const UpdateKubeconfig&, const UpdateKubeconfig&) = default;
 };
 }  // namespace k8s
 
@@ -101,18 +111,22 @@ using K8sCommands = std::variant<k8s::List, k8s::Info, k8s::Ssh, k8s::UpdateKube
 // `ssh` at the top level and `instance ssh` carry the same record.
 struct SshCommand {
     SshArgs args;
+    friend bool operator==(const SshCommand&, const SshCommand&) = default;
 };
 struct InstanceCommand {
     InstanceCommands command;
+    friend bool operator==(const InstanceCommand&, const InstanceCommand&) = default;
 };
 struct K8sCommand {
     K8sCommands command;
+    friend bool operator==(const K8sCommand&, const K8sCommand&) = default;
 };
 using Commands = std::variant<SshCommand, InstanceCommand, K8sCommand>;
 
 struct Cli {
     std::optional<Commands> command;
     std::vector<std::string> args;
+    friend bool operator==(const Cli&, const Cli&) = default;
 };
 
 // What the argument parser reports when it does not give a Cli.

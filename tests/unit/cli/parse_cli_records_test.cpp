@@ -1,0 +1,237 @@
+// Argument vectors in, typed records out: what every command body reads.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/parse_cli.hpp"
+
+namespace zelk::cli {
+namespace {
+
+using Argv = std::vector<std::string>;
+
+std::string join(const std::vector<std::string>& words) {
+    std::string out;
+    for (const auto& w : words) out += "[" + w + "]";
+    return out;
+}
+
+template <class T>
+std::string opt(const std::optional<T>& v) {
+    if (!v) return "-";
+    std::ostringstream s;
+    if constexpr (std::is_same_v<T, StateFilter>) {
+        s << "state#" << static_cast<int>(*v);
+    } else {
+        s << *v;
+    }
+    return s.str();
+}
+
+std::string describe(const SshArgs& a) {
+    return "bid=" + opt(a.bid_name) + " node=" + opt(a.node) + " show=" + std::to_string(a.show) +
+           " no_wait=" + std::to_string(a.no_wait) + " command=" + join(a.command);
+}
+
+// Enough of a record to see what went wrong in a failed comparison.
+std::string describe(const Cli& cli) {
+    std::string out = "args=" + join(cli.args) + " command=";
+    if (!cli.command) return out + "none";
+    return out + std::visit(
+                     [](const auto& c) -> std::string {
+                         using C = std::decay_t<decltype(c)>;
+                         if constexpr (std::is_same_v<C, SshCommand>) {
+                             return "ssh " + describe(c.args);
+                         } else {
+                             return std::visit(
+                                 [](const auto& sub) -> std::string {
+                                     using S = std::decay_t<decltype(sub)>;
+                                     if constexpr (std::is_same_v<S, SshArgs>) {
+                                         return "instance ssh " + describe(sub);
+                                     } else if constexpr (std::is_same_v<S, k8s::Ssh>) {
+                                         return "k8s ssh cluster=" + opt(sub.cluster) +
+                                                " show=" + std::to_string(sub.show) +
+                                                " identity=" + opt(sub.identity) +
+                                                " command=" + join(sub.command);
+                                     } else {
+                                         return std::string("a ") + typeid(S).name();
+                                     }
+                                 },
+                                 c.command);
+                         }
+                     },
+                     *cli.command);
+}
+
+Cli pass_through(std::vector<std::string> args) { return Cli{std::nullopt, std::move(args)}; }
+Cli ssh(SshArgs a) { return Cli{SshCommand{std::move(a)}, {}}; }
+Cli inst(InstanceCommands c) { return Cli{InstanceCommand{std::move(c)}, {}}; }
+Cli kube(K8sCommands c) { return Cli{K8sCommand{std::move(c)}, {}}; }
+
+instance::Create create_base() {
+    instance::Create c;
+    c.instance_type = "a100";
+    c.region = "us-west1-b";
+    c.max_price_per_hour = 8.0;
+    c.num_instances = 1;
+    return c;
+}
+
+instance::Create create_with(void (*edit)(instance::Create&)) {
+    instance::Create c = create_base();
+    edit(c);
+    return c;
+}
+
+struct RecordCase {
+    Argv argv;
+    Cli expected;
+};
+
+class ParseCliRecords : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(ParseCliRecords, ReadsTheRecord) {
+    const auto& [argv, expected] = GetParam();
+    SCOPED_TRACE(join(argv));
+    auto parsed = parse_cli(argv);
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
+    EXPECT_TRUE(*parsed == expected) << "got      " << describe(*parsed) << "\nexpected "
+                                     << describe(expected);
+}
+
+const Argv kCreate = {"zelk", "instance", "create", "-i", "a100", "-r", "us-west1-b", "-m", "8"};
+
+Argv create_plus(std::initializer_list<std::string> extra) {
+    Argv out = kCreate;
+    out.insert(out.end(), extra);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PassThrough, ParseCliRecords,
+    ::testing::Values(
+        RecordCase{{"zelk"}, Cli{}},
+        RecordCase{{}, Cli{}},
+        RecordCase{{"zelk", "foo", "--bar", "-x"}, pass_through({"foo", "--bar", "-x"})},
+        // Once pass-through starts, help and our own command names are just words.
+        RecordCase{{"zelk", "foo", "--help"}, pass_through({"foo", "--help"})},
+        RecordCase{{"zelk", "instnace", "list"}, pass_through({"instnace", "list"})},
+        RecordCase{{"zelk", "--bogus", "ssh", "x"}, pass_through({"--bogus", "ssh", "x"})},
+        RecordCase{{"zelk", "-V"}, pass_through({"-V"})},
+        RecordCase{{"zelk", "--version"}, pass_through({"--version"})},
+        RecordCase{{"zelk", "--help=x"}, pass_through({"--help=x"})},
+        RecordCase{{"zelk", "--", "ssh"}, pass_through({"--", "ssh"})},
+        RecordCase{{"zelk", "SSH"}, pass_through({"SSH"})}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Ssh, ParseCliRecords,
+    ::testing::Values(
+        RecordCase{{"zelk", "ssh"}, ssh({})},
+        RecordCase{{"zelk", "ssh", "b1", "ls", "-la"}, ssh({"b1", {}, false, false, {"ls", "-la"}})},
+        // Options after the first command word belong to the remote command.
+        RecordCase{{"zelk", "ssh", "b1", "uptime", "--node", "1"},
+                   ssh({"b1", {}, false, false, {"uptime", "--node", "1"}})},
+        RecordCase{{"zelk", "ssh", "--node", "1", "b1", "uptime"},
+                   ssh({"b1", 1, false, false, {"uptime"}})},
+        RecordCase{{"zelk", "ssh", "--node=-2", "--show", "--no-wait", "b1"},
+                   ssh({"b1", -2, true, true, {}})},
+        RecordCase{{"zelk", "ssh", "b1", "--node", "010"}, ssh({"b1", 10, false, false, {}})},
+        // Parent command names inside the remote command are not commands.
+        RecordCase{{"zelk", "ssh", "b1", "instance", "list"},
+                   ssh({"b1", {}, false, false, {"instance", "list"}})},
+        RecordCase{{"zelk", "ssh", "b1", "ls", "--help", "--", "-h"},
+                   ssh({"b1", {}, false, false, {"ls", "--help", "--", "-h"}})},
+        // An unknown hyphen word after the bid name starts the command.
+        RecordCase{{"zelk", "ssh", "b1", "-la"}, ssh({"b1", {}, false, false, {"-la"}})},
+        RecordCase{{"zelk", "ssh", "b1", "--weird"}, ssh({"b1", {}, false, false, {"--weird"}})},
+        RecordCase{{"zelk", "ssh", "--", "-odd-name", "cmd"},
+                   ssh({"-odd-name", {}, false, false, {"cmd"}})},
+        RecordCase{{"zelk", "ssh", "help"}, ssh({"help", {}, false, false, {}})},
+        RecordCase{{"zelk", "instance", "ssh", "b1", "ls", "-la"},
+                   inst(SshArgs{"b1", {}, false, false, {"ls", "-la"}})},
+        RecordCase{{"zelk", "instance", "ssh", "--node", "3", "--show", "b1"},
+                   inst(SshArgs{"b1", 3, true, false, {}})}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Instance, ParseCliRecords,
+    ::testing::Values(
+        RecordCase{{"zelk", "instance", "list"}, inst(instance::List{})},
+        RecordCase{{"zelk", "instance", "list", "-s", "running", "--limit", "5"},
+                   inst(instance::List{false, StateFilter::Running, 5, false})},
+        RecordCase{{"zelk", "instance", "list", "--state=cancelled", "--all", "--json", "--limit=-1"},
+                   inst(instance::List{true, StateFilter::Cancelled, -1, true})},
+        RecordCase{{"zelk", "instance", "list", "-sallocated"},
+                   inst(instance::List{false, StateFilter::Allocated, {}, false})},
+        RecordCase{kCreate, inst(create_base())},
+        RecordCase{{"zelk", "instance", "create", "--instance-type", "a100", "--region=us-west1-b",
+                    "--max-price-per-hour", "$8.0"},
+                   inst(create_base())},
+        RecordCase{create_plus({"-n", "nm", "-N", "3", "-p", "proj", "--k8s", "c1", "--wait", "-d",
+                                "-w", "--json"}),
+                   inst(create_with([](instance::Create& c) {
+                       c.name = "nm";
+                       c.num_instances = 3;
+                       c.project = "proj";
+                       c.k8s = "c1";
+                       c.wait = c.dry_run = c.watch = c.json = true;
+                   }))},
+        RecordCase{create_plus({"--num-instances=-3"}),
+                   inst(create_with([](instance::Create& c) { c.num_instances = -3; }))},
+        RecordCase{create_plus({"-N", "0"}),
+                   inst(create_with([](instance::Create& c) { c.num_instances = 0; }))},
+        RecordCase{create_plus({"-N+7"}),
+                   inst(create_with([](instance::Create& c) { c.num_instances = 7; }))},
+        RecordCase{create_plus({"-N", "2147483647"}),
+                   inst(create_with([](instance::Create& c) { c.num_instances = 2147483647; }))},
+        RecordCase{create_plus({"--name="}),
+                   inst(create_with([](instance::Create& c) { c.name = ""; }))},
+        RecordCase{create_plus({"-dw"}),
+                   inst(create_with([](instance::Create& c) { c.dry_run = c.watch = true; }))},
+        RecordCase{{"zelk", "instance", "create", "-m=-1", "-i", "a", "-r", "r"},
+                   inst(create_with([](instance::Create& c) {
+                       c.instance_type = "a";
+                       c.region = "r";
+                       c.max_price_per_hour = -1.0;
+                   }))},
+        RecordCase{{"zelk", "instance", "delete"}, inst(instance::Delete{})},
+        RecordCase{{"zelk", "instance", "delete", "--all", "-n", "dev-*", "b1"},
+                   inst(instance::Delete{"b1", false, true, "dev-*"})},
+        RecordCase{{"zelk", "instance", "delete", "-yn", "dev-*"},
+                   inst(instance::Delete{{}, true, false, "dev-*"})},
+        RecordCase{{"zelk", "instance", "delete", "-ynx*"},
+                   inst(instance::Delete{{}, true, false, "x*"})},
+        RecordCase{{"zelk", "instance", "info"}, inst(instance::Info{})},
+        RecordCase{{"zelk", "instance", "info", "--json", "b1"}, inst(instance::Info{"b1", true})},
+        RecordCase{{"zelk", "instance", "list-types"}, inst(instance::ListTypes{})},
+        RecordCase{{"zelk", "instance", "list-types", "-r", "us", "-v", "--json"},
+                   inst(instance::ListTypes{"us", true, true})}));
+
+INSTANTIATE_TEST_SUITE_P(
+    K8s, ParseCliRecords,
+    ::testing::Values(
+        RecordCase{{"zelk", "k8s", "list"}, kube(k8s::List{})},
+        RecordCase{{"zelk", "k8s", "list", "--all", "--json"}, kube(k8s::List{true, true})},
+        RecordCase{{"zelk", "k8s", "info", "c1", "--json"}, kube(k8s::Info{"c1", true})},
+        RecordCase{{"zelk", "k8s", "ssh"}, kube(k8s::Ssh{})},
+        RecordCase{{"zelk", "k8s", "ssh", "my-cluster", "kubectl", "get", "pods", "-A"},
+                   kube(k8s::Ssh{"my-cluster", false, {}, {"kubectl", "get", "pods", "-A"}})},
+        RecordCase{{"zelk", "k8s", "ssh", "my-cluster", "-i", "key.pem", "uptime"},
+                   kube(k8s::Ssh{"my-cluster", false, "key.pem", {"uptime"}})},
+        RecordCase{{"zelk", "k8s", "ssh", "my-cluster", "uptime", "-i", "key.pem"},
+                   kube(k8s::Ssh{"my-cluster", false, {}, {"uptime", "-i", "key.pem"}})},
+        RecordCase{{"zelk", "k8s", "ssh", "--show", "my-cluster"},
+                   kube(k8s::Ssh{"my-cluster", true, {}, {}})},
+        RecordCase{{"zelk", "k8s", "ssh", "my-cluster", "ls", "--show"},
+                   kube(k8s::Ssh{"my-cluster", false, {}, {"ls", "--show"}})},
+        RecordCase{{"zelk", "k8s", "ssh", "--identity=k", "c"}, kube(k8s::Ssh{"c", false, "k", {}})},
+        RecordCase{{"zelk", "k8s", "ssh", "-i=k", "c"}, kube(k8s::Ssh{"c", false, "k", {}})},
+        RecordCase{{"zelk", "k8s", "update-kubeconfig"}, kube(k8s::UpdateKubeconfig{})},
+        RecordCase{{"zelk", "k8s", "update-kubeconfig", "my-cluster", "-y", "--no-backup",
+                    "--skip-validation", "-i", "id"},
+                   kube(k8s::UpdateKubeconfig{"my-cluster", "id", true, true, true})}));
+
+}  // namespace
+}  // namespace zelk::cli

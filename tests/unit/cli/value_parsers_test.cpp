@@ -1,0 +1,124 @@
+// The value conversions on their own: results the command line cannot show
+// through a record comparison (infinities, NaN, underflow) and exact reasons.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "cli/suggestion.hpp"
+#include "cli/value_parsers.hpp"
+
+namespace zelk::cli {
+namespace {
+
+TEST(ParsePrice, AcceptedValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<std::string, double>> cases = {
+        {"8", 8.0},     {"$8", 8.0},      {"8.0", 8.0},     {"$8.0", 8.0},   {"8.", 8.0},
+        {".5", 0.5},    {"+8", 8.0},      {"-1", -1.0},     {"0", 0.0},      {"1e2", 100.0},
+        {"1E+2", 100.0}, {"25e-1", 2.5},  {"inf", inf},     {"INF", inf},    {"$Infinity", inf},
+        {"-inf", -inf}, {"1e400", inf},   {"-1e400", -inf}, {"1e-400", 0.0}, {"8.25", 8.25},
+    };
+    for (const auto& [text, expected] : cases) {
+        auto parsed = parse_price(text);
+        ASSERT_TRUE(parsed.has_value()) << text << ": " << parsed.error().reason;
+        EXPECT_EQ(*parsed, expected) << text;
+    }
+    for (const char* text : {"nan", "NaN", "-nan", "$NAN"}) {
+        auto parsed = parse_price(text);
+        ASSERT_TRUE(parsed.has_value()) << text;
+        EXPECT_TRUE(std::isnan(*parsed)) << text;
+    }
+}
+
+TEST(ParsePrice, RefusedValues) {
+    const std::string empty = "cannot parse float from empty string";
+    const std::string invalid = "invalid float literal";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", empty},         {"$", empty},        {"8.0.0", invalid}, {" 8", invalid},
+        {"8 ", invalid},     {"$$8", invalid},    {"8$", invalid},    {"1,000", invalid},
+        {"0x10", invalid},   {"1e", invalid},     {"1e+", invalid},   {".", invalid},
+        {"-", invalid},      {"nan(1)", invalid}, {"infin", invalid}, {"8/hr", invalid},
+        {"e5", invalid},     {"++8", invalid},    {"$ 8", invalid},   {"８", invalid},
+    };
+    for (const auto& [text, reason] : cases) {
+        auto parsed = parse_price(text);
+        ASSERT_FALSE(parsed.has_value()) << text << " gave " << *parsed;
+        EXPECT_EQ(parsed.error().reason, reason) << text;
+        EXPECT_EQ(parsed.error().value, text) << "the value is shown as typed";
+    }
+    auto bad_utf8 = parse_price("8\xff");
+    ASSERT_FALSE(bad_utf8.has_value());
+    EXPECT_EQ(bad_utf8.error().kind, ValueError::Kind::InvalidUtf8);
+}
+
+TEST(ParseInt32, StrictDecimal) {
+    const std::vector<std::pair<std::string, std::int32_t>> accepted = {
+        {"0", 0}, {"010", 10}, {"+7", 7}, {"-0", 0}, {"-3", -3},
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"0000000000001", 1},
+    };
+    for (const auto& [text, expected] : accepted) {
+        auto parsed = parse_int32(text);
+        ASSERT_TRUE(parsed.has_value()) << text << ": " << parsed.error().reason;
+        EXPECT_EQ(*parsed, expected) << text;
+    }
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"", "cannot parse integer from empty string"},
+        {"+", "invalid digit found in string"},
+        {"-", "invalid digit found in string"},
+        {"0x10", "invalid digit found in string"},
+        {"1.5", "invalid digit found in string"},
+        {" 7", "invalid digit found in string"},
+        {"7 ", "invalid digit found in string"},
+        {"1e3", "invalid digit found in string"},
+        {"--1", "invalid digit found in string"},
+        {"2147483648", "number too large to fit in target type"},
+        {"99999999999999999999999999", "number too large to fit in target type"},
+        {"-2147483649", "number too small to fit in target type"},
+        {"99999999999x", "invalid digit found in string"},
+    };
+    for (const auto& [text, reason] : refused) {
+        auto parsed = parse_int32(text);
+        ASSERT_FALSE(parsed.has_value()) << text << " gave " << *parsed;
+        EXPECT_EQ(parsed.error().reason, reason) << text;
+    }
+}
+
+TEST(ParseStateFilter, ExactNamesInOrder) {
+    const std::vector<std::string> names = {"allocated", "pending",    "open",      "starting",
+                                            "running",   "paused",     "preempting", "completed",
+                                            "failed",    "cancelled"};
+    ASSERT_EQ(state_filter_names().size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto parsed = parse_state_filter(names[i]);
+        ASSERT_TRUE(parsed.has_value()) << names[i];
+        EXPECT_EQ(static_cast<std::size_t>(*parsed), i);
+        EXPECT_EQ(state_filter_name(*parsed), names[i]);
+    }
+    for (const char* text : {"Running", "RUNNING", "run", "running ", " running", "", "cancelled\n"}) {
+        EXPECT_FALSE(parse_state_filter(text).has_value()) << text;
+    }
+    EXPECT_EQ(parse_state_filter("RUNNING", /*ignore_case=*/true), StateFilter::Running);
+    auto lossy = parse_state_filter("ru\xffn");
+    ASSERT_FALSE(lossy.has_value());
+    EXPECT_EQ(lossy.error().value, "ru\xEF\xBF\xBDn");
+}
+
+TEST(ClosestMatch, NearMissesOnly) {
+    const std::vector<std::string> states = {"allocated", "pending", "open",      "starting", "running",
+                                             "paused",    "preempting", "completed", "failed",  "cancelled"};
+    const std::vector<std::tuple<std::string, std::optional<std::string>>> cases = {
+        {"runing", "running"}, {"Running", "running"}, {"canceled", "cancelled"},
+        {"xyz", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& [typed, expected] : cases) {
+        EXPECT_EQ(closest_match(typed, states), expected) << typed;
+    }
+    EXPECT_EQ(closest_match("lst", {"list", "create", "delete", "info", "list-types", "ssh", "help"}),
+              "list");
+}
+
+}  // namespace
+}  // namespace zelk::cli
