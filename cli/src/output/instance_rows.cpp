@@ -1,0 +1,41 @@
+#include "output/instance_rows.hpp"
+
+#include <fmt/format.h>
+
+namespace zelk::output {
+
+std::vector<std::string> InstanceRow::cells() const {
+    return {std::to_string(index), name, status, ssh, private_ip};
+}
+
+InstanceRow make_instance_row(const quorvan::models::InstanceModel& instance, std::uint64_t index) {
+    InstanceRow row;
+    row.name = instance.name;
+    row.status = std::string(quorvan::models::variant_name(instance.status));
+    row.ssh = instance.ssh_destination ? fmt::format("ubuntu@{}", *instance.ssh_destination) : "-";
+    row.private_ip = instance.private_ip.value_or("-");
+    row.index = index;
+    return row;
+}
+
+namespace {
+
+nlohmann::json text_or_null(const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+nlohmann::json make_instance_json(const quorvan::models::InstanceModel& instance) {
+    nlohmann::json object = nlohmann::json::object();
+    object["fid"] = instance.fid;
+    object["name"] = instance.name;
+    object["status"] = quorvan::models::variant_name(instance.status);
+    object["ssh_destination"] = text_or_null(instance.ssh_destination);
+    object["private_ip"] = text_or_null(instance.private_ip);
+    object["region"] = text_or_null(instance.region);
+    object["created_at"] = instance.created_at;
+    return object;
+}
+
+}  // namespace zelk::output

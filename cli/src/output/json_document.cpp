@@ -1,0 +1,15 @@
+#include "output/json_document.hpp"
+
+namespace zelk::output {
+
+Result<std::string> json_document_text(const nlohmann::json& document) {
+    try {
+        std::string text = document.dump(2);
+        text.push_back('\n');
+        return text;
+    } catch (const nlohmann::json::exception& error) {
+        return fail(error.what());
+    }
+}
+
+}  // namespace zelk::output

@@ -1,0 +1,19 @@
+#pragma once
+// How every --json document is written: two-space indent, keys in ascending
+// byte order (nlohmann's default object is an ordered map by key), non-ASCII
+// written as is.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "util/command_error.hpp"
+
+namespace zelk::output {
+
+// The document text followed by one newline, ready to print. A text that
+// cannot be written (a string that is not UTF-8) gives the serialiser's
+// error.
+Result<std::string> json_document_text(const nlohmann::json& document);
+
+}  // namespace zelk::output

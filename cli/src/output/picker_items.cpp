@@ -1,0 +1,50 @@
+#include "output/picker_items.hpp"
+
+#include <fmt/format.h>
+
+namespace zelk::output {
+
+using quorvan::models::BidModel;
+using quorvan::models::KubernetesClusterModel;
+using quorvan::models::variant_name;
+
+namespace {
+
+template <class Record, class Format>
+std::vector<std::string> format_each(const std::vector<Record>& records, Format format) {
+    std::vector<std::string> items;
+    items.reserve(records.size());
+    for (const auto& record : records) items.push_back(format(record));
+    return items;
+}
+
+}  // namespace
+
+std::vector<std::string> format_bid_items(const std::vector<BidModel>& bids) {
+    return format_each(bids, [](const BidModel& bid) {
+        return fmt::format("{} (project: {}, region: {}, status: {})", bid.name, bid.project,
+                           bid.region.value_or("unknown"), variant_name(bid.status));
+    });
+}
+
+std::vector<std::string> format_bid_detail_items(const std::vector<BidModel>& bids) {
+    return format_each(bids, [](const BidModel& bid) {
+        return fmt::format("{} | {} | {} | {} | {}/{}", bid.name, bid.instance_type, bid.region.value_or("-"),
+                           variant_name(bid.status), bid.instances.size(), bid.instance_quantity);
+    });
+}
+
+std::vector<std::string> format_cluster_items(const std::vector<KubernetesClusterModel>& clusters) {
+    return format_each(clusters, [](const KubernetesClusterModel& cluster) {
+        return fmt::format("{} ({}, {})", cluster.name, cluster.region, cluster.fid);
+    });
+}
+
+std::vector<std::string> format_cluster_status_items(const std::vector<KubernetesClusterModel>& clusters) {
+    return format_each(clusters, [](const KubernetesClusterModel& cluster) {
+        return fmt::format("{} | {} | {} | {}", cluster.name, cluster.region, variant_name(cluster.status),
+                           cluster.kube_host.value_or("-"));
+    });
+}
+
+}  // namespace zelk::output

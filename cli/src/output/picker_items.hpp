@@ -1,0 +1,27 @@
+#pragma once
+// The one-line texts that pickers show for bids and clusters. Each list has
+// one text per record, in record order, so a picked position indexes the
+// records directly. Statuses appear by plain name, never coloured.
+
+#include <string>
+#include <vector>
+
+#include "models/bid_model.hpp"
+#include "models/kubernetes_cluster_model.hpp"
+
+namespace zelk::output {
+
+// "{name} (project: {project}, region: {region or unknown}, status: {status})"
+std::vector<std::string> format_bid_items(const std::vector<quorvan::models::BidModel>& bids);
+
+// "{name} | {instance_type} | {region or -} | {status} | {instances}/{quantity}"
+std::vector<std::string> format_bid_detail_items(const std::vector<quorvan::models::BidModel>& bids);
+
+// "{name} ({region}, {fid})"
+std::vector<std::string> format_cluster_items(const std::vector<quorvan::models::KubernetesClusterModel>& clusters);
+
+// "{name} | {region} | {status} | {kube_host or -}"
+std::vector<std::string> format_cluster_status_items(
+    const std::vector<quorvan::models::KubernetesClusterModel>& clusters);
+
+}  // namespace zelk::output

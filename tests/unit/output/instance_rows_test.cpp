@@ -1,0 +1,145 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures.hpp"
+#include "output/instance_rows.hpp"
+#include "output/json_document.hpp"
+#include "output/table_rows.hpp"
+
+namespace {
+
+using quorvan::models::InstanceModel;
+using quorvan::models::InstanceStatus;
+using namespace zelk::output;
+
+// An instance listed under a project, as the paged instance listing gives it.
+struct Listed {
+    InstanceModel instance;
+    std::string project;
+};
+
+std::vector<std::string> fids_of(const std::vector<Listed>& records) {
+    std::vector<std::string> out;
+    for (const auto& r : records) out.push_back(r.instance.fid);
+    return out;
+}
+
+TEST(RetainListedInstances, KeepsListedRecordsInTheirOrder) {
+    const std::vector<Listed> project{
+        {fixtures::instance("i1", "a"), "p"},
+        {fixtures::instance("i2", "b"), "p"},
+        {fixtures::instance("i3", "c"), "p"},
+        {fixtures::instance("i1", "a-again"), "p"},
+    };
+    struct Case {
+        std::vector<std::string> listed;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"i3", "i1"}, {"i1", "i3", "i1"}},
+        {{"i2", "i2"}, {"i2"}},
+        {{"i9", "i2"}, {"i2"}},
+        {{"I2", "i2 "}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fids_of(retain_listed_instances(project, c.listed)), c.kept);
+    }
+    std::vector<InstanceModel> bare{fixtures::instance("i1", "a"), fixtures::instance("i2", "b")};
+    EXPECT_EQ(retain_listed_instances(bare, {"i2"}).at(0).name, "b");
+}
+
+std::vector<Listed> three_instances() {
+    auto full = fixtures::instance("inst_1", "node-0");
+    full.ssh_destination = "10.0.0.5";
+    full.private_ip = "192.168.0.5";
+    full.region = "zone-a";
+    auto bare = fixtures::instance("inst_2", "node-1", "2024-05-02T10:00:00Z");
+    bare.status = InstanceStatus::StatusPreempted;
+    auto empty_texts = fixtures::instance("inst_3", "node-2");
+    empty_texts.ssh_destination = "";
+    empty_texts.private_ip = "";
+    empty_texts.status = InstanceStatus::StatusNew;
+    return {{full, "p"}, {bare, "p"}, {empty_texts, "p"}};
+}
+
+TEST(InstanceRows, NumberedRowsRenderAsTheRoundedTable) {
+    const auto rows = build_instance_row<BidInstanceRow>(three_instances(), 0);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].index, 2u);
+    EXPECT_EQ(render_rows(rows),
+              "╭───┬────────┬─────────────────┬─────────────────┬─────────────╮\n"
+              "│ # │ Name   │ Status          │ SSH             │ Private IP  │\n"
+              "├───┼────────┼─────────────────┼─────────────────┼─────────────┤\n"
+              "│ 0 │ node-0 │ StatusRunning   │ ubuntu@10.0.0.5 │ 192.168.0.5 │\n"
+              "│ 1 │ node-1 │ StatusPreempted │ -               │ -           │\n"
+              "│ 2 │ node-2 │ StatusNew       │ ubuntu@         │             │\n"
+              "╰───┴────────┴─────────────────┴─────────────────┴─────────────╯");
+}
+
+TEST(InstanceRows, ClusterRowsNumberFromTheStartGiven) {
+    const auto rows = build_instance_row<ClusterInstanceRow>(three_instances(), 7);
+    EXPECT_EQ(rows[0].cells(),
+              (std::vector<std::string>{"7", "node-0", "StatusRunning", "ubuntu@10.0.0.5", "192.168.0.5"}));
+    EXPECT_EQ(rows[1].cells(), (std::vector<std::string>{"8", "node-1", "StatusPreempted", "-", "-"}));
+    EXPECT_TRUE(build_instance_row<ClusterInstanceRow>(std::vector<InstanceModel>{}, 0).empty());
+}
+
+TEST(InstanceJson, ObjectsPrintWithSortedKeysAndNulls) {
+    nlohmann::json document = nlohmann::json::object();
+    document["instances"] = build_instance_json(three_instances());
+    const auto text = json_document_text(document);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, R"({
+  "instances": [
+    {
+      "created_at": "2024-05-01T10:00:00Z",
+      "fid": "inst_1",
+      "name": "node-0",
+      "private_ip": "192.168.0.5",
+      "region": "zone-a",
+      "ssh_destination": "10.0.0.5",
+      "status": "StatusRunning"
+    },
+    {
+      "created_at": "2024-05-02T10:00:00Z",
+      "fid": "inst_2",
+      "name": "node-1",
+      "private_ip": null,
+      "region": null,
+      "ssh_destination": null,
+      "status": "StatusPreempted"
+    },
+    {
+      "created_at": "2024-05-01T10:00:00Z",
+      "fid": "inst_3",
+      "name": "node-2",
+      "private_ip": "",
+      "region": null,
+      "ssh_destination": "",
+      "status": "StatusNew"
+    }
+  ]
+}
+)");
+}
+
+TEST(JsonDocument, EmptyContainersAndNonAsciiTextAsTheyAre) {
+    const nlohmann::json document = {{"bids", nlohmann::json::array()}, {"a", "gr\u00fc\u00df \"x\"\n"},
+                                     {"e", nlohmann::json::object()}};
+    const auto text = json_document_text(document);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text,
+              "{\n  \"a\": \"gr\u00fc\u00df \\\"x\\\"\\n\",\n  \"bids\": [],\n  \"e\": {}\n}\n");
+}
+
+TEST(JsonDocument, TextThatIsNotUtf8IsAnErrorNotACrash) {
+    const nlohmann::json document = {{"name", "bad\xff"}};
+    const auto text = json_document_text(document);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_NE(text.error().message().find("UTF-8"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.hpp"
+#include "output/picker_items.hpp"
+
+namespace {
+
+using quorvan::models::BidStatus;
+using quorvan::models::KubernetesClusterStatus;
+using namespace zelk::output;
+
+TEST(PickerItems, BidItemsSpellAMissingRegionEachTheirWay) {
+    auto without_region = fixtures::bid("train-1", BidStatus::Open);
+    without_region.instances = {"inst_1", "inst_2"};
+    without_region.instance_quantity = 4;
+    auto in_zone = fixtures::bid("train-1", BidStatus::Paused);
+    in_zone.region = "zone-a";
+    in_zone.instance_quantity = 1;
+    auto negative = fixtures::bid("odd", BidStatus::Terminated);
+    negative.instance_quantity = -1;
+    const std::vector bids{without_region, in_zone, negative};
+
+    EXPECT_EQ(format_bid_items(bids), (std::vector<std::string>{
+                                          "train-1 (project: proj_1, region: unknown, status: Open)",
+                                          "train-1 (project: proj_1, region: zone-a, status: Paused)",
+                                          "odd (project: proj_1, region: unknown, status: Terminated)",
+                                      }));
+    EXPECT_EQ(format_bid_detail_items(bids), (std::vector<std::string>{
+                                                 "train-1 | it_A | - | Open | 2/4",
+                                                 "train-1 | it_A | zone-a | Paused | 0/1",
+                                                 "odd | it_A | - | Terminated | 0/-1",
+                                             }));
+}
+
+TEST(PickerItems, ClusterItems) {
+    auto pending = fixtures::cluster("dev", KubernetesClusterStatus::Pending);
+    pending.fid = "clust_1";
+    auto available = pending;
+    available.status = KubernetesClusterStatus::Available;
+    available.kube_host = "host-a";
+    const std::vector clusters{pending, available};
+
+    EXPECT_EQ(format_cluster_items(clusters),
+              (std::vector<std::string>{"dev (zone-a, clust_1)", "dev (zone-a, clust_1)"}));
+    EXPECT_EQ(format_cluster_status_items(clusters),
+              (std::vector<std::string>{"dev | zone-a | Pending | -", "dev | zone-a | Available | host-a"}));
+}
+
+TEST(PickerItems, EmptyListsGiveNoItems) {
+    EXPECT_TRUE(format_bid_items({}).empty());
+    EXPECT_TRUE(format_bid_detail_items({}).empty());
+    EXPECT_TRUE(format_cluster_items({}).empty());
+    EXPECT_TRUE(format_cluster_status_items({}).empty());
+}
+
+}  // namespace
