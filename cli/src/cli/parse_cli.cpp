@@ -8,6 +8,7 @@
 #include "cli/definition.hpp"
 #include "cli/matcher.hpp"
 #include "cli/matches.hpp"
+#include "cli/value_parsers.hpp"
 
 namespace zelk::cli {
 
@@ -258,7 +259,13 @@ tl::expected<Cli, ParseError> parse_cli(const std::vector<std::string>& args) {
     const std::vector<std::string> words(args.empty() ? args.begin() : args.begin() + 1, args.end());
 
     auto matches = match_command_line(build_cli_command(), program, words);
-    if (!matches) return tl::unexpected(std::move(matches.error()));
+    if (!matches) {
+        // Messages echo what was typed; keep them valid UTF-8 for whoever
+        // prints or decodes them.
+        ParseError error = std::move(matches.error());
+        error.message = lossy_utf8(error.message);
+        return tl::unexpected(std::move(error));
+    }
 
     Reader reader(*matches);
     Cli cli;

@@ -136,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"the argument '--node <NODE>' cannot be used multiple times"}},
         ErrorCase{{"zelk", "instance", "list", "--json=1"}, Kind::Usage,
                   {"error: unexpected value '1' for '--json' found; no more were expected"}},
-        ErrorCase{{"zelk", "instance", "list", "--help=1"}, Kind::Usage, {"unexpected value '1' for '--help'"}}));
+        ErrorCase{{"zelk", "instance", "list", "--help=1"}, Kind::Usage, {"unexpected value '1' for '--help'"}},
+        // Echoed words stay valid UTF-8.
+        ErrorCase{{"zelk", "instance", "a\xff"}, Kind::Usage, {"unrecognized subcommand 'a\xEF\xBF\xBD'"}, {"\xff"}}));
 
 ErrorCase node_value(std::string value, std::string reason) {
     return ErrorCase{{"zelk", "ssh", "--node=" + value}, Kind::Usage,
