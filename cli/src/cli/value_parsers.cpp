@@ -1,8 +1,5 @@
 #include "cli/value_parsers.hpp"
 
-#include <cerrno>
-#include <clocale>
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -181,7 +178,6 @@ tl::expected<double, ValueError> parse_price(std::string_view raw) {
             ValueError{ValueError::Kind::InvalidValue, std::string(raw), "invalid float literal"});
     }
     const std::string text(number);
-    errno = 0;
     // Out of range gives ±HUGE_VAL (an infinity) or a value rounded toward
     // zero; both are the wanted results, so ERANGE needs no handling.
     return strtod_l(text.c_str(), nullptr, c_numeric_locale());
