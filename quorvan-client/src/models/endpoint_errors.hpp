@@ -1,0 +1,133 @@
+#pragma once
+// The error enum of each platform endpoint: what the body of an error
+// status reads as. `Status422` (the validation-error body) exists only on
+// the endpoints that take parameters or a body; `UnknownValue` holds any
+// JSON. The variant is chosen by the body's shape, never by the status.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include <tl/expected.hpp>
+
+#include "models/json_value.hpp"
+#include "models/validation_error.hpp"
+
+namespace quorvan::models {
+
+struct Status422 {
+    HttpValidationError value;
+    bool operator==(const Status422&) const = default;
+};
+
+struct UnknownValue {
+    JsonValue value;
+    bool operator==(const UnknownValue&) const = default;
+};
+
+// `Tag` gives the enum's name and whether it has `Status422`.
+template <class Tag>
+struct EndpointError {
+    static constexpr std::string_view name = Tag::name;
+    static constexpr bool has_status_422 = Tag::has_status_422;
+    using Variant =
+        std::conditional_t<Tag::has_status_422, std::variant<Status422, UnknownValue>, std::variant<UnknownValue>>;
+
+    Variant value;
+
+    const Status422* status_422() const noexcept { return std::get_if<Status422>(&value); }
+    const UnknownValue* unknown_value() const noexcept { return std::get_if<UnknownValue>(&value); }
+    bool operator==(const EndpointError&) const = default;
+};
+
+namespace endpoint_error_tags {
+#define QUORVAN_ENDPOINT_ERROR_TAG(Name, With422)                         \
+    struct Name {                                                         \
+        static constexpr std::string_view name = #Name "Error";           \
+        static constexpr bool has_status_422 = With422;                   \
+    };
+QUORVAN_ENDPOINT_ERROR_TAG(GetProjectsV2ProjectsGet, false)
+QUORVAN_ENDPOINT_ERROR_TAG(GetMyTeammatesV2MeTeammatesGet, false)
+QUORVAN_ENDPOINT_ERROR_TAG(GetInstanceTypesV2InstanceTypesGet, false)
+QUORVAN_ENDPOINT_ERROR_TAG(GetAuctionsV2SpotAvailabilityGet, false)
+QUORVAN_ENDPOINT_ERROR_TAG(GetSshKeysV2SshKeysGet, true)
+QUORVAN_ENDPOINT_ERROR_TAG(GetInstancesV2InstancesGet, true)
+QUORVAN_ENDPOINT_ERROR_TAG(GetBidsV2SpotBidsGet, true)
+QUORVAN_ENDPOINT_ERROR_TAG(CreateBidV2SpotBidsPost, true)
+QUORVAN_ENDPOINT_ERROR_TAG(GetBidV2SpotBidsBidFidGet, true)
+QUORVAN_ENDPOINT_ERROR_TAG(CancelBidV2SpotBidsBidFidDelete, true)
+QUORVAN_ENDPOINT_ERROR_TAG(GetKubernetesClustersV2KubernetesClustersGet, true)
+QUORVAN_ENDPOINT_ERROR_TAG(GetKubernetesClusterV2KubernetesClustersClusterFidGet, true)
+#undef QUORVAN_ENDPOINT_ERROR_TAG
+}  // namespace endpoint_error_tags
+
+using GetProjectsV2ProjectsGetError = EndpointError<endpoint_error_tags::GetProjectsV2ProjectsGet>;
+using GetMyTeammatesV2MeTeammatesGetError = EndpointError<endpoint_error_tags::GetMyTeammatesV2MeTeammatesGet>;
+using GetInstanceTypesV2InstanceTypesGetError = EndpointError<endpoint_error_tags::GetInstanceTypesV2InstanceTypesGet>;
+using GetAuctionsV2SpotAvailabilityGetError = EndpointError<endpoint_error_tags::GetAuctionsV2SpotAvailabilityGet>;
+using GetSshKeysV2SshKeysGetError = EndpointError<endpoint_error_tags::GetSshKeysV2SshKeysGet>;
+using GetInstancesV2InstancesGetError = EndpointError<endpoint_error_tags::GetInstancesV2InstancesGet>;
+using GetBidsV2SpotBidsGetError = EndpointError<endpoint_error_tags::GetBidsV2SpotBidsGet>;
+using CreateBidV2SpotBidsPostError = EndpointError<endpoint_error_tags::CreateBidV2SpotBidsPost>;
+using GetBidV2SpotBidsBidFidGetError = EndpointError<endpoint_error_tags::GetBidV2SpotBidsBidFidGet>;
+using CancelBidV2SpotBidsBidFidDeleteError = EndpointError<endpoint_error_tags::CancelBidV2SpotBidsBidFidDelete>;
+using GetKubernetesClustersV2KubernetesClustersGetError =
+    EndpointError<endpoint_error_tags::GetKubernetesClustersV2KubernetesClustersGet>;
+using GetKubernetesClusterV2KubernetesClustersClusterFidGetError =
+    EndpointError<endpoint_error_tags::GetKubernetesClusterV2KubernetesClustersClusterFidGet>;
+
+// What an error body reads as, shared by every enum: `Status422` when it is
+// tried and reads, else `UnknownValue`; or the reader's failure text.
+tl::expected<std::variant<Status422, UnknownValue>, std::string> read_endpoint_error(std::string_view text,
+                                                                                     bool try_status_422);
+
+// Reads the enum from the whole text (whitespace may follow the value).
+template <class E>
+tl::expected<E, std::string> deserialize_endpoint_error(std::string_view text) {
+    auto read = read_endpoint_error(text, E::has_status_422);
+    if (!read) return tl::unexpected(std::move(read.error()));
+    if constexpr (E::has_status_422) {
+        return E{std::move(*read)};
+    } else {
+        return E{std::get<UnknownValue>(std::move(*read))};
+    }
+}
+
+// The entity of a failed response: the enum, or nothing when the body is
+// not one JSON value.
+template <class E>
+std::optional<E> decode_endpoint_error(std::string_view body) {
+    auto read = deserialize_endpoint_error<E>(body);
+    if (!read) return std::nullopt;
+    return std::move(*read);
+}
+
+void append_debug_status_422(std::string& out, const Status422& value);
+void append_debug_unknown_value(std::string& out, const UnknownValue& value);
+
+// "Status422(HttpValidationError { ... })" or "UnknownValue(Object {...})";
+// the enum's own name is never written.
+template <class Tag>
+void append_debug_endpoint_error(std::string& out, const EndpointError<Tag>& error) {
+    std::visit(
+        [&out](const auto& variant) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(variant)>, Status422>) {
+                append_debug_status_422(out, variant);
+            } else {
+                append_debug_unknown_value(out, variant);
+            }
+        },
+        error.value);
+}
+
+template <class Tag>
+std::string debug_format_endpoint_error(const EndpointError<Tag>& error) {
+    std::string out;
+    append_debug_endpoint_error(out, error);
+    return out;
+}
+
+}  // namespace quorvan::models
