@@ -1,0 +1,108 @@
+#pragma once
+// The one request cycle every endpoint function runs: URL, query, headers,
+// body, send, status test, content-type test, decoding of the success model
+// or of the endpoint's error entity.  It never retries, pages, logs or
+// prints.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include <tl/expected.hpp>
+
+#include "http/api_configuration.hpp"
+#include "http/content_type.hpp"
+#include "http/task.hpp"
+#include "http/utf8_text.hpp"
+#include "json/decode_error.hpp"
+#include "models/client_error.hpp"
+
+namespace quorvan::http {
+
+template <class M, class E>
+using ClientResult = tl::expected<M, models::ClientError<E>>;
+
+// What a success of the DELETE endpoint gives.
+using NoContent = std::monostate;
+
+struct EndpointRequest {
+    Method method = Method::Get;
+    // The endpoint path with its parameters already form-encoded.
+    std::string path;
+    // "?k=v&..." or empty (QueryBuilder::text()).
+    std::string query;
+    // POST only: compact JSON.
+    std::optional<std::string> body;
+};
+
+// The two messages of a success answer that is not JSON.
+std::string text_body_message(std::string_view type_text);
+std::string unsupported_body_message(std::string_view content_type, std::string_view type_text);
+
+// Headers of every request made with this configuration.
+Request build_request(const ApiConfiguration& config, EndpointRequest endpoint);
+
+namespace detail {
+
+template <class E, class Decoded>
+std::optional<E> entity_of(Decoded decoded) {
+    if constexpr (requires { decoded.has_value(); *decoded; }) {
+        if (!decoded.has_value()) return std::nullopt;
+        return std::optional<E>(std::move(*decoded));
+    } else {
+        return std::optional<E>(std::move(decoded));
+    }
+}
+
+}  // namespace detail
+
+// `decode_success(text)` gives json::Decoded<M>; `decode_error(text)` gives
+// the error enum as an optional or expected value.  `type_text` names the
+// model in the content-type messages and must outlive the task.
+template <class M, class E, class SuccessDecoder, class ErrorDecoder>
+Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest endpoint,
+                                 SuccessDecoder decode_success, ErrorDecoder decode_error,
+                                 std::string_view type_text) {
+    using Error = models::ClientError<E>;
+    const bool is_delete = endpoint.method == Method::Delete;
+    Request request = build_request(config, std::move(endpoint));
+    request.discard_success_body = is_delete;
+    auto sent = co_await config.http_client->send(std::move(request));
+    if (!sent) co_return tl::unexpected(Error{std::move(sent.error())});
+    RawResponse& response = *sent;
+
+    if (response.status >= 400 && response.status <= 599) {
+        std::string content = decode_utf8_lossy(response.body);
+        std::optional<E> entity = detail::entity_of<E>(decode_error(std::string_view(content)));
+        co_return tl::unexpected(Error{models::ResponseContent<E>{
+            static_cast<std::uint16_t>(response.status), std::move(content), std::move(entity)}});
+    }
+    if constexpr (std::is_same_v<M, NoContent>) {
+        co_return NoContent{};
+    } else {
+        const std::string type = content_type_text(response.content_type);
+        const ResponseBodyKind kind = classify_content_type(type);
+        const std::string text = decode_utf8_lossy(response.body);
+        switch (kind.kind) {
+            case ResponseBodyKind::Kind::Json: {
+                json::Decoded<M> decoded = decode_success(std::string_view(text));
+                if (!decoded) {
+                    auto& e = decoded.error();
+                    co_return tl::unexpected(
+                        Error{models::DecodeFailure::at(std::move(e.message), e.line, e.column)});
+                }
+                co_return std::move(*decoded);
+            }
+            case ResponseBodyKind::Kind::Text:
+                co_return tl::unexpected(Error{models::DecodeFailure::from_message(text_body_message(type_text))});
+            case ResponseBodyKind::Kind::Unsupported:
+                co_return tl::unexpected(
+                    Error{models::DecodeFailure::from_message(unsupported_body_message(kind.unsupported, type_text))});
+        }
+        co_return tl::unexpected(Error{models::DecodeFailure::from_message(unsupported_body_message(type, type_text))});
+    }
+}
+
+}  // namespace quorvan::http

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "apis/instance_types_api.hpp"
+#include "apis/instances_api.hpp"
+#include "apis/kubernetes_clusters_api.hpp"
+#include "apis/model_fixtures.hpp"
+#include "apis/profile_api.hpp"
+#include "apis/projects_api.hpp"
+#include "apis/spot_api.hpp"
+#include "apis/ssh_keys_api.hpp"
+#include "http/drive.hpp"
+#include "http/stand_in_platform.hpp"
+
+namespace quorvan::apis {
+namespace {
+
+using nlohmann::json;
+using zelk_test::StandInPlatform;
+
+ApiConfiguration configuration(const std::string& base) {
+    ApiConfiguration c;
+    c.base_path = base;
+    c.user_agent = "zelk/0.1.0";
+    c.bearer_token = "secret-key";
+    c.http_client = http::HttpClient::create({}).value();
+    return c;
+}
+
+template <class T>
+T run(const ApiConfiguration& c, Task<T> task) {
+    return http::block_on(*c.http_client, std::move(task));
+}
+
+json answer(int status, json headers, std::string body) {
+    return {{"status", status}, {"headers", std::move(headers)}, {"body", std::move(body)}};
+}
+
+json header(const std::string& name, const std::string& value) { return json::array({json::array({name, value})}); }
+
+const std::string project_list = "[" + zelk_test::project_json("p1", "one").dump() + "]";
+
+// Success statuses with each kind of content type, on GET /v2/projects.
+TEST(RequestCycle, ContentTypeDecidesHowASuccessBodyIsRead) {
+    const std::string type = "Vec&lt;models::ProjectModel&gt;";
+    struct Case {
+        json answer;
+        std::string decode_message;  // empty: success
+    };
+    const Case cases[] = {
+        {answer(200, header("content-type", "application/json; charset=utf-8"), project_list), ""},
+        {answer(302, header("content-type", "application/json"), project_list), ""},
+        {answer(600, header("content-type", "application/json"), project_list), ""},
+        {answer(200, json::array(), project_list),
+         "Received `application/octet-stream` content type response that cannot be converted to `" + type + "`"},
+        {answer(200, header("content-type", "text/plain; charset=utf-8"), project_list),
+         "Received `text/plain` content type response that cannot be converted to `" + type + "`"},
+        {answer(200, header("content-type", "Application/JSON"), project_list),
+         "Received `Application/JSON` content type response that cannot be converted to `" + type + "`"},
+        {answer(200, header("content-type", ""), project_list),
+         "Received `` content type response that cannot be converted to `" + type + "`"},
+        {json{{"status", 200}, {"headers", header("content-type", "application/js\xC3\xB6n")}, {"body", "[]"}},
+         "Received `application/octet-stream` content type response that cannot be converted to `" + type + "`"},
+    };
+    for (const auto& c : cases) {
+        StandInPlatform platform(json{{"default", c.answer}});
+        auto config = configuration(platform.url());
+        auto r = run(config, get_projects_v2_projects_get(config));
+        if (c.decode_message.empty()) {
+            ASSERT_TRUE(r) << c.answer.dump() << models::debug_format_client_error(r.error());
+            ASSERT_EQ(r->size(), 1u);
+            EXPECT_EQ((*r)[0].name, "one");
+        } else {
+            ASSERT_FALSE(r) << c.answer.dump();
+            ASSERT_NE(r.error().decode(), nullptr);
+            EXPECT_EQ(r.error().decode()->message, c.decode_message);
+            EXPECT_FALSE(r.error().decode()->position.has_value());
+        }
+    }
+}
+
+TEST(RequestCycle, JsonBodiesThatDoNotReadAsTheModel) {
+    for (const char* body : {"", "{}", "[] x", "[{\"fid\":1}]"}) {
+        StandInPlatform platform(json{{"default", answer(204, header("content-type", "application/json"), body)}});
+        auto config = configuration(platform.url());
+        auto r = run(config, get_projects_v2_projects_get(config));
+        ASSERT_FALSE(r) << body;
+        ASSERT_NE(r.error().decode(), nullptr) << body;
+        EXPECT_TRUE(r.error().decode()->position.has_value()) << body;
+    }
+}
+
+TEST(RequestCycle, ErrorStatusesCarryTheBodyAndTheEntity) {
+    const std::string validation = R"({"detail":[{"loc":["query","limit"],"msg":"bad","type":"int"}]})";
+    StandInPlatform platform(json{
+        {"routes",
+         {zelk_test::route("GET", "/v2/projects", {answer(404, header("content-type", "text/html"), "<h1>no</h1>"),
+                                                    json{{"status", 500}, {"body_latin1", "bad \u00ff byte"}},
+                                                    answer(401, json::array(), R"({"message":"Unauthorized"})")}),
+          zelk_test::route("GET", "/v2/spot/bids",
+                           {answer(422, header("content-type", "application/json"), validation)})}}});
+    auto config = configuration(platform.url());
+    auto html = run(config, get_projects_v2_projects_get(config));
+    ASSERT_FALSE(html);
+    EXPECT_EQ(models::debug_format_client_error(html.error()),
+              R"(ResponseError(ResponseContent { status: 404, content: "<h1>no</h1>", entity: None }))");
+    auto bad_utf8 = run(config, get_projects_v2_projects_get(config));
+    ASSERT_FALSE(bad_utf8);
+    EXPECT_EQ(bad_utf8.error().response()->content, "bad \xEF\xBF\xBD byte");
+    auto unknown = run(config, get_projects_v2_projects_get(config));
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(models::debug_format_client_error(unknown.error()),
+              R"(ResponseError(ResponseContent { status: 401, content: "{\"message\":\"Unauthorized\"}", )"
+              R"(entity: Some(UnknownValue(Object {"message": String("Unauthorized")})) }))");
+    auto invalid = run(config, get_bids_v2_spot_bids_get(config, {}));
+    ASSERT_FALSE(invalid);
+    ASSERT_NE(invalid.error().response(), nullptr);
+    EXPECT_EQ(invalid.error().response()->status, 422);
+    EXPECT_NE(models::debug_format_client_error(invalid.error()).find("Some(Status422(HttpValidationError"),
+              std::string::npos);
+}
+
+TEST(RequestCycle, DeleteSucceedsWithoutReadingAndFailsOnErrorStatuses) {
+    StandInPlatform platform(json{{"routes",
+                                   {zelk_test::route("DELETE", "/v2/spot/bids/b+1%2Fx",
+                                                     {answer(200, header("content-type", "text/html"), "<not json>"),
+                                                      answer(204, json::array(), ""),
+                                                      answer(404, json::array(), "gone")})}}});
+    auto config = configuration(platform.url());
+    EXPECT_TRUE(run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1/x")));
+    EXPECT_TRUE(run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1/x")));
+    auto gone = run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1/x"));
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(models::debug_format_client_error(gone.error()),
+              R"(ResponseError(ResponseContent { status: 404, content: "gone", entity: None }))");
+}
+
+TEST(RequestCycle, TransportFailuresNeverShowTheKey) {
+    auto config = configuration("");
+    auto no_base = run(config, get_projects_v2_projects_get(config));
+    ASSERT_FALSE(no_base);
+    ASSERT_NE(no_base.error().transport(), nullptr);
+
+    StandInPlatform platform(json::object());
+    config = configuration(platform.url());
+    config.bearer_token = "secret-key\n";
+    auto bad_key = run(config, get_projects_v2_projects_get(config));
+    ASSERT_FALSE(bad_key);
+    EXPECT_EQ(models::debug_format_client_error(bad_key.error()).find("secret"), std::string::npos);
+    EXPECT_TRUE(platform.requests().empty());
+}
+
+// Each endpoint once: method, target, headers and body as sent.
+TEST(Endpoints, RequestFraming) {
+    using zelk_test::route;
+    const json ok_list = {{"status", 200}, {"json", json::array()}};
+    StandInPlatform platform(json{
+        {"routes",
+         {route("GET", "/v2/instances", {{{"status", 200}, {"json", zelk_test::page_json(json::array())}}}),
+          route("GET", "/v2/spot/bids", {{{"status", 200}, {"json", zelk_test::page_json(json::array())}}}),
+          route("POST", "/v2/spot/bids", {{{"status", 201}, {"json", zelk_test::bid_json("b1")}}}),
+          route("GET", "/v2/spot/bids/b+1", {{{"status", 200}, {"json", zelk_test::bid_json("b 1")}}}),
+          route("GET", "/v2/kubernetes/clusters/c%2F1", {{{"status", 200}, {"json", zelk_test::cluster_json("c/1")}}}),
+          route("DELETE", "/v2/spot/bids/b+1", {{{"status", 204}}})}},
+        {"default", ok_list}});
+    auto config = configuration(platform.url());
+    ASSERT_TRUE(run(config, get_projects_v2_projects_get(config)));
+    ASSERT_TRUE(run(config, get_my_teammates_v2_me_teammates_get(config)));
+    ASSERT_TRUE(run(config, get_instance_types_v2_instance_types_get(config)));
+    ASSERT_TRUE(run(config, get_auctions_v2_spot_availability_get(config)));
+    ASSERT_TRUE(run(config, get_ssh_keys_v2_ssh_keys_get(config, "p&1")));
+    GetInstancesQuery instances;
+    instances.project = "p1";
+    ASSERT_TRUE(run(config, get_instances_v2_instances_get(config, instances)));
+    GetBidsQuery bids;
+    bids.status = "Allocated";
+    ASSERT_TRUE(run(config, get_bids_v2_spot_bids_get(config, bids)));
+    models::CreateBidRequest create;
+    create.project = "p1";
+    create.name = "n";
+    auto created = run(config, create_bid_v2_spot_bids_post(config, create));
+    ASSERT_TRUE(created) << models::debug_format_client_error(created.error());
+    ASSERT_TRUE(run(config, get_bid_v2_spot_bids_bid_fid_get(config, "b 1")));
+    ASSERT_TRUE(run(config, get_kubernetes_clusters_v2_kubernetes_clusters_get(config, "p 1")));
+    ASSERT_TRUE(run(config, get_kubernetes_cluster_v2_kubernetes_clusters_cluster_fid_get(config, "c/1")));
+    ASSERT_TRUE(run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1")));
+
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"GET", "/v2/projects"},
+        {"GET", "/v2/me/teammates"},
+        {"GET", "/v2/instance-types"},
+        {"GET", "/v2/spot/availability"},
+        {"GET", "/v2/ssh-keys?project=p%261"},
+        {"GET", "/v2/instances?project=p1"},
+        {"GET", "/v2/spot/bids?status=%22Allocated%22"},
+        {"POST", "/v2/spot/bids"},
+        {"GET", "/v2/spot/bids/b+1"},
+        {"GET", "/v2/kubernetes/clusters?project=p+1"},
+        {"GET", "/v2/kubernetes/clusters/c%2F1"},
+        {"DELETE", "/v2/spot/bids/b+1"},
+    };
+    auto records = platform.requests();
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(records[i]["method"], expected[i].first) << i;
+        EXPECT_EQ(records[i]["target"], expected[i].second) << i;
+        json headers = json::object();
+        for (const auto& h : records[i]["headers"]) headers[h[0].get<std::string>()] = h[1];
+        EXPECT_EQ(headers["user-agent"], "zelk/0.1.0");
+        EXPECT_EQ(headers["authorization"], "Bearer secret-key");
+        EXPECT_EQ(headers["accept"], "*/*");
+        EXPECT_EQ(headers.contains("content-type"), expected[i].first == "POST") << i;
+    }
+    EXPECT_EQ(records[7]["body"], models::serialize_create_bid_request(create));
+    EXPECT_EQ(platform.connections(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvan::apis
