@@ -1,0 +1,46 @@
+#include "term/screen.hpp"
+
+#include <fmt/format.h>
+
+#include "term/terminal.hpp"
+#include "term/text_width.hpp"
+
+namespace zelk::term {
+
+std::size_t rows_for_width(std::size_t width, std::size_t columns) {
+    if (width == 0 || columns == 0) return 1;
+    return (width + columns - 1) / columns;
+}
+
+std::string single_line(std::string text) {
+    for (auto& c : text) {
+        if (c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f') c = ' ';
+    }
+    return text;
+}
+
+Result<void> Screen::draw(const std::vector<std::string>& lines) {
+    std::string out;
+    if (rows_ > 0) {
+        out += '\r';
+        if (rows_ > 1) out += fmt::format("\x1b[{}A", rows_ - 1);
+        out += "\x1b[J";
+    }
+    const std::size_t columns = terminal_columns(fd_);
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += '\n';
+        out += lines[i];
+        rows += rows_for_width(display_width(lines[i]), columns);
+    }
+    rows_ = rows;
+    return write_all(fd_, out);
+}
+
+Result<void> Screen::finish(const std::string& line) {
+    if (auto drawn = draw({line}); !drawn) return drawn;
+    rows_ = 0;
+    return write_all(fd_, "\n");
+}
+
+}  // namespace zelk::term

@@ -1,0 +1,64 @@
+#include <fmt/format.h>
+
+#include "term/colour.hpp"
+#include "term/keys.hpp"
+#include "term/list_view.hpp"
+#include "term/prompts.hpp"
+#include "term/screen.hpp"
+
+namespace zelk::term {
+namespace {
+
+std::vector<std::string> picker_lines(std::string_view prompt, const std::vector<std::string>& items,
+                                      const std::vector<bool>& marks, const ListView& view) {
+    std::vector<std::string> lines;
+    lines.push_back(fmt::format("{}:", prompt));
+    for (std::size_t i = view.first_visible(); i < view.end_visible(); ++i) {
+        lines.push_back(fmt::format("{} [{}] {}{}", i == view.cursor() ? '>' : ' ', marks[i] ? 'x' : ' ',
+                                    single_line(items[i]), reset_attributes));
+    }
+    return lines;
+}
+
+}  // namespace
+
+Result<std::vector<std::size_t>> select_many(std::string_view prompt, const std::vector<std::string>& items,
+                                             const std::vector<bool>& marked, PromptTerminal terminal) {
+    auto raw = RawMode::enter(terminal);
+    if (!raw) return tl::unexpected(std::move(raw.error()));
+
+    std::vector<bool> marks(items.size(), false);
+    for (std::size_t i = 0; i < items.size() && i < marked.size(); ++i) marks[i] = marked[i];
+
+    Screen screen(terminal.output);
+    ListView view(items.size(), 0, picker_page_size(terminal_rows(terminal.output), items.size()));
+    for (;;) {
+        if (auto drawn = screen.draw(picker_lines(prompt, items, marks, view)); !drawn) {
+            return tl::unexpected(std::move(drawn.error()));
+        }
+        auto key = read_key(terminal.input);
+        if (!key) return tl::unexpected(std::move(key.error()));
+        if (key->key == Key::Enter) break;
+        if (key->key == Key::Space && !items.empty()) {
+            marks[view.cursor()] = !marks[view.cursor()];
+        } else {
+            view.move(*key);
+        }
+    }
+
+    std::vector<std::size_t> chosen;
+    std::string summary;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!marks[i]) continue;
+        if (!chosen.empty()) summary += ", ";
+        summary += single_line(items[i]);
+        summary += reset_attributes;
+        chosen.push_back(i);
+    }
+    if (auto done = screen.finish(fmt::format("{}: {}", prompt, summary)); !done) {
+        return tl::unexpected(std::move(done.error()));
+    }
+    return chosen;
+}
+
+}  // namespace zelk::term
