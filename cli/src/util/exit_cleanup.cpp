@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelk::util {
@@ -28,6 +29,16 @@ struct CleanupState {
 CleanupState& state() {
     static auto* s = new CleanupState;
     return *s;
+}
+
+// Prompts draw on standard error; when standard output goes elsewhere (a file,
+// a pipe) the cursor they hid must be shown on standard error as well.
+void show_cursor_on_prompt_terminal() {
+    struct stat out {}, err {};
+    if (!isatty(STDERR_FILENO) || fstat(STDERR_FILENO, &err) != 0) return;
+    if (isatty(STDOUT_FILENO) && fstat(STDOUT_FILENO, &out) == 0 && out.st_rdev == err.st_rdev) return;
+    static constexpr char show_cursor[] = "\x1b[?25h";
+    [[maybe_unused]] auto written = write(STDERR_FILENO, show_cursor, sizeof show_cursor - 1);
 }
 
 }  // namespace
@@ -74,7 +85,10 @@ void end_process_for_signal(int signal_number) {
         terminal = s.terminal;
         temp_files = s.temp_files;
     }
-    if (terminal) tcsetattr(terminal->fd, TCSANOW, &terminal->mode);
+    if (terminal) {
+        tcsetattr(terminal->fd, TCSANOW, &terminal->mode);
+        show_cursor_on_prompt_terminal();
+    }
     restore_terminal();
     std::fflush(stderr);
     for (const auto& path : temp_files) unlink(path.c_str());

@@ -123,6 +123,8 @@ TEST(SignalWatch, SignalPutsBackTheSavedTerminalMode) {
     ASSERT_TRUE(cooked.c_lflag & ECHO);
     TempDir dir;
     const auto end = run_blocked_child(dir.path() / "stdout", SIGINT, [&] {
+        // A prompt draws on standard error while standard output is a file.
+        dup2(slave, STDERR_FILENO);
         save_terminal_mode(slave, cooked);
         termios raw = cooked;
         cfmakeraw(&raw);
@@ -133,6 +135,11 @@ TEST(SignalWatch, SignalPutsBackTheSavedTerminalMode) {
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_TRUE(after.c_lflag & ECHO);
     EXPECT_TRUE(after.c_lflag & ICANON);
+    // The cursor the prompt hid is shown again on the prompt's terminal.
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char drawn[64] = {};
+    const auto n = read(master, drawn, sizeof drawn);
+    EXPECT_EQ(std::string(drawn, n > 0 ? static_cast<std::size_t>(n) : 0), "\x1b[?25h");
     close(slave);
     close(master);
 }
