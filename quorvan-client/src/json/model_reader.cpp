@@ -7,8 +7,6 @@ namespace quorvan::json {
 
 namespace {
 
-bool read_field(Reader& reader, const FieldDescriptor& field, void* target);
-
 // Ends an array or object after a failure inside it: a failure still without
 // a position (missing field, invalid length, ...) points past the closing
 // bracket when one follows.
@@ -35,12 +33,12 @@ bool read_object_form(Reader& reader, const ModelDescriptor& model, void* object
         if (!more) break;
         std::string_view key;
         if (!reader.read_string_view(scratch, key)) return false;
-        std::size_t index = 0;
-        while (index < model.field_count && model.fields[index].key != key) ++index;
-        if (index == model.field_count) {
+        const auto matched = match_model_field(model, key);
+        if (!matched) {
             if (!reader.read_colon() || !reader.skip_value()) return false;
             continue;
         }
+        const std::size_t index = *matched;
         const std::uint64_t bit = std::uint64_t{1} << index;
         if (seen & bit) {
             std::string message = "duplicate field `";
@@ -50,7 +48,7 @@ bool read_object_form(Reader& reader, const ModelDescriptor& model, void* object
         }
         seen |= bit;
         const FieldDescriptor& field = model.fields[index];
-        if (!reader.read_colon() || !read_field(reader, field, field.locate(object))) return false;
+        if (!reader.read_colon() || !next_model_element(reader, field, field.locate(object))) return false;
     }
     for (std::size_t index = 0; index < model.field_count; ++index) {
         const FieldDescriptor& field = model.fields[index];
@@ -77,7 +75,7 @@ bool read_positional_form(Reader& reader, const ModelDescriptor& model, void* ob
             return reader.fail_pending(std::move(message));
         }
         const FieldDescriptor& field = model.fields[index];
-        if (!read_field(reader, field, field.locate(object))) return false;
+        if (!next_model_element(reader, field, field.locate(object))) return false;
     }
     return true;
 }
@@ -103,30 +101,6 @@ bool read_optional(Reader& reader, std::optional<T>& out, ReadFn read) {
         return true;
     }
     return read(reader, out.emplace());
-}
-
-bool read_field(Reader& reader, const FieldDescriptor& field, void* target) {
-    switch (field.kind) {
-    case FieldKind::Text: return read_text(reader, *static_cast<std::string*>(target));
-    case FieldKind::OptionalText:
-        return read_optional(reader, *static_cast<std::optional<std::string>*>(target), read_text);
-    case FieldKind::Int32: return read_int32(reader, *static_cast<std::int32_t*>(target));
-    case FieldKind::OptionalInt32:
-        return read_optional(reader, *static_cast<std::optional<std::int32_t>*>(target), read_int32);
-    case FieldKind::Boolean: return read_boolean(reader, *static_cast<bool*>(target));
-    case FieldKind::TextList: return read_text_list(reader, *static_cast<std::vector<std::string>*>(target));
-    case FieldKind::Model: return read_model(reader, *field.model, target);
-    case FieldKind::ModelList: return read_model_list(reader, *field.model, target);
-    case FieldKind::OptionalModelList: {
-        bool was_null = false;
-        if (!read_null_if_present(reader, was_null)) return false;
-        if (was_null) return true;
-        return read_model_list(reader, *field.model, field.model->emplace_optional_list(target));
-    }
-    case FieldKind::Enum: return read_enum(reader, *field.enumeration, *static_cast<std::uint8_t*>(target));
-    case FieldKind::Custom: return field.custom(reader, target);
-    }
-    return false;
 }
 
 std::string unknown_variant_message(std::string_view name, const EnumDescriptor& enumeration) {
@@ -173,7 +147,37 @@ bool read_variant_name(Reader& reader, const EnumDescriptor& enumeration, std::u
 
 }  // namespace
 
-bool read_model(Reader& reader, const ModelDescriptor& model, void* object) {
+std::optional<std::size_t> match_model_field(const ModelDescriptor& model, std::string_view key) noexcept {
+    for (std::size_t index = 0; index < model.field_count; ++index)
+        if (model.fields[index].key == key) return index;
+    return std::nullopt;
+}
+
+bool next_model_element(Reader& reader, const FieldDescriptor& field, void* target) {
+    switch (field.kind) {
+    case FieldKind::Text: return read_text(reader, *static_cast<std::string*>(target));
+    case FieldKind::OptionalText:
+        return read_optional(reader, *static_cast<std::optional<std::string>*>(target), read_text);
+    case FieldKind::Int32: return read_int32(reader, *static_cast<std::int32_t*>(target));
+    case FieldKind::OptionalInt32:
+        return read_optional(reader, *static_cast<std::optional<std::int32_t>*>(target), read_int32);
+    case FieldKind::Boolean: return read_boolean(reader, *static_cast<bool*>(target));
+    case FieldKind::TextList: return read_text_list(reader, *static_cast<std::vector<std::string>*>(target));
+    case FieldKind::Model: return deserialize_model(reader, *field.model, target);
+    case FieldKind::ModelList: return deserialize_model_list(reader, *field.model, target);
+    case FieldKind::OptionalModelList: {
+        bool was_null = false;
+        if (!read_null_if_present(reader, was_null)) return false;
+        if (was_null) return true;
+        return deserialize_model_list(reader, *field.model, field.model->emplace_optional_list(target));
+    }
+    case FieldKind::Enum: return read_enum(reader, *field.enumeration, *static_cast<std::uint8_t*>(target));
+    case FieldKind::Custom: return field.custom(reader, target);
+    }
+    return false;
+}
+
+bool deserialize_model(Reader& reader, const ModelDescriptor& model, void* object) {
     reader.skip_whitespace();
     const int c = reader.peek();
     if (c == '{') {
@@ -194,7 +198,7 @@ bool read_model(Reader& reader, const ModelDescriptor& model, void* object) {
     return reader.fail_invalid_type(model.expected);
 }
 
-bool read_model_list(Reader& reader, const ModelDescriptor& model, void* vector) {
+bool deserialize_model_list(Reader& reader, const ModelDescriptor& model, void* vector) {
     reader.skip_whitespace();
     const int c = reader.peek();
     if (c == -1) return fail_eof_value(reader);
@@ -206,7 +210,7 @@ bool read_model_list(Reader& reader, const ModelDescriptor& model, void* vector)
     for (;;) {
         if (!reader.array_step(first, more)) return false;
         if (!more) break;
-        if (!read_model(reader, model, model.emplace_back(vector))) return close_after_failure(reader, true);
+        if (!deserialize_model(reader, model, model.emplace_back(vector))) return close_after_failure(reader, true);
     }
     return reader.end_array();
 }

@@ -3,7 +3,9 @@
 // forms (an object keyed by field names, or an array of the fields in
 // declared order) from the fields' descriptors, at any depth.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,9 +19,15 @@ namespace quorvan::json {
 
 // Reads one model at the reader's position into `object` (a default-made
 // instance of the described type).
-bool read_model(Reader& reader, const ModelDescriptor& model, void* object);
+bool deserialize_model(Reader& reader, const ModelDescriptor& model, void* object);
 // Reads a JSON array of the model into `vector` (a std::vector of it).
-bool read_model_list(Reader& reader, const ModelDescriptor& model, void* vector);
+bool deserialize_model_list(Reader& reader, const ModelDescriptor& model, void* vector);
+// The index of the field whose key is exactly `key`, or nothing for a key
+// the model does not know (its value is then skipped).
+std::optional<std::size_t> match_model_field(const ModelDescriptor& model, std::string_view key) noexcept;
+// Reads the value of one field (an element of the positional form, or a
+// member's value in the object form) by the field's kind into `field_value`.
+bool next_model_element(Reader& reader, const FieldDescriptor& field, void* field_value);
 
 // Single values, each at the reader's position (whitespace allowed before).
 bool read_text(Reader& reader, std::string& out);
@@ -37,7 +45,7 @@ template <class T>
 Decoded<T> decode_model(std::string_view body, const ModelDescriptor& model) {
     Reader reader(body);
     T value{};
-    if (!read_model(reader, model, &value) || !finish_body(reader)) return tl::unexpected(reader.take_error());
+    if (!deserialize_model(reader, model, &value) || !finish_body(reader)) return tl::unexpected(reader.take_error());
     return value;
 }
 
@@ -45,7 +53,7 @@ template <class T>
 Decoded<std::vector<T>> decode_model_list(std::string_view body, const ModelDescriptor& model) {
     Reader reader(body);
     std::vector<T> values;
-    if (!read_model_list(reader, model, &values) || !finish_body(reader)) return tl::unexpected(reader.take_error());
+    if (!deserialize_model_list(reader, model, &values) || !finish_body(reader)) return tl::unexpected(reader.take_error());
     return values;
 }
 

@@ -1,5 +1,7 @@
 #include "models/status_enums.hpp"
 
+#include "json/model_reader.hpp"
+
 namespace quorvan::models {
 
 namespace {
@@ -11,7 +13,25 @@ std::optional<E> find_wire(const std::string_view (&names)[N], std::string_view 
     return std::nullopt;
 }
 
+template <class E>
+bool deserialize_status(json::Reader& reader, const json::EnumDescriptor& enumeration, E& out) {
+    std::uint8_t number = 0;
+    if (!json::read_enum(reader, enumeration, number)) return false;
+    out = static_cast<E>(number);
+    return true;
+}
+
 }  // namespace
+
+bool deserialize_bid_status(json::Reader& reader, BidStatus& out) {
+    return deserialize_status(reader, bid_status_descriptor, out);
+}
+bool deserialize_instance_status(json::Reader& reader, InstanceStatus& out) {
+    return deserialize_status(reader, instance_status_descriptor, out);
+}
+bool deserialize_kubernetes_cluster_status(json::Reader& reader, KubernetesClusterStatus& out) {
+    return deserialize_status(reader, kubernetes_cluster_status_descriptor, out);
+}
 
 std::optional<BidStatus> bid_status_from_wire(std::string_view wire) noexcept {
     return find_wire<BidStatus>(bid_status_wire_names, wire);

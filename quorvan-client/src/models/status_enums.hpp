@@ -71,4 +71,10 @@ std::optional<BidStatus> bid_status_from_wire(std::string_view wire) noexcept;
 std::optional<InstanceStatus> instance_status_from_wire(std::string_view wire) noexcept;
 std::optional<KubernetesClusterStatus> kubernetes_cluster_status_from_wire(std::string_view wire) noexcept;
 
+// Reads one status at the reader's position, as a wire-name string or as a
+// one-key object {"WireName": null}.
+bool deserialize_bid_status(json::Reader& reader, BidStatus& out);
+bool deserialize_instance_status(json::Reader& reader, InstanceStatus& out);
+bool deserialize_kubernetes_cluster_status(json::Reader& reader, KubernetesClusterStatus& out);
+
 }  // namespace quorvan::models

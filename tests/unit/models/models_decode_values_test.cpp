@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "json/reader.hpp"
 #include "models/validation_error.hpp"
 #include "models_decode_support.hpp"
 
@@ -137,6 +138,16 @@ TEST(DecodeValues, StatusNumbersAndNames) {
     }
     EXPECT_EQ(bid_status_from_wire("open"), std::nullopt);
     EXPECT_EQ(kubernetes_cluster_status_from_wire("Pending"), KubernetesClusterStatus::Pending);
+
+    // Read on its own, in both forms.
+    KubernetesClusterStatus cluster_status{};
+    json::Reader object_form(R"( {"Terminated" : null} )");
+    EXPECT_TRUE(deserialize_kubernetes_cluster_status(object_form, cluster_status));
+    EXPECT_EQ(cluster_status, KubernetesClusterStatus::Terminated);
+    InstanceStatus instance_status{};
+    json::Reader string_form(R"("STATUS_PAUSED")");
+    EXPECT_TRUE(deserialize_instance_status(string_form, instance_status));
+    EXPECT_EQ(instance_status, InstanceStatus::StatusPaused);
 }
 
 TEST(DecodeValues, HttpValidationErrorShapes) {
