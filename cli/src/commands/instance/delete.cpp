@@ -1,7 +1,189 @@
 #include "commands/instance/delete.hpp"
 
+#include <cstdio>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "api/bids.hpp"
+#include "api/configuration.hpp"
+#include "api/name_matching.hpp"
+#include "commands/instance/bid_rows.hpp"
+#include "output/picker_items.hpp"
+#include "output/sort_orders.hpp"
+#include "term/prompts.hpp"
+
 namespace zelk::commands::instance {
 
-Result<void> run_instance_delete(cli::instance::Delete) { return fail("instance delete is not available in this build"); }
+namespace models = quorvan::models;
+using BidList = std::vector<models::BidModel>;
+
+namespace {
+
+// What was printed must be on screen before a prompt draws below it.
+void flush_output() {
+    std::fflush(stdout);
+}
+
+Result<bool> ask(const std::string& question) {
+    flush_output();
+    auto answer = term::confirm(question, false);
+    if (!answer) return tl::unexpected(std::move(answer.error()).context("Failed to get confirmation"));
+    return *answer;
+}
+
+Result<std::size_t> pick(const char* prompt, const std::vector<std::string>& items) {
+    flush_output();
+    auto chosen = term::select_one(prompt, items, 0);
+    if (!chosen) return tl::unexpected(std::move(chosen.error()).context("Failed to get user selection"));
+    return *chosen;
+}
+
+Result<BidList> fetch_all_bids(const api::ApiConfiguration& config) {
+    return api::wait(config, api::list_bids(config, std::nullopt, std::nullopt, std::nullopt));
+}
+
+void print_bid_lines(const BidList& bids) {
+    for (const auto& bid : bids) {
+        fmt::print("  - {} ({}, {}, {}/{})\n", bid.name, bid.instance_type, models::variant_name(bid.status),
+                   bid.instances.size(), bid.instance_quantity);
+    }
+    fmt::print("\n");
+}
+
+// One bid after another; a failure is reported and the loop goes on. The
+// command still fails at the end when any cancellation did, so that a
+// script never mistakes a partial cancellation for success.
+Result<void> cancel_each(const api::ApiConfiguration& config, const BidList& bids) {
+    std::size_t cancelled = 0;
+    for (const auto& bid : bids) {
+        fmt::print("Cancelling '{}'...\n", bid.name);
+        auto done = api::wait(config, api::cancel_bid(config, bid.fid));
+        if (done) {
+            fmt::print("  Cancelled '{}'\n", bid.name);
+            ++cancelled;
+        } else {
+            flush_output();
+            fmt::print(stderr, "  Failed to cancel '{}': {}\n", bid.name, done.error().message());
+            std::fflush(stderr);
+        }
+    }
+    fmt::print("\nDone. Cancelled {} bid(s).\n", cancelled);
+    if (cancelled < bids.size()) {
+        return fail(fmt::format("Failed to cancel {} of {} bid(s)", bids.size() - cancelled, bids.size()));
+    }
+    return {};
+}
+
+Result<void> cancel_all(const api::ApiConfiguration& config, bool yes) {
+    fmt::print("Fetching active bids...\n");
+    auto bids = fetch_all_bids(config);
+    if (!bids) return tl::unexpected(std::move(bids.error()));
+    retain_bids_not_terminated(*bids);
+    if (bids->empty()) {
+        fmt::print("No active bids to cancel.\n");
+        return {};
+    }
+    fmt::print("\nActive bids to cancel:\n");
+    print_bid_lines(*bids);
+    if (!yes) {
+        auto answer = ask(fmt::format("Cancel ALL {} active bid(s)?", bids->size()));
+        if (!answer) return tl::unexpected(std::move(answer.error()));
+        if (!*answer) {
+            fmt::print("Cancelled.\n");
+            return {};
+        }
+    }
+    return cancel_each(config, *bids);
+}
+
+Result<void> cancel_matching(const api::ApiConfiguration& config, const std::string& pattern, bool yes) {
+    fmt::print("Fetching bids matching pattern '{}'...\n", pattern);
+    auto bids = fetch_all_bids(config);
+    if (!bids) return tl::unexpected(std::move(bids.error()));
+    retain_active_bids_matching(*bids, pattern);
+    if (bids->empty()) {
+        fmt::print("No active bids matching pattern '{}'.\n", pattern);
+        return {};
+    }
+    fmt::print("\nMatching bids:\n");
+    print_bid_lines(*bids);
+    if (!yes) {
+        auto answer = ask(fmt::format("Cancel {} bid(s) matching '{}'?", bids->size(), pattern));
+        if (!answer) return tl::unexpected(std::move(answer.error()));
+        if (!*answer) {
+            fmt::print("Cancelled.\n");
+            return {};
+        }
+    }
+    return cancel_each(config, *bids);
+}
+
+Result<models::BidModel> find_named_bid(const api::ApiConfiguration& config, const std::string& name) {
+    fmt::print("Looking for bid '{}'...\n", name);
+    auto bids = api::wait(config, api::find_bids_by_name(config, name));
+    if (!bids) return tl::unexpected(std::move(bids.error()));
+    if (bids->empty()) return fail(fmt::format("Bid '{}' not found", name));
+    if (bids->size() == 1) return std::move(bids->front());
+    fmt::print("Found {} bids with name '{}':\n", bids->size(), name);
+    auto chosen = pick("Select which bid to delete", output::format_bid_items(*bids));
+    if (!chosen) return tl::unexpected(std::move(chosen.error()));
+    return std::move((*bids)[*chosen]);
+}
+
+Result<models::BidModel> pick_active_bid(const api::ApiConfiguration& config) {
+    fmt::print("Fetching active bids...\n");
+    auto bids = fetch_all_bids(config);
+    if (!bids) return tl::unexpected(std::move(bids.error()));
+    retain_bids_not_terminated(*bids);
+    if (bids->empty()) return fail("No active bids found");
+    output::stable_sort_by(*bids, output::bid_newest_first_order);
+    auto chosen = pick("Select bid to delete", output::format_bid_detail_items(*bids));
+    if (!chosen) return tl::unexpected(std::move(chosen.error()));
+    return std::move((*bids)[*chosen]);
+}
+
+Result<void> cancel_one(const api::ApiConfiguration& config, const models::BidModel& bid, bool yes) {
+    fmt::print("\nBid to delete:\n");
+    fmt::print("  Name:   {}\n", bid.name);
+    fmt::print("  FID:    {}\n", bid.fid);
+    fmt::print("  Type:   {}\n", bid.instance_type);
+    fmt::print("  Status: {}\n", models::variant_name(bid.status));
+    fmt::print("  Instances: {}/{}\n", bid.instances.size(), bid.instance_quantity);
+    fmt::print("\n");
+    if (!yes) {
+        auto answer = ask(fmt::format("Cancel bid '{}'?", bid.name));
+        if (!answer) return tl::unexpected(std::move(answer.error()));
+        if (!*answer) {
+            fmt::print("Cancelled.\n");
+            return {};
+        }
+    }
+    fmt::print("Cancelling bid '{}'...\n", bid.name);
+    auto done = api::wait(config, api::cancel_bid(config, bid.fid));
+    if (!done) return tl::unexpected(std::move(done.error()));
+    fmt::print("Bid '{}' cancelled successfully.\n", bid.name);
+    return {};
+}
+
+}  // namespace
+
+void retain_active_bids_matching(BidList& bids, std::string_view pattern) {
+    std::erase_if(bids, [pattern](const models::BidModel& bid) {
+        return bid.status == models::BidStatus::Terminated || !api::matches_wildcard(pattern, bid.name);
+    });
+}
+
+Result<void> run_instance_delete(cli::instance::Delete args) {
+    auto config = api::build_api_configuration();
+    if (!config) return tl::unexpected(std::move(config.error()));
+
+    if (args.all) return cancel_all(*config, args.yes);
+    if (args.name_pattern) return cancel_matching(*config, *args.name_pattern, args.yes);
+
+    auto bid = args.bid_name ? find_named_bid(*config, *args.bid_name) : pick_active_bid(*config);
+    if (!bid) return tl::unexpected(std::move(bid.error()));
+    return cancel_one(*config, *bid, args.yes);
+}
 
 }  // namespace zelk::commands::instance

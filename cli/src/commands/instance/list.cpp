@@ -1,7 +1,63 @@
 #include "commands/instance/list.hpp"
 
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "api/bids.hpp"
+#include "api/configuration.hpp"
+#include "commands/instance/bid_rows.hpp"
+#include "output/json_document.hpp"
+#include "output/sort_orders.hpp"
+#include "output/table_rows.hpp"
+
 namespace zelk::commands::instance {
 
-Result<void> run_instance_list(cli::instance::List) { return fail("instance list is not available in this build"); }
+Result<InstanceListFetches> join_instance_list_fetches(const api::ApiConfiguration& config,
+                                                       std::optional<std::string> status,
+                                                       std::optional<std::int32_t> limit) {
+    return api::join(config, api::list_bids(config, std::nullopt, std::move(status), limit),
+                     api::list_instance_types(config), api::list_teammates(config));
+}
+
+Result<void> run_instance_list(cli::instance::List args) {
+    auto config = api::build_api_configuration();
+    if (!config) return tl::unexpected(std::move(config.error()));
+
+    fmt::print("Fetching bids...\n");
+    std::optional<std::string> status;
+    if (args.state) status = std::string(state_filter_text(*args.state));
+
+    auto fetched = join_instance_list_fetches(*config, std::move(status), args.limit);
+    if (!fetched) return tl::unexpected(std::move(fetched.error()));
+    auto& [bids, types, teammates] = *fetched;
+
+    const TeammateNames names = map_teammate_names(teammates);
+    if (!args.all && !args.state) retain_bids_not_terminated(bids);
+    output::sort_bids(bids);
+
+    if (args.json) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& bid : bids) list.push_back(build_bid_json(bid, names));
+        nlohmann::json document = nlohmann::json::object();
+        document["bids"] = std::move(list);
+        auto text = output::json_document_text(document);
+        if (!text) return tl::unexpected(std::move(text.error()));
+        std::fwrite(text->data(), 1, text->size(), stdout);
+        return {};
+    }
+
+    if (bids.empty()) {
+        std::fputs(args.all ? "No bids found.\n" : "No active bids found. Use --all to show all bids.\n", stdout);
+        return {};
+    }
+
+    std::vector<BidRow> rows;
+    rows.reserve(bids.size());
+    for (const auto& bid : bids) rows.push_back(build_bid_row(bid, types, names));
+    fmt::print("{}\n", output::render_rows(rows));
+    fmt::print("\nTotal: {} bid(s)\n", rows.size());
+    return {};
+}
 
 }  // namespace zelk::commands::instance

@@ -1,7 +1,76 @@
 #include "commands/instance/list_types.hpp"
 
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "api/configuration.hpp"
+#include "commands/instance/type_rows.hpp"
+#include "output/json_document.hpp"
+#include "output/sort_orders.hpp"
+#include "output/table_rows.hpp"
+
 namespace zelk::commands::instance {
 
-Result<void> run_instance_list_types(cli::instance::ListTypes) { return fail("instance list-types is not available in this build"); }
+namespace {
+
+template <class Row, class Build>
+void print_table(const std::vector<InstanceTypeAvailability>& entries, Build build) {
+    std::vector<Row> rows;
+    rows.reserve(entries.size());
+    for (const auto& entry : entries) rows.push_back(build(entry));
+    fmt::print("{}\n", output::render_rows(rows));
+}
+
+}  // namespace
+
+Result<void> run_instance_list_types(cli::instance::ListTypes args) {
+    auto config = api::build_api_configuration();
+    if (!config) return tl::unexpected(std::move(config.error()));
+
+    fmt::print("Fetching instance types...\n");
+    auto fetched = api::fetch_types_and_availability(*config);
+    if (!fetched) return tl::unexpected(std::move(fetched.error()));
+    auto& [types, availability] = *fetched;
+
+    if (args.region) retain_availability_in_region(availability, *args.region);
+    if (availability.empty()) {
+        if (args.region) {
+            fmt::print("No instance types available in region '{}'\n", *args.region);
+        } else {
+            fmt::print("No instance types available\n");
+        }
+        return {};
+    }
+
+    if (args.json) {
+        // The platform's order, unsorted.
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& record : availability) {
+            if (auto object = join_type_with_availability_json(types, record)) list.push_back(std::move(*object));
+        }
+        auto text = output::json_document_text(list);
+        if (!text) return tl::unexpected(std::move(text.error()));
+        std::fwrite(text->data(), 1, text->size(), stdout);
+        return {};
+    }
+
+    std::vector<InstanceTypeAvailability> entries;
+    entries.reserve(availability.size());
+    for (const auto& record : availability) {
+        if (auto entry = join_type_with_availability(types, record)) entries.push_back(std::move(*entry));
+    }
+    output::stable_sort_by(entries, [](const InstanceTypeAvailability& left, const InstanceTypeAvailability& right) {
+        return output::instance_type_order({left.name, left.region}, {right.name, right.region});
+    });
+
+    if (args.verbose) {
+        print_table<InstanceTypeDetailRow>(entries, build_availability_detail_row);
+    } else {
+        print_table<InstanceTypeRow>(entries, build_availability_row);
+    }
+    fmt::print("\nTotal: {} entries\n", entries.size());
+    return {};
+}
 
 }  // namespace zelk::commands::instance

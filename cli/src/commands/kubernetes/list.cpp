@@ -1,7 +1,107 @@
 #include "commands/kubernetes/list.hpp"
 
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "api/catalogue.hpp"
+#include "api/configuration.hpp"
+#include "commands/kubernetes/cluster_rows.hpp"
+#include "output/json_document.hpp"
+#include "output/sort_orders.hpp"
+#include "output/table_rows.hpp"
+
 namespace zelk::commands::kubernetes {
 
-Result<void> run_k8s_list(cli::k8s::List) { return fail("k8s list is not available in this build"); }
+namespace models = quorvan::models;
+
+namespace {
+
+api::Operation<std::vector<api::ProjectInstance>> fetch_project_instances_for_k8s_list(std::string project,
+                                                                                       api::ApiConfiguration config) {
+    co_return co_await api::list_instances(config, std::move(project));
+}
+
+}  // namespace
+
+api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string project,
+                                                                    api::ApiConfiguration config) {
+    auto clusters = co_await api::list_kubernetes_clusters(config, project);
+    if (!clusters) co_return tl::unexpected(std::move(clusters.error()));
+    co_return ProjectClusters{std::move(project), std::move(*clusters)};
+}
+
+Result<std::vector<ProjectClusters>> join_k8s_list_cluster_fetches(const api::ApiConfiguration& config,
+                                                                   const std::vector<models::ProjectModel>& projects) {
+    std::vector<api::Operation<ProjectClusters>> fetches;
+    fetches.reserve(projects.size());
+    for (const auto& project : projects) fetches.push_back(fetch_project_clusters_for_k8s_list(project.fid, config));
+    return api::join_all(config, std::move(fetches));
+}
+
+std::vector<api::Operation<std::vector<api::ProjectInstance>>> make_k8s_list_instance_fetches(
+    const std::vector<std::string>& projects, const api::ApiConfiguration& config) {
+    std::vector<api::Operation<std::vector<api::ProjectInstance>>> fetches;
+    fetches.reserve(projects.size());
+    for (const auto& project : projects) fetches.push_back(fetch_project_instances_for_k8s_list(project, config));
+    return fetches;
+}
+
+Result<std::vector<std::vector<api::ProjectInstance>>> join_k8s_list_instance_fetches(
+    const api::ApiConfiguration& config, std::vector<api::Operation<std::vector<api::ProjectInstance>>> fetches) {
+    return api::join_all(config, std::move(fetches));
+}
+
+Result<void> run_k8s_list(cli::k8s::List args) {
+    auto config = api::build_api_configuration();
+    if (!config) return tl::unexpected(std::move(config.error()));
+
+    fmt::print("Fetching clusters...\n");
+    auto projects = api::wait(*config, api::list_projects(*config));
+    if (!projects) return tl::unexpected(std::move(projects.error()));
+    const ProjectNames project_names = map_project_names(*projects);
+
+    auto per_project = join_k8s_list_cluster_fetches(*config, *projects);
+    if (!per_project) return tl::unexpected(std::move(per_project.error()));
+
+    std::vector<models::KubernetesClusterModel> clusters;
+    std::vector<std::string> owners;
+    ActiveInstances seen_owner;  // a project listed twice is fetched once
+    for (auto& [project, project_clusters] : *per_project) {
+        if (project_clusters.empty()) continue;
+        if (seen_owner.insert(project).second) owners.push_back(project);
+        for (auto& cluster : project_clusters) clusters.push_back(std::move(cluster));
+    }
+
+    auto instances = join_k8s_list_instance_fetches(*config, make_k8s_list_instance_fetches(owners, *config));
+    if (!instances) return tl::unexpected(std::move(instances.error()));
+    const ActiveInstances active = collect_active_instance_ids(*instances);
+
+    if (!args.all) retain_clusters_not_terminated(clusters);
+    output::sort_clusters(clusters);
+
+    if (args.json) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& cluster : clusters) list.push_back(build_cluster_json(cluster, active, project_names));
+        nlohmann::json document = nlohmann::json::object();
+        document["clusters"] = std::move(list);
+        auto text = output::json_document_text(document);
+        if (!text) return tl::unexpected(std::move(text.error()));
+        std::fwrite(text->data(), 1, text->size(), stdout);
+        return {};
+    }
+
+    if (clusters.empty()) {
+        std::fputs(args.all ? "No clusters found.\n" : "No active clusters found. Use --all to show all clusters.\n", stdout);
+        return {};
+    }
+
+    std::vector<ClusterRow> rows;
+    rows.reserve(clusters.size());
+    for (const auto& cluster : clusters) rows.push_back(build_cluster_row(cluster, active, project_names));
+    fmt::print("{}\n", output::render_rows(rows));
+    fmt::print("\nTotal: {} cluster(s)\n", rows.size());
+    return {};
+}
 
 }  // namespace zelk::commands::kubernetes

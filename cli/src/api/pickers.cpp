@@ -1,0 +1,87 @@
+#include "api/pickers.hpp"
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "api/bids.hpp"
+#include "api/catalogue.hpp"
+#include "api/listings.hpp"
+#include "api/name_matching.hpp"
+#include "output/picker_items.hpp"
+#include "output/sort_orders.hpp"
+#include "term/prompts.hpp"
+
+namespace zelk::api {
+
+namespace models = quorvan::models;
+
+Result<std::size_t> pick_one(const char* prompt, const std::vector<std::string>& items) {
+    // The lines printed so far belong above the picker.
+    std::fflush(stdout);
+    auto chosen = term::select_one(prompt, items, 0);
+    if (!chosen) return tl::unexpected(std::move(chosen.error()).context("Failed to get user selection"));
+    return *chosen;
+}
+
+Operation<models::ProjectModel> select_project(const ApiConfiguration& config, std::optional<std::string> project) {
+    auto projects = co_await list_projects(config);
+    if (!projects) co_return tl::unexpected(std::move(projects.error()));
+    if (projects->empty()) co_return fail("No projects found for this account");
+
+    if (project) {
+        auto kept = retain_projects_named_or_fid(std::move(*projects), *project);
+        if (kept.empty()) co_return fail(fmt::format("Project '{}' not found", *project));
+        if (kept.size() > 1) co_return fail(fmt::format("Multiple projects match '{}', use FID to disambiguate", *project));
+        co_return std::move(kept.front());
+    }
+    if (projects->size() == 1) co_return std::move(projects->front());
+    auto chosen = pick_one("Select project", format_project_items(*projects));
+    if (!chosen) co_return tl::unexpected(std::move(chosen.error()));
+    co_return std::move((*projects)[*chosen]);
+}
+
+Operation<models::KubernetesClusterModel> select_cluster(const ApiConfiguration& config, std::string project,
+                                                         std::string cluster) {
+    if (cluster.starts_with("clust_")) co_return co_await get_kubernetes_cluster(config, std::move(cluster));
+
+    auto clusters = co_await list_kubernetes_clusters(config, std::move(project));
+    if (!clusters) co_return tl::unexpected(std::move(clusters.error()));
+    auto kept = retain_clusters_named(std::move(*clusters), cluster);
+    if (kept.empty()) co_return fail(fmt::format("Cluster '{}' not found", cluster));
+    if (kept.size() == 1) co_return std::move(kept.front());
+    fmt::print("Found {} clusters with name '{}':\n", kept.size(), cluster);
+    auto chosen = pick_one("Select cluster", output::format_cluster_items(kept));
+    if (!chosen) co_return tl::unexpected(std::move(chosen.error()));
+    co_return std::move(kept[*chosen]);
+}
+
+Operation<BidWithInstances> select_bid_with_instances(const ApiConfiguration& config, std::string bid_name) {
+    fmt::print("Looking for bid '{}'...\n", bid_name);
+    auto bids = co_await find_bids_by_name(config, bid_name);
+    if (!bids) co_return tl::unexpected(std::move(bids.error()));
+    if (bids->empty()) co_return fail(fmt::format("Bid '{}' not found", bid_name));
+
+    std::size_t chosen = 0;
+    if (bids->size() > 1) {
+        fmt::print("Found {} bids with name '{}':\n", bids->size(), bid_name);
+        auto picked = pick_one("Select which bid to connect to", output::format_bid_items(*bids));
+        if (!picked) co_return tl::unexpected(std::move(picked.error()));
+        chosen = *picked;
+    }
+    models::BidModel bid = std::move((*bids)[chosen]);
+    std::string project = bid.project;
+    fmt::print("Found bid '{}' (FID: {}) in project '{}'\n", bid.name, bid.fid, bid.project);
+    fmt::print("Fetching instances for this bid...\n");
+
+    auto instances = co_await list_bid_instances(config, project, bid.fid);
+    if (!instances) co_return tl::unexpected(std::move(instances.error()));
+    if (instances->empty()) {
+        co_return fail(fmt::format("No instances found for bid '{}'. The bid may not have any instances yet.", bid.name));
+    }
+    output::name_natural_order(*instances);
+    fmt::print("Found {} instance(s) for bid '{}'\n", instances->size(), bid.name);
+    co_return BidWithInstances{std::move(*instances), std::move(bid), std::move(project)};
+}
+
+}  // namespace zelk::api

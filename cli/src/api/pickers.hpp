@@ -1,0 +1,46 @@
+#pragma once
+// Turning what the user typed into exactly one project, cluster or bid, and
+// asking on the terminal where the text leaves several candidates. The
+// pickers draw on standard error; progress lines go to standard output.
+//
+//     auto project = wait(config, select_project(config, args.project));
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/operation.hpp"
+#include "models/account_models.hpp"
+#include "models/bid_model.hpp"
+#include "models/instance_model.hpp"
+#include "models/kubernetes_cluster_model.hpp"
+
+namespace zelk::api {
+
+// A bid with all of its instances (by name, natural order; never empty) and
+// the FID of the project that owns it.
+struct BidWithInstances {
+    std::vector<quorvan::models::InstanceModel> instances;
+    quorvan::models::BidModel bid;
+    std::string project;
+};
+
+// The project named, or with this FID (exact match); without a text, the
+// only project, or the one picked from all of them.
+Operation<quorvan::models::ProjectModel> select_project(const ApiConfiguration& config,
+                                                        std::optional<std::string> project);
+
+// A text starting with "clust_" is a cluster FID, fetched directly; any other
+// is a cluster name within the project, picked from when several share it.
+Operation<quorvan::models::KubernetesClusterModel> select_cluster(const ApiConfiguration& config,
+                                                                  std::string project, std::string cluster);
+
+// The bid of this name (picked from when several share it) and its instances.
+Operation<BidWithInstances> select_bid_with_instances(const ApiConfiguration& config, std::string bid_name);
+
+// The single-choice picker of these routines: first item highlighted, no
+// quitting, drawn on standard error. A failure (no terminal) reads "Failed
+// to get user selection".
+Result<std::size_t> pick_one(const char* prompt, const std::vector<std::string>& items);
+
+}  // namespace zelk::api

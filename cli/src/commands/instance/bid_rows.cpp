@@ -1,0 +1,78 @@
+#include "commands/instance/bid_rows.hpp"
+
+#include <fmt/format.h>
+
+#include "output/age.hpp"
+#include "output/status_colours.hpp"
+
+namespace zelk::commands::instance {
+
+namespace models = quorvan::models;
+
+TeammateNames map_teammate_names(const std::vector<models::TeammateResponse>& teammates) {
+    TeammateNames names;
+    names.reserve(teammates.size());
+    for (const auto& teammate : teammates) {
+        if (teammate.user_name) names.insert_or_assign(teammate.fid, *teammate.user_name);
+    }
+    return names;
+}
+
+void retain_bids_not_terminated(std::vector<models::BidModel>& bids) {
+    std::erase_if(bids, [](const models::BidModel& bid) { return bid.status == models::BidStatus::Terminated; });
+}
+
+std::string_view state_filter_text(cli::StateFilter state) noexcept {
+    using cli::StateFilter;
+    switch (state) {
+        case StateFilter::Allocated: return "Allocated";
+        case StateFilter::Pending: return "pending";
+        case StateFilter::Open: return "Open";
+        case StateFilter::Starting: return "starting";
+        case StateFilter::Running: return "running";
+        case StateFilter::Paused: return "Paused";
+        case StateFilter::Preempting: return "Preempting";
+        case StateFilter::Completed: return "completed";
+        case StateFilter::Failed: return "failed";
+        case StateFilter::Cancelled: return "cancelled";
+    }
+    return "";
+}
+
+std::vector<std::string> BidRow::cells() const {
+    return {name, instance_type, region, status, instances, created_by, age};
+}
+
+BidRow build_bid_row(const models::BidModel& bid, const api::InstanceTypeMap& types, const TeammateNames& names) {
+    BidRow row;
+    row.name = bid.name;
+    const auto type = types.find(bid.instance_type);
+    row.instance_type = type != types.end() ? type->second.name : "Unknown";
+    row.region = bid.region.value_or("-");
+    row.status = output::colorize_bid_status(bid.status);
+    row.instances = fmt::format("{}/{}", bid.instances.size(), bid.instance_quantity);
+    const auto creator = names.find(bid.created_by);
+    row.created_by = creator != names.end() ? creator->second : bid.created_by;
+    row.age = output::format_age(bid.created_at);
+    return row;
+}
+
+nlohmann::json build_bid_json(const models::BidModel& bid, const TeammateNames& names) {
+    nlohmann::json object = nlohmann::json::object();
+    object["created_at"] = bid.created_at;
+    object["created_by"] = bid.created_by;
+    const auto creator = names.find(bid.created_by);
+    object["created_by_name"] = creator != names.end() ? nlohmann::json(creator->second) : nlohmann::json(nullptr);
+    object["fid"] = bid.fid;
+    object["instance_quantity"] = bid.instance_quantity;
+    object["instance_type"] = bid.instance_type;
+    object["instances"] = bid.instances;
+    object["limit_price"] = bid.limit_price;
+    object["name"] = bid.name;
+    object["project"] = bid.project;
+    object["region"] = bid.region ? nlohmann::json(*bid.region) : nlohmann::json(nullptr);
+    object["status"] = models::variant_name(bid.status);
+    return object;
+}
+
+}  // namespace zelk::commands::instance

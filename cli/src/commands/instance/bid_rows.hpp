@@ -1,0 +1,56 @@
+#pragma once
+// What `instance list` makes of a bid: its table row and its JSON object,
+// plus the creator names and the filters the bid listings share.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "api/catalogue.hpp"
+#include "cli/records.hpp"
+#include "models/account_models.hpp"
+#include "models/bid_model.hpp"
+
+namespace zelk::commands::instance {
+
+// Teammate FID to user name.
+using TeammateNames = std::unordered_map<std::string, std::string, api::SeededStringHash>;
+
+// Teammates without a user name add nothing; of two with one FID the later
+// wins.
+TeammateNames map_teammate_names(const std::vector<quorvan::models::TeammateResponse>& teammates);
+
+// Drops Terminated bids, keeping the order of the rest.
+void retain_bids_not_terminated(std::vector<quorvan::models::BidModel>& bids);
+
+// The status text the platform filters bids by for a `--state` value: bid
+// statuses by their capitalised name, the other states in lower case.
+std::string_view state_filter_text(cli::StateFilter state) noexcept;
+
+struct BidRow {
+    std::string name;
+    std::string instance_type;
+    std::string region;
+    std::string status;
+    std::string instances;
+    std::string created_by;
+    std::string age;
+
+    static constexpr std::array<std::string_view, 7> headers{"Name",      "Instance Type", "Region", "Status",
+                                                             "Instances", "Created By",    "Age"};
+    std::vector<std::string> cells() const;
+};
+
+BidRow build_bid_row(const quorvan::models::BidModel& bid, const api::InstanceTypeMap& types,
+                     const TeammateNames& names);
+
+// The bid as `instance list --json` shows it: the FIDs as received, the
+// creator's name or null, the plain status name.
+nlohmann::json build_bid_json(const quorvan::models::BidModel& bid, const TeammateNames& names);
+
+}  // namespace zelk::commands::instance

@@ -1,0 +1,64 @@
+#include "commands/instance/type_rows.hpp"
+
+#include <fmt/format.h>
+
+namespace zelk::commands::instance {
+
+namespace models = quorvan::models;
+
+namespace {
+
+std::string per_hour(const std::optional<std::string>& price) {
+    return price ? fmt::format("{}/hr", *price) : "-";
+}
+
+}  // namespace
+
+void retain_availability_in_region(std::vector<models::AuctionModel>& availability, std::string_view region) {
+    std::erase_if(availability, [region](const models::AuctionModel& record) { return record.region != region; });
+}
+
+std::optional<InstanceTypeAvailability> join_type_with_availability(const api::InstanceTypeMap& types,
+                                                                    const models::AuctionModel& record) {
+    const auto found = types.find(record.instance_type);
+    if (found == types.end()) return std::nullopt;
+    const models::InstanceTypeModel& type = found->second;
+    return InstanceTypeAvailability{type.name,           type.fid,           type.gpu_type,
+                                    record.region,       record.last_instance_price,
+                                    record.lowest_allocated_price,
+                                    type.num_gpus,       type.gpu_memory_gb, type.ram_gb,
+                                    record.capacity};
+}
+
+std::optional<nlohmann::json> join_type_with_availability_json(const api::InstanceTypeMap& types,
+                                                               const models::AuctionModel& record) {
+    const auto found = types.find(record.instance_type);
+    if (found == types.end()) return std::nullopt;
+    const models::InstanceTypeModel& type = found->second;
+    nlohmann::json object = nlohmann::json::object();
+    object["capacity"] = record.capacity;
+    object["fid"] = type.fid;
+    object["gpu_count"] = type.num_gpus;
+    object["gpu_memory_gb"] = type.gpu_memory_gb;
+    object["gpu_type"] = type.gpu_type;
+    object["name"] = type.name;
+    object["ram_gb"] = type.ram_gb;
+    object["region"] = record.region;
+    object["spot_price"] = record.last_instance_price;
+    object["win_price"] =
+        record.lowest_allocated_price ? nlohmann::json(*record.lowest_allocated_price) : nlohmann::json(nullptr);
+    return object;
+}
+
+InstanceTypeRow build_availability_row(const InstanceTypeAvailability& entry) {
+    return {{entry.name, entry.fid, fmt::format("{}x {}", entry.gpu_count, entry.gpu_type), entry.region,
+             std::to_string(entry.capacity), fmt::format("{}/hr", entry.spot_price), per_hour(entry.win_price)}};
+}
+
+InstanceTypeDetailRow build_availability_detail_row(const InstanceTypeAvailability& entry) {
+    return {{entry.name, entry.fid, entry.gpu_type, std::to_string(entry.gpu_count),
+             fmt::format("{}GB", entry.gpu_memory_gb), fmt::format("{}GB", entry.ram_gb), entry.region,
+             std::to_string(entry.capacity), fmt::format("{}/hr", entry.spot_price), per_hour(entry.win_price)}};
+}
+
+}  // namespace zelk::commands::instance

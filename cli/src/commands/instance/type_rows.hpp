@@ -1,0 +1,61 @@
+#pragma once
+// What `instance list-types` makes of the spot market: each availability
+// record joined with its instance type, as a table row or a JSON object.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "api/catalogue.hpp"
+#include "models/instance_type_model.hpp"
+
+namespace zelk::commands::instance {
+
+// One instance type offered in one region.
+struct InstanceTypeAvailability {
+    std::string name;
+    std::string fid;
+    std::string gpu_type;
+    std::string region;
+    std::string spot_price;
+    std::optional<std::string> win_price;
+    std::int32_t gpu_count = 0;
+    std::int32_t gpu_memory_gb = 0;
+    std::int32_t ram_gb = 0;
+    std::int32_t capacity = 0;
+};
+
+// Keeps, in order, the records of exactly this region (case-sensitive).
+void retain_availability_in_region(std::vector<quorvan::models::AuctionModel>& availability,
+                                   std::string_view region);
+
+// Nothing when the record names an instance type the map does not hold.
+std::optional<InstanceTypeAvailability> join_type_with_availability(const api::InstanceTypeMap& types,
+                                                                    const quorvan::models::AuctionModel& record);
+std::optional<nlohmann::json> join_type_with_availability_json(const api::InstanceTypeMap& types,
+                                                               const quorvan::models::AuctionModel& record);
+
+struct InstanceTypeRow {
+    std::vector<std::string> texts;
+    static constexpr std::array<std::string_view, 7> headers{"Name",     "FID",        "GPUs",     "Region",
+                                                             "Capacity", "Spot Price", "Win Price"};
+    const std::vector<std::string>& cells() const { return texts; }
+};
+
+struct InstanceTypeDetailRow {
+    std::vector<std::string> texts;
+    static constexpr std::array<std::string_view, 10> headers{"Name",   "FID",      "GPU Type",   "GPU Count",
+                                                              "GPU Mem", "RAM",     "Region",     "Capacity",
+                                                              "Spot Price", "Win Price"};
+    const std::vector<std::string>& cells() const { return texts; }
+};
+
+InstanceTypeRow build_availability_row(const InstanceTypeAvailability& entry);
+InstanceTypeDetailRow build_availability_detail_row(const InstanceTypeAvailability& entry);
+
+}  // namespace zelk::commands::instance

@@ -1,0 +1,138 @@
+"""A small demo account for the stand-in platform: three projects, bids in
+every status, instance types with spot availability, and clusters.
+
+    python3 demo_data.py > scenario.json     # a scenario for platform.py
+
+Creation times are set relative to the moment the scenario is made, so the
+ages in the tables read naturally.
+"""
+
+from __future__ import annotations
+
+import datetime
+import json
+import sys
+
+
+def stamp(now: datetime.datetime, **ago) -> str:
+    return (now - datetime.timedelta(**ago)).strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+def bid(now, fid, name, project, status, type_fid, region, instances, quantity, creator="user_ada", **ago):
+    return {
+        "fid": fid, "name": name, "project": project, "created_by": creator,
+        "created_at": stamp(now, **ago), "deactivated_at": None, "limit_price": "$12.00",
+        "instance_quantity": quantity, "instance_type": type_fid, "region": region,
+        "instances": instances,
+        "launch_specification": {"volumes": [], "ssh_keys": ["sshkey_1"], "startup_script": None,
+                                 "kubernetes_cluster": None, "image_version": None, "memory_gb": None},
+        "status": status,
+    }
+
+
+def instance(now, fid, name, project, status, bid_fid=None, **ago):
+    return {
+        "fid": fid, "name": name, "project": project, "created_at": stamp(now, **ago),
+        "created_by": "user_ada", "instance_type": "it_h100x8", "region": "us-central1-a",
+        "bid": bid_fid, "reservation": None, "ssh_destination": f"{fid}.demo.example:22",
+        "private_ip": "10.0.0.2", "status": status,
+    }
+
+
+def instance_type(fid, name, gpus, gpu_type, gpu_mem, ram):
+    return {
+        "fid": fid, "name": name, "num_cpus": 8 * max(gpus, 1), "cpu_type": "cpu-x", "ram_gb": ram,
+        "num_gpus": gpus, "gpu_type": gpu_type, "gpu_memory_gb": gpu_mem, "gpu_socket": "sxm",
+        "local_storage_gb": 1000, "network_type": None, "ib_count": 0, "bridge_count": 0,
+    }
+
+
+def auction(fid, type_fid, region, capacity, last, lowest):
+    return {"fid": fid, "instance_type": type_fid, "region": region, "capacity": capacity,
+            "last_instance_price": last, "lowest_allocated_price": lowest,
+            "adjustable_memory": False, "default_image_version": None}
+
+
+def cluster(now, fid, project, name, region, status, instances, kube_host=None, **ago):
+    return {
+        "fid": fid, "project": project, "name": name, "region": region, "created_at": stamp(now, **ago),
+        "kube_host": kube_host, "ssh_keys": ["sshkey_1"], "instances": instances, "join_command": None,
+        "status": status, "deleted_at": None, "k8s_version": "1.30",
+    }
+
+
+def scenario(now: datetime.datetime | None = None) -> dict:
+    now = now or datetime.datetime.now(datetime.timezone.utc)
+    projects = [
+        {"fid": "proj_research", "name": "research", "created_at": stamp(now, days=90)},
+        {"fid": "proj_training", "name": "training", "created_at": stamp(now, days=60)},
+        {"fid": "proj_sandbox", "name": "sandbox", "created_at": stamp(now, days=30)},
+    ]
+    bids = [
+        bid(now, "bid_a1", "llama-finetune", "proj_training", "Allocated", "it_h100x8", "us-central1-a",
+            ["inst_1", "inst_2"], 2, days=2, hours=5),
+        bid(now, "bid_o1", "eval-sweep", "proj_research", "Open", "it_a100x4", "eu-west1-b", [], 4,
+            creator="user_lin", hours=3, minutes=12),
+        bid(now, "bid_p1", "batch-infer", "proj_research", "Preempting", "it_a100x4", "eu-west1-b",
+            ["inst_3"], 1, minutes=42),
+        bid(now, "bid_z1", "notebook", "proj_sandbox", "Paused", "it_l40x1", None, [], 1,
+            creator="user_gone", days=5, hours=1),
+        bid(now, "bid_t1", "old-run", "proj_training", "Terminated", "it_h100x8", "us-central1-a", [], 8,
+            days=20, hours=2),
+    ]
+    teammates = [
+        {"id": "1", "fid": "user_ada", "user_name": "ada", "email": "ada@demo.example",
+         "organization_role": "admin", "project_ids": [], "deactivated_at": None},
+        {"id": "2", "fid": "user_lin", "user_name": "lin", "email": None,
+         "organization_role": None, "project_ids": [], "deactivated_at": None},
+    ]
+    types = [
+        instance_type("it_h100x8", "h100-80gb.sxm.8x", 8, "H100", 80, 1024),
+        instance_type("it_a100x4", "a100-80gb.sxm.4x", 4, "A100", 80, 512),
+        instance_type("it_l40x1", "l40s-48gb.1x", 1, "L40S", 48, 128),
+    ]
+    availability = [
+        auction("auc_1", "it_h100x8", "us-central1-a", 12, "$16.00", "$14.50"),
+        auction("auc_2", "it_a100x4", "eu-west1-b", 3, "$6.20", None),
+        auction("auc_3", "it_a100x4", "us-central1-a", 8, "$6.00", "$5.80"),
+        auction("auc_4", "it_l40x1", "eu-west1-b", 20, "$1.10", "$0.95"),
+    ]
+    clusters = {
+        "proj_research": [cluster(now, "clust_r1", "proj_research", "research-k8s", "eu-west1-b", "Available",
+                                  ["inst_3", "inst_4"], kube_host="10.1.0.1", days=12, hours=3)],
+        "proj_training": [cluster(now, "clust_t1", "proj_training", "train-k8s", "us-central1-a", "Pending",
+                                  ["inst_1", "inst_2"], hours=1, minutes=5),
+                          cluster(now, "clust_t0", "proj_training", "train-k8s-old", "us-central1-a",
+                                  "Terminated", [], days=40)],
+        "proj_sandbox": [],
+    }
+    instances = {
+        "proj_research": [instance(now, "inst_3", "batch-infer-1", "proj_research", "STATUS_RUNNING", "bid_p1",
+                                   minutes=40),
+                          instance(now, "inst_4", "research-node-1", "proj_research", "STATUS_STOPPED", None,
+                                   days=12)],
+        "proj_training": [instance(now, "inst_1", "llama-finetune-1", "proj_training", "STATUS_RUNNING", "bid_a1",
+                                   days=2),
+                          instance(now, "inst_2", "llama-finetune-2", "proj_training", "STATUS_STARTING", "bid_a1",
+                                   days=2)],
+        "proj_sandbox": [],
+    }
+    ok = lambda value: {"status": 200, "json": value}  # noqa: E731
+    routes = [
+        {"method": "GET", "path": "/v2/projects", "responses": [ok(projects)]},
+        {"method": "GET", "path": "/v2/spot/bids", "responses": [ok({"data": bids, "next_cursor": None})]},
+        {"method": "GET", "path": "/v2/me/teammates", "responses": [ok(teammates)]},
+        {"method": "GET", "path": "/v2/instance-types", "responses": [ok(types)]},
+        {"method": "GET", "path": "/v2/spot/availability", "responses": [ok(availability)]},
+    ]
+    for project, listed in clusters.items():
+        routes.append({"method": "GET", "path": "/v2/kubernetes/clusters", "query": f"project={project}",
+                       "responses": [ok(listed)]})
+        routes.append({"method": "GET", "path": "/v2/instances", "query": f"project={project}",
+                       "responses": [ok({"data": instances[project], "next_cursor": None})]})
+    return {"routes": routes}
+
+
+if __name__ == "__main__":
+    json.dump(scenario(), sys.stdout, indent=2)
+    sys.stdout.write("\n")
