@@ -1,7 +1,9 @@
 #include "util/signal_watcher.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -9,9 +11,11 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include "util/exit_cleanup.hpp"
@@ -79,6 +83,16 @@ void drain_pipe() {
     }
 }
 
+// A fresh start index for each check; the clock stands in should the
+// kernel's generator not answer at once.
+unsigned random_start() {
+    unsigned value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+        value = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return value % watched.size();
+}
+
 void watch_termination_signals() {
     for (;;) {
         pollfd pfd{pipe_read_end, POLLIN, 0};
@@ -86,11 +100,16 @@ void watch_termination_signals() {
             if (errno == EINTR) continue;
             return;
         }
-        unsigned char byte = 0;
-        const ssize_t n = read(pipe_read_end, &byte, 1);
-        if (n == 1) {
-            if (byte == stop_byte) return;
-            end_process_for_signal(byte);
+        // Everything delivered since the last check is looked at together.
+        unsigned char bytes[64];
+        const ssize_t n = read(pipe_read_end, bytes, sizeof bytes);
+        if (n > 0) {
+            const std::vector<int> delivered(bytes, bytes + n);
+            if (const int number = pick_signal(delivered, random_start()); number != 0) {
+                end_process_for_signal(number);
+            }
+            if (std::find(delivered.begin(), delivered.end(), stop_byte) != delivered.end()) return;
+            continue;
         }
         if (n == 0) return;
         if (errno != EAGAIN && errno != EINTR) return;
@@ -148,6 +167,14 @@ void stop(WatcherState& s) {
 }
 
 }  // namespace
+
+int pick_signal(const std::vector<int>& delivered, unsigned start) {
+    for (std::size_t k = 0; k < watched.size(); ++k) {
+        const int number = watched[(start + k) % watched.size()].number;
+        if (std::find(delivered.begin(), delivered.end(), number) != delivered.end()) return number;
+    }
+    return 0;
+}
 
 SignalWatch::SignalWatch() {
     auto& s = state();

@@ -9,6 +9,8 @@
 // the handlers that were in place before the first of them (Python's) are put
 // back when the last one ends.
 
+#include <vector>
+
 namespace zelk::util {
 
 class SignalWatch {
@@ -30,5 +32,11 @@ public:
 private:
     bool active_ = false;
 };
+
+// The signal that ends the run when the signal numbers in `delivered` came in
+// together: SIGINT, SIGTERM and SIGHUP are checked in that cyclic order from
+// index `start` (0 to 2, drawn at random for every check), so that none of
+// them always wins. 0 when none of them is among `delivered`.
+int pick_signal(const std::vector<int>& delivered, unsigned start);
 
 }  // namespace zelk::util

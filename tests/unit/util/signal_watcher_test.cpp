@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -52,8 +53,10 @@ struct ChildEnd {
 // Runs `setup` in a forked child whose standard output is `stdout_file`, the
 // way a run does: the watch is held by the run's runtime, and the command
 // blocks in a task that the runtime joins on drop. Once the child is blocked,
-// `signal_number` is sent to it.
-ChildEnd run_blocked_child(const fs::path& stdout_file, int signal_number, const std::function<void()>& setup) {
+// the signals are sent to it; several are sent while it is stopped, so that
+// they are all pending when it goes on.
+ChildEnd run_blocked_child(const fs::path& stdout_file, const std::vector<int>& signals,
+                           const std::function<void()>& setup) {
     int ready[2];
     if (pipe(ready) != 0) return {};
     std::fflush(nullptr);
@@ -79,8 +82,14 @@ ChildEnd run_blocked_child(const fs::path& stdout_file, int signal_number, const
     char byte = 0;
     const bool child_ready = read(ready[0], &byte, 1) == 1;
     close(ready[0]);
-    if (child_ready) kill(pid, signal_number);
     int wait_status = 0;
+    if (child_ready && signals.size() == 1) kill(pid, signals.front());
+    if (child_ready && signals.size() > 1) {
+        kill(pid, SIGSTOP);
+        waitpid(pid, &wait_status, WUNTRACED);
+        for (int number : signals) kill(pid, number);
+        kill(pid, SIGCONT);
+    }
     waitpid(pid, &wait_status, 0);
     if (!child_ready || !WIFEXITED(wait_status)) return {};
     return {true, WEXITSTATUS(wait_status)};
@@ -98,7 +107,7 @@ TEST(SignalWatch, FirstSignalRestoresTheTerminalAndEndsTheProcess) {
         const auto kept = dir.path() / "kept.tmp";
         std::ofstream(temp) << "x";
         std::ofstream(kept) << "x";
-        const auto end = run_blocked_child(out, c.signal_number, [&] {
+        const auto end = run_blocked_child(out, {c.signal_number}, [&] {
             // Still in stdio's buffer (stdout is a file): it must come out
             // before the restore sequence.
             std::fputs("[{\"name\": \"a\"}", stdout);
@@ -122,7 +131,7 @@ TEST(SignalWatch, SignalPutsBackTheSavedTerminalMode) {
     ASSERT_EQ(tcgetattr(slave, &cooked), 0);
     ASSERT_TRUE(cooked.c_lflag & ECHO);
     TempDir dir;
-    const auto end = run_blocked_child(dir.path() / "stdout", SIGINT, [&] {
+    const auto end = run_blocked_child(dir.path() / "stdout", {SIGINT}, [&] {
         // A prompt draws on standard error while standard output is a file.
         dup2(slave, STDERR_FILENO);
         save_terminal_mode(slave, cooked);
@@ -142,6 +151,32 @@ TEST(SignalWatch, SignalPutsBackTheSavedTerminalMode) {
     EXPECT_EQ(std::string(drawn, n > 0 ? static_cast<std::size_t>(n) : 0), "\x1b[?25h");
     close(slave);
     close(master);
+}
+
+TEST(SignalWatch, SignalsDeliveredTogetherAreCheckedFromARandomStart) {
+    struct Case {
+        std::vector<int> delivered;
+        unsigned start;
+        int winner;
+    };
+    const Case cases[] = {
+        {{SIGINT, SIGTERM}, 0, SIGINT},   {{SIGINT, SIGTERM}, 1, SIGTERM},
+        {{SIGINT, SIGTERM}, 2, SIGINT},   {{SIGTERM, SIGHUP, SIGINT}, 2, SIGHUP},
+        {{SIGHUP}, 0, SIGHUP},            {{SIGTERM, SIGHUP}, 0, SIGTERM},
+        {{0, SIGHUP}, 1, SIGHUP},         {{0}, 0, 0},
+        {{}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pick_signal(c.delivered, c.start), c.winner) << "start " << c.start;
+    }
+
+    // Through a real process: SIGINT and SIGTERM pending at once end it with
+    // the status of one of them.
+    TempDir dir;
+    const auto end = run_blocked_child(dir.path() / "stdout", {SIGINT, SIGTERM}, [] {});
+    ASSERT_TRUE(end.exited);
+    EXPECT_TRUE(end.status == 130 || end.status == 143) << end.status;
+    EXPECT_EQ(read_file(dir.path() / "stdout"), "\x1b[?25h\x1b[0m");
 }
 
 volatile std::sig_atomic_t previous_handler_calls = 0;
