@@ -61,8 +61,13 @@ def cluster(now, fid, project, name, region, status, instances, kube_host=None, 
     }
 
 
-def scenario(now: datetime.datetime | None = None) -> dict:
-    now = now or datetime.datetime.now(datetime.timezone.utc)
+def utc_now() -> datetime.datetime:
+    return datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+
+
+def account(now: datetime.datetime | None = None) -> dict:
+    """The demo account's records, by kind; clusters and instances by project."""
+    now = now or utc_now()
     projects = [
         {"fid": "proj_research", "name": "research", "created_at": stamp(now, days=90)},
         {"fid": "proj_training", "name": "training", "created_at": stamp(now, days=60)},
@@ -84,6 +89,8 @@ def scenario(now: datetime.datetime | None = None) -> dict:
         {"id": "1", "fid": "user_ada", "user_name": "ada", "email": "ada@demo.example",
          "organization_role": "admin", "project_ids": [], "deactivated_at": None},
         {"id": "2", "fid": "user_lin", "user_name": "lin", "email": None,
+         "organization_role": None, "project_ids": [], "deactivated_at": None},
+        {"id": "3", "fid": "user_gone", "user_name": None, "email": None,
          "organization_role": None, "project_ids": [], "deactivated_at": None},
     ]
     types = [
@@ -117,20 +124,43 @@ def scenario(now: datetime.datetime | None = None) -> dict:
                                    days=2)],
         "proj_sandbox": [],
     }
-    ok = lambda value: {"status": 200, "json": value}  # noqa: E731
+    return {"projects": projects, "bids": bids, "teammates": teammates, "types": types,
+            "availability": availability, "clusters": clusters, "instances": instances}
+
+
+def ok(value, delay: float = 0) -> dict:
+    response = {"status": 200, "json": value}
+    if delay:
+        response["delay"] = delay
+    return response
+
+
+def scenario_from(data: dict, delay: float = 0) -> dict:
+    """Routes serving `data` (as `account` gives it); every answer waits
+    `delay` seconds. Bids are listed whole on GET /v2/spot/bids whatever
+    the query, and cancelled with 204."""
     routes = [
-        {"method": "GET", "path": "/v2/projects", "responses": [ok(projects)]},
-        {"method": "GET", "path": "/v2/spot/bids", "responses": [ok({"data": bids, "next_cursor": None})]},
-        {"method": "GET", "path": "/v2/me/teammates", "responses": [ok(teammates)]},
-        {"method": "GET", "path": "/v2/instance-types", "responses": [ok(types)]},
-        {"method": "GET", "path": "/v2/spot/availability", "responses": [ok(availability)]},
+        {"method": "GET", "path": "/v2/projects", "responses": [ok(data["projects"], delay)]},
+        {"method": "GET", "path": "/v2/spot/bids",
+         "responses": [ok({"data": data["bids"], "next_cursor": None}, delay)]},
+        {"method": "GET", "path": "/v2/me/teammates", "responses": [ok(data["teammates"], delay)]},
+        {"method": "GET", "path": "/v2/instance-types", "responses": [ok(data["types"], delay)]},
+        {"method": "GET", "path": "/v2/spot/availability", "responses": [ok(data["availability"], delay)]},
     ]
-    for project, listed in clusters.items():
+    for bid_record in data["bids"]:
+        routes.append({"method": "DELETE", "path": f"/v2/spot/bids/{bid_record['fid']}",
+                       "responses": [{"status": 204, "body": ""}]})
+    for project, listed in data["clusters"].items():
         routes.append({"method": "GET", "path": "/v2/kubernetes/clusters", "query": f"project={project}",
-                       "responses": [ok(listed)]})
+                       "responses": [ok(listed, delay)]})
+    for project, listed in data["instances"].items():
         routes.append({"method": "GET", "path": "/v2/instances", "query": f"project={project}",
-                       "responses": [ok({"data": instances[project], "next_cursor": None})]})
+                       "responses": [ok({"data": listed, "next_cursor": None}, delay)]})
     return {"routes": routes}
+
+
+def scenario(now: datetime.datetime | None = None) -> dict:
+    return scenario_from(account(now))
 
 
 if __name__ == "__main__":
