@@ -6,6 +6,8 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,7 +103,13 @@ bool convert_args(PyObject* object, std::vector<std::string>& out) {
         PyErr_Clear();
         length = 0;
     }
-    out.reserve(static_cast<std::size_t>(length));
+    // The length is only a hint: a sequence may claim far more items than it
+    // yields, and such a claim must not fail the call or end the process.
+    try {
+        out.reserve(static_cast<std::size_t>(length));
+    } catch (const std::length_error&) {
+    } catch (const std::bad_alloc&) {
+    }
     PyObject* iterator = PyObject_GetIter(object);
     if (iterator == nullptr) return false;
     while (PyObject* item = PyIter_Next(iterator)) {

@@ -44,6 +44,9 @@ CALLS = [
     ("run([])", ["status", -1]),
     ('run([Str("zelk"), Str("word")])', ["status", -1]),
     ('run(Seq(["zelk"], bad_len=True))', ["status", -1]),
+    # A length far beyond what the sequence yields is only a hint.
+    ('run(Seq(["zelk"], length=sys.maxsize))', ["status", -1]),
+    ('run(Seq(["zelk"], length=2**40))', ["status", -1]),
     ("run()", ["TypeError", "run() missing 1 required positional argument: 'args'"]),
     ('run(["zelk"], ["zelk"])', ["TypeError", "run() takes 1 positional argument but 2 were given"]),
     ('run(argv=["zelk"])', ["TypeError", "run() got an unexpected keyword argument 'argv'"]),
@@ -72,12 +75,12 @@ def test_binding_and_conversion_of_args(zelk):
             pass
 
         class Seq:
-            def __init__(self, items, fail_at=None, bad_len=False):
-                self.items, self.fail_at, self.bad_len = items, fail_at, bad_len
+            def __init__(self, items, fail_at=None, bad_len=False, length=None):
+                self.items, self.fail_at, self.bad_len, self.length = items, fail_at, bad_len, length
             def __len__(self):
                 if self.bad_len:
                     raise OSError("no length")
-                return len(self.items)
+                return len(self.items) if self.length is None else self.length
             def __getitem__(self, i):
                 if i == self.fail_at:
                     raise ValueError(f"item {i} unreadable")
