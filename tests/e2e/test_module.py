@@ -2,11 +2,14 @@
 of `args`, the results and exceptions of `run`, and what a run leaves behind."""
 
 import json
+import shutil
+import subprocess
 import textwrap
+from pathlib import Path
 
 import pytest
 
-from conftest import NOT_BUILT, start_blocked
+from conftest import NOT_BUILT, module_dir, start_blocked
 
 
 def run_script(zelk, code):
@@ -34,6 +37,16 @@ def test_module_attributes(zelk):
         import _zelk as again
         assert again is _zelk and again.run is run
     """)
+
+
+def test_only_the_init_function_is_exported():
+    nm = shutil.which("nm")
+    if nm is None:
+        pytest.skip("nm is not installed")
+    (module,) = Path(module_dir()).glob("_zelk*.so")
+    listing = subprocess.run([nm, "-D", "--defined-only", str(module)], capture_output=True,
+                             text=True, check=True).stdout
+    assert [line.split()[-1] for line in listing.splitlines()] == ["PyInit__zelk"]
 
 
 # Each call runs in one process; nothing here may print, so a refused call
