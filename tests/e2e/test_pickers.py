@@ -1,0 +1,198 @@
+"""The pickers and confirmations of `instance delete`, answered in a real
+pseudo-terminal (arrow keys, Enter, y/n, Ctrl+C), and refused without one."""
+
+from __future__ import annotations
+
+import fcntl
+import json
+import os
+import pty
+import select
+import signal
+import subprocess
+import termios
+import time
+import urllib.parse
+from dataclasses import dataclass, field
+
+import pytest
+
+import demo_data
+from conftest import _DRIVER, PYTHON
+from conftest_platform import platform  # noqa: F401
+
+DOWN, UP, ENTER, CTRL_C = "\x1b[B", "\x1b[A", "\r", "\x03"
+SHOW_CURSOR = "\x1b[?25h"
+
+
+class Terminal:
+    """A run of the module whose standard streams are a fresh terminal that
+    is its controlling terminal, so Ctrl+C arrives as SIGINT."""
+
+    def __init__(self, zelk, args: list[str], env: dict):
+        self.result_path = zelk.root / "pty-result.json"
+        master, slave = pty.openpty()
+        termios.tcsetwinsize(slave, (24, 120))
+
+        def become_session_leader():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(
+            [PYTHON, "-c", _DRIVER, str(self.result_path), json.dumps(["zelk", *args])],
+            stdin=slave, stdout=slave, stderr=slave, env=zelk.env(env), cwd=zelk.root,
+            preexec_fn=become_session_leader)
+        os.close(slave)
+        self.master = master
+        self.output = ""
+
+    def _pump(self, timeout: float) -> bool:
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return True
+        try:
+            data = os.read(self.master, 4096)
+        except OSError:
+            return False
+        if not data:
+            return False
+        self.output += data.decode("utf-8", "replace")
+        return True
+
+    def expect(self, text: str, start: int = 0) -> int:
+        deadline = time.monotonic() + 20
+        while text not in self.output[start:]:
+            assert time.monotonic() < deadline, f"never shown: {text!r}\n{self.output!r}"
+            if not self._pump(0.05):
+                assert text in self.output[start:], f"never shown: {text!r}\n{self.output!r}"
+        return self.output.index(text, start) + len(text)
+
+    def send(self, keys: str) -> None:
+        os.write(self.master, keys.encode())
+
+    def finish(self) -> tuple[int, dict]:
+        deadline = time.monotonic() + 20
+        while self.process.poll() is None:
+            assert time.monotonic() < deadline, self.output
+            self._pump(0.05)
+        while self._pump(0.05) and select.select([self.master], [], [], 0)[0]:
+            pass
+        os.close(self.master)
+        outcome = json.loads(self.result_path.read_text()) if self.result_path.exists() else {}
+        return self.process.returncode, outcome
+
+
+def twin_account() -> dict:
+    data = demo_data.account()
+    now = demo_data.utc_now()
+    data["bids"].append(demo_data.bid(now, "bid_w1", "twin", "proj_research", "Terminated", "it_l40x1", None, [], 1,
+                                      days=1))
+    data["bids"].append(demo_data.bid(now, "bid_w2", "twin", "proj_sandbox", "Open", "it_l40x1", "zone-b", [], 1,
+                                      hours=1))
+    return data
+
+
+def scenario(data: dict) -> dict:
+    """The demo routes, plus the bids of each name on GET /v2/spot/bids?name=."""
+    s = demo_data.scenario_from(data)
+    for name in {b["name"] for b in data["bids"]}:
+        named = [b for b in data["bids"] if b["name"] == name]
+        s["routes"].insert(0, {"method": "GET", "path": "/v2/spot/bids", "query": urllib.parse.urlencode({"name": name}),
+                               "responses": [demo_data.ok({"data": named, "next_cursor": None})]})
+    return s
+
+
+PICK_NEWEST_FIRST = [
+    "Select bid to delete:",
+    "> batch-infer | it_a100x4 | eu-west1-b | Preempting | 1/1",
+    "  twin | it_l40x1 | zone-b | Open | 0/1",
+    "  eval-sweep | it_a100x4 | eu-west1-b | Open | 0/4",
+    "  llama-finetune | it_h100x8 | us-central1-a | Allocated | 2/2",
+    "  notebook | it_l40x1 | - | Paused | 0/1",
+]
+
+
+@dataclass
+class Case:
+    id: str
+    args: list[str]
+    steps: list[tuple[str, str]]             # (text to wait for, keys to send then)
+    shown: list[str] = field(default_factory=list)
+    deletes: list[str] = field(default_factory=list)
+    status: int = 0
+    after: str = ""                         # text shown after the last step
+
+
+CASES = [
+    Case("arrows pick, y confirms", [],
+         [("notebook | it_l40x1", DOWN + DOWN), ("", ENTER), ("Cancel bid 'eval-sweep'? [y/N] ", "y")],
+         shown=PICK_NEWEST_FIRST + ["Select bid to delete: eval-sweep | it_a100x4", "Name:   eval-sweep",
+                                    "Cancel bid 'eval-sweep'? yes"],
+         deletes=["bid_o1"], after="Bid 'eval-sweep' cancelled successfully."),
+    Case("enter takes the default no", [],
+         [("notebook | it_l40x1", ENTER), ("Cancel bid 'batch-infer'? [y/N] ", ENTER)],
+         shown=["Cancel bid 'batch-infer'? no"], after="Cancelled."),
+    Case("yes still shows the picker", ["-y"], [("notebook | it_l40x1", UP + ENTER)],
+         shown=["Select bid to delete: notebook"], deletes=["bid_z1"], after="Bid 'notebook' cancelled successfully."),
+    Case("shared name", ["twin"],
+         [("Select which bid to delete:", ""), ("twin (project: proj_sandbox", DOWN + ENTER),
+          ("Cancel bid 'twin'? [y/N] ", "n")],
+         shown=["Found 2 bids with name 'twin':",
+                "> twin (project: proj_research, region: unknown, status: Terminated)",
+                "  twin (project: proj_sandbox, region: zone-b, status: Open)", "FID:    bid_w2"],
+         after="Cancelled."),
+    Case("confirm all", ["--all"], [("Cancel ALL 5 active bid(s)? [y/N] ", "y")],
+         deletes=["bid_a1", "bid_o1", "bid_p1", "bid_z1", "bid_w2"], after="Done. Cancelled 5 bid(s)."),
+    Case("confirm a pattern", ["-n", "*e*"], [("Cancel 4 bid(s) matching '*e*'? [y/N] ", "N")], after="Cancelled."),
+    Case("ctrl-c in the picker", [], [("notebook | it_l40x1", CTRL_C)], status=130, after=SHOW_CURSOR),
+    Case("ctrl-c at the confirmation", ["twin"],
+         [("twin (project: proj_sandbox", ENTER), ("Cancel bid 'twin'? [y/N] ", CTRL_C)], status=130,
+         after=SHOW_CURSOR),
+]
+
+
+@pytest.mark.parametrize("case", CASES, ids=[c.id for c in CASES])
+def test_interactive_delete(zelk, platform, case):  # noqa: F811
+    platform.set_scenario(scenario(twin_account()))
+    term = Terminal(zelk, ["instance", "delete", *case.args],
+                    {"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    try:
+        at = 0
+        for text, keys in case.steps:
+            at = term.expect(text, at)
+            term.send(keys)
+        if case.after:
+            term.expect(case.after, at)
+        status, outcome = term.finish()
+    finally:
+        if term.process.poll() is None:
+            term.process.kill()
+    for text in case.shown:
+        assert text in term.output, (text, term.output)
+    if case.status == 0:
+        assert outcome == {"status": 0}, term.output
+    else:
+        assert status == case.status and outcome == {}
+    deletes = [urllib.parse.urlsplit(r["target"]).path for r in platform.requests if r["method"] == "DELETE"]
+    assert deletes == [f"/v2/spot/bids/{fid}" for fid in case.deletes]
+
+
+NO_TERMINAL = [
+    ([], "Failed to get user selection", "Fetching active bids...\n"),
+    (["twin", "--yes"], "Failed to get user selection", "Looking for bid 'twin'...\nFound 2 bids with name 'twin':\n"),
+    (["--all"], "Failed to get confirmation", None),
+    (["-n", "notebook"], "Failed to get confirmation",
+     "Fetching bids matching pattern 'notebook'...\n\nMatching bids:\n  - notebook (it_l40x1, Paused, 0/1)\n\n"),
+    (["eval-sweep"], "Failed to get confirmation", None),
+]
+
+
+@pytest.mark.parametrize("args, error, stdout", NO_TERMINAL, ids=["picker", "shared name", "all", "pattern", "named"])
+def test_without_a_terminal(zelk, platform, args, error, stdout):  # noqa: F811
+    data = twin_account()
+    platform.set_scenario(scenario(data))
+    result = zelk.run("instance", "delete", *args, env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    assert result.exception == ("RuntimeError", error), result
+    if stdout is not None:
+        assert result.out == stdout
+    assert not [r for r in platform.requests if r["method"] == "DELETE"]
