@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,142 @@ TEST(ParseCliHelp, ListsInDefinitionOrder) {
             ASSERT_NE(found, std::string::npos) << part << " out of order in\n" << parsed.error().message;
             at = found;
         }
+    }
+}
+
+// Every about text, argument name, short letter, value name, default and help
+// text of the leaf commands, in listing order. Runs of blanks are folded so
+// that only the texts and their order count, not the column widths.
+TEST(ParseCliHelp, EveryLeafCommandListsItsTextsExactly) {
+    struct HelpCase {
+        Argv argv;
+        std::vector<std::string> rows;
+    };
+    const std::vector<HelpCase> cases = {
+        {{"zelk", "ssh", "-h"},
+         {
+          "SSH into an instance by spot bid name, or interactively select an instance",
+          "[BID_NAME] Spot bid name to connect to (if not provided, shows interactive picker)",
+          "[COMMAND]... Command to run on the remote instance (if not provided, starts interactive shell)",
+          "--node <NODE> Node index for multi-instance tasks (remote commands default to all nodes; interactive default is 0)",
+          "--show Show the raw SSH command instead of executing it",
+          "--no-wait Don't wait for instance to become available (fail immediately if not running)",
+          "-h, --help Print help",
+         }},
+        {{"zelk", "instance", "list", "-h"},
+         {
+          "List instances/bids",
+          "--all Show all bids (default: active only)",
+          "-s, --state <STATE> Filter by status [possible values: allocated, pending, open, starting, running, paused, preempting, completed, failed, cancelled]",
+          "--limit <LIMIT> Maximum number of bids to show",
+          "--json Output JSON for automation",
+          "-h, --help Print help",
+         }},
+        {{"zelk", "instance", "create", "-h"},
+         {
+          "Create a new instance/bid",
+          "-i, --instance-type <INSTANCE_TYPE> GPU instance type (e.g., a100, 8xa100, h100)",
+          "-r, --region <REGION> Region (e.g., us-west1-b)",
+          "-n, --name <NAME> Bid name (default: auto-generated)",
+          "-m, --max-price-per-hour <MAX_PRICE_PER_HOUR> Maximum hourly price in USD (e.g., 8.0 or $8.0)",
+          "-N, --num-instances <NUM_INSTANCES> Number of instances in the bid [default: 1]",
+          "-p, --project <PROJECT> Project name (skip interactive selection)",
+          "--k8s <K8S> Attach to Kubernetes cluster (name)",
+          "--wait Wait for instances to start running",
+          "-d, --dry-run Validate configuration without submitting",
+          "-w, --watch Watch instance progress interactively",
+          "--json Output JSON for automation",
+          "-h, --help Print help",
+         }},
+        {{"zelk", "instance", "delete", "-h"},
+         {
+          "Delete (cancel) an instance/bid",
+          "[BID_NAME] Bid name or FID (interactive if omitted)",
+          "-y, --yes Skip confirmation prompt",
+          "--all Cancel all active bids",
+          "-n, --name-pattern <NAME_PATTERN> Cancel bids matching wildcard pattern (e.g., 'dev-*')",
+          "-h, --help Print help",
+         }},
+        {{"zelk", "instance", "info", "-h"},
+         {
+          "Show detailed info about an instance/bid",
+          "[BID_NAME] Bid name or FID (interactive if omitted)",
+          "--json Output JSON for automation",
+          "-h, --help Print help",
+         }},
+        {{"zelk", "instance", "list-types", "-h"},
+         {
+          "List available instance types",
+          "-r, --region <REGION> Filter by region",
+          "-v, --verbose Show detailed GPU/memory info",
+          "--json Output JSON for automation",
+          "-h, --help Print help",
+         }},
+        {{"zelk", "instance", "ssh", "-h"},
+         {
+          "SSH into an instance by spot bid name, or interactively select an instance",
+          "[BID_NAME] Spot bid name to connect to (if not provided, shows interactive picker)",
+          "[COMMAND]... Command to run on the remote instance (if not provided, starts interactive shell)",
+          "--node <NODE> Node index for multi-instance tasks (remote commands default to all nodes; interactive default is 0)",
+          "--show Show the raw SSH command instead of executing it",
+          "--no-wait Don't wait for instance to become available (fail immediately if not running)",
+          "-h, --help Print help",
+         }},
+        {{"zelk", "k8s", "list", "-h"},
+         {
+          "List Kubernetes clusters",
+          "--all Show all clusters including terminated",
+          "--json Output JSON for automation",
+          "-h, --help Print help",
+         }},
+        {{"zelk", "k8s", "info", "-h"},
+         {
+          "Show detailed information about a Kubernetes cluster",
+          "[CLUSTER] Cluster name or FID (interactive if omitted)",
+          "--json Output JSON for automation",
+          "-h, --help Print help",
+         }},
+        {{"zelk", "k8s", "ssh", "-h"},
+         {
+          "SSH into Kubernetes cluster control node",
+          "[CLUSTER] Cluster name or FID (interactive if omitted)",
+          "[COMMAND]... Command to run on the remote host",
+          "--show Show the raw SSH command instead of executing it",
+          "-i, --identity <IDENTITY> Path to SSH identity file (auto-detected if omitted)",
+          "-h, --help Print help",
+         }},
+        {{"zelk", "k8s", "update-kubeconfig", "-h"},
+         {
+          "Fetch k8s cluster credentials and update local kubeconfig",
+          "[CLUSTER] Cluster name or FID (interactive if omitted)",
+          "-i, --identity <IDENTITY> Path to SSH identity file (auto-detected if omitted)",
+          "-y, --yes Skip confirmation prompt",
+          "--no-backup Skip creating backup of existing kubeconfig",
+          "--skip-validation Skip validation with kubectl",
+          "-h, --help Print help",
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(join(c.argv));
+        auto parsed = parse_cli(c.argv);
+        ASSERT_FALSE(parsed.has_value());
+        ASSERT_EQ(parsed.error().kind, Kind::Help);
+        std::vector<std::string> rows;
+        std::istringstream lines(parsed.error().message);
+        for (std::string line; std::getline(lines, line);) {
+            std::string folded;
+            for (char ch : line) {
+                if (ch == ' ' && (folded.empty() || folded.back() == ' ')) continue;
+                folded += ch;
+            }
+            if (!folded.empty() && folded.back() == ' ') folded.pop_back();
+            if (folded.empty() || folded.starts_with("Usage:") || folded == "Arguments:" ||
+                folded == "Options:") {
+                continue;
+            }
+            rows.push_back(folded);
+        }
+        EXPECT_EQ(rows, c.rows);
     }
 }
 
