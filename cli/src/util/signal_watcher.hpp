@@ -1,9 +1,10 @@
 #pragma once
-// Watches SIGINT, SIGTERM and SIGHUP for as long as a run lasts. The first of
-// them ends the process through `end_process_for_signal` (status 128 + the
-// signal number). Signals are never blocked: the handlers only write the
-// signal number into a pipe that a watcher thread reads, so child processes
-// inherit an ordinary signal mask.
+// Watches SIGINT, SIGTERM and SIGHUP for as long as a run lasts. The first
+// delivery ends the process through `end_process_for_signal` (status 128 + the
+// signal number; see `pick_signal` for several delivered together). Signals
+// are never blocked: the handlers only write the signal number into a pipe
+// that a watcher thread reads, so child processes inherit an ordinary signal
+// mask.
 //
 // Runs that overlap (several Python threads calling `run`) share one watcher;
 // the handlers that were in place before the first of them (Python's) are put
