@@ -80,15 +80,18 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("content-length") or 0)
         body = self.rfile.read(length) if length else b""
         owner = self.server.owner
+        # The request line as sent: the server itself folds a leading "//".
+        parts = self.requestline.split(" ")
+        target = parts[1] if len(parts) >= 2 else self.path
         record = {
             "method": self.command,
-            "target": self.path,
+            "target": target,
             "headers": [[k, v] for k, v in self.headers.raw_items()],
             "body": body.decode("utf-8", "replace"),
             "connection": self.connection_id,
         }
         owner._record(record)
-        response = owner._choose(self.command, self.path)
+        response = owner._choose(self.command, target)
         self._answer(response)
 
     do_GET = do_POST = do_DELETE = do_PUT = do_PATCH = do_HEAD = _serve
@@ -189,8 +192,11 @@ class Platform:
         return self
 
     def _choose(self, method, target):
-        parsed = urllib.parse.urlsplit(target)
-        path, query = parsed.path, parsed.query
+        if target.startswith("/"):
+            path, _, query = target.partition("?")
+        else:  # absolute form, as sent to a proxy
+            parsed = urllib.parse.urlsplit(target)
+            path, query = parsed.path, parsed.query
         with self._lock:
             routes = self._scenario.get("routes", [])
             candidates = [

@@ -69,7 +69,10 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
     const bool is_delete = endpoint.method == Method::Delete;
     Request request = build_request(config, std::move(endpoint));
     request.discard_success_body = is_delete;
-    auto sent = co_await config.http_client->send(std::move(request));
+    // Operations are bound to a name before being awaited: g++ 12 may
+    // destroy temporaries of a co_await expression twice.
+    auto send = config.http_client->send(std::move(request));
+    auto sent = co_await send;
     if (!sent) co_return tl::unexpected(Error{std::move(sent.error())});
     RawResponse& response = *sent;
 

@@ -2,7 +2,9 @@
 // Starts tests/e2e/platform.py as a child process for C++ tests: give it a
 // scenario, read its URL, read back the requests it recorded.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +47,15 @@ public:
         pid_ = fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
+            // Gone with the test, even when the test dies; and never holding
+            // the test's output open.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            int log = open((dir_ / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (log >= 0) {
+                dup2(log, 1);
+                dup2(log, 2);
+                close(log);
+            }
             execl(python.c_str(), python.c_str(), script.c_str(), "--scenario", scenario_arg.c_str(),
                   "--port-file", port_arg.c_str(), "--record-file", record_arg.c_str(), static_cast<char*>(nullptr));
             _exit(127);

@@ -14,7 +14,10 @@ using zelk_test::json_response;
 using zelk_test::route;
 using zelk_test::StandInPlatform;
 
-Task<SendResult> fetch(HttpClient& client, Request request) { co_return co_await client.send(std::move(request)); }
+Task<SendResult> fetch(HttpClient& client, Request request) {
+    auto send = client.send(std::move(request));
+    co_return co_await send;
+}
 
 std::shared_ptr<HttpClient> direct_client() { return HttpClient::create(ProxySettings{}).value(); }
 
@@ -148,7 +151,8 @@ TEST(Transport, JoinEndsAtTheFirstFailureAndDropsTheOthers) {
     auto client = direct_client();
     // A member fails when the body says "f".
     auto member = [&](std::string path) -> Task<tl::expected<std::string, std::string>> {
-        auto r = co_await client->send(get(platform.url() + path));
+        auto send = client->send(get(platform.url() + path));
+        auto r = co_await send;
         if (!r) co_return tl::unexpected(r.error().cause);
         if (r->body == "f") co_return tl::unexpected(std::string("fast failed"));
         co_return r->body;

@@ -1,0 +1,79 @@
+#include "api/bids.hpp"
+
+#include "api/client_error_mapping.hpp"
+#include "api/paging.hpp"
+#include "api/timing.hpp"
+#include "apis/spot_api.hpp"
+
+namespace zelk::api {
+
+namespace models = quorvan::models;
+namespace apis = quorvan::apis;
+
+std::string list_bids_label(const std::optional<std::string>& project, const std::optional<std::string>& status) {
+    std::string label = "GET /v2/spot/bids";
+    if (project && status) return label + "?project=" + *project + "&status=" + *status;
+    if (project) return label + "?project=" + *project;
+    if (status) return label + "?status=" + *status;
+    return label;
+}
+
+Operation<std::vector<models::BidModel>> list_bids(const ApiConfiguration& config, std::optional<std::string> project,
+                                                   std::optional<std::string> status,
+                                                   std::optional<std::int32_t> limit) {
+    std::string label = list_bids_label(project, status);
+    apis::GetBidsQuery query;
+    query.project = std::move(project);
+    query.status = std::move(status);
+    query.limit = limit;
+    auto fetch = [&config, query](const std::optional<models::JsonValue>& cursor) mutable {
+        query.next_cursor = cursor;
+        return apis::get_bids_v2_spot_bids_get(config, query);
+    };
+    auto label_fn = [label] { return label; };
+    auto pages = collect_pages<models::BidModel>(std::move(fetch), std::move(label_fn), limit.has_value());
+    auto bids = co_await pages;
+    co_return bids;
+}
+
+Operation<std::vector<models::BidModel>> find_bids_by_name(const ApiConfiguration& config, std::string name) {
+    apis::GetBidsQuery query;
+    query.name = name;
+    auto fetch = [&config, query](const std::optional<models::JsonValue>& cursor) mutable {
+        query.next_cursor = cursor;
+        return apis::get_bids_v2_spot_bids_get(config, query);
+    };
+    auto label_fn = [name] { return "GET /v2/spot/bids?name=" + name; };
+    auto pages = collect_pages<models::BidModel>(std::move(fetch), std::move(label_fn), false);
+    auto bids = co_await pages;
+    co_return bids;
+}
+
+Operation<models::BidModel> get_bid(const ApiConfiguration& config, std::string bid_fid) {
+    const Instant start = start_instant();
+    auto request = apis::get_bid_v2_spot_bids_bid_fid_get(config, bid_fid);
+    auto r = co_await request;
+    if (!r) co_return tl::unexpected(map_client_error(std::move(r.error())));
+    record_timing(start, [&] { return "GET /v2/spot/bids/" + bid_fid; });
+    co_return std::move(*r);
+}
+
+Operation<models::BidModel> create_bid(const ApiConfiguration& config, models::CreateBidRequest request) {
+    const Instant start = start_instant();
+    auto post = apis::create_bid_v2_spot_bids_post(config, request);
+    auto r = co_await post;
+    if (!r) co_return tl::unexpected(map_client_error(std::move(r.error())));
+    record_timing(start, [] { return std::string("POST /v2/spot/bids"); });
+    co_return std::move(*r);
+}
+
+Operation<std::monostate> cancel_bid(const ApiConfiguration& config, std::string bid_fid) {
+    const Instant start = start_instant();
+    auto request = apis::cancel_bid_v2_spot_bids_bid_fid_delete(config, bid_fid);
+    auto r = co_await request;
+    if (!r) co_return tl::unexpected(map_client_error(std::move(r.error())));
+    record_timing(start, [&] { return "DELETE /v2/spot/bids/" + bid_fid; });
+    co_return std::monostate{};
+}
+
+}  // namespace zelk::api

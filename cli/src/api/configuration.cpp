@@ -1,0 +1,61 @@
+#include "api/configuration.hpp"
+
+#include <cstdlib>
+
+#include "build_config.hpp"
+#include "http/http_client.hpp"
+#include "http/proxy_settings.hpp"
+#include "http/url.hpp"
+#include "http/utf8_text.hpp"
+#include "models/debug_text.hpp"
+
+namespace zelk::api {
+namespace {
+
+bool valid_utf8(const std::string& text) { return quorvan::http::decode_utf8_lossy(text) == text; }
+
+constexpr const char* not_unicode = "environment variable was not valid unicode";
+
+}  // namespace
+
+Result<quorvan::http::ApiConfiguration> build_api_configuration(const EnvironmentLookup& lookup) {
+    auto key = lookup("QUORVAN_API_KEY");
+    if (!key || !valid_utf8(*key)) {
+        // The key's bytes never go into a message, not even into the chain.
+        const char* cause = key ? not_unicode : "environment variable not found";
+        return tl::unexpected(CommandError(cause).context("QUORVAN_API_KEY environment variable not set"));
+    }
+    std::string base_path = ZELK_DEFAULT_API_URL;
+    if (auto url = lookup("QUORVAN_API_URL")) {
+        if (!valid_utf8(*url)) {
+            std::string message = not_unicode;
+            message += ": ";
+            quorvan::models::append_debug_quoted(message,
+                                                 quorvan::http::decode_utf8_lossy(quorvan::http::redact_url(*url)));
+            return fail(std::move(message));
+        }
+        base_path = std::move(*url);
+    }
+    auto proxies = quorvan::http::read_proxy_settings(
+        [&](const char* name) -> std::optional<std::string> { return lookup(name); });
+    auto client = quorvan::http::HttpClient::create(std::move(proxies));
+    if (!client) {
+        return tl::unexpected(CommandError(client.error().cause).context("Failed to build HTTP client"));
+    }
+    quorvan::http::ApiConfiguration config;
+    config.base_path = std::move(base_path);
+    config.user_agent = user_agent_text;
+    config.http_client = std::move(*client);
+    config.bearer_token = std::move(*key);
+    return config;
+}
+
+Result<quorvan::http::ApiConfiguration> build_api_configuration() {
+    return build_api_configuration([](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        if (!v) return std::nullopt;
+        return std::string(v);
+    });
+}
+
+}  // namespace zelk::api

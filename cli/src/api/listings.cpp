@@ -1,0 +1,66 @@
+#include "api/listings.hpp"
+
+#include "api/client_error_mapping.hpp"
+#include "api/paging.hpp"
+#include "api/timing.hpp"
+#include "apis/instances_api.hpp"
+#include "apis/kubernetes_clusters_api.hpp"
+
+namespace zelk::api {
+
+namespace models = quorvan::models;
+namespace apis = quorvan::apis;
+
+Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& config, std::string project) {
+    apis::GetInstancesQuery query;
+    query.project = project;
+    auto fetch = [&config, query](const std::optional<models::JsonValue>& cursor) mutable {
+        query.next_cursor = cursor;
+        return apis::get_instances_v2_instances_get(config, query);
+    };
+    auto label = [project] { return "GET /v2/instances?project=" + project; };
+    auto pages = collect_pages<models::InstanceModel>(std::move(fetch), std::move(label), false);
+    auto instances = co_await pages;
+    if (!instances) co_return tl::unexpected(std::move(instances.error()));
+    std::vector<ProjectInstance> out;
+    out.reserve(instances->size());
+    for (auto& instance : *instances) out.push_back(ProjectInstance{std::move(instance), project});
+    co_return out;
+}
+
+Operation<std::vector<models::InstanceModel>> list_bid_instances(const ApiConfiguration& config,
+                                                                 std::string project, std::string bid_fid) {
+    apis::GetInstancesQuery query;
+    query.project = project;
+    query.bid_fid_in = {bid_fid};
+    auto fetch = [&config, query](const std::optional<models::JsonValue>& cursor) mutable {
+        query.next_cursor = cursor;
+        return apis::get_instances_v2_instances_get(config, query);
+    };
+    auto label = [project, bid_fid] { return "GET /v2/instances?project=" + project + "&bid_fid_in=" + bid_fid; };
+    auto pages = collect_pages<models::InstanceModel>(std::move(fetch), std::move(label), false);
+    auto instances = co_await pages;
+    co_return instances;
+}
+
+Operation<std::vector<models::KubernetesClusterModel>> list_kubernetes_clusters(const ApiConfiguration& config,
+                                                                               std::string project) {
+    const Instant start = start_instant();
+    auto request = apis::get_kubernetes_clusters_v2_kubernetes_clusters_get(config, project);
+    auto r = co_await request;
+    if (!r) co_return tl::unexpected(map_client_error(std::move(r.error())));
+    record_timing(start, [&] { return "GET /v2/kubernetes/clusters?project=" + project; });
+    co_return std::move(*r);
+}
+
+Operation<models::KubernetesClusterModel> get_kubernetes_cluster(const ApiConfiguration& config,
+                                                                 std::string cluster_fid) {
+    const Instant start = start_instant();
+    auto request = apis::get_kubernetes_cluster_v2_kubernetes_clusters_cluster_fid_get(config, cluster_fid);
+    auto r = co_await request;
+    if (!r) co_return tl::unexpected(map_client_error(std::move(r.error())));
+    record_timing(start, [&] { return "GET /v2/kubernetes/clusters/" + cluster_fid; });
+    co_return std::move(*r);
+}
+
+}  // namespace zelk::api

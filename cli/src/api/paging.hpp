@@ -1,0 +1,54 @@
+#pragma once
+// The paging loop shared by the listings that follow `next_cursor`: one
+// request per page, strictly one after the other, a timing record per page,
+// every page's `data` in order.  A page without a cursor ends the listing;
+// so does the first page when `one_page` is set (a listing with a limit).
+// The first failure ends it with that page's error and drops the rest.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/client_error_mapping.hpp"
+#include "api/operation.hpp"
+#include "api/timing.hpp"
+#include "models/debug_text.hpp"
+#include "models/json_value.hpp"
+
+namespace zelk::api {
+
+// A platform that hands back a cursor it already sent in the same listing
+// would otherwise be asked for the same pages for ever.
+std::string repeated_cursor_message(const std::string& label, const std::string& cursor);
+
+// `fetch(cursor)` gives the task of one page; `label()` the text of its
+// timing record.
+template <class Item, class Fetch, class Label>
+Operation<std::vector<Item>> collect_pages(Fetch fetch, Label label, bool one_page) {
+    std::vector<Item> items;
+    std::optional<quorvan::models::JsonValue> cursor;
+    std::set<std::string> cursors_sent;
+    for (;;) {
+        const Instant start = start_instant();
+        auto request = fetch(cursor);
+        auto page = co_await request;
+        if (!page) co_return tl::unexpected(map_client_error(std::move(page.error())));
+        record_timing(start, label);
+        if (items.empty()) {
+            items = std::move(page->data);
+        } else {
+            items.insert(items.end(), std::make_move_iterator(page->data.begin()),
+                         std::make_move_iterator(page->data.end()));
+        }
+        if (!page->next_cursor || one_page) break;
+        if (!cursors_sent.insert(*page->next_cursor).second) {
+            co_return fail(repeated_cursor_message(label(), *page->next_cursor));
+        }
+        cursor = quorvan::models::JsonValue(std::move(*page->next_cursor));
+    }
+    co_return items;
+}
+
+}  // namespace zelk::api
