@@ -1,0 +1,91 @@
+"""The platform connection through whole runs: proxies from the
+environment, joined fetches that stop at the first failure, kept-alive
+connections, and failures that never show the API key or a password."""
+
+import time
+
+import pytest
+
+import demo_data
+from conftest_platform import Platform, platform  # noqa: F401
+
+EMPTY = {"routes": [
+    {"method": "GET", "path": "/v2/spot/bids", "responses": [{"json": {"data": [], "next_cursor": None}}]},
+    {"method": "GET", "path": "/v2/instance-types", "responses": [{"json": []}]},
+    {"method": "GET", "path": "/v2/me/teammates", "responses": [{"json": []}]},
+]}
+
+
+@pytest.fixture
+def proxies():
+    servers = [Platform(EMPTY).start() for _ in range(2)]
+    try:
+        yield servers
+    finally:
+        for s in servers:
+            s.stop()
+
+
+@pytest.mark.parametrize("variables, used", [
+    ({"HTTP_PROXY": 0, "http_proxy": 1}, 0),
+    ({"http_proxy": 1}, 1),
+    ({"ALL_PROXY": 1, "all_proxy": 0}, 1),
+    ({"HTTP_PROXY": 0, "NO_PROXY": "127.0.0.1"}, None),
+    ({"HTTPS_PROXY": 0}, None),
+])
+def test_proxy_variables_upper_case_first(zelk, platform, proxies, variables, used):  # noqa: F811
+    platform.set_scenario(EMPTY)
+    env = {"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url}
+    for name, value in variables.items():
+        env[name] = proxies[value].url if isinstance(value, int) else value
+    result = zelk.run("instance", "list", env=env)
+    assert result.status == 0, result
+    served = [len(p.requests) for p in proxies] + [len(platform.requests)]
+    expected = [0, 0, 0]
+    expected[2 if used is None else used] = 3
+    assert served == expected
+    if used is not None:
+        assert all(r["target"].startswith(platform.url + "/v2/") for r in proxies[used].requests)
+
+
+def test_join_ends_at_the_first_failure(zelk, platform):  # noqa: F811
+    scenario = demo_data.scenario()
+    scenario["routes"][:0] = [
+        {"method": "GET", "path": "/v2/spot/bids", "responses": [{"never": True}]},
+        {"method": "GET", "path": "/v2/me/teammates",
+         "responses": [{"status": 503, "delay": 0.2, "body": "busy"}]},
+    ]
+    platform.set_scenario(scenario)
+    started = time.monotonic()
+    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url},
+                      timeout=30)
+    assert time.monotonic() - started < 20
+    assert result.exception == ("RuntimeError",
+                                'ResponseError(ResponseContent { status: 503, content: "busy", entity: None })')
+
+
+def test_pages_reuse_the_joined_connections(zelk, platform):  # noqa: F811
+    scenario = dict(EMPTY)
+    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "pages": {
+        "": {"json": {"data": [], "next_cursor": "c2"}, "delay": 0.1},
+        '"c2"': {"json": {"data": [], "next_cursor": "c3"}},
+        '"c3"': {"json": {"data": [], "next_cursor": None}},
+    }}] + EMPTY["routes"][1:]
+    platform.set_scenario(scenario)
+    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    assert result.status == 0, result
+    assert len(platform.requests) == 5
+    assert platform.connections == 3  # one per request in flight, the later pages on kept connections
+
+
+@pytest.mark.parametrize("key, url", [
+    ("top-secret\n", None),
+    ("top-secret", "http://someone:hunter2@127.0.0.1:1"),
+])
+def test_failures_show_neither_key_nor_password(zelk, platform, key, url):  # noqa: F811
+    env = {"QUORVAN_API_KEY": key, "QUORVAN_API_URL": url or platform.url}
+    result = zelk.run("instance", "list", env=env)
+    assert result.exception is not None and result.exception[1].startswith("Transport("), result
+    text = result.exception[1] + result.out + result.err
+    assert "top-secret" not in text and "hunter2" not in text
+    assert platform.requests == []
