@@ -47,6 +47,18 @@ from __future__ import annotations
 import os
 import sys
 
+if __name__ == "platform":
+    # Imported in place of the standard module of the same name, because
+    # this folder came first on sys.path: hand the importer the standard one.
+    import importlib.util
+    import sysconfig
+
+    _spec = importlib.util.spec_from_file_location(
+        "platform", os.path.join(sysconfig.get_paths()["stdlib"], "platform.py"))
+    _standard = importlib.util.module_from_spec(_spec)
+    sys.modules["platform"] = _standard
+    _spec.loader.exec_module(_standard)
+
 if __name__ == "__main__" and sys.path and os.path.abspath(sys.path[0]) == os.path.dirname(os.path.abspath(__file__)):
     # Run as a script: keep this file from standing in for the standard
     # module of the same name.
