@@ -86,6 +86,11 @@ Result<RawMode> RawMode::enter(PromptTerminal terminal) {
     termios raw = saved;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
     raw.c_lflag |= ISIG;  // Ctrl+C must stay a signal for the watcher
+    // Only Ctrl+C: a stop (Ctrl+Z) would leave the terminal raw under the
+    // shell and the prompt cooked on return, and a quit (Ctrl+\) would end
+    // the run without putting the mode back.
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IXON));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;

@@ -27,7 +27,8 @@ std::size_t terminal_rows(int fd);
 Result<void> write_all(int fd, std::string_view text);
 
 // While alive: keys arrive one by one without echo from `input()`, Ctrl+C
-// still raises SIGINT, and the cursor is hidden. The saved mode is handed to
+// still raises SIGINT (Ctrl+Z and Ctrl+\ are plain keys), and the cursor is
+// hidden. The saved mode is handed to
 // the signal watcher so that an interrupted prompt leaves a usable terminal
 // behind. Everything is put back on destruction, on every path.
 class RawMode {

@@ -54,6 +54,7 @@ TEST(SelectOne, MovesWithKeysAndChoosesOnEnter) {
         {"out of range start falls back to the first", 7, "\r", "0 restored"},
         {"application cursor keys and end", 0, "\x1bOB\x1b[F\r", "2 restored"},
         {"other keys are ignored", 0, "xq\x1b[C\r", "0 restored"},
+        {"ctrl+z and ctrl+\\ are plain keys", 1, "\x1a\x1c\r", "1 restored"},
     };
     for (const auto& c : cases) {
         PtyChild child([&] { return report([&] { return answer_of(select_one("Select project", three_items, c.start)); }); });
@@ -219,7 +220,10 @@ TEST(Prompts, CtrlCRaisesSigintAndTheSavedModeIsRestored) {
             return shown.prompt();
         });
         child.expect(shown.drawn, child.expect(hide_cursor));
-        EXPECT_FALSE(is_cooked(child.mode()));
+        const auto shown_mode = child.mode();
+        EXPECT_FALSE(is_cooked(shown_mode));
+        EXPECT_EQ(shown_mode.c_cc[VSUSP], _POSIX_VDISABLE);
+        EXPECT_EQ(shown_mode.c_cc[VQUIT], _POSIX_VDISABLE);
         child.send("\x03");
         const int status = child.finish();
         ASSERT_TRUE(WIFEXITED(status)) << shown.drawn;
