@@ -186,6 +186,13 @@ class Platform:
 
     # scenario -----------------------------------------------------------
     def set_scenario(self, scenario):
+        # A lone route or response may stand where a list of one belongs.
+        routes = scenario.get("routes")
+        if isinstance(routes, dict):
+            scenario["routes"] = routes = [routes]
+        for route in routes or []:
+            if isinstance(route.get("responses"), dict):
+                route["responses"] = [route["responses"]]
         with self._lock:
             self._scenario = scenario
             self._counters = {}

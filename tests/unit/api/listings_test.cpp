@@ -44,7 +44,7 @@ TEST(ListBids, FollowsCursorsUntilAPageHasNone) {
                                    {paged("/v2/spot/bids",
                                           {{"", ok(page_json({bid_json("b1"), bid_json("b2")}, "c 2"))},
                                            {"\"c 2\"", ok(page_json(json::array(), ""))},
-                                           {"\"\"", ok(page_json({bid_json("b3")}, nullptr))}})}}});
+                                           {"\"\"", ok(page_json(json::array({bid_json("b3")}), nullptr))}})}}});
     auto config = configuration(platform);
     std::vector<std::string> records;
     util::log::set_sink([&](const util::log::Record& r) { records.emplace_back(r.message); });
@@ -65,7 +65,7 @@ TEST(ListBids, FollowsCursorsUntilAPageHasNone) {
 }
 
 TEST(ListBids, ALimitMakesExactlyOneRequest) {
-    StandInPlatform platform(json{{"routes", {paged("/v2/spot/bids", {{"", ok(page_json({bid_json("b1")}, "more"))}})}}});
+    StandInPlatform platform(json{{"routes", {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "more"))}})}}});
     auto config = configuration(platform);
     for (std::int32_t limit : {10, 0, -5}) {
         auto bids = wait(config, list_bids(config, std::string("p1"), std::nullopt, limit));
@@ -86,8 +86,8 @@ TEST(ListBids, LabelsShowTheFiltersAsGiven) {
 
 TEST(Paging, AFailingLaterPageFailsTheListing) {
     StandInPlatform platform(json{{"routes",
-                                   {paged("/v2/spot/bids", {{"", ok(page_json({bid_json("b1")}, "c2"))},
-                                                            {"\"c2\"", ok(page_json({bid_json("b2")}, "c3"))},
+                                   {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "c2"))},
+                                                            {"\"c2\"", ok(page_json(json::array({bid_json("b2")}), "c3"))},
                                                             {"\"c3\"", {{"status", 500}, {"body", "down"}}}})}}});
     auto config = configuration(platform);
     auto bids = wait(config, find_bids_by_name(config, "my bid"));
@@ -100,7 +100,7 @@ TEST(Paging, AFailingLaterPageFailsTheListing) {
 
 TEST(Paging, ACursorSentAgainEndsTheListingWithAnError) {
     StandInPlatform platform(json{{"routes",
-                                   {paged("/v2/instances", {{"", ok(page_json({zelk_test::instance_json("i1")}, "a"))},
+                                   {paged("/v2/instances", {{"", ok(page_json(json::array({zelk_test::instance_json("i1")}), "a"))},
                                                             {"\"a\"", ok(page_json(json::array(), "b"))},
                                                             {"\"b\"", ok(page_json(json::array(), "a"))}})}}});
     auto config = configuration(platform);
@@ -116,7 +116,7 @@ TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {
     StandInPlatform platform(json{
         {"routes",
          {paged("/v2/instances",
-                {{"", ok(page_json({zelk_test::instance_json("i1", "other")}, "c2"))},
+                {{"", ok(page_json(json::array({zelk_test::instance_json("i1", "other")}), "c2"))},
                  {"\"c2\"", ok(page_json({zelk_test::instance_json("i2"), zelk_test::instance_json("i3")}, nullptr))}})}}});
     auto config = configuration(platform);
     auto instances = wait(config, list_instances(config, "p&1"));
@@ -138,9 +138,9 @@ TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {
 TEST(SingleRequests, ClustersKeysAndCancellation) {
     StandInPlatform platform(json{
         {"routes",
-         {route("GET", "/v2/kubernetes/clusters", {ok({zelk_test::cluster_json("c2"), zelk_test::cluster_json("c1")})}),
+         {route("GET", "/v2/kubernetes/clusters", {ok(json::array({zelk_test::cluster_json("c2"), zelk_test::cluster_json("c1")}))}),
           route("GET", "/v2/kubernetes/clusters/clust_a+b%2Fc", {ok(zelk_test::cluster_json("clust_a b/c"))}),
-          route("GET", "/v2/ssh-keys", {ok({zelk_test::ssh_key_json("k1")})}),
+          route("GET", "/v2/ssh-keys", {ok(json::array({zelk_test::ssh_key_json("k1")}))}),
           route("DELETE", "/v2/spot/bids/b1", {{{"status", 200}, {"body", "<html>"}}, {{"status", 404}, {"body", "x"}}})}}});
     auto config = configuration(platform);
     auto clusters = wait(config, list_kubernetes_clusters(config, "p 1"));
@@ -178,8 +178,8 @@ TEST(InstanceTypeMap, LaterRecordsWinAndKeysAreCaseSensitive) {
 TEST(Join, AFailingMemberEndsTheWaitWhileOthersAreInFlight) {
     StandInPlatform platform(json{
         {"routes",
-         {paged("/v2/spot/bids", {{"", ok(page_json({bid_json("b1")}, "c2"))}, {"\"c2\"", {{"never", true}}}}),
-          route("GET", "/v2/instance-types", {ok({zelk_test::instance_type_json("it1", "one")})}),
+         {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "c2"))}, {"\"c2\"", {{"never", true}}}}),
+          route("GET", "/v2/instance-types", {ok(json::array({zelk_test::instance_type_json("it1", "one")}))}),
           route("GET", "/v2/me/teammates", {{{"status", 503}, {"delay", 0.2}, {"body", "busy"}}})}}});
     auto config = configuration(platform);
     const auto start = std::chrono::steady_clock::now();
@@ -201,9 +201,9 @@ TEST(Join, PerProjectListingsTogether) {
     StandInPlatform platform(json{
         {"routes",
          {{{"method", "GET"}, {"path", "/v2/instances"}, {"query", "project=p1"},
-           {"responses", {{{"status", 200}, {"delay", 0.2}, {"json", page_json({zelk_test::instance_json("a")})}}}}},
+           {"responses", {{{"status", 200}, {"delay", 0.2}, {"json", page_json(json::array({zelk_test::instance_json("a")}))}}}}},
           {{"method", "GET"}, {"path", "/v2/instances"}, {"query", "project=p2"},
-           {"responses", {{{"status", 200}, {"json", page_json({zelk_test::instance_json("b")})}}}}}}}});
+           {"responses", {{{"status", 200}, {"json", page_json(json::array({zelk_test::instance_json("b")}))}}}}}}}});
     auto config = configuration(platform);
     std::vector<Operation<std::vector<ProjectInstance>>> listings;
     listings.push_back(list_instances(config, "p1"));

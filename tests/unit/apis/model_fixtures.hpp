@@ -70,6 +70,7 @@ inline json cluster_json(const std::string& fid, const std::string& name = "c") 
 }
 
 inline json page_json(json data, json next_cursor = nullptr) {
+    if (data.is_object()) data = json::array({std::move(data)});
     return {{"data", std::move(data)}, {"next_cursor", std::move(next_cursor)}};
 }
 

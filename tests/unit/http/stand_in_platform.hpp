@@ -116,7 +116,10 @@ private:
 };
 
 // A route of a scenario: method, path and the responses served in turn.
+// (A list of one written in braces may come out as that one object with
+// some compilers: it is wrapped again here.)
 inline nlohmann::json route(std::string method, std::string path, nlohmann::json responses) {
+    if (!responses.is_array()) responses = nlohmann::json::array({std::move(responses)});
     return {{"method", std::move(method)}, {"path", std::move(path)}, {"responses", std::move(responses)}};
 }
 
