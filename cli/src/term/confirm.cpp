@@ -16,7 +16,7 @@ Result<bool> confirm(std::string_view prompt, bool default_answer, PromptTermina
     }
     bool answer = default_answer;
     for (;;) {
-        auto key = read_key(raw->input());
+        auto key = read_key(terminal.input);
         if (!key) return tl::unexpected(std::move(key.error()));
         if (key->key == Key::Enter) break;
         if (key->key != Key::Character) continue;

@@ -1,9 +1,7 @@
 #pragma once
 // Interactive prompts drawn on standard error and answered on standard
-// input, or on the terminal itself when standard input is redirected. Each
-// fails with an error value when standard error is not a terminal, when no
-// terminal is there to answer, or when the terminal cannot be read or
-// written. While a prompt is shown the
+// input. Each fails with an error value when either is not a terminal or
+// the terminal cannot be read or written. While a prompt is shown the
 // cursor is hidden and keys are read raw; Ctrl+C still raises SIGINT, which
 // the signal watcher turns into the end of the run. Escape does not dismiss
 // a prompt: only an answer ends it.

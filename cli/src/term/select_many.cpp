@@ -36,7 +36,7 @@ Result<std::vector<std::size_t>> select_many(std::string_view prompt, const std:
         if (auto drawn = screen.draw(picker_lines(prompt, items, marks, view)); !drawn) {
             return tl::unexpected(std::move(drawn.error()));
         }
-        auto key = read_key(raw->input());
+        auto key = read_key(terminal.input);
         if (!key) return tl::unexpected(std::move(key.error()));
         if (key->key == Key::Enter) break;
         if (key->key == Key::Space && !items.empty()) {

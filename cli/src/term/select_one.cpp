@@ -35,7 +35,7 @@ Result<std::size_t> select_one(std::string_view prompt, const std::vector<std::s
         if (auto drawn = screen.draw(picker_lines(prompt, items, view)); !drawn) {
             return tl::unexpected(std::move(drawn.error()));
         }
-        auto key = read_key(raw->input());
+        auto key = read_key(terminal.input);
         if (!key) return tl::unexpected(std::move(key.error()));
         if (key->key == Key::Enter) break;
         view.move(*key);

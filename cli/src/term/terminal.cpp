@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
 #include <sys/ioctl.h>
 
 #include "term/colour.hpp"
@@ -22,23 +21,6 @@ winsize window_size(int fd) {
 
 CommandError system_error(const char* what) {
     return CommandError(std::string(what) + ": " + std::strerror(errno));
-}
-
-// The controlling terminal, opened for keys, when it is the terminal behind
-// `output`; -1 otherwise. (/dev/tty itself reports its own device number,
-// so the match goes by the session the terminal controls.)
-int open_controlling_terminal_behind(int output) {
-    const pid_t session = getsid(0);
-    if (session < 0 || tcgetsid(output) != session) return -1;
-    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (isatty(fd)) return fd;
-    ::close(fd);
-    return -1;
-}
-
-void close_owned(int fd) {
-    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace
@@ -66,22 +48,14 @@ Result<void> write_all(int fd, std::string_view text) {
 }
 
 Result<RawMode> RawMode::enter(PromptTerminal terminal) {
-    if (!isatty(terminal.output)) return fail("The terminal is not interactive");
-    // Standard input fed from a file or pipe does not stop a prompt that the
-    // user can see: keys then come from the terminal it is drawn on.
-    int owned_input = -1;
-    if (!isatty(terminal.input)) {
-        if (terminal.input == STDIN_FILENO) owned_input = open_controlling_terminal_behind(terminal.output);
-        if (owned_input < 0) return fail("The terminal is not interactive");
-        terminal.input = owned_input;
+    if (!isatty(terminal.input) || !isatty(terminal.output)) {
+        return fail("The terminal is not interactive");
     }
     // What the command printed so far belongs above the prompt.
     std::fflush(stdout);
     termios saved{};
     if (tcgetattr(terminal.input, &saved) != 0) {
-        auto error = system_error("Failed to read the terminal mode");
-        close_owned(owned_input);
-        return tl::unexpected(std::move(error));
+        return tl::unexpected(system_error("Failed to read the terminal mode"));
     }
     termios raw = saved;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
@@ -100,10 +74,9 @@ Result<RawMode> RawMode::enter(PromptTerminal terminal) {
     if (tcsetattr(terminal.input, TCSANOW, &raw) != 0) {
         auto error = system_error("Failed to set the terminal mode");
         util::clear_terminal_mode();
-        close_owned(owned_input);
         return tl::unexpected(std::move(error));
     }
-    RawMode mode(terminal, saved, owned_input);
+    RawMode mode(terminal, saved);
     if (auto written = write_all(terminal.output, hide_cursor); !written) {
         return tl::unexpected(std::move(written.error()));
     }
@@ -111,9 +84,8 @@ Result<RawMode> RawMode::enter(PromptTerminal terminal) {
 }
 
 RawMode::RawMode(RawMode&& other) noexcept
-    : terminal_(other.terminal_), saved_(other.saved_), owned_input_(other.owned_input_), active_(other.active_) {
+    : terminal_(other.terminal_), saved_(other.saved_), active_(other.active_) {
     other.active_ = false;
-    other.owned_input_ = -1;
 }
 
 RawMode::~RawMode() {
@@ -121,7 +93,6 @@ RawMode::~RawMode() {
     (void)write_all(terminal_.output, show_cursor);
     tcsetattr(terminal_.input, TCSANOW, &saved_);
     util::clear_terminal_mode();
-    close_owned(owned_input_);
 }
 
 }  // namespace zelk::term

@@ -1,8 +1,6 @@
 #pragma once
 // The terminal a prompt talks to: keys come from `input`, drawing goes to
-// `output`. Both must be terminals, except that standard input redirected
-// away from the terminal that `output` shows is replaced by that terminal
-// itself (the process's controlling terminal), as the user still sits there.
+// `output`. Both must be terminals.
 
 #include <cstddef>
 #include <string_view>
@@ -26,11 +24,11 @@ std::size_t terminal_rows(int fd);
 // Writes the whole text, retrying interrupted and partial writes.
 Result<void> write_all(int fd, std::string_view text);
 
-// While alive: keys arrive one by one without echo from `input()`, Ctrl+C
-// still raises SIGINT (Ctrl+Z and Ctrl+\ are plain keys), and the cursor is
-// hidden. The saved mode is handed to
-// the signal watcher so that an interrupted prompt leaves a usable terminal
-// behind. Everything is put back on destruction, on every path.
+// While alive: keys arrive one by one without echo, Ctrl+C still raises
+// SIGINT (Ctrl+Z and Ctrl+\ are plain keys), and the cursor is hidden. The
+// saved mode is handed to the signal watcher so that an interrupted prompt
+// leaves a usable terminal behind. Everything is put back on destruction, on
+// every path.
 class RawMode {
 public:
     static Result<RawMode> enter(PromptTerminal terminal);
@@ -41,16 +39,11 @@ public:
     RawMode& operator=(const RawMode&) = delete;
     ~RawMode();
 
-    // Where keys are read from while the mode is in effect.
-    int input() const noexcept { return terminal_.input; }
-
 private:
-    RawMode(PromptTerminal terminal, const termios& saved, int owned_input)
-        : terminal_(terminal), saved_(saved), owned_input_(owned_input) {}
+    RawMode(PromptTerminal terminal, const termios& saved) : terminal_(terminal), saved_(saved) {}
 
     PromptTerminal terminal_;
     termios saved_;
-    int owned_input_ = -1;  // an opened controlling terminal, closed at the end
     bool active_ = true;
 };
 

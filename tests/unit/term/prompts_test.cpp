@@ -265,34 +265,6 @@ TEST(Prompts, FailWithoutATerminal) {
     for (int fd : {input[0], input[1], output[0], master, slave}) close(fd);
 }
 
-TEST(Prompts, RedirectedStandardInputStillAnswersFromTheTerminal) {
-    struct Shown {
-        std::function<std::string()> prompt;
-        const char* drawn;
-        const char* keys;
-        const char* answer;
-    };
-    const Shown prompts[] = {
-        {[] { return answer_of(select_one("Select project", three_items, 0)); }, "> alpha", "j\r", "1"},
-        {[] { return answer_of(select_many("Select keys", three_items)); }, "[ ] gamma", " \r", "[0]"},
-        {[] { return answer_of(confirm("Continue?", false)); }, "[y/N] ", "y", "yes"},
-    };
-    for (const auto& shown : prompts) {
-        PtyChild child([&] {
-            const int null = open("/dev/null", O_RDONLY);
-            dup2(null, STDIN_FILENO);
-            close(null);
-            return shown.prompt();
-        });
-        child.expect(shown.drawn);
-        EXPECT_FALSE(is_cooked(child.mode()));
-        child.send(shown.keys);
-        child.finish();
-        EXPECT_EQ(child.result(), shown.answer) << shown.drawn;
-        EXPECT_TRUE(is_cooked(child.mode())) << shown.drawn;
-    }
-}
-
 TEST(Prompts, HungUpTerminalIsAnError) {
     PtyChild child([] {
         signal(SIGHUP, SIG_IGN);
