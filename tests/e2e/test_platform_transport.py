@@ -7,6 +7,7 @@ import time
 import pytest
 
 import demo_data
+from conftest import RESTORE, SIGNAL_STATUSES
 from conftest_platform import Platform, platform  # noqa: F401
 
 EMPTY = {"routes": [
@@ -89,3 +90,24 @@ def test_failures_show_neither_key_nor_password(zelk, platform, key, url):  # no
     text = result.exception[1] + result.out + result.err
     assert "top-secret" not in text and "hunter2" not in text
     assert platform.requests == []
+
+
+@pytest.mark.parametrize("number, status", SIGNAL_STATUSES)
+def test_signal_ends_a_run_waiting_on_a_later_page(zelk, platform, number, status):  # noqa: F811
+    # The join's other members are done; the bid listing waits for ever on
+    # its second page.
+    scenario = dict(EMPTY)
+    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "pages": {
+        "": {"json": {"data": [], "next_cursor": "c2"}},
+        '"c2"': {"never": True},
+    }}] + EMPTY["routes"][1:]
+    platform.set_scenario(scenario)
+    run = zelk.start("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    deadline = time.monotonic() + 30
+    while len(platform.requests) < 4 and time.monotonic() < deadline:
+        time.sleep(0.02)
+    assert len(platform.requests) == 4
+    run.send_signal(number)
+    result = run.finish()
+    assert not result.returned and result.returncode == status
+    assert result.stdout.endswith(RESTORE), result.stdout
