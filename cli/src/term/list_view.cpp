@@ -35,8 +35,8 @@ void ListView::scroll_to_cursor() {
     if (cursor_ >= offset_ + page_) offset_ = cursor_ + 1 - page_;
 }
 
-std::size_t picker_page_size(std::size_t rows, std::size_t count) {
-    const std::size_t room = rows > 2 ? rows - 2 : 1;
+std::size_t picker_page_size(std::size_t rows, std::size_t count, std::size_t item_rows) {
+    const std::size_t room = (rows > 2 ? rows - 2 : 1) / std::max<std::size_t>(item_rows, 1);
     return std::max<std::size_t>(1, std::min(count, room));
 }
 

@@ -30,7 +30,9 @@ private:
 };
 
 // How many items a picker shows at once on a terminal of `rows` rows,
-// leaving room for the prompt line.
-std::size_t picker_page_size(std::size_t rows, std::size_t count);
+// leaving room for the prompt line, when an item takes up to `item_rows`
+// rows: a drawing taller than the screen could not be climbed back over and
+// cleared.
+std::size_t picker_page_size(std::size_t rows, std::size_t count, std::size_t item_rows = 1);
 
 }  // namespace zelk::term

@@ -1,5 +1,7 @@
 #include "term/screen.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "term/terminal.hpp"
@@ -17,6 +19,14 @@ std::string single_line(std::string text) {
         if (c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f') c = ' ';
     }
     return text;
+}
+
+std::size_t tallest_item_rows(const std::vector<std::string>& items, std::size_t marker_width, std::size_t columns) {
+    std::size_t tallest = 1;
+    for (const auto& item : items) {
+        tallest = std::max(tallest, rows_for_width(marker_width + display_width(single_line(item)), columns));
+    }
+    return tallest;
 }
 
 Result<void> Screen::draw(const std::vector<std::string>& lines) {

@@ -33,4 +33,8 @@ std::size_t rows_for_width(std::size_t width, std::size_t columns);
 // one line.
 std::string single_line(std::string text);
 
+// Rows that the tallest of `items` takes when drawn after a marker of
+// `marker_width` columns on a terminal this wide.
+std::size_t tallest_item_rows(const std::vector<std::string>& items, std::size_t marker_width, std::size_t columns);
+
 }  // namespace zelk::term

@@ -9,6 +9,9 @@
 namespace zelk::term {
 namespace {
 
+// "> [x] " before each item.
+constexpr std::size_t marker_width = 6;
+
 std::vector<std::string> picker_lines(std::string_view prompt, const std::vector<std::string>& items,
                                       const std::vector<bool>& marks, const ListView& view) {
     std::vector<std::string> lines;
@@ -31,7 +34,9 @@ Result<std::vector<std::size_t>> select_many(std::string_view prompt, const std:
     for (std::size_t i = 0; i < items.size() && i < marked.size(); ++i) marks[i] = marked[i];
 
     Screen screen(terminal.output);
-    ListView view(items.size(), 0, picker_page_size(terminal_rows(terminal.output), items.size()));
+    const std::size_t item_rows = tallest_item_rows(items, marker_width, terminal_columns(terminal.output));
+    ListView view(items.size(), 0,
+                  picker_page_size(terminal_rows(terminal.output), items.size(), item_rows));
     for (;;) {
         if (auto drawn = screen.draw(picker_lines(prompt, items, marks, view)); !drawn) {
             return tl::unexpected(std::move(drawn.error()));

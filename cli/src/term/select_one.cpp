@@ -9,6 +9,9 @@
 namespace zelk::term {
 namespace {
 
+// "> " before each item.
+constexpr std::size_t marker_width = 2;
+
 std::vector<std::string> picker_lines(std::string_view prompt, const std::vector<std::string>& items,
                                       const ListView& view) {
     std::vector<std::string> lines;
@@ -30,7 +33,9 @@ Result<std::size_t> select_one(std::string_view prompt, const std::vector<std::s
     if (!raw) return tl::unexpected(std::move(raw.error()));
 
     Screen screen(terminal.output);
-    ListView view(items.size(), start_index, picker_page_size(terminal_rows(terminal.output), items.size()));
+    const std::size_t item_rows = tallest_item_rows(items, marker_width, terminal_columns(terminal.output));
+    ListView view(items.size(), start_index,
+                  picker_page_size(terminal_rows(terminal.output), items.size(), item_rows));
     for (;;) {
         if (auto drawn = screen.draw(picker_lines(prompt, items, view)); !drawn) {
             return tl::unexpected(std::move(drawn.error()));

@@ -115,6 +115,22 @@ TEST(SelectOne, LongListScrollsToTheCursor) {
     EXPECT_EQ(child.result(), "29");
 }
 
+TEST(SelectOne, ItemsThatWrapShowFewerAtOnce) {
+    // 10 rows of 20 columns: each item takes two rows, so four fit beside the
+    // prompt, and every redraw can still climb back over the whole drawing.
+    std::vector<std::string> items;
+    for (int i = 0; i < 20; ++i) items.push_back(fmt::format("node-{:02} {}", i, std::string(16, 'x')));
+    PtyChild child([&] { return answer_of(select_one("Pick", items, 0)); }, 10, 20);
+    const auto drawn = child.expect("node-03");
+    EXPECT_EQ(child.output().find("node-04"), std::string::npos);
+    child.send("\x1b[A");
+    child.expect("> node-19", drawn);
+    EXPECT_EQ(child.output().find("node-15", drawn), std::string::npos);
+    child.send("\r");
+    child.finish();
+    EXPECT_EQ(child.result(), "19");
+}
+
 TEST(SelectOne, RedrawClearsWrappedRows) {
     // On a 10-column terminal: "P:" one row, "> " plus 25 characters three rows,
     // "  b" one row. The redraw climbs four rows before clearing.
