@@ -35,11 +35,13 @@ public:
         port_file_ = dir_ / "port";
         record_file_ = dir_ / "requests.jsonl";
 
-        const char* source = std::getenv("ZELK_SOURCE_DIR");
+        // Empty values count as unset: a build without the module knows no
+        // interpreter and passes an empty ZELK_PYTHON.
+        const char* source = non_empty(std::getenv("ZELK_SOURCE_DIR"));
         const std::string script =
             (source ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path()) /
             "tests/e2e/platform.py";
-        const char* python_env = std::getenv("ZELK_PYTHON");
+        const char* python_env = non_empty(std::getenv("ZELK_PYTHON"));
         const std::string python = python_env ? python_env : "/usr/bin/python3";
         const std::string scenario_arg = scenario_file.string();
         const std::string port_arg = port_file_.string();
@@ -108,6 +110,8 @@ public:
     }
 
 private:
+    static const char* non_empty(const char* value) { return value && *value ? value : nullptr; }
+
     std::filesystem::path dir_;
     std::filesystem::path port_file_;
     std::filesystem::path record_file_;
