@@ -15,6 +15,7 @@
 #include "http/api_configuration.hpp"
 #include "http/content_type.hpp"
 #include "http/task.hpp"
+#include "http/secret_redaction.hpp"
 #include "http/utf8_text.hpp"
 #include "json/decode_error.hpp"
 #include "models/client_error.hpp"
@@ -78,6 +79,9 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
 
     if (response.status >= 400 && response.status <= 599) {
         std::string content = decode_utf8_lossy(response.body);
+        // The error text is shown to the user; a platform or proxy that echoes
+        // the request back must not put the API key on the screen.
+        redact_secret(content, config.bearer_token);
         std::optional<E> entity = detail::entity_of<E>(decode_error(std::string_view(content)));
         co_return tl::unexpected(Error{models::ResponseContent<E>{
             static_cast<std::uint16_t>(response.status), std::move(content), std::move(entity)}});

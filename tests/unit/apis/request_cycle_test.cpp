@@ -140,6 +140,17 @@ TEST(RequestCycle, TransportFailuresNeverShowTheKey) {
     ASSERT_FALSE(no_base);
     ASSERT_NE(no_base.error().transport(), nullptr);
 
+    // A proxy or platform that echoes the request back in an error body.
+    StandInPlatform echo(json{{"routes",
+                               {zelk_test::route("GET", "/v2/projects",
+                                                 {answer(401, json::array(),
+                                                         R"({"echo":"Bearer secret-key","again":"secret-key"})")})}}});
+    config = configuration(echo.url());
+    auto echoed = run(config, get_projects_v2_projects_get(config));
+    ASSERT_FALSE(echoed);
+    EXPECT_EQ(echoed.error().response()->content, R"({"echo":"Bearer [REDACTED]","again":"[REDACTED]"})");
+    EXPECT_EQ(models::debug_format_client_error(echoed.error()).find("secret"), std::string::npos);
+
     StandInPlatform platform(json::object());
     config = configuration(platform.url());
     config.bearer_token = "secret-key\n";
