@@ -130,7 +130,7 @@ def scenario_for(data: dict, case: Case) -> dict:
 def test_instance_delete(zelk, platform, case):  # noqa: F811
     platform.set_scenario(scenario_for(demo_data.account(), case))
     result = zelk.run("instance", "delete", *case.args,
-                      env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+                      env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
     if case.error:
         assert result.exception is not None and case.error in result.exception[1], result
     else:
@@ -153,7 +153,7 @@ FAILURES = [
 def test_a_failed_bid_fetch_ends_the_command(zelk, platform, args, stdout, error):  # noqa: F811
     platform.set_scenario({"routes": [{"method": "GET", "path": "/v2/spot/bids",
                                        "responses": [{"status": 502, "body": error}]}]})
-    result = zelk.run("instance", "delete", *args, env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "delete", *args, env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
     assert result.exception is not None and error in result.exception[1]
     assert result.out == stdout
     assert not [r for r in platform.requests if r["method"] == "DELETE"]
@@ -163,7 +163,7 @@ def test_without_active_bids(zelk, platform):  # noqa: F811
     data = demo_data.account()
     data["bids"] = [b for b in data["bids"] if b["status"] == "Terminated"]
     platform.set_scenario(demo_data.scenario_from(data))
-    env = {"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url}
+    env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
     batch = zelk.run("instance", "delete", "--all", env=env)
     assert (batch.status, batch.out) == (0, "Fetching active bids...\nNo active bids to cancel.\n")
     picker = zelk.run("instance", "delete", env=env)

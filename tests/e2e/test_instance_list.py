@@ -125,7 +125,7 @@ def test_instance_list(zelk, platform, case):  # noqa: F811
         case.prepare(data)
     platform.set_scenario(demo_data.scenario_from(data))
     result = zelk.run("instance", "list", *case.args,
-                      env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+                      env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
     assert result.exception is None, result
     assert result.status == 0
     expected = case.stdout(data) if callable(case.stdout) else case.stdout
@@ -150,7 +150,7 @@ def test_a_failing_fetch_fails_the_command(zelk, platform, failing):  # noqa: F8
     scenario["routes"].insert(0, {"method": "GET", "path": failing,
                                   "responses": [{"status": 500, "body": "boom"}]})
     platform.set_scenario(scenario)
-    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
     assert result.exception is not None and result.exception[0] == "RuntimeError"
     assert "500" in result.exception[1] and "boom" in result.exception[1]
     assert result.out == "Fetching bids...\n"

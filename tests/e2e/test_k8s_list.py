@@ -119,7 +119,7 @@ def test_k8s_list(zelk, platform, case):  # noqa: F811
     if case.prepare:
         case.prepare(data)
     platform.set_scenario(demo_data.scenario_from(data))
-    result = zelk.run("k8s", "list", *case.args, env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("k8s", "list", *case.args, env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
     assert result.exception is None, result
     assert result.status == 0
     if case.stdout is None:
@@ -148,6 +148,6 @@ def test_any_failing_fetch_fails_the_command(zelk, platform, failing):  # noqa: 
     scenario["routes"].insert(0, {"method": "GET", **route,
                                   "responses": [{"status": 500, "body": "broken " + failing}]})
     platform.set_scenario(scenario)
-    result = zelk.run("k8s", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("k8s", "list", env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
     assert result.exception is not None and "broken " + failing in result.exception[1]
     assert result.out == "Fetching clusters...\n"

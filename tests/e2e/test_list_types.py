@@ -116,7 +116,7 @@ def test_instance_list_types(zelk, platform, case):  # noqa: F811
         case.prepare(data)
     platform.set_scenario(demo_data.scenario_from(data))
     result = zelk.run("instance", "list-types", *case.args,
-                      env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+                      env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
     assert result.exception is None, result
     assert result.status == 0
     assert result.out == (case.stdout(data) if callable(case.stdout) else case.stdout)
@@ -130,6 +130,6 @@ def test_a_failing_fetch_fails_the_command(zelk, platform, failing):  # noqa: F8
                                   "responses": [{"status": 503, "body": "down"}]})
     platform.set_scenario(scenario)
     result = zelk.run("instance", "list-types", "--json",
-                      env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+                      env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
     assert result.exception is not None and "503" in result.exception[1]
     assert result.out == "Fetching instance types...\n"

@@ -155,7 +155,7 @@ CASES = [
 def test_interactive_delete(zelk, platform, case):  # noqa: F811
     platform.set_scenario(scenario(twin_account()))
     term = Terminal(zelk, ["instance", "delete", *case.args],
-                    {"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+                    {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
     try:
         at = 0
         for text, keys in case.steps:
@@ -191,7 +191,7 @@ NO_TERMINAL = [
 def test_without_a_terminal(zelk, platform, args, error, stdout):  # noqa: F811
     data = twin_account()
     platform.set_scenario(scenario(data))
-    result = zelk.run("instance", "delete", *args, env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "delete", *args, env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
     assert result.exception == ("RuntimeError", error), result
     if stdout is not None:
         assert result.out == stdout
