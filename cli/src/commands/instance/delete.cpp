@@ -8,6 +8,7 @@
 #include "api/bids.hpp"
 #include "api/configuration.hpp"
 #include "api/name_matching.hpp"
+#include "api/pickers.hpp"
 #include "commands/instance/bid_rows.hpp"
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
@@ -30,13 +31,6 @@ Result<bool> ask(const std::string& question) {
     auto answer = term::confirm(question, false);
     if (!answer) return tl::unexpected(std::move(answer.error()).context("Failed to get confirmation"));
     return *answer;
-}
-
-Result<std::size_t> pick(const char* prompt, const std::vector<std::string>& items) {
-    flush_output();
-    auto chosen = term::select_one(prompt, items, 0);
-    if (!chosen) return tl::unexpected(std::move(chosen.error()).context("Failed to get user selection"));
-    return *chosen;
 }
 
 Result<BidList> fetch_all_bids(const api::ApiConfiguration& config) {
@@ -126,7 +120,7 @@ Result<models::BidModel> find_named_bid(const api::ApiConfiguration& config, con
     if (bids->empty()) return fail(fmt::format("Bid '{}' not found", name));
     if (bids->size() == 1) return std::move(bids->front());
     fmt::print("Found {} bids with name '{}':\n", bids->size(), name);
-    auto chosen = pick("Select which bid to delete", output::format_bid_items(*bids));
+    auto chosen = api::pick_one("Select which bid to delete", output::format_bid_items(*bids));
     if (!chosen) return tl::unexpected(std::move(chosen.error()));
     return std::move((*bids)[*chosen]);
 }
@@ -138,7 +132,7 @@ Result<models::BidModel> pick_active_bid(const api::ApiConfiguration& config) {
     retain_bids_not_terminated(*bids);
     if (bids->empty()) return fail("No active bids found");
     output::stable_sort_by(*bids, output::bid_newest_first_order);
-    auto chosen = pick("Select bid to delete", output::format_bid_detail_items(*bids));
+    auto chosen = api::pick_one("Select bid to delete", output::format_bid_detail_items(*bids));
     if (!chosen) return tl::unexpected(std::move(chosen.error()));
     return std::move((*bids)[*chosen]);
 }
