@@ -335,17 +335,17 @@ bool Reader::scan_number(bool skipping, Number* out) {
     if (skipping) return true;
 
     if (!is_float && !overflow) {
-        if (!negative) {
+        if (!negative || integer == 0) {
             out->kind = Number::Kind::Unsigned;
             out->unsigned_value = integer;
             return true;
         }
-        if (integer != 0 && integer <= (std::uint64_t{1} << 63)) {
+        if (integer <= (std::uint64_t{1} << 63)) {
             out->kind = Number::Kind::Signed;
             out->signed_value = static_cast<std::int64_t>(0 - integer);
             return true;
         }
-        // "-0" and negatives beyond 64 bits are floats.
+        // Negatives beyond 64 bits are floats.
         out->kind = Number::Kind::Float;
         out->float_value = -static_cast<double>(integer);
         return true;

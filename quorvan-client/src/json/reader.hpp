@@ -23,7 +23,8 @@ namespace quorvan::json {
 
 // A number as written: a non-negative integer that fits 64 bits, a negative
 // integer that fits 64 bits, or a float (fraction, exponent, or an integer
-// beyond those ranges; "-0" is the float -0.0).
+// beyond those ranges). "-0" is the integer 0: it has neither fraction nor
+// exponent, and its value is not negative.
 struct Number {
     enum class Kind : std::uint8_t { Unsigned, Signed, Float };
     Kind kind = Kind::Unsigned;
