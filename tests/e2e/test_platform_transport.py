@@ -82,6 +82,8 @@ def test_pages_reuse_the_joined_connections(zelk, platform):  # noqa: F811
 @pytest.mark.parametrize("key, url", [
     ("top-secret\n", None),
     ("top-secret", "http://someone:hunter2@127.0.0.1:1"),
+    ("top-secret", "someone:hunter2@127.0.0.1:1"),
+    ("top-secret", "http://someone:hunter2/x@127.0.0.1:1"),
 ])
 def test_failures_show_neither_key_nor_password(zelk, platform, key, url):  # noqa: F811
     env = {"QUORVAN_API_KEY": key, "QUORVAN_API_URL": url or platform.url}

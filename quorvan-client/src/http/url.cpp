@@ -30,14 +30,25 @@ bool is_absolute_http_url(const std::string& url) {
 }
 
 std::string redact_url(std::string_view url) {
-    auto scheme_end = url.find("://");
-    if (scheme_end == std::string_view::npos) return std::string(url);
-    auto authority_begin = scheme_end + 3;
+    const std::string text(url);
+    const auto scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos || !is_absolute_http_url(text)) {
+        // Where the authority ends is anybody's guess in text that does not
+        // parse ("https://u:p/w@h", "u:p@h"): drop everything up to the last
+        // "@", keeping only a scheme written in front of it.
+        auto at = url.rfind('@');
+        if (at == std::string_view::npos) return text;
+        std::string out;
+        if (scheme_end != std::string_view::npos && scheme_end < at) out = url.substr(0, scheme_end + 3);
+        out += url.substr(at + 1);
+        return out;
+    }
+    const auto authority_begin = scheme_end + 3;
     auto authority_end = url.find_first_of("/?#", authority_begin);
     if (authority_end == std::string_view::npos) authority_end = url.size();
     auto authority = url.substr(authority_begin, authority_end - authority_begin);
     auto at = authority.rfind('@');
-    if (at == std::string_view::npos) return std::string(url);
+    if (at == std::string_view::npos) return text;
     std::string out(url.substr(0, authority_begin));
     out += authority.substr(at + 1);
     out += url.substr(authority_end);

@@ -11,8 +11,9 @@ namespace quorvan::http {
 // stands.
 bool is_absolute_http_url(const std::string& url);
 
-// The URL with any user name and password removed, for messages.  Text that
-// does not parse as a URL is cut at its first "@" after the scheme.
+// The URL with any user name and password removed, for messages.  In text
+// that does not parse as a URL, everything before its last "@" goes, except
+// a scheme written in front.
 std::string redact_url(std::string_view url);
 
 }  // namespace quorvan::http

@@ -87,9 +87,17 @@ TEST(Url, AcceptsOnlyAbsoluteHttpUrls) {
 }
 
 TEST(Url, RedactionDropsUserInformation) {
-    EXPECT_EQ(redact_url("https://user:secret@api.example/v2?x=a@b"), "https://api.example/v2?x=a@b");
-    EXPECT_EQ(redact_url("http://h:1/p"), "http://h:1/p");
-    EXPECT_EQ(redact_url("no scheme@host"), "no scheme@host");
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://user:secret@api.example/v2?x=a@b", "https://api.example/v2?x=a@b"},
+        {"http://h:1/p", "http://h:1/p"},
+        {"https://h/a@b/v2", "https://h/a@b/v2"},
+        // Text that does not parse keeps nothing before its last "@".
+        {"user:secret@127.0.0.1:1/v2/projects", "127.0.0.1:1/v2/projects"},
+        {"https://user:se/cret@api.example/v2", "https://api.example/v2"},
+        {"https://us er:secret@api.example/v2", "https://api.example/v2"},
+        {"no scheme", "no scheme"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(redact_url(in), out) << in;
 }
 
 TEST(ProxySettings, UpperCaseWinsAndEmptyCountsAsUnset) {

@@ -108,6 +108,7 @@ TEST(Transport, RedirectsAndResponseHeads) {
                                              {"body", "{}"}}}),
                     route("GET", "/nolocation", {{{"status", 302}, {"body", "x"}}}),
                     route("GET", "/loop", {{{"status", 302}, {"headers", {{"location", "/loop"}}}}}),
+                    route("GET", "/to-file", {{{"status", 302}, {"headers", {{"location", "file:///etc/passwd"}}}}}),
                     route("GET", "/truncated", {{{"status", 200}, {"body", "abc"}, {"truncate", 10}}}),
                     route("GET", "/latin", {{{"status", 200}, {"headers", {{"content-type", "a\xC3\xA9"}}}}})}}};
     StandInPlatform platform(scenario);
@@ -128,6 +129,10 @@ TEST(Transport, RedirectsAndResponseHeads) {
     ASSERT_FALSE(loop);
     EXPECT_EQ(loop.error().kind, TransportErrorKind::Redirect);
     EXPECT_EQ(platform.targets().size(), 2u + 1u + 11u);  // moved+final, nolocation, loop + 10 redirects
+
+    auto to_file = go("/to-file");  // only http and https, redirects included
+    ASSERT_FALSE(to_file);
+    EXPECT_EQ(to_file.error().kind, TransportErrorKind::Redirect) << to_file.error().cause;
 
     auto truncated = go("/truncated");
     ASSERT_FALSE(truncated);
