@@ -3,7 +3,10 @@
 // real body decoders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "models_decode_support.hpp"
 
@@ -255,6 +258,111 @@ TEST(DecodeErrors, StatusEnums) {
     check({"cluster", R"({"status":"nope"})", "unknown variant `nope`, " + cluster_variants, 1, 16});
     check({"cluster", R"({"status":{"nope":null}})", "unknown variant `nope`, " + cluster_variants, 1, 17});
     check({"cluster", R"({"status":null})", "expected value", 1, 11});
+}
+
+// Every model's fields, as its descriptor declares them: each required key,
+// when it and every later key are absent, is the one the message names; each
+// optional key may be left out. A field out of order or with the wrong
+// presence in a descriptor fails here.
+TEST(DecodeErrors, RequiredFieldsInDeclaredOrder) {
+    using testing::Members;
+    struct Model {
+        std::string decoder;
+        std::function<std::string(const std::string&)> body;  // the object in its place
+        Members members;                                      // every field, in declared order
+        std::vector<std::string> required;
+    };
+    const auto alone = [](const std::string& o) { return o; };
+    const auto listed = [](const std::string& o) { return "[" + o + "]"; };
+    const auto paged = [](const std::string& o) { return R"({"data":[)" + o + "]}"; };
+    const auto in_bid = [](const std::string& o) {
+        return object(with(bid_members(), "launch_specification", o));
+    };
+    const Model models[] = {
+        {"bid", alone,
+         {{"fid", R"("b")"}, {"name", R"("n")"}, {"project", R"("p")"}, {"created_by", R"("u")"},
+          {"created_at", R"("t")"}, {"deactivated_at", R"("t")"}, {"limit_price", R"("$1")"},
+          {"instance_quantity", "1"}, {"instance_type", R"("it")"}, {"region", R"("r")"}, {"instances", "[]"},
+          {"launch_specification", R"({"volumes":[],"ssh_keys":[]})"}, {"status", R"("Open")"}},
+         {"fid", "name", "project", "created_by", "created_at", "limit_price", "instance_quantity", "instance_type",
+          "instances", "launch_specification", "status"}},
+        {"bid", in_bid,
+         {{"volumes", "[]"}, {"ssh_keys", "[]"}, {"startup_script", R"("s")"}, {"kubernetes_cluster", R"("c")"},
+          {"image_version", R"("v")"}, {"memory_gb", "1"}},
+         {"volumes", "ssh_keys"}},
+        {"bids", alone, {{"data", "[]"}, {"next_cursor", R"("c")"}}, {"data"}},
+        {"instances", alone, {{"data", "[]"}, {"next_cursor", R"("c")"}}, {"data"}},
+        {"instances", paged,
+         {{"fid", R"("i")"}, {"name", R"("n")"}, {"project", R"("p")"}, {"created_at", R"("t")"},
+          {"created_by", R"("u")"}, {"instance_type", R"("it")"}, {"region", R"("r")"}, {"bid", R"("b")"},
+          {"reservation", R"("r")"}, {"ssh_destination", R"("h")"}, {"private_ip", R"("ip")"},
+          {"status", R"("STATUS_NEW")"}},
+         {"fid", "name", "project", "created_at", "created_by", "instance_type", "status"}},
+        {"types", listed,
+         {{"fid", R"("f")"}, {"name", R"("n")"}, {"num_cpus", "1"}, {"cpu_type", R"("c")"}, {"ram_gb", "1"},
+          {"num_gpus", "1"}, {"gpu_type", R"("g")"}, {"gpu_memory_gb", "1"}, {"gpu_socket", R"("s")"},
+          {"local_storage_gb", "1"}, {"network_type", R"("n")"}, {"ib_count", "1"}, {"bridge_count", "1"}},
+         {"fid", "name", "num_cpus", "cpu_type", "ram_gb", "num_gpus", "gpu_type", "gpu_memory_gb", "gpu_socket",
+          "local_storage_gb", "ib_count", "bridge_count"}},
+        {"auctions", listed,
+         {{"fid", R"("a")"}, {"instance_type", R"("it")"}, {"region", R"("r")"}, {"capacity", "1"},
+          {"last_instance_price", R"("$1")"}, {"lowest_allocated_price", R"("$1")"}, {"adjustable_memory", "true"},
+          {"default_image_version", R"("v")"}},
+         {"fid", "instance_type", "region", "capacity", "last_instance_price", "adjustable_memory"}},
+        {"projects", listed, {{"fid", R"("p")"}, {"name", R"("n")"}, {"created_at", R"("t")"}},
+         {"fid", "name", "created_at"}},
+        {"ssh_keys", listed,
+         {{"fid", R"("k")"}, {"name", R"("n")"}, {"project", R"("p")"}, {"public_key", R"("ssh-ed25519 A")"},
+          {"created_at", R"("t")"}, {"required", "false"}},
+         {"fid", "name", "project", "public_key", "created_at", "required"}},
+        {"teammates", listed,
+         {{"id", R"("1")"}, {"fid", R"("u")"}, {"user_name", R"("n")"}, {"email", R"("e")"},
+          {"organization_role", R"("o")"}, {"project_ids", "[]"}, {"deactivated_at", R"("t")"}},
+         {"id", "fid", "project_ids"}},
+        {"cluster", alone,
+         {{"fid", R"("c")"}, {"project", R"("p")"}, {"name", R"("n")"}, {"region", R"("r")"},
+          {"created_at", R"("t")"}, {"kube_host", R"("h")"}, {"ssh_keys", "[]"}, {"instances", "[]"},
+          {"join_command", R"("j")"}, {"status", R"("Pending")"}, {"deleted_at", R"("t")"},
+          {"k8s_version", R"("1.29")"}},
+         {"fid", "project", "name", "region", "created_at", "ssh_keys", "instances", "status", "k8s_version"}},
+    };
+    for (const auto& model : models) {
+        SCOPED_TRACE(model.decoder + " " + model.members.front().first);
+        // Whole, and in reverse order: keys are found wherever they stand.
+        EXPECT_FALSE(testing::decode_with(model.decoder, model.body(object(model.members))));
+        const Members reversed(model.members.rbegin(), model.members.rend());
+        EXPECT_FALSE(testing::decode_with(model.decoder, model.body(object(reversed))));
+        for (std::size_t i = 0; i < model.members.size(); ++i) {
+            const std::string& key = model.members[i].first;
+            const bool required = std::find(model.required.begin(), model.required.end(), key) != model.required.end();
+            // Without this key and every later one.
+            const Members head(model.members.begin(), model.members.begin() + static_cast<std::ptrdiff_t>(i));
+            const auto without_tail = testing::decode_with(model.decoder, model.body(object(head)));
+            const auto first_later_required = std::find_if(
+                model.members.begin() + static_cast<std::ptrdiff_t>(i), model.members.end(), [&](const auto& m) {
+                    return std::find(model.required.begin(), model.required.end(), m.first) != model.required.end();
+                });
+            if (first_later_required == model.members.end()) {
+                EXPECT_FALSE(without_tail) << key;
+            } else {
+                ASSERT_TRUE(without_tail) << key;
+                EXPECT_EQ(without_tail->message, "missing field `" + first_later_required->first + "`");
+            }
+            // Without this key alone; then with it given twice.
+            const auto without = testing::decode_with(model.decoder, model.body(object(with(model.members, key, ""))));
+            if (required) {
+                ASSERT_TRUE(without) << key;
+                EXPECT_EQ(without->message, "missing field `" + key + "`");
+            } else {
+                EXPECT_FALSE(without) << key;
+            }
+            Members twice = model.members;
+            twice.push_back(model.members[i]);
+            const auto repeated = testing::decode_with(model.decoder, model.body(object(twice)));
+            ASSERT_TRUE(repeated) << key;
+            EXPECT_EQ(repeated->message, "duplicate field `" + key + "`");
+        }
+    }
 }
 
 TEST(DecodeErrors, Lists) {
