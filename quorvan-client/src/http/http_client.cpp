@@ -33,7 +33,11 @@ struct Transfer {
     bool discard_success_body = false;
     std::array<char, CURL_ERROR_SIZE> error_buffer{};
     RawResponse response;
-    bool head_seen = false;
+    // The answer whose head is being read, and whether a complete head
+    // that curl will not follow (the final answer's) has arrived.
+    long head_status = 0;
+    bool head_has_location = false;
+    bool final_head = false;
     bool added = false;
     bool finished = false;
     CURLcode code = CURLE_OK;
@@ -90,6 +94,18 @@ std::string trim_ows(std::string_view s) {
     return std::string(s);
 }
 
+// The status code of a status line "HTTP/1.1 200 OK", or 0.
+long status_of(std::string_view line) {
+    auto space = line.find(' ');
+    if (space == std::string_view::npos) return 0;
+    long status = 0;
+    for (std::size_t i = space + 1; i < line.size() && i < space + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        status = status * 10 + (line[i] - '0');
+    }
+    return status;
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
@@ -97,10 +113,21 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         // Each answer of a redirect chain, and each 1xx, starts afresh.
         t->response.content_type.reset();
         t->response.body.clear();
-        t->head_seen = true;
+        t->head_status = status_of(line);
+        t->head_has_location = false;
+        t->final_head = false;
+        return size * count;
+    }
+    if (line == "\r\n" || line == "\n") {
+        const bool informational = t->head_status < 200;
+        const bool followed = t->head_status >= 300 && t->head_status <= 399 && t->head_has_location;
+        t->final_head = !informational && !followed;
         return size * count;
     }
     auto colon = line.find(':');
+    if (colon != std::string_view::npos && iequals(line.substr(0, colon), "location")) {
+        t->head_has_location = true;
+    }
     if (colon != std::string_view::npos && !t->response.content_type &&
         iequals(line.substr(0, colon), "content-type")) {
         t->response.content_type = trim_ows(line.substr(colon + 1));
@@ -218,6 +245,8 @@ HttpClient::Send HttpClient::send(Request request) {
     curl_easy_setopt(e, CURLOPT_NOPROXY, proxies_.no_proxy ? proxies_.no_proxy->c_str() : "");
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    // A proxy's answer to CONNECT is no answer of the platform's.
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
@@ -258,6 +287,13 @@ bool HttpClient::Send::await_suspend(std::coroutine_handle<> waiter) {
 SendResult HttpClient::Send::await_resume() {
     if (failure_) return tl::unexpected(std::move(*failure_));
     Transfer& t = *transfer_;
+    if (t.code != CURLE_OK && t.discard_success_body && t.final_head &&
+        (t.head_status < 400 || t.head_status > 599)) {
+        // A success whose body is never looked at: losing the body on the
+        // way does not undo it.
+        t.response.status = t.head_status;
+        return std::move(t.response);
+    }
     if (t.code != CURLE_OK) {
         std::string cause = t.error_buffer[0] ? std::string(t.error_buffer.data()) : curl_easy_strerror(t.code);
         while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r')) cause.pop_back();

@@ -124,10 +124,18 @@ TEST(RequestCycle, DeleteSucceedsWithoutReadingAndFailsOnErrorStatuses) {
                                    {zelk_test::route("DELETE", "/v2/spot/bids/b+1%2Fx",
                                                      {answer(200, header("content-type", "text/html"), "<not json>"),
                                                       answer(204, json::array(), ""),
+                                                      json{{"status", 200}, {"body", "cut"}, {"truncate", 10}},
+                                                      json{{"status", 404}, {"body", "cut"}, {"truncate", 10}},
                                                       answer(404, json::array(), "gone")})}}});
     auto config = configuration(platform.url());
     EXPECT_TRUE(run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1/x")));
     EXPECT_TRUE(run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1/x")));
+    // A success body lost on the way is never needed; an error body is.
+    EXPECT_TRUE(run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1/x")));
+    auto cut = run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1/x"));
+    ASSERT_FALSE(cut);
+    ASSERT_NE(cut.error().transport(), nullptr);
+    EXPECT_EQ(cut.error().transport()->kind, models::TransportErrorKind::Body);
     auto gone = run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1/x"));
     ASSERT_FALSE(gone);
     EXPECT_EQ(models::debug_format_client_error(gone.error()),
