@@ -27,6 +27,12 @@ void check(std::string_view body, const quorvan::json::Decoded<T>& result) {
     if (error.message.empty() || error.line < 1 || error.line > lines || error.column > body.size()) std::abort();
 }
 
+// An error body reads as the enum, or as nothing; either way without harm.
+template <class... E>
+void decode_every_endpoint_error(std::string_view body) {
+    ((void)decode_endpoint_error<E>(body), ...);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(body, decode_get_instances_response(body));
     check(body, decode_bid_model(body));
     check(body, decode_http_validation_error(body));
-    (void)decode_endpoint_error<GetBidsV2SpotBidsGetError>(body);
-    (void)decode_endpoint_error<GetProjectsV2ProjectsGetError>(body);
+    decode_every_endpoint_error<GetProjectsV2ProjectsGetError, GetMyTeammatesV2MeTeammatesGetError,
+                                GetInstanceTypesV2InstanceTypesGetError, GetAuctionsV2SpotAvailabilityGetError,
+                                GetSshKeysV2SshKeysGetError, GetInstancesV2InstancesGetError, GetBidsV2SpotBidsGetError,
+                                CreateBidV2SpotBidsPostError, GetBidV2SpotBidsBidFidGetError,
+                                CancelBidV2SpotBidsBidFidDeleteError, GetKubernetesClustersV2KubernetesClustersGetError,
+                                GetKubernetesClusterV2KubernetesClustersClusterFidGetError>(body);
     return 0;
 }
