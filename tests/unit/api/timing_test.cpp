@@ -2,8 +2,11 @@
 
 #include <regex>
 
+#include "api/bids.hpp"
 #include "api/catalogue.hpp"
 #include "api/duration_text.hpp"
+#include "api/listings.hpp"
+#include "apis/model_fixtures.hpp"
 #include "api/timing.hpp"
 #include "http/stand_in_platform.hpp"
 
@@ -72,6 +75,67 @@ TEST(TimingRecords, ADebugRecordPerSuccessfulCallOnly) {
     EXPECT_TRUE(std::regex_match(captured.records[0].second,
                                  std::regex("GET /v2/projects took [0-9]+\\.[0-9]{2}(s|ms|\xC2\xB5s|ns)")))
         << captured.records[0].second;
+}
+
+// The label of every operation shows its arguments as given: no encoding,
+// no quotes, no cursor.
+TEST(TimingRecords, LabelsOfEveryOperation) {
+    using nlohmann::json;
+    using zelk_test::route;
+    auto ok = [](json body) { return zelk_test::json_response(std::move(body)); };
+    zelk_test::StandInPlatform platform(json{
+        {"routes",
+         {route("GET", "/v2/instances", {ok(zelk_test::page_json(json::array()))}),
+          {{"method", "GET"}, {"path", "/v2/spot/bids"},
+           {"pages", {{"", ok(zelk_test::page_json(json::array(), "c"))},
+                      {"\"c\"", ok(zelk_test::page_json(json::array()))}}}},
+          route("GET", "/v2/spot/bids/b+1", {ok(zelk_test::bid_json("b 1"))}),
+          route("POST", "/v2/spot/bids", {{{"status", 201}, {"json", zelk_test::bid_json("b2")}}}),
+          route("DELETE", "/v2/spot/bids/b+1%2Fx", {{{"status", 204}}}),
+          route("GET", "/v2/kubernetes/clusters/clust_a+b%2Fc", {ok(zelk_test::cluster_json("clust_a b/c"))})}},
+        {"default", ok(json::array())}});
+    ApiConfiguration config;
+    config.base_path = platform.url();
+    config.http_client = quorvan::http::HttpClient::create({}).value();
+    CapturedRecords captured;
+    util::log::set_max_level(util::log::Level::Debug);
+    ASSERT_TRUE(wait(config, list_projects(config)));
+    ASSERT_TRUE(wait(config, list_teammates(config)));
+    ASSERT_TRUE(wait(config, list_instance_types(config)));
+    ASSERT_TRUE(wait(config, list_spot_availability(config)));
+    ASSERT_TRUE(wait(config, list_ssh_keys(config, "p&1")));
+    ASSERT_TRUE(wait(config, list_kubernetes_clusters(config, "p 1")));
+    ASSERT_TRUE(wait(config, get_kubernetes_cluster(config, "clust_a b/c")));
+    ASSERT_TRUE(wait(config, list_instances(config, "p 1")));
+    ASSERT_TRUE(wait(config, list_bid_instances(config, "p1", "b 1")));
+    ASSERT_TRUE(wait(config, list_bids(config, std::string("p 1"), std::string("Open"), 3)));
+    ASSERT_TRUE(wait(config, find_bids_by_name(config, "my bid")));
+    ASSERT_TRUE(wait(config, get_bid(config, "b 1")));
+    ASSERT_TRUE(wait(config, create_bid(config, quorvan::models::CreateBidRequest{})));
+    ASSERT_TRUE(wait(config, cancel_bid(config, "b 1/x")));
+    const std::vector<std::string> labels = {
+        "GET /v2/projects",
+        "GET /v2/me/teammates",
+        "GET /v2/instance-types",
+        "GET /v2/spot/availability",
+        "GET /v2/ssh-keys?project=p&1",
+        "GET /v2/kubernetes/clusters?project=p 1",
+        "GET /v2/kubernetes/clusters/clust_a b/c",
+        "GET /v2/instances?project=p 1",
+        "GET /v2/instances?project=p1&bid_fid_in=b 1",
+        "GET /v2/spot/bids?project=p 1&status=Open",  // one page: a limit was given
+        "GET /v2/spot/bids?name=my bid",
+        "GET /v2/spot/bids?name=my bid",
+        "GET /v2/spot/bids/b 1",
+        "POST /v2/spot/bids",
+        "DELETE /v2/spot/bids/b 1/x",
+    };
+    ASSERT_EQ(captured.records.size(), labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(captured.records[i].first, "_zelk::api");
+        const auto& message = captured.records[i].second;
+        EXPECT_TRUE(message.starts_with(labels[i] + " took ")) << message;
+    }
 }
 
 }  // namespace
