@@ -1,0 +1,94 @@
+#include "api/wait_instances.hpp"
+
+#include <cstdio>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "api/bids.hpp"
+#include "api/listings.hpp"
+#include "term/spinner.hpp"
+
+namespace zelk::api {
+
+namespace models = quorvan::models;
+using std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto poll_interval = std::chrono::seconds(2);
+constexpr auto time_limit = std::chrono::seconds(600);
+
+std::uint64_t count_ready(const std::vector<models::InstanceModel>& instances) {
+    std::uint64_t ready = 0;
+    for (const auto& instance : instances) {
+        if (instance.ssh_destination && !instance.ssh_destination->empty()) ++ready;
+    }
+    return ready;
+}
+
+std::string status_text(const models::BidModel& bid, std::uint64_t ready, std::int32_t expected,
+                        std::uint64_t total) {
+    if (total > ready) {
+        return fmt::format("{} | Instances: {}/{} ({} provisioning)", models::variant_name(bid.status), ready,
+                           expected, total - ready);
+    }
+    return fmt::format("{} | Instances: {}/{}", models::variant_name(bid.status), ready, expected);
+}
+
+}  // namespace
+
+WaitClock WaitClock::system() {
+    return WaitClock{[] { return steady_clock::now(); },
+                     [](steady_clock::duration pause) { std::this_thread::sleep_for(pause); }};
+}
+
+std::string format_elapsed(steady_clock::duration elapsed) {
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    if (seconds < 0) seconds = 0;
+    return fmt::format("{:02}:{:02}", seconds / 60, seconds % 60);
+}
+
+Result<bool> wait_for_instances_running(const ApiConfiguration& config, const std::string& bid_fid,
+                                        const std::string& bid_name, std::optional<std::int32_t> expected,
+                                        const WaitClock& clock) {
+    fmt::print("Waiting for instance(s) to start... (press Ctrl+C to cancel)\n");
+    std::fflush(stdout);
+    const auto start = clock.now();
+    std::uint64_t cycle = 0;
+    for (;;) {
+        if (clock.now() - start > time_limit) {
+            fmt::print("\n");
+            return fail("Timeout waiting for instances to start (10 minutes)");
+        }
+        auto bid = wait(config, get_bid(config, bid_fid));
+        if (!bid) return tl::unexpected(std::move(bid.error()));
+        const std::int32_t wanted = expected.value_or(bid->instance_quantity);
+        auto instances = wait(config, list_bid_instances(config, bid->project, bid_fid));
+        if (!instances) return tl::unexpected(std::move(instances.error()));
+
+        const std::uint64_t ready = count_ready(*instances);
+        const std::uint64_t total = instances->size();
+        const auto frame = term::spinner_frame(cycle++);
+        fmt::print("\r\x1b[K{} [{}] {}", frame, format_elapsed(clock.now() - start),
+                   status_text(*bid, ready, wanted, total));
+        std::fflush(stdout);
+
+        // A negative expectation is met by any count, as zero is.
+        const bool enough = wanted <= 0 || static_cast<std::uint64_t>(wanted) <= ready;
+        if (bid->status == models::BidStatus::Allocated && enough) {
+            fmt::print("\n\nAll {} instance(s) are now running!\n", ready);
+            fmt::print("Use 'zelk ssh {}' to connect.\n", bid_name);
+            std::fflush(stdout);
+            return false;
+        }
+        if (bid->status == models::BidStatus::Terminated) {
+            fmt::print("\n");
+            std::fflush(stdout);
+            return true;
+        }
+        clock.sleep(poll_interval);
+    }
+}
+
+}  // namespace zelk::api
