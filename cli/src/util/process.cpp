@@ -1,0 +1,352 @@
+#include "util/process.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "util/runtime.hpp"
+
+extern char** environ;
+
+namespace zelk::util {
+
+std::string os_error_text(int error_number) {
+    char buffer[256];
+    // GNU strerror_r: may return a static text instead of filling the buffer.
+    const char* text = strerror_r(error_number, buffer, sizeof buffer);
+    return text;
+}
+
+namespace {
+
+tl::unexpected<CommandError> os_failure(int error_number) { return fail(os_error_text(error_number)); }
+
+void close_fd(int& fd) noexcept {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// Pointers into `texts` with the terminating null entry.
+std::vector<char*> c_strings(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (const auto& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+ExitStatus decode_status(int raw) {
+    ExitStatus status;
+    if (WIFEXITED(raw)) {
+        status.code = WEXITSTATUS(raw);
+    } else if (WIFSIGNALED(raw)) {
+        status.signal = WTERMSIG(raw);
+    }
+    return status;
+}
+
+// Closes every descriptor it owns unless released.
+struct FdGuard {
+    std::vector<int> fds;
+    ~FdGuard() {
+        for (int& fd : fds) close_fd(fd);
+    }
+};
+
+struct SpawnAttributes {
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    bool attributes_ready = false;
+    bool actions_ready = false;
+    ~SpawnAttributes() {
+        if (attributes_ready) posix_spawnattr_destroy(&attributes);
+        if (actions_ready) posix_spawn_file_actions_destroy(&actions);
+    }
+};
+
+int add_stream(posix_spawn_file_actions_t& actions, Stdio mode, int target, int pipe_write_end) {
+    switch (mode) {
+        case Stdio::Inherit:
+            return 0;
+        case Stdio::Null:
+            return posix_spawn_file_actions_addopen(&actions, target, "/dev/null",
+                                                    target == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+        case Stdio::Capture:
+            // dup2 onto the standard descriptor clears close-on-exec there.
+            return posix_spawn_file_actions_adddup2(&actions, pipe_write_end, target);
+    }
+    return 0;
+}
+
+}  // namespace
+
+Result<Child> spawn(const SpawnOptions& options) {
+    if (options.argv.empty()) return fail("no program to start");
+    if (options.stdin_mode == Stdio::Capture) return fail("standard input cannot be captured");
+
+    FdGuard guard;
+    int out_pipe[2] = {-1, -1};
+    int err_pipe[2] = {-1, -1};
+    if (options.stdout_mode == Stdio::Capture) {
+        if (pipe2(out_pipe, O_CLOEXEC) != 0) return os_failure(errno);
+        guard.fds.push_back(out_pipe[0]);
+        guard.fds.push_back(out_pipe[1]);
+    }
+    if (options.stderr_mode == Stdio::Capture) {
+        if (pipe2(err_pipe, O_CLOEXEC) != 0) return os_failure(errno);
+        guard.fds.push_back(err_pipe[0]);
+        guard.fds.push_back(err_pipe[1]);
+    }
+
+    SpawnAttributes spawn_attributes;
+    int rc = posix_spawnattr_init(&spawn_attributes.attributes);
+    if (rc != 0) return os_failure(rc);
+    spawn_attributes.attributes_ready = true;
+    rc = posix_spawn_file_actions_init(&spawn_attributes.actions);
+    if (rc != 0) return os_failure(rc);
+    spawn_attributes.actions_ready = true;
+
+    sigset_t all_signals;
+    sigset_t no_signals;
+    sigfillset(&all_signals);
+    sigemptyset(&no_signals);
+    rc = posix_spawnattr_setsigdefault(&spawn_attributes.attributes, &all_signals);
+    if (rc == 0) rc = posix_spawnattr_setsigmask(&spawn_attributes.attributes, &no_signals);
+    if (rc == 0) {
+        rc = posix_spawnattr_setflags(&spawn_attributes.attributes,
+                                      static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+    }
+    if (rc == 0) rc = add_stream(spawn_attributes.actions, options.stdin_mode, STDIN_FILENO, -1);
+    if (rc == 0) rc = add_stream(spawn_attributes.actions, options.stdout_mode, STDOUT_FILENO, out_pipe[1]);
+    if (rc == 0) rc = add_stream(spawn_attributes.actions, options.stderr_mode, STDERR_FILENO, err_pipe[1]);
+    if (rc != 0) return os_failure(rc);
+
+    std::vector<std::string> environment =
+        options.environment ? *options.environment : current_environment();
+    auto argv = c_strings(options.argv);
+    auto envp = c_strings(environment);
+
+    pid_t pid = -1;
+    rc = posix_spawnp(&pid, argv[0], &spawn_attributes.actions, &spawn_attributes.attributes, argv.data(),
+                      envp.data());
+    if (rc != 0) return os_failure(rc);
+
+    // The parent keeps only the read ends.
+    close_fd(out_pipe[1]);
+    close_fd(err_pipe[1]);
+    guard.fds.clear();
+    return Child(pid, out_pipe[0], err_pipe[0]);
+}
+
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      out_fd_(std::exchange(other.out_fd_, -1)),
+      err_fd_(std::exchange(other.err_fd_, -1)),
+      out_(std::move(other.out_)),
+      err_(std::move(other.err_)) {}
+
+Child& Child::operator=(Child&& other) noexcept {
+    if (this != &other) {
+        release();
+        pid_ = std::exchange(other.pid_, -1);
+        out_fd_ = std::exchange(other.out_fd_, -1);
+        err_fd_ = std::exchange(other.err_fd_, -1);
+        out_ = std::move(other.out_);
+        err_ = std::move(other.err_);
+    }
+    return *this;
+}
+
+Child::~Child() { release(); }
+
+void Child::release() noexcept {
+    close_fd(out_fd_);
+    close_fd(err_fd_);
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int raw = 0;
+        while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+}
+
+void Child::kill(int signal_number) noexcept {
+    if (pid_ > 0) ::kill(pid_, signal_number);
+}
+
+Result<ProcessOutput> Child::wait() {
+    auto done = wait_until(std::chrono::steady_clock::time_point::max());
+    if (!done) return tl::unexpected(std::move(done.error()));
+    if (!*done) return fail("the child process did not end");
+    return std::move(**done);
+}
+
+Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock::time_point deadline) {
+    using Clock = std::chrono::steady_clock;
+    auto remaining_ms = [&]() -> int {
+        if (deadline == Clock::time_point::max()) return -1;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return 0;
+        return left > 1000 ? 1000 : static_cast<int>(left);
+    };
+
+    // Both pipes are drained together: a child blocked writing one of them
+    // while we read the other would never end.
+    while (out_fd_ >= 0 || err_fd_ >= 0) {
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (out_fd_ >= 0) fds[count++] = pollfd{out_fd_, POLLIN, 0};
+        if (err_fd_ >= 0) fds[count++] = pollfd{err_fd_, POLLIN, 0};
+        int timeout = remaining_ms();
+        int ready = ::poll(fds, count, timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return os_failure(errno);
+        }
+        if (ready == 0) {
+            if (deadline != Clock::time_point::max() && Clock::now() >= deadline) return std::nullopt;
+            continue;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0) continue;
+            int& fd = fds[i].fd == out_fd_ ? out_fd_ : err_fd_;
+            std::string& sink = fds[i].fd == out_fd_ ? out_ : err_;
+            char buffer[65536];
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN) continue;
+                return os_failure(errno);
+            }
+            if (n == 0) {
+                close_fd(fd);
+            } else {
+                sink.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+
+    if (pid_ <= 0) return fail("the child process was already reaped");
+    int raw = 0;
+    for (;;) {
+        bool blocking = deadline == Clock::time_point::max();
+        pid_t got = ::waitpid(pid_, &raw, blocking ? 0 : WNOHANG);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int error_number = errno;
+            pid_ = -1;
+            return os_failure(error_number);
+        }
+        if (got == pid_) break;
+        if (Clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid_ = -1;
+    ProcessOutput output;
+    output.status = decode_status(raw);
+    output.stdout_bytes = std::move(out_);
+    output.stderr_bytes = std::move(err_);
+    out_.clear();
+    err_.clear();
+    return std::optional<ProcessOutput>(std::move(output));
+}
+
+Result<ProcessOutput> run(const SpawnOptions& options) {
+    auto child = spawn(options);
+    if (!child) return tl::unexpected(std::move(child.error()));
+    return child->wait();
+}
+
+Result<ProcessOutput> run_with_timeout(const SpawnOptions& options, std::chrono::milliseconds timeout) {
+    auto child = spawn(options);
+    if (!child) return tl::unexpected(std::move(child.error()));
+    auto done = child->wait_until(std::chrono::steady_clock::now() + timeout);
+    if (!done) return tl::unexpected(std::move(done.error()));
+    if (!*done) {
+        // Dropping the child kills and reaps it.
+        return fail(fmt::format("timed out after {} ms", timeout.count()));
+    }
+    return std::move(**done);
+}
+
+std::future<Result<ProcessOutput>> run_async(const SpawnOptions& options) {
+    auto child = spawn(options);
+    if (!child) {
+        std::promise<Result<ProcessOutput>> failed;
+        failed.set_value(tl::unexpected(std::move(child.error())));
+        return failed.get_future();
+    }
+    auto owned = std::make_shared<Child>(std::move(*child));
+    auto task = [owned]() -> Result<ProcessOutput> { return owned->wait(); };
+    if (auto* runtime = Runtime::current()) return runtime->spawn(std::move(task));
+    return std::async(std::launch::async, std::move(task));
+}
+
+std::vector<std::string> current_environment() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    return entries;
+}
+
+std::vector<std::string> with_variable(std::vector<std::string> environment, const std::string& name,
+                                       const std::string& value) {
+    const std::string prefix = name + "=";
+    std::vector<std::string> kept;
+    kept.reserve(environment.size() + 1);
+    for (auto& entry : environment) {
+        if (entry.compare(0, prefix.size(), prefix) != 0) kept.push_back(std::move(entry));
+    }
+    kept.push_back(prefix + value);
+    return kept;
+}
+
+CommandError exec_replace(const std::vector<std::string>& argv,
+                          const std::optional<std::vector<std::string>>& environment) {
+    if (argv.empty()) return CommandError("no program to start");
+    // Buffered output would be lost with the process image.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    struct sigaction previous_pipe {};
+    sigaction(SIGPIPE, &default_action, &previous_pipe);
+    sigset_t no_signals;
+    sigset_t previous_mask;
+    sigemptyset(&no_signals);
+    pthread_sigmask(SIG_SETMASK, &no_signals, &previous_mask);
+
+    auto args = c_strings(argv);
+    int error_number = 0;
+    if (environment) {
+        auto envp = c_strings(*environment);
+        ::execvpe(args[0], args.data(), envp.data());
+        error_number = errno;
+    } else {
+        ::execvp(args[0], args.data());
+        error_number = errno;
+    }
+
+    pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+    sigaction(SIGPIPE, &previous_pipe, nullptr);
+    return CommandError(os_error_text(error_number));
+}
+
+}  // namespace zelk::util

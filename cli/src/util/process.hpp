@@ -1,0 +1,133 @@
+#pragma once
+// Child processes and process replacement.
+//
+// Children are started with `posix_spawnp` and an explicit environment (the
+// caller's own list, or a snapshot of this process's environment taken at the
+// call), with every signal disposition reset to default and an empty signal
+// mask: the host interpreter ignores SIGPIPE, and a child must not inherit
+// that. Pipes are made close-on-exec, so children started at the same time
+// from several threads never hold each other's pipe ends (which would keep a
+// reader from ever seeing the end of its output).
+//
+// Process replacement flushes stdout and stderr first, resets SIGPIPE and the
+// signal mask, and puts them back when the replacement fails.
+//
+// Failures are `CommandError`s whose message is the operating system's own
+// text for the failing call (strerror), with no context added: callers wrap
+// it where their command wants a context.
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "util/command_error.hpp"
+
+namespace zelk::util {
+
+enum class Stdio {
+    Inherit,  // the child shares this process's stream
+    Capture,  // a pipe; the bytes come back in `ProcessOutput`
+    Null,     // /dev/null
+};
+
+struct SpawnOptions {
+    // argv[0] is the program, looked up on the search path of this process
+    // (not of `environment`) when it has no slash. Must not be empty.
+    std::vector<std::string> argv;
+    // "NAME=value" entries; none means a snapshot of this process's
+    // environment at the time of the spawn.
+    std::optional<std::vector<std::string>> environment;
+    Stdio stdin_mode = Stdio::Inherit;
+    Stdio stdout_mode = Stdio::Inherit;
+    Stdio stderr_mode = Stdio::Inherit;
+};
+
+struct ExitStatus {
+    // The exit code when the child exited, none when a signal ended it.
+    std::optional<int> code;
+    // The signal that ended the child, 0 when it exited.
+    int signal = 0;
+
+    bool success() const noexcept { return code && *code == 0; }
+    // The shell's convention: the code, or 128 + the signal.
+    int shell_code() const noexcept { return code ? *code : 128 + signal; }
+};
+
+struct ProcessOutput {
+    ExitStatus status;
+    std::string stdout_bytes;  // empty unless captured
+    std::string stderr_bytes;  // empty unless captured
+};
+
+// A started child. Move-only. Dropping a child that was not waited for
+// kills it (SIGKILL) and reaps it, so no zombie or stray process is left.
+class Child {
+public:
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&& other) noexcept;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    pid_t pid() const noexcept { return pid_; }
+
+    // Reads the captured streams to their end and waits for the exit.
+    Result<ProcessOutput> wait();
+
+    // As `wait`, but gives up at `deadline`: then the result holds nothing
+    // and the child is still running (call `kill`, or wait again).
+    // Bytes read before the deadline are kept for the next wait.
+    Result<std::optional<ProcessOutput>> wait_until(std::chrono::steady_clock::time_point deadline);
+
+    // Sends `signal_number` to a child that has not been reaped.
+    void kill(int signal_number) noexcept;
+
+private:
+    friend Result<Child> spawn(const SpawnOptions& options);
+    Child(pid_t pid, int out_fd, int err_fd) noexcept : pid_(pid), out_fd_(out_fd), err_fd_(err_fd) {}
+    void release() noexcept;
+
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    int err_fd_ = -1;
+    std::string out_;
+    std::string err_;
+};
+
+Result<Child> spawn(const SpawnOptions& options);
+
+// Spawns and waits.
+Result<ProcessOutput> run(const SpawnOptions& options);
+
+// Spawns and waits at most `timeout`; a child still running then is killed,
+// reaped, and the run fails with "timed out after {n} ms".
+Result<ProcessOutput> run_with_timeout(const SpawnOptions& options, std::chrono::milliseconds timeout);
+
+// Spawns now and waits on a task of the current runtime (see Runtime). The
+// spawn itself happens on the calling thread, so a failure to start shows in
+// the future's value like any other failure.
+std::future<Result<ProcessOutput>> run_async(const SpawnOptions& options);
+
+// A snapshot of this process's environment as "NAME=value" entries.
+std::vector<std::string> current_environment();
+
+// `environment` with NAME set to `value` (replacing every earlier entry of
+// that name, or appended).
+std::vector<std::string> with_variable(std::vector<std::string> environment, const std::string& name,
+                                       const std::string& value);
+
+// Replaces the process with `argv` (argv[0] looked up on the search path),
+// keeping the environment unless one is given. Only returns on failure, with
+// the operating system's text; SIGPIPE and the signal mask are then as they
+// were before the call.
+CommandError exec_replace(const std::vector<std::string>& argv,
+                          const std::optional<std::vector<std::string>>& environment = std::nullopt);
+
+// The text of an errno value, as the failures above report it.
+std::string os_error_text(int error_number);
+
+}  // namespace zelk::util

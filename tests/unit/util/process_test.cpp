@@ -1,0 +1,155 @@
+#include "util/process.hpp"
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "util/runtime.hpp"
+
+namespace zelk::util {
+namespace {
+
+using namespace std::chrono_literals;
+
+SpawnOptions shell(const std::string& script) {
+    SpawnOptions options;
+    options.argv = {"/bin/sh", "-c", script};
+    options.stdout_mode = Stdio::Capture;
+    options.stderr_mode = Stdio::Capture;
+    return options;
+}
+
+TEST(Process, CapturesBothStreamsAndTheExitStatus) {
+    struct Case {
+        const char* script;
+        std::string out;
+        std::string err;
+        std::optional<int> code;
+        int signal;
+    };
+    const Case cases[] = {
+        {"printf 'a\\nb'; printf 'e' >&2", "a\nb", "e", 0, 0},
+        {"printf 'x'; exit 3", "x", "", 3, 0},
+        {"kill -TERM $$", "", "", std::nullopt, SIGTERM},
+        {"printf '\\377\\000z'", std::string("\xff\0z", 3), "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto result = run(shell(c.script));
+        ASSERT_TRUE(result) << result.error().message();
+        EXPECT_EQ(result->stdout_bytes, c.out);
+        EXPECT_EQ(result->stderr_bytes, c.err);
+        EXPECT_EQ(result->status.code, c.code);
+        EXPECT_EQ(result->status.signal, c.signal);
+    }
+}
+
+TEST(Process, LargeOutputOnBothStreamsDoesNotStall) {
+    // Far beyond a pipe's buffer on each stream, written at the same time.
+    auto result = run(shell("head -c 400000 /dev/zero >&2 & head -c 400000 /dev/zero; wait"));
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(result->stdout_bytes.size(), 400000u);
+    EXPECT_EQ(result->stderr_bytes.size(), 400000u);
+}
+
+TEST(Process, ChildSeesExactlyTheGivenEnvironment) {
+    auto options = shell("env");
+    options.environment = with_variable({"ONLY=1", "KEEP=x"}, "ONLY", "2");
+    auto result = run(options);
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_NE(result->stdout_bytes.find("ONLY=2\n"), std::string::npos);
+    EXPECT_EQ(result->stdout_bytes.find("ONLY=1"), std::string::npos);
+    EXPECT_NE(result->stdout_bytes.find("KEEP=x\n"), std::string::npos);
+    EXPECT_EQ(result->stdout_bytes.find("HOME="), std::string::npos);
+}
+
+TEST(Process, ChildStartsWithDefaultSignalsEvenWhenTheParentIgnoresSigpipe) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGPIPE, &ignore, &previous);
+    sigset_t blocked;
+    sigset_t previous_mask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous_mask);
+
+    auto result = run(shell("grep -E '^Sig(Ign|Blk)' /proc/self/status"));
+
+    pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+    sigaction(SIGPIPE, &previous, nullptr);
+    ASSERT_TRUE(result) << result.error().message();
+    auto mask_of = [&](const std::string& field) -> unsigned long long {
+        auto at = result->stdout_bytes.find(field + ":\t");
+        if (at == std::string::npos) return ~0ull;
+        return std::stoull(result->stdout_bytes.substr(at + field.size() + 2, 16), nullptr, 16);
+    };
+    const unsigned long long pipe_bit = 1ull << (SIGPIPE - 1);
+    const unsigned long long usr1_bit = 1ull << (SIGUSR1 - 1);
+    EXPECT_EQ(mask_of("SigIgn") & pipe_bit, 0u) << result->stdout_bytes;
+    EXPECT_EQ(mask_of("SigBlk") & usr1_bit, 0u) << result->stdout_bytes;
+}
+
+TEST(Process, MissingProgramFailsWithTheSystemText) {
+    SpawnOptions options;
+    options.argv = {"zelk-no-such-program-anywhere"};
+    auto result = run(options);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), std::strerror(ENOENT));
+}
+
+TEST(Process, DeadlineGivesUpAndTheTimeoutKills) {
+    auto child = spawn(shell("printf early; exec sleep 30"));
+    ASSERT_TRUE(child) << child.error().message();
+    auto early = child->wait_until(std::chrono::steady_clock::now() + 200ms);
+    ASSERT_TRUE(early) << early.error().message();
+    EXPECT_FALSE(early->has_value());
+    child->kill(SIGKILL);
+    auto ended = child->wait();
+    ASSERT_TRUE(ended) << ended.error().message();
+    EXPECT_EQ(ended->status.signal, SIGKILL);
+    EXPECT_EQ(ended->stdout_bytes, "early");
+
+    auto start = std::chrono::steady_clock::now();
+    auto timed = run_with_timeout(shell("exec sleep 30"), 100ms);
+    ASSERT_FALSE(timed);
+    EXPECT_EQ(timed.error().message(), "timed out after 100 ms");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
+TEST(Process, ParallelRunsOnTheRuntimeEachSeeTheEndOfTheirOwnOutput) {
+    Runtime runtime;
+    std::vector<std::future<Result<ProcessOutput>>> runs;
+    for (int i = 0; i < 8; ++i) runs.push_back(run_async(shell("sleep 0.2; echo " + std::to_string(i))));
+    for (int i = 0; i < 8; ++i) {
+        auto result = runs[static_cast<std::size_t>(i)].get();
+        ASSERT_TRUE(result) << result.error().message();
+        EXPECT_EQ(result->stdout_bytes, std::to_string(i) + "\n");
+    }
+    SpawnOptions missing;
+    missing.argv = {"zelk-no-such-program-anywhere"};
+    auto failed = run_async(missing).get();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), std::strerror(ENOENT));
+}
+
+TEST(Process, FailedReplacementReportsAndPutsSignalsBack) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGPIPE, &ignore, &previous);
+
+    auto error = exec_replace({"zelk-no-such-program-anywhere", "x"});
+
+    struct sigaction after {};
+    sigaction(SIGPIPE, nullptr, &after);
+    sigaction(SIGPIPE, &previous, nullptr);
+    EXPECT_EQ(error.message(), std::strerror(ENOENT));
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
+}  // namespace
+}  // namespace zelk::util
