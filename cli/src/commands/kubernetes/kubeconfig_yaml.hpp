@@ -1,0 +1,20 @@
+#pragma once
+// The YAML form of the kubeconfig document: one document in, one block-style
+// document out (no "---", final line break). Reading refuses a second
+// document, duplicate fields, nodes of the wrong kind and text that is not
+// UTF-8; the error says what is wrong and where ("clusters[0].cluster:
+// missing field `server` at line 4 column 5").
+
+#include <string>
+#include <string_view>
+
+#include "commands/kubernetes/kubeconfig_model.hpp"
+#include "util/command_error.hpp"
+
+namespace zelk::commands::kubernetes {
+
+Result<KubeConfig> parse_kubeconfig(std::string_view text);
+
+Result<std::string> kubeconfig_to_yaml(const KubeConfig& config);
+
+}  // namespace zelk::commands::kubernetes

@@ -1,0 +1,292 @@
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "commands/kubernetes/kubeconfig_yaml.hpp"
+
+namespace zelk::commands::kubernetes {
+namespace {
+
+std::string write(const KubeConfig& config) {
+    auto text = kubeconfig_to_yaml(config);
+    EXPECT_TRUE(text.has_value()) << (text ? "" : text.error().message());
+    return text ? *text : std::string();
+}
+
+KubeConfig read(const std::string& text) {
+    auto config = parse_kubeconfig(text);
+    EXPECT_TRUE(config.has_value()) << text << "\n" << (config ? "" : config.error().message());
+    return config ? *config : KubeConfig{};
+}
+
+// Writing, reading back and writing again gives the same text.
+void expect_stable(const KubeConfig& config) {
+    const std::string first = write(config);
+    const KubeConfig again = read(first);
+    EXPECT_EQ(again, config) << first;
+    EXPECT_EQ(write(again), first);
+}
+
+const char* const kTypical = R"(apiVersion: v1
+clusters:
+- cluster:
+    certificate-authority-data: LS0tLS1CRUdJTg==
+    server: https://10.0.0.5:6443
+    proxy-url: http://proxy:3128
+  name: kubernetes
+contexts:
+- context:
+    cluster: kubernetes
+    user: kubernetes-admin
+  name: kubernetes-admin@kubernetes
+current-context: kubernetes-admin@kubernetes
+kind: Config
+preferences: {}
+users:
+- name: kubernetes-admin
+  user:
+    client-certificate-data: Q0VSVA==
+    client-key-data: S0VZ
+)";
+
+TEST(KubeconfigYaml, ReadsTypicalFileAndWritesFieldsInOrder) {
+    const KubeConfig config = read(kTypical);
+    ASSERT_EQ(config.clusters.size(), 1u);
+    EXPECT_EQ(config.clusters[0].name, "kubernetes");
+    EXPECT_EQ(config.clusters[0].cluster.server, "https://10.0.0.5:6443");
+    EXPECT_EQ(config.clusters[0].cluster.certificate_authority_data, "LS0tLS1CRUdJTg==");
+    EXPECT_EQ(config.clusters[0].cluster.extra.count("proxy-url"), 1u);
+    EXPECT_EQ(config.contexts[0].context.user, "kubernetes-admin");
+    EXPECT_FALSE(config.contexts[0].context.namespace_.has_value());
+    EXPECT_EQ(config.current_context, "kubernetes-admin@kubernetes");
+    EXPECT_EQ(config.extra.count("preferences"), 1u);
+
+    EXPECT_EQ(write(config), R"(apiVersion: v1
+kind: Config
+clusters:
+- name: kubernetes
+  cluster:
+    server: https://10.0.0.5:6443
+    certificate-authority-data: LS0tLS1CRUdJTg==
+    proxy-url: http://proxy:3128
+contexts:
+- name: kubernetes-admin@kubernetes
+  context:
+    cluster: kubernetes
+    user: kubernetes-admin
+users:
+- name: kubernetes-admin
+  user:
+    client-certificate-data: Q0VSVA==
+    client-key-data: S0VZ
+current-context: kubernetes-admin@kubernetes
+preferences: {}
+)");
+    expect_stable(config);
+}
+
+TEST(KubeconfigYaml, EmptyDocumentsReadAsTheEmptyConfig) {
+    for (const char* text : {"", "   \n\n", "# only a comment\n", "---\n", "--- # c\n...\n"}) {
+        EXPECT_EQ(read(text), KubeConfig{}) << text;
+    }
+    EXPECT_EQ(write(KubeConfig{}), "apiVersion: ''\nkind: ''\nclusters: []\ncontexts: []\nusers: []\ncurrent-context: ''\n");
+}
+
+TEST(KubeconfigYaml, StringFieldsTakeScalarTextWithoutResolution) {
+    struct Case {
+        const char* yaml;
+        const char* current;
+    } const cases[] = {
+        {"current-context: null\n", "null"}, {"current-context: ~\n", "~"},     {"current-context: true\n", "true"},
+        {"current-context: 0x10\n", "0x10"}, {"current-context:\n", ""},        {"current-context: '1e3'\n", "1e3"},
+        {"current-context: \"a\\tb\"\n", "a\tb"}, {"current-context: yes\n", "yes"}, {"current-context: 0123\n", "0123"},
+    };
+    for (const auto& c : cases) {
+        const KubeConfig config = read(c.yaml);
+        EXPECT_EQ(config.current_context, c.current) << c.yaml;
+        expect_stable(config);
+    }
+}
+
+// Strings that would read as something else when written plain are quoted,
+// also for readers that follow the older YAML rules.
+TEST(KubeconfigYaml, LookAlikeStringsAreQuotedAndLineBreaksUseLiteralBlocks) {
+    struct Case {
+        std::string value;
+        std::string written;
+    } const cases[] = {
+        {"null", "'null'"},   {"~", "'~'"},       {"true", "'true'"},   {"0123", "'0123'"}, {"yes", "'yes'"},
+        {"1e3", "'1e3'"},     {"", "''"},         {".inf", "'.inf'"},   {"0x1F", "'0x1F'"}, {"1_000", "'1_000'"},
+        {"plain text", "plain text"},             {"dev:cluster", "dev:cluster"},
+        {"a\nb", "|-\n  a\n  b"},                 {"a\nb\n", "|\n  a\n  b"},
+        {"- item", "'- item'"},                   {"#hash", "'#hash'"},
+    };
+    for (const auto& c : cases) {
+        KubeConfig config;
+        config.current_context = c.value;
+        const std::string text = write(config);
+        EXPECT_NE(text.find("current-context: " + c.written + "\n"), std::string::npos) << text;
+        EXPECT_EQ(read(text).current_context, c.value) << text;
+    }
+}
+
+TEST(KubeconfigYaml, OptionalStringsAbsentForNullFormsOnly) {
+    const char* prefix = "contexts:\n- name: a\n  context:\n    cluster: c\n    user: u\n    namespace: ";
+    struct Case {
+        const char* value;
+        std::optional<std::string> namespace_;
+    } const cases[] = {
+        {"null", std::nullopt}, {"~", std::nullopt}, {"NULL", std::nullopt}, {"", std::nullopt},
+        {"''", ""},             {"'null'", "null"},  {"dev", "dev"},
+    };
+    for (const auto& c : cases) {
+        const KubeConfig config = read(std::string(prefix) + c.value + "\n");
+        ASSERT_EQ(config.contexts.size(), 1u);
+        EXPECT_EQ(config.contexts[0].context.namespace_, c.namespace_) << c.value;
+        const std::string text = write(config);
+        EXPECT_EQ(text.find("namespace") != std::string::npos, c.namespace_.has_value()) << text;
+        expect_stable(config);
+    }
+}
+
+TEST(KubeconfigYaml, RefusedDocuments) {
+    struct Case {
+        const char* yaml;
+        const char* message;
+    } const cases[] = {
+        {"null\n", "invalid type: unit value, expected struct KubeConfig"},
+        {"~\n", "invalid type: unit value, expected struct KubeConfig"},
+        {"- a\n", "invalid type: sequence, expected struct KubeConfig"},
+        {"a: 1\n---\nb: 2\n", "deserializing from YAML containing more than one document is not supported"},
+        {"a: 1\n---\n", "deserializing from YAML containing more than one document is not supported"},
+        {"clusters: null\n", "clusters: invalid type: unit value, expected a sequence"},
+        {"clusters: ~\n", "expected a sequence"},
+        {"clusters: ''\n", "invalid type: string \"\", expected a sequence"},
+        {"clusters: {}\n", "invalid type: map, expected a sequence"},
+        {"kind: a\nkind: b\n", "duplicate field `kind`"},
+        {"clusters:\n- {}\n", "clusters[0]: missing field `name`"},
+        {"clusters:\n-\n", "missing field `name`"},
+        {"clusters:\n- name: x\n  cluster:\n", "clusters[0].cluster: missing field `server`"},
+        {"clusters:\n- name: x\n  cluster: ~\n", "invalid type: unit value, expected struct ClusterData"},
+        {"clusters:\n- 5\n", "invalid type: integer `5`, expected struct ClusterEntry"},
+        {"clusters:\n- name: x\n  cluster: {server: s, server: t}\n", "duplicate field `server`"},
+        {"contexts:\n- name: x\n  context:\n", "missing field `cluster`"},
+        {"contexts:\n- name: x\n  context: {cluster: c}\n", "missing field `user`"},
+        {"contexts:\n- name: x\n  context: []\n", "expected struct ContextData"},
+        {"contexts:\n- true\n", "invalid type: boolean `true`, expected struct ContextEntry"},
+        {"users:\n- name: x\n", "users[0]: missing field `user`"},
+        {"users:\n- 1.5\n", "invalid type: floating point `1.5`, expected struct UserEntry"},
+        {"users:\n- name: x\n  user: {a: 1, a: 2}\n", "duplicate entry"},
+        {"current-context: [a]\n", "invalid type: sequence, expected a string"},
+        {"? [a]\n: b\n", "invalid type: sequence, expected field identifier"},
+        {"a: *nowhere\n", "unknown anchor"},
+        {"a: [\n", "line"},
+        {"a: 1\nb: [\n", "line"},
+        {"a: \"\xff\"\n", "invalid"},
+    };
+    for (const auto& c : cases) {
+        auto config = parse_kubeconfig(c.yaml);
+        ASSERT_FALSE(config.has_value()) << c.yaml;
+        EXPECT_NE(config.error().message().find(c.message), std::string::npos)
+            << c.yaml << "\n" << config.error().message();
+    }
+}
+
+TEST(KubeconfigYaml, ErrorsSayWhere) {
+    auto config = parse_kubeconfig("apiVersion: v1\nclusters:\n- name: a\n  cluster:\n    insecure: true\n");
+    ASSERT_FALSE(config.has_value());
+    EXPECT_EQ(config.error().message(), "clusters[0].cluster: missing field `server` at line 5 column 5");
+}
+
+TEST(KubeconfigYaml, NestingAndAliasExpansionAreBounded) {
+    std::string deep = "a: " + std::string(500, '[') + std::string(500, ']') + "\n";
+    EXPECT_FALSE(parse_kubeconfig(deep).has_value());
+
+    std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
+    for (char name = 'b'; name <= 'h'; ++name)
+        bomb += fmt::format("{0}: &{0} [*{1}, *{1}, *{1}, *{1}, *{1}, *{1}, *{1}, *{1}, *{1}, *{1}]\n", name, name - 1);
+    auto config = parse_kubeconfig(bomb);
+    ASSERT_FALSE(config.has_value());
+}
+
+TEST(KubeconfigYaml, KeysMatchExactlyAndExtraKeysGoInByteOrder) {
+    const KubeConfig config = read("zeta: 1\nKind: K\n'kind': Config\n1: one\nalpha: [a, b]\nalpha: later\n");
+    EXPECT_EQ(config.kind, "Config");
+    ASSERT_EQ(config.extra.size(), 4u);
+    EXPECT_EQ(config.extra.at("alpha").text, "later");
+    EXPECT_EQ(write(config), "apiVersion: ''\nkind: Config\nclusters: []\ncontexts: []\nusers: []\n"
+                             "current-context: ''\n'1': one\nKind: K\nalpha: later\nzeta: 1\n");
+}
+
+TEST(KubeconfigYaml, EntryRecordsDropUnknownKeysAndKeepDuplicateNames) {
+    const KubeConfig config = read(
+        "clusters:\n"
+        "- name: a\n  extension: 1\n  extension: 2\n  cluster: {server: s1, x-b: 2, x-a: 1}\n"
+        "- name: a\n  cluster: {server: s2}\n");
+    ASSERT_EQ(config.clusters.size(), 2u);
+    EXPECT_EQ(config.clusters[1].cluster.server, "s2");
+    const std::string text = write(config);
+    EXPECT_EQ(text.find("extension"), std::string::npos);
+    EXPECT_NE(text.find("    server: s1\n    x-a: 1\n    x-b: 2\n"), std::string::npos) << text;
+    expect_stable(config);
+}
+
+// Generic values keep their scalars as written: a plain `yes` or `0123`
+// means the same to every reader afterwards, and a quoted one stays quoted.
+TEST(KubeconfigYaml, UserBodiesKeepScalarTextStyleOrderAndTags) {
+    const char* text =
+        "users:\n"
+        "- name: u\n"
+        "  user:\n"
+        "    zeta: yes\n"
+        "    alpha: 0123\n"
+        "    quoted: 'true'\n"
+        "    double: \"x\\ty\"\n"
+        "    empty:\n"
+        "    tilde: ~\n"
+        "    exec:\n"
+        "      command: aws\n"
+        "      args: [eks, get-token, --cluster-name, dev]\n"
+        "      env: []\n"
+        "    tagged: !custom {k: v}\n"
+        "    block: |\n"
+        "      line one\n"
+        "      line two\n";
+    const KubeConfig config = read(text);
+    const std::string written = write(config);
+    EXPECT_NE(written.find("    zeta: yes\n    alpha: 0123\n    quoted: 'true'\n    double: \"x\\ty\"\n"
+                           "    empty: null\n    tilde: ~\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("tagged: !custom"), std::string::npos) << written;
+    EXPECT_NE(written.find("block: |\n      line one\n      line two\n"), std::string::npos) << written;
+    expect_stable(config);
+
+    const KubeConfig null_user = read("users:\n- name: u\n  user:\n");
+    EXPECT_NE(write(null_user).find("  user: null\n"), std::string::npos);
+    expect_stable(null_user);
+}
+
+TEST(KubeconfigYaml, EqualityIsSemantic) {
+    auto user = [](const std::string& body) { return read("users:\n- name: u\n  user: " + body + "\n").users.at(0); };
+    EXPECT_EQ(user("{a: 1, b: [x, y]}"), user("{b: [x, y], a: 1}"));
+    EXPECT_EQ(user("{a: 0x10}"), user("{a: 16}"));
+    EXPECT_EQ(user("{a: .nan}"), user("{a: .NaN}"));
+    EXPECT_EQ(user("{a: 'x'}"), user("{a: x}"));
+    EXPECT_EQ(user("{a: ~}"), user("{a: null}"));
+    EXPECT_FALSE(user("{a: '1'}") == user("{a: 1}"));
+    EXPECT_FALSE(user("{a: 1}") == user("{a: 1.0}"));
+    EXPECT_FALSE(user("[x, y]") == user("[y, x]"));
+    EXPECT_FALSE(user("!t {a: 1}") == user("{a: 1}"));
+
+    auto cluster = [](const std::string& body) {
+        return read("clusters:\n- name: c\n  cluster: " + body + "\n").clusters.at(0);
+    };
+    EXPECT_EQ(cluster("{server: s, x: 1}"), cluster("{x: 1, server: s}"));
+    EXPECT_FALSE(cluster("{server: s, x: 1}") == cluster("{server: s, x: 2}"));
+    EXPECT_FALSE(cluster("{server: s}") == cluster("{server: s, certificate-authority-data: ''}"));
+}
+
+}  // namespace
+}  // namespace zelk::commands::kubernetes
