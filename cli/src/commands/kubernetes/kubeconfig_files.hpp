@@ -1,0 +1,70 @@
+#pragma once
+// The file and process work behind `k8s update-kubeconfig`: where the user's
+// kubeconfig is, reading it, fetching a cluster's kubeconfig over ssh, the
+// dated backup, the merge through `kubectl config view --flatten`, writing
+// the result and checking it with kubectl. Each routine blocks until its
+// file operation or child has finished, prints nothing, and fails with a
+// CommandError whose outermost message says which step failed.
+//
+// The user's kubeconfig is only ever replaced whole: the new text goes to a
+// file beside it, is synced, and then renamed over it, so an interrupted run
+// leaves the old file or the new one, never a mixture.
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+#include "commands/kubernetes/kubeconfig_model.hpp"
+#include "util/command_error.hpp"
+
+namespace zelk::commands::kubernetes {
+
+// KUBECONFIG up to its first ":" (taken literally, even when empty) when it
+// is set and valid UTF-8, else $HOME/.kube/config. Touches no file.
+Result<std::filesystem::path> locate_kubeconfig();
+Result<std::filesystem::path> locate_kubeconfig_in(const char* kubeconfig, const char* home);
+
+// Whether the file system reports the path's metadata, following links; any
+// error counts as absent.
+bool path_exists(const std::filesystem::path& path);
+
+// The path as text for messages and variables; bytes that are not UTF-8
+// become U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+// Nothing when the file is absent, else the parsed document.
+Result<std::optional<KubeConfig>> read_local_kubeconfig(const std::filesystem::path& path);
+
+// `ssh [-i identity] -o StrictHostKeyChecking=accept-new -o ConnectTimeout=10
+// ubuntu@{host} cat ~/.kube/config`, its output parsed.
+Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::optional<std::string>& identity);
+
+// Copies the file (bytes and permission bits) to "{name}.backup.{stamp}" in
+// its directory, the stamp being `when` in local time as %Y%m%d_%H%M%S.
+Result<std::filesystem::path> backup_kubeconfig(const std::filesystem::path& path);
+Result<std::filesystem::path> backup_kubeconfig_at(const std::filesystem::path& path, std::time_t when);
+
+// Writes `fetched` to a private temporary file, lets kubectl merge it in
+// front of the file at `path` (fetched entries win over local ones of the
+// same name) and gives the merged document with `context` as its current
+// context. The temporary file is gone when this returns.
+Result<KubeConfig> merge_kubeconfig_with_kubectl(const std::filesystem::path& path, const KubeConfig& fetched,
+                                                 const std::string& context);
+
+// Replaces the file at `path` (following a symbolic link to the file it
+// names) with the document; a new file is created 0600, an existing one
+// keeps its permission bits. Missing directories are created.
+Result<void> write_kubeconfig(const std::filesystem::path& path, const KubeConfig& config);
+
+// `kubectl version --context {context} --request-timeout=5s`.
+Result<void> validate_kubeconfig(const std::string& context);
+
+// Makes `bytes` the whole content of `target` through a synced file in the
+// same directory renamed over it, with permission bits `mode`.
+Result<void> replace_file_atomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode);
+
+}  // namespace zelk::commands::kubernetes

@@ -1,0 +1,82 @@
+#include "commands/kubernetes/kubeconfig_rename.hpp"
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+namespace zelk::commands::kubernetes {
+
+namespace {
+
+template <class Entry>
+std::optional<Entry> first_named(const std::vector<Entry>& entries, const std::string& name) {
+    for (const auto& entry : entries) {
+        if (entry.name == name) return entry;
+    }
+    return std::nullopt;
+}
+
+KubeConfigEntrySet entries_named(const KubeConfig& config, const std::string& name) {
+    return KubeConfigEntrySet{first_named(config.clusters, name), first_named(config.contexts, name),
+                              first_named(config.users, name)};
+}
+
+}  // namespace
+
+std::string kubeconfig_context_name(const std::string& cluster_name) { return fmt::format("quorvan:{}", cluster_name); }
+
+std::string rewrite_server(const std::string& server, const std::string& host) {
+    const auto separator = server.find("://");
+    if (separator == std::string::npos) return server;
+    const std::string scheme = server.substr(0, separator);
+    const std::string rest = server.substr(separator + 3);
+    const auto colon = rest.find(':');
+    if (colon == std::string::npos) return fmt::format("{}://{}", scheme, host);
+    return fmt::format("{}://{}{}", scheme, host, rest.substr(colon));
+}
+
+KubeConfig rename_kubeconfig_entries(KubeConfig config, const std::string& cluster_name, const std::string& host) {
+    const std::string name = kubeconfig_context_name(cluster_name);
+    for (auto& entry : config.clusters) {
+        entry.cluster.server = rewrite_server(entry.cluster.server, host);
+        entry.name = name;
+    }
+    for (auto& entry : config.contexts) {
+        entry.name = name;
+        entry.context.cluster = name;
+        entry.context.user = name;
+    }
+    for (auto& entry : config.users) entry.name = name;
+    config.current_context = name;
+    return config;
+}
+
+std::optional<KubeConfigConflict> find_conflicting_kubeconfig_entries(const KubeConfig* local,
+                                                                      const KubeConfig& fresh,
+                                                                      const std::string& context_name) {
+    if (!local) return std::nullopt;
+    if (!first_named(local->clusters, context_name)) return std::nullopt;
+    KubeConfigEntrySet old_side = entries_named(*local, context_name);
+    if (!first_named(fresh.clusters, context_name)) return std::nullopt;
+    KubeConfigEntrySet new_side = entries_named(fresh, context_name);
+    if (old_side.cluster == new_side.cluster && old_side.context == new_side.context &&
+        old_side.user == new_side.user)
+        return std::nullopt;
+    return KubeConfigConflict{std::move(old_side), std::move(new_side)};
+}
+
+std::string format_kubeconfig_changes(const KubeConfigEntrySet& old_side, const KubeConfigEntrySet& new_side) {
+    std::string text;
+    if (old_side.cluster) text += fmt::format("  Old cluster server: {}\n", old_side.cluster->cluster.server);
+    if (new_side.cluster) text += fmt::format("  New cluster server: {}\n", new_side.cluster->cluster.server);
+    if (old_side.context || new_side.context) text += "  Context entries will be updated\n";
+    if (old_side.user || new_side.user) text += "  User credentials will be updated\n";
+    return text;
+}
+
+void print_kubeconfig_changes(const KubeConfigEntrySet& old_side, const KubeConfigEntrySet& new_side) {
+    const std::string text = format_kubeconfig_changes(old_side, new_side);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace zelk::commands::kubernetes

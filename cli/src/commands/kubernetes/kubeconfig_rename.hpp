@@ -1,0 +1,44 @@
+#pragma once
+// Giving a fetched kubeconfig the names of this cluster ("quorvan:{name}"
+// for every cluster, context and user entry, servers pointed at the host
+// that ssh reached), and finding what of the user's own kubeconfig the
+// merge would replace.
+
+#include <optional>
+#include <string>
+
+#include "commands/kubernetes/kubeconfig_model.hpp"
+
+namespace zelk::commands::kubernetes {
+
+// "quorvan:{cluster name}", the name taken byte for byte.
+std::string kubeconfig_context_name(const std::string& cluster_name);
+
+// The scheme kept, the host replaced by `host`, the port and what follows
+// it kept when there is a port; a server without "://" is left alone.
+std::string rewrite_server(const std::string& server, const std::string& host);
+
+KubeConfig rename_kubeconfig_entries(KubeConfig config, const std::string& cluster_name, const std::string& host);
+
+// The first cluster, context and user entries of one name in one document.
+struct KubeConfigEntrySet {
+    std::optional<ClusterEntry> cluster;
+    std::optional<ContextEntry> context;
+    std::optional<UserEntry> user;
+};
+
+struct KubeConfigConflict {
+    KubeConfigEntrySet old_side;
+    KubeConfigEntrySet new_side;
+};
+
+// Nothing when there is no local document, when either document has no
+// cluster of that name, or when the entries of that name agree.
+std::optional<KubeConfigConflict> find_conflicting_kubeconfig_entries(const KubeConfig* local,
+                                                                      const KubeConfig& fresh,
+                                                                      const std::string& context_name);
+
+std::string format_kubeconfig_changes(const KubeConfigEntrySet& old_side, const KubeConfigEntrySet& new_side);
+void print_kubeconfig_changes(const KubeConfigEntrySet& old_side, const KubeConfigEntrySet& new_side);
+
+}  // namespace zelk::commands::kubernetes

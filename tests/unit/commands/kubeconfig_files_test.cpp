@@ -1,0 +1,244 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "commands/kubernetes/kubeconfig_files.hpp"
+#include "commands/kubernetes/kubeconfig_yaml.hpp"
+
+namespace zelk::commands::kubernetes {
+namespace {
+
+namespace fs = std::filesystem;
+
+class KubeconfigFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kubeconfig-files-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        const char* tmpdir = std::getenv("TMPDIR");
+        if (tmpdir) saved_tmpdir_ = tmpdir;
+        fs::create_directory(dir_ / "tmp");
+        ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_tmpdir_) {
+            ::setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        std::error_code ignored;
+        fs::permissions(dir_ / "locked", fs::perms::owner_all, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+
+    static void put(const fs::path& path, const std::string& bytes, mode_t mode = 0600) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        ::chmod(path.c_str(), mode);
+    }
+    static std::string get(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static mode_t mode_of(const fs::path& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    }
+
+    fs::path dir_;
+    std::optional<std::string> saved_tmpdir_;
+};
+
+TEST_F(KubeconfigFiles, Locate) {
+    struct Case {
+        const char* kubeconfig;
+        const char* home;
+        std::optional<std::string> expected;
+    } const cases[] = {
+        {"/a/one:/b/two", "/home/u", "/a/one"},
+        {"/a/one", nullptr, "/a/one"},
+        {"", "/home/u", ""},
+        {":/b/two", "/home/u", ""},
+        {"~/k.yaml", "/home/u", "~/k.yaml"},
+        {nullptr, "/home/u", "/home/u/.kube/config"},
+        {"\xff/x", "/home/u", "/home/u/.kube/config"},
+        {nullptr, nullptr, std::nullopt},
+        {"\xff/x", "\xfe", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto path = locate_kubeconfig_in(c.kubeconfig, c.home);
+        if (c.expected) {
+            ASSERT_TRUE(path.has_value()) << path.error().message();
+            EXPECT_EQ(path->string(), *c.expected);
+        } else {
+            ASSERT_FALSE(path.has_value());
+            EXPECT_EQ(path.error().message(), "HOME environment variable not set");
+        }
+    }
+}
+
+TEST_F(KubeconfigFiles, ReadLocal) {
+    auto absent = read_local_kubeconfig(dir_ / "missing");
+    ASSERT_TRUE(absent.has_value());
+    EXPECT_FALSE(absent->has_value());
+
+    fs::create_directory(dir_ / "locked");
+    put(dir_ / "locked" / "config", "kind: Config\n");
+    ::chmod((dir_ / "locked").c_str(), 0);
+    if (::geteuid() != 0) {
+        auto hidden = read_local_kubeconfig(dir_ / "locked" / "config");
+        ASSERT_TRUE(hidden.has_value());
+        EXPECT_FALSE(hidden->has_value());
+    }
+
+    put(dir_ / "good", "kind: Config\ncurrent-context: a\n");
+    auto good = read_local_kubeconfig(dir_ / "good");
+    ASSERT_TRUE(good.has_value() && good->has_value());
+    EXPECT_EQ((*good)->current_context, "a");
+
+    struct Case {
+        const char* bytes;
+        const char* message;
+    } const failures[] = {
+        {"kind: \xff\xfe\n", "Failed to read local kubeconfig"},
+        {"kind: [\n", "Failed to parse local kubeconfig"},
+        {"a: 1\n---\nb: 2\n", "Failed to parse local kubeconfig"},
+    };
+    for (const auto& c : failures) {
+        put(dir_ / "bad", c.bytes);
+        auto bad = read_local_kubeconfig(dir_ / "bad");
+        ASSERT_FALSE(bad.has_value());
+        EXPECT_EQ(bad.error().message(), c.message);
+    }
+    auto directory = read_local_kubeconfig(dir_);
+    ASSERT_FALSE(directory.has_value());
+    EXPECT_EQ(directory.error().message(), "Failed to read local kubeconfig");
+}
+
+TEST_F(KubeconfigFiles, BackupCopiesBytesAndModeUnderADatedName) {
+    put(dir_ / "config", "original\xff bytes", 0640);
+    std::tm when{};
+    when.tm_year = 125;
+    when.tm_mon = 2;
+    when.tm_mday = 5;
+    when.tm_hour = 14;
+    when.tm_min = 7;
+    when.tm_sec = 9;
+    when.tm_isdst = -1;
+    const std::time_t stamp = std::mktime(&when);
+
+    auto backup = backup_kubeconfig_at(dir_ / "config", stamp);
+    ASSERT_TRUE(backup.has_value()) << backup.error().message();
+    EXPECT_EQ(*backup, dir_ / "config.backup.20250305_140709");
+    EXPECT_EQ(get(*backup), "original\xff bytes");
+    EXPECT_EQ(mode_of(*backup), 0640u);
+
+    // A second backup in the same second replaces the first.
+    put(dir_ / "config", "changed", 0600);
+    backup = backup_kubeconfig_at(dir_ / "config", stamp);
+    ASSERT_TRUE(backup.has_value());
+    EXPECT_EQ(get(*backup), "changed");
+    EXPECT_EQ(mode_of(*backup), 0600u);
+
+    auto missing = backup_kubeconfig_at(dir_ / "nothing", stamp);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message(), "Failed to create backup");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // tmp, config, backup
+}
+
+TEST_F(KubeconfigFiles, WriteReplacesWholeFilesAndKeepsModes) {
+    KubeConfig config;
+    config.kind = "Config";
+    config.current_context = "quorvan:dev";
+    const std::string text = *kubeconfig_to_yaml(config);
+
+    // New file, missing directories created, private.
+    const fs::path fresh = dir_ / "a" / "b" / "config";
+    ASSERT_TRUE(write_kubeconfig(fresh, config).has_value());
+    EXPECT_EQ(get(fresh), text);
+    EXPECT_EQ(mode_of(fresh), 0600u);
+
+    // An existing, longer file keeps its mode and ends with exactly the text.
+    put(dir_ / "existing", std::string(10000, 'x'), 0644);
+    ASSERT_TRUE(write_kubeconfig(dir_ / "existing", config).has_value());
+    EXPECT_EQ(get(dir_ / "existing"), text);
+    EXPECT_EQ(mode_of(dir_ / "existing"), 0644u);
+
+    // A link stays a link; the file it names is replaced.
+    put(dir_ / "target", "old", 0600);
+    fs::create_symlink("target", dir_ / "link");
+    ASSERT_TRUE(write_kubeconfig(dir_ / "link", config).has_value());
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+    EXPECT_EQ(get(dir_ / "target"), text);
+
+    // No temporary file is left beside them.
+    for (const auto& entry : fs::recursive_directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find(".zelk-"), std::string::npos) << entry.path();
+
+    auto empty = write_kubeconfig("", config);
+    ASSERT_FALSE(empty.has_value());
+    EXPECT_EQ(empty.error().message(), "Failed to write kubeconfig");
+
+    put(dir_ / "file", "x");
+    auto under_file = write_kubeconfig(dir_ / "file" / "config", config);
+    ASSERT_FALSE(under_file.has_value());
+    EXPECT_EQ(under_file.error().message(), "Failed to create kubeconfig directory");
+}
+
+// The merge through the real kubectl, which works without a cluster.
+TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
+    if (::access("/usr/bin/kubectl", X_OK) != 0) GTEST_SKIP() << "no kubectl";
+    put(dir_ / "config",
+        "apiVersion: v1\nkind: Config\ncurrent-context: mine\n"
+        "clusters:\n"
+        "- name: mine\n  cluster: {server: 'https://mine:6443'}\n"
+        "- name: quorvan:dev\n  cluster: {server: 'https://old:6443'}\n"
+        "contexts:\n- name: mine\n  context: {cluster: mine, user: me}\n"
+        "users:\n- name: me\n  user: {token: local}\n");
+    auto fetched = parse_kubeconfig(
+        "apiVersion: v1\nkind: Config\ncurrent-context: quorvan:dev\n"
+        "clusters:\n- name: quorvan:dev\n  cluster: {server: 'https://203.0.113.7:6443'}\n"
+        "contexts:\n- name: quorvan:dev\n  context: {cluster: quorvan:dev, user: quorvan:dev}\n"
+        "users:\n- name: quorvan:dev\n  user: {token: fetched}\n");
+    ASSERT_TRUE(fetched.has_value());
+
+    auto merged = merge_kubeconfig_with_kubectl(dir_ / "config", *fetched, "quorvan:dev");
+    ASSERT_TRUE(merged.has_value()) << merged.error().message() << " / " << merged.error().chain().front();
+    EXPECT_EQ(merged->current_context, "quorvan:dev");
+    ASSERT_EQ(merged->clusters.size(), 2u);
+    for (const auto& cluster : merged->clusters) {
+        if (cluster.name == "quorvan:dev") {
+            EXPECT_EQ(cluster.cluster.server, "https://203.0.113.7:6443");
+        }
+    }
+    EXPECT_EQ(merged->users.size(), 2u);
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+
+    // Without a local file only the fetched entries come back.
+    auto alone = merge_kubeconfig_with_kubectl(dir_ / "none", *fetched, "quorvan:dev");
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_EQ(alone->clusters.size(), 1u);
+
+    // Something already at the temporary path is neither used nor changed.
+    const fs::path squatter = dir_ / "tmp" / fmt::format("zelk-kubeconfig-{}.yaml", ::getpid());
+    put(squatter, "foreign");
+    auto refused = merge_kubeconfig_with_kubectl(dir_ / "config", *fetched, "quorvan:dev");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(), "Failed to write temporary kubeconfig");
+    EXPECT_EQ(get(squatter), "foreign");
+}
+
+}  // namespace
+}  // namespace zelk::commands::kubernetes

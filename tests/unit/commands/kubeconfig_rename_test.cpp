@@ -1,0 +1,119 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "commands/kubernetes/kubeconfig_rename.hpp"
+#include "commands/kubernetes/kubeconfig_yaml.hpp"
+
+namespace zelk::commands::kubernetes {
+namespace {
+
+KubeConfig read(const std::string& text) {
+    auto config = parse_kubeconfig(text);
+    EXPECT_TRUE(config.has_value()) << (config ? "" : config.error().message());
+    return config ? *config : KubeConfig{};
+}
+
+TEST(KubeconfigRename, ServerRewrite) {
+    struct Case {
+        const char* server;
+        const char* host;
+        const char* expected;
+    } const cases[] = {
+        {"https://10.0.0.5:6443", "203.0.113.7", "https://203.0.113.7:6443"},
+        {"https://127.0.0.1:6443/base", "203.0.113.7", "https://203.0.113.7:6443/base"},
+        {"https://10.0.0.5/base", "203.0.113.7", "https://203.0.113.7"},
+        {"10.0.0.5:6443", "203.0.113.7", "10.0.0.5:6443"},
+        {"https://[fd00::1]:6443", "h", "https://h::1]:6443"},
+        {"https://old", "2001:db8::7", "https://2001:db8::7"},
+        {"", "h", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rewrite_server(c.server, c.host), c.expected) << c.server;
+}
+
+TEST(KubeconfigRename, EveryEntryTakesTheContextNameAndNothingElseChanges) {
+    const KubeConfig fetched = read(
+        "apiVersion: v1\nkind: Config\n"
+        "clusters:\n"
+        "- name: kubernetes\n  cluster: {server: 'https://10.0.0.5:6443', certificate-authority-data: CA, x: 1}\n"
+        "- name: second\n  cluster: {server: 'https://10.0.0.6/p'}\n"
+        "contexts:\n- name: admin@kubernetes\n  context: {cluster: kubernetes, user: admin, namespace: ns, y: 2}\n"
+        "users:\n- name: admin\n  user: {token: secret}\n"
+        "current-context: admin@kubernetes\npreferences: {}\n");
+    const KubeConfig renamed = rename_kubeconfig_entries(fetched, "dev team:1", "203.0.113.7");
+    const std::string name = "quorvan:dev team:1";
+
+    KubeConfig expected = fetched;
+    expected.clusters[0].name = name;
+    expected.clusters[0].cluster.server = "https://203.0.113.7:6443";
+    expected.clusters[1].name = name;
+    expected.clusters[1].cluster.server = "https://203.0.113.7";
+    expected.contexts[0].name = name;
+    expected.contexts[0].context.cluster = name;
+    expected.contexts[0].context.user = name;
+    expected.users[0].name = name;
+    expected.current_context = name;
+    EXPECT_EQ(renamed, expected);
+
+    KubeConfig empty_expected;
+    empty_expected.current_context = "quorvan:x";
+    EXPECT_EQ(rename_kubeconfig_entries(KubeConfig{}, "x", "h"), empty_expected);
+}
+
+const char* const kLocal =
+    "clusters:\n"
+    "- name: other\n  cluster: {server: 'https://other:6443'}\n"
+    "- name: quorvan:dev\n  cluster: {server: 'https://old:6443', certificate-authority-data: CA}\n"
+    "contexts:\n- name: quorvan:dev\n  context: {cluster: quorvan:dev, user: quorvan:dev}\n"
+    "users:\n- name: quorvan:dev\n  user: {token: t}\n";
+
+TEST(KubeconfigRename, ConflictsAndTheirSummary) {
+    const KubeConfig local = read(kLocal);
+    const std::string name = "quorvan:dev";
+
+    // The same entries: no conflict.
+    EXPECT_FALSE(find_conflicting_kubeconfig_entries(&local, local, name));
+    // No local file, or no local cluster of that name: no conflict.
+    EXPECT_FALSE(find_conflicting_kubeconfig_entries(nullptr, local, name));
+    const KubeConfig no_cluster = read(
+        "contexts:\n- name: quorvan:dev\n  context: {cluster: a, user: b}\nusers:\n- name: quorvan:dev\n  user: {}\n");
+    EXPECT_FALSE(find_conflicting_kubeconfig_entries(&no_cluster, local, name));
+    EXPECT_FALSE(find_conflicting_kubeconfig_entries(&local, no_cluster, name));
+
+    // Only the server differs.
+    KubeConfig fresh = local;
+    fresh.clusters[1].cluster.server = "https://new:6443";
+    auto conflict = find_conflicting_kubeconfig_entries(&local, fresh, name);
+    ASSERT_TRUE(conflict);
+    EXPECT_EQ(conflict->old_side.cluster->cluster.server, "https://old:6443");
+    EXPECT_EQ(format_kubeconfig_changes(conflict->old_side, conflict->new_side),
+              "  Old cluster server: https://old:6443\n  New cluster server: https://new:6443\n"
+              "  Context entries will be updated\n  User credentials will be updated\n");
+
+    // The fetched document has no context and no user: still a conflict,
+    // and the summary names what the local side holds.
+    KubeConfig bare = local;
+    bare.contexts.clear();
+    bare.users.clear();
+    conflict = find_conflicting_kubeconfig_entries(&local, bare, name);
+    ASSERT_TRUE(conflict);
+    EXPECT_FALSE(conflict->new_side.context);
+    EXPECT_EQ(format_kubeconfig_changes(conflict->old_side, conflict->new_side),
+              "  Old cluster server: https://old:6443\n  New cluster server: https://old:6443\n"
+              "  Context entries will be updated\n  User credentials will be updated\n");
+
+    // Only the credentials differ; only the first entry of a name counts.
+    KubeConfig new_user = local;
+    new_user.users[0].user = read("users:\n- name: x\n  user: {token: other}\n").users[0].user;
+    new_user.users.push_back(local.users[0]);
+    EXPECT_TRUE(find_conflicting_kubeconfig_entries(&local, new_user, name));
+    KubeConfig later_differs = local;
+    later_differs.clusters.push_back(later_differs.clusters[1]);
+    later_differs.clusters.back().cluster.server = "https://elsewhere";
+    EXPECT_FALSE(find_conflicting_kubeconfig_entries(&local, later_differs, name));
+
+    EXPECT_EQ(format_kubeconfig_changes({}, {}), "");
+}
+
+}  // namespace
+}  // namespace zelk::commands::kubernetes
