@@ -156,6 +156,29 @@ def test_a_failing_fetch_fails_the_command(zelk, platform, failing):  # noqa: F8
     assert result.out == "Fetching bids...\n"
 
 
+# Every --state value and the status text the platform is asked for: bid
+# statuses with their capital letter, the other states in lower case.
+STATES = [("allocated", "Allocated"), ("pending", "pending"), ("open", "Open"), ("starting", "starting"),
+          ("running", "running"), ("paused", "Paused"), ("preempting", "Preempting"),
+          ("completed", "completed"), ("failed", "failed"), ("cancelled", "cancelled")]
+
+
+def test_each_state_sends_its_status_text(zelk, platform):  # noqa: F811
+    data = demo_data.account()
+    data["bids"] = []
+    platform.set_scenario(demo_data.scenario_from(data))
+    env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
+    sent = []
+    for value, _ in STATES:
+        before = len(platform.requests)
+        result = zelk.run("instance", "list", "--state", value, "--json", env=env)
+        assert (result.exception, result.status) == (None, 0), result
+        assert result.out == 'Fetching bids...\n{\n  "bids": []\n}\n'
+        (bids,) = [r for r in platform.requests[before:] if r["target"].startswith("/v2/spot/bids")]
+        sent.append(urllib.parse.parse_qs(urllib.parse.urlsplit(bids["target"]).query)["status"])
+    assert sent == [[f'"{text}"'] for _, text in STATES]
+
+
 def test_missing_api_key_fails_before_any_output(zelk, platform):  # noqa: F811
     result = zelk.run("instance", "list", env={"QUORVAN_API_URL": platform.url})
     assert result.exception is not None

@@ -122,6 +122,7 @@ def test_k8s_list(zelk, platform, case):  # noqa: F811
     result = zelk.run("k8s", "list", *case.args, env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
     assert result.exception is None, result
     assert result.status == 0
+    assert result.err == ""
     if case.stdout is None:
         document = json.loads(result.out.removeprefix("Fetching clusters...\n"))
         assert [(c["fid"], c["project_name"]) for c in document["clusters"]] == order_json(data)

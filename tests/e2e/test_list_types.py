@@ -120,6 +120,7 @@ def test_instance_list_types(zelk, platform, case):  # noqa: F811
     assert result.exception is None, result
     assert result.status == 0
     assert result.out == (case.stdout(data) if callable(case.stdout) else case.stdout)
+    assert result.err == ""
     assert sorted(r["target"] for r in platform.requests) == ["/v2/instance-types", "/v2/spot/availability"]
 
 

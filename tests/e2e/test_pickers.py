@@ -196,3 +196,27 @@ def test_without_a_terminal(zelk, platform, args, error, stdout):  # noqa: F811
     if stdout is not None:
         assert result.out == stdout
     assert not [r for r in platform.requests if r["method"] == "DELETE"]
+
+
+def test_a_single_active_bid_still_opens_the_picker(zelk, platform):  # noqa: F811
+    data = demo_data.account()
+    data["bids"] = [b for b in data["bids"] if b["fid"] in ("bid_z1", "bid_t1")]
+    platform.set_scenario(scenario(data))
+    env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
+    # Without a terminal the picker it opens is what fails.
+    result = zelk.run("instance", "delete", "--yes", env=env)
+    assert result.exception == ("RuntimeError", "Failed to get user selection"), result
+    assert result.out == "Fetching active bids...\n"
+    term = Terminal(zelk, ["instance", "delete", "--yes"], env)
+    try:
+        at = term.expect("Select bid to delete:")
+        at = term.expect("> notebook | it_l40x1 | - | Paused | 0/1", at)
+        term.send(ENTER)
+        term.expect("Bid 'notebook' cancelled successfully.", at)
+        _, outcome = term.finish()
+    finally:
+        if term.process.poll() is None:
+            term.process.kill()
+    assert outcome == {"status": 0}, term.output
+    deletes = [r["target"] for r in platform.requests if r["method"] == "DELETE"]
+    assert deletes == ["/v2/spot/bids/bid_z1"]
