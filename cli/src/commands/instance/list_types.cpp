@@ -24,12 +24,17 @@ void print_table(const std::vector<InstanceTypeAvailability>& entries, Build bui
 
 }  // namespace
 
+Result<std::pair<api::InstanceTypeMap, std::vector<quorvan::models::AuctionModel>>> join_list_types_fetches(
+    const api::ApiConfiguration& config) {
+    return api::fetch_types_and_availability(config);
+}
+
 Result<void> run_instance_list_types(cli::instance::ListTypes args) {
     auto config = api::build_api_configuration();
     if (!config) return tl::unexpected(std::move(config.error()));
 
     fmt::print("Fetching instance types...\n");
-    auto fetched = api::fetch_types_and_availability(*config);
+    auto fetched = join_list_types_fetches(*config);
     if (!fetched) return tl::unexpected(std::move(fetched.error()));
     auto& [types, availability] = *fetched;
 
