@@ -85,6 +85,20 @@ def counting_json(data) -> str:
     return "Fetching clusters...\n" + json.dumps(doc, indent=2, sort_keys=True) + "\n"
 
 
+def all_json(data) -> str:
+    """The demo's clusters with --all: Available, Pending, then Terminated."""
+    active = {"clust_r1": 1, "clust_t1": 2, "clust_t0": 0}
+    names = {"proj_research": "research", "proj_training": "training"}
+    by_fid = {c["fid"]: c for listed in data["clusters"].values() for c in listed}
+    doc = {"clusters": [{"active_instances": active[f], "created_at": by_fid[f]["created_at"], "fid": f,
+                         "kube_host": by_fid[f]["kube_host"], "name": by_fid[f]["name"],
+                         "project_fid": by_fid[f]["project"], "project_name": names[by_fid[f]["project"]],
+                         "region": by_fid[f]["region"], "ssh_keys": by_fid[f]["ssh_keys"],
+                         "status": by_fid[f]["status"], "total_instances": len(by_fid[f]["instances"])}
+                        for f in ("clust_r1", "clust_t1", "clust_t0")]}
+    return "Fetching clusters...\n" + json.dumps(doc, indent=2, sort_keys=True) + "\n"
+
+
 def order_json(data) -> str:
     names = [(c["fid"], c["project"]) for p in ("proj_training", "proj_research") for c in data["clusters"][p]]
     return [(f, {"proj_training": "training", "proj_research": "research"}.get(p, "unknown")) for f, p in names]
@@ -108,6 +122,7 @@ CASES = [
     Case("no projects json", ["--json"], 'Fetching clusters...\n{\n  "clusters": []\n}\n', prepare=no_projects,
          instance_listings=[]),
     Case("only terminated", [], NO_ACTIVE, prepare=only_terminated, instance_listings=["proj_training"]),
+    Case("json all", ["--all", "--json"], all_json),
     Case("active counts", ["--json"], counting_json, prepare=counting, instance_listings=["proj_research"]),
     Case("project order", ["--json"], None, prepare=project_order),
 ]
