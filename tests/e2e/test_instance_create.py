@@ -1,0 +1,419 @@
+"""`instance create` against the stand-in platform: the dry-run summary, the
+exact body of the bid it submits, the SSH keys it settles (key files in the
+temporary HOME, the key picker in a real terminal), the JSON report, the
+wait for the instances and the failures."""
+
+from __future__ import annotations
+
+import datetime
+import json
+import re
+import urllib.parse
+from dataclasses import dataclass, field
+
+import pytest
+
+import demo_data
+from conftest_platform import platform  # noqa: F401
+from test_pickers import ENTER, Terminal
+
+UP, SPACE = "\x1b[A", " "
+
+TEAM = {"fid": "sshkey_team", "name": "team-key", "project": "proj_training",
+        "public_key": "ssh-ed25519 AAAATEAM team@corp", "created_at": "2026-01-01T00:00:00Z", "required": True}
+ADA = {"fid": "sshkey_ada", "name": "ada-laptop", "project": "proj_training",
+       "public_key": "ssh-ed25519 AAAAADA ada@laptop", "created_at": "2026-01-02T00:00:00Z", "required": False}
+LIN = {"fid": "sshkey_lin", "name": "lin-desktop", "project": "proj_training",
+       "public_key": "ssh-rsa AAAALIN", "created_at": "2026-01-03T00:00:00Z", "required": False}
+KEYS = [TEAM, ADA, LIN]
+
+# The key file of ada's laptop as ssh-keygen leaves it, with another comment
+# and a tab: it still matches the registered key.
+ADA_FILE = "ssh-ed25519\tAAAAADA  ada@other-host\n"
+
+TYPES = [
+    demo_data.instance_type("it_h100x8", "h100-80gb.sxm.8x", 8, "H100", 80, 1024),
+    demo_data.instance_type("it_a100x4", "a100-80gb.sxm.4x", 4, "A100", 80, 512),
+    demo_data.instance_type("it_a100x4n", "A100-80GB.SXM.4X", 4, "A100", 80, 512),
+    demo_data.instance_type("it_l40x1", "l40s-48gb.1x", 1, "L40S", 48, 128),
+    demo_data.instance_type("it_b200x8", "b200.8x", 8, "B200", 180, 2048),
+]
+AVAILABILITY = [
+    demo_data.auction("auc_1", "it_h100x8", "us-central1-a", 12, "1.50", "1.40"),
+    demo_data.auction("auc_2", "it_h100x8", "us-central1-a", 99, "9.99", None),
+    demo_data.auction("auc_3", "it_a100x4", "eu-west1-b", 3, "$6.20", None),
+    demo_data.auction("auc_4", "it_a100x4n", "us-central1-a", 5, "6.00", None),
+    demo_data.auction("auc_5", "it_l40x1", "eu-west1-b", 20, "1.10", "0.95"),
+    demo_data.auction("auc_6", "it_a100x4", "us-central1-a", 8, "6.00", "5.80"),
+]
+
+NEW_BID = "bid_new"
+INSTANCES_QUERY = urllib.parse.urlencode({"project": "proj_training", "bid_fid_in": NEW_BID})
+
+
+def created_bid(name="my-run", status="Open", region="us-central1-a", quantity=2) -> dict:
+    now = demo_data.utc_now()
+    record = demo_data.bid(now, NEW_BID, name, "proj_training", status, "it_h100x8", region, [], quantity)
+    record["created_at"] = "2026-12-14T08:00:00Z"
+    record["limit_price"] = "$20.00"
+    return record
+
+
+def instance(fid: str, name: str, destination: str | None) -> dict:
+    record = demo_data.instance(demo_data.utc_now(), fid, name, "proj_training", "STATUS_RUNNING", NEW_BID, minutes=1)
+    record["ssh_destination"] = destination
+    return record
+
+
+def scenario(keys=KEYS, created=None, polls=None, instances=None) -> dict:
+    data = demo_data.account()
+    data["types"], data["availability"] = TYPES, AVAILABILITY
+    s = demo_data.scenario_from(data)
+    s["routes"] += [
+        {"method": "GET", "path": "/v2/kubernetes/clusters/clust_t1",
+         "responses": [demo_data.ok(data["clusters"]["proj_training"][0])]},
+        {"method": "GET", "path": "/v2/ssh-keys", "query": "project=proj_training",
+         "responses": [demo_data.ok(keys)]},
+        {"method": "POST", "path": "/v2/spot/bids",
+         "responses": [created or {"status": 201, "json": created_bid()}]},
+        {"method": "GET", "path": f"/v2/spot/bids/{NEW_BID}",
+         "responses": polls or [demo_data.ok(created_bid(status="Allocated"))]},
+        {"method": "GET", "path": "/v2/instances", "query": INSTANCES_QUERY,
+         "responses": [demo_data.ok({"data": instances if instances is not None else [
+             instance("inst_n1", "my-run-1", "n1.example"), instance("inst_n2", "my-run-2", "n2.example")],
+             "next_cursor": None})]},
+    ]
+    return s
+
+
+def env(platform) -> dict:  # noqa: F811
+    return {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
+
+
+def write_key_files(zelk, files: dict[str, bytes | str]) -> None:
+    ssh = zelk.home / ".ssh"
+    ssh.mkdir(exist_ok=True)
+    for name, content in files.items():
+        path = ssh / name
+        if isinstance(content, bytes):
+            path.write_bytes(content)
+        else:
+            path.write_text(content)
+
+
+def posted_bodies(platform) -> list[dict]:  # noqa: F811
+    return [json.loads(r["body"]) for r in platform.requests if r["method"] == "POST"]
+
+
+def raw_posted_bodies(platform) -> list[str]:  # noqa: F811
+    return [r["body"] for r in platform.requests if r["method"] == "POST"]
+
+
+def bid_polls(platform) -> int:  # noqa: F811
+    return sum(1 for r in platform.requests if r["target"] == f"/v2/spot/bids/{NEW_BID}")
+
+
+HEADER = "Using project: training (proj_training)\nIncluding required SSH key(s): team-key\n"
+ADA_MATCHED = HEADER + "Using SSH key: ada-laptop (matched local key)\n"
+
+H100_SUMMARY = """\
+
+Validating...
+
+Dry run - would create bid:
+  Name:           my-run
+  Project:        training (proj_training)
+  Instance Type:  h100-80gb.sxm.8x (it_h100x8)
+  Region:         us-central1-a
+  Max Price:      ${max}/hr
+  Num Instances:  2
+
+Spot Market:
+  Capacity:   12 instances
+  Spot Price: 1.50/hr
+  Win Price:  1.40/hr
+{warning}
+Configuration valid. No bid created (dry run).
+"""
+
+WARNING = "\n\x1b[33mWarning: Max price $1.20/hr is below spot price 1.50/hr\x1b[0m\n"
+
+A100_K8S_SUMMARY = ADA_MATCHED + """\
+Using K8s cluster: train-k8s (clust_t1)
+
+Validating...
+
+Dry run - would create bid:
+  Name:           my-run
+  Project:        training (proj_training)
+  Instance Type:  a100-80gb.sxm.4x (it_a100x4)
+  Region:         eu-west1-b
+  Max Price:      $7.00/hr
+  Num Instances:  1
+  K8s Cluster:    clust_t1
+
+Spot Market:
+  Capacity:   3 instances
+  Spot Price: $6.20/hr
+
+Configuration valid. No bid created (dry run).
+"""
+
+BASE = ["instance", "create", "-p", "training", "-n", "my-run"]
+
+
+@dataclass
+class DryRun:
+    id: str
+    args: list[str]
+    stdout: str
+
+
+DRY_RUNS = [
+    # The first record of the region counts; the spot price parses and is above the maximum.
+    DryRun("warning below spot price", ["-i", "h100.8x", "-r", "us-central1-a", "-m", "1.2", "-N", "2"],
+           ADA_MATCHED + H100_SUMMARY.format(max="1.20", warning=WARNING)),
+    DryRun("no warning at the spot price", ["-i", "8xH100", "-r", "us-central1-a", "-m", "$1.5", "-N", "2"],
+           ADA_MATCHED + H100_SUMMARY.format(max="1.50", warning="")),
+    # Two types answer to the text; only one is offered in the region. The
+    # dollar sign of the spot price keeps it from parsing: no warning.
+    DryRun("region decides, cluster FID shown", ["-i", "a100-80gb.sxm.4x", "-r", "eu-west1-b", "-m", "7", "--k8s",
+                                                 "train-k8s"], A100_K8S_SUMMARY),
+]
+
+
+@pytest.mark.parametrize("case", DRY_RUNS, ids=[c.id for c in DRY_RUNS])
+def test_dry_run(zelk, platform, case):  # noqa: F811
+    platform.set_scenario(scenario())
+    write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
+    result = zelk.run(*BASE, "--dry-run", *case.args, env=env(platform))
+    assert (result.status, result.exception) == (0, None), result
+    assert result.out == case.stdout
+    assert posted_bodies(platform) == []
+
+
+def test_generated_name_is_utc(zelk, platform):  # noqa: F811
+    platform.set_scenario(scenario())
+    write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
+    before = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+    result = zelk.run("instance", "create", "-p", "training", "-i", "l40s-48gb.1x", "-r", "eu-west1-b", "-m", "2",
+                      "-d", env={**env(platform), "TZ": "Pacific/Kiritimati"})
+    after = datetime.datetime.now(datetime.timezone.utc)
+    assert result.status == 0, result
+    name = re.search(r"  Name:           (\S+)\n", result.out).group(1)
+    stamp = datetime.datetime.strptime(name, "zelk-%Y%m%d-%H%M%S").replace(tzinfo=datetime.timezone.utc)
+    assert before <= stamp <= after, (name, before, after)
+
+
+@dataclass
+class Create:
+    id: str
+    args: list[str]
+    body: str                                    # the exact POST body
+    stdout: str
+    keys: list = field(default_factory=lambda: KEYS)
+    files: dict = field(default_factory=dict)    # ~/.ssh files
+
+
+HINTS = "Use 'zelk instance info my-run' to check status.\nUse 'zelk ssh my-run' to connect once running.\n"
+REPORT = "\nBid created successfully!\n  Name:   my-run\n  FID:    bid_new\n  Status: Open\n\n" + HINTS
+
+
+def body(keys: list[str], cluster: str | None = None, price="$20.00", quantity=2, type_fid="it_h100x8",
+         region="us-central1-a") -> str:
+    spec = '{"volumes":[],"ssh_keys":' + json.dumps(keys, separators=(",", ":"))
+    if cluster:
+        spec += f',"kubernetes_cluster":"{cluster}"'
+    return (f'{{"project":"proj_training","region":"{region}","instance_type":"{type_fid}","limit_price":"{price}",'
+            f'"instance_quantity":{quantity},"name":"my-run","launch_specification":{spec}}}}}')
+
+
+def submitted(prefix: str) -> str:
+    return prefix + "\nValidating...\n\nCreating bid 'my-run'...\n" + REPORT
+
+
+H100 = ["-i", "H100-80GB.SXM.8X", "-r", "us-central1-a", "-m", "19.999", "-N", "2"]
+
+CREATES = [
+    Create("required key first, matched key last", H100, body(["sshkey_team", "sshkey_ada"]), submitted(ADA_MATCHED),
+           files={"id_ed25519.pub": ADA_FILE}),
+    Create("local key is the required key", H100, body(["sshkey_team"]), submitted(HEADER),
+           files={"id_ed25519.pub": "ssh-ed25519 AAAATEAM\n", "id_rsa.pub": "ssh-rsa AAAALIN"}),
+    # A file that is not UTF-8 is passed over; the next one in order matches.
+    Create("unreadable key file skipped", H100, body(["sshkey_team", "sshkey_lin"]),
+           submitted(HEADER + "Using SSH key: lin-desktop (matched local key)\n"),
+           files={"id_ed25519.pub": b"ssh-ed25519 AAAAADA \xff\n", "id_ecdsa.pub": "ssh-rsa AAAALIN me@here"}),
+    Create("all keys required, no picker", H100, body(["sshkey_team", "sshkey_ops"]),
+           submitted("Using project: training (proj_training)\nIncluding required SSH key(s): team-key, ops-key\n"),
+           keys=[TEAM, {**LIN, "fid": "sshkey_ops", "name": "ops-key", "required": True}]),
+    Create("cluster and rounded price", ["-i", "8xh100", "-r", "us-central1-a", "-m", "0.125", "-N", "2",
+                                         "--k8s", "clust_t1"],
+           body(["sshkey_team", "sshkey_ada"], cluster="clust_t1", price="$0.12"),
+           submitted(ADA_MATCHED + "Using K8s cluster: train-k8s (clust_t1)\n"), files={"id_ed25519.pub": ADA_FILE}),
+]
+
+
+@pytest.mark.parametrize("case", CREATES, ids=[c.id for c in CREATES])
+def test_create(zelk, platform, case):  # noqa: F811
+    platform.set_scenario(scenario(keys=case.keys))
+    write_key_files(zelk, case.files)
+    result = zelk.run(*BASE, *case.args, env=env(platform))
+    assert (result.status, result.exception) == (0, None), result
+    assert result.out == case.stdout
+    assert raw_posted_bodies(platform) == [case.body]
+    assert bid_polls(platform) == 0
+
+
+def test_json_report_without_wait(zelk, platform):  # noqa: F811
+    platform.set_scenario(scenario(created={"status": 201, "json": created_bid(region=None)}))
+    write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
+    result = zelk.run(*BASE, *H100, "--json", "--wait", env=env(platform))
+    assert result.status == 0, result
+    progress = ADA_MATCHED + "\nValidating...\n\nCreating bid 'my-run'...\n"
+    assert result.out.startswith(progress)
+    assert result.out[len(progress):] == """\
+{
+  "bid": {
+    "created_at": "2026-12-14T08:00:00Z",
+    "fid": "bid_new",
+    "instance_quantity": 2,
+    "instance_type": "it_h100x8",
+    "limit_price": "$20.00",
+    "name": "my-run",
+    "project": "proj_training",
+    "region": null,
+    "status": "Open"
+  }
+}
+"""
+    assert bid_polls(platform) == 0
+
+
+WAIT_OPENING = "Waiting for instance(s) to start... (press Ctrl+C to cancel)\n"
+
+
+@dataclass
+class Wait:
+    id: str
+    flags: list[str]
+    polls: list[dict]
+    tail: str
+    error: str | None = None
+    instances: list | None = None
+
+
+WAITS = [
+    Wait("wait", ["--wait"], [demo_data.ok(created_bid(status="Allocated"))],
+         "\r\x1b[K⠋ [00:00] Allocated | Instances: 2/2\n\nAll 2 instance(s) are now running!\n"
+         "Use 'zelk ssh my-run' to connect.\n"),
+    # The expected count is --num-instances, not the bid's own quantity.
+    Wait("watch and wait wait once", ["--wait", "--watch"], [demo_data.ok(created_bid(status="Allocated", quantity=9))],
+         "\r\x1b[K⠋ [00:00] Allocated | Instances: 2/2\n\nAll 2 instance(s) are now running!\n"
+         "Use 'zelk ssh my-run' to connect.\n"),
+    Wait("terminated", ["--watch"], [demo_data.ok(created_bid(status="Terminated"))],
+         "\r\x1b[K⠋ [00:00] Terminated | Instances: 0/2 (1 provisioning)\n",
+         error="Bid terminated - unable to start instances",
+         instances=[instance("inst_n1", "my-run-1", "")]),
+    Wait("poll fails", ["--wait"], [{"status": 500, "body": "down", "headers": [["content-type", "text/plain"]]}],
+         "", error="ResponseError(ResponseContent { status: 500, content: \"down\", entity: None })"),
+]
+
+
+@pytest.mark.parametrize("case", WAITS, ids=[c.id for c in WAITS])
+def test_wait(zelk, platform, case):  # noqa: F811
+    platform.set_scenario(scenario(polls=case.polls, instances=case.instances))
+    write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
+    result = zelk.run(*BASE, *H100, *case.flags, env=env(platform))
+    report = "\nBid created successfully!\n  Name:   my-run\n  FID:    bid_new\n  Status: Open\n\n"
+    assert result.out == ADA_MATCHED + "\nValidating...\n\nCreating bid 'my-run'...\n" + report + WAIT_OPENING + case.tail
+    if case.error:
+        assert result.exception == ("RuntimeError", case.error), result
+    else:
+        assert (result.status, result.exception) == (0, None), result
+    assert bid_polls(platform) == 1
+
+
+@dataclass
+class Failure:
+    id: str
+    args: list[str]
+    error: str
+    stdout: str
+    keys: list = field(default_factory=lambda: KEYS)
+    created: dict | None = None
+
+
+VALIDATING = ADA_MATCHED + "\nValidating...\n"
+
+FAILURES = [
+    Failure("no keys", H100, "No SSH keys found for project 'training'. Please add SSH keys before creating instances.",
+            "Using project: training (proj_training)\n", keys=[]),
+    Failure("unknown type", ["-i", "b300", "-r", "us-central1-a", "-m", "1"],
+            "Unknown instance type 'b300'. Valid types: A100-80GB.SXM.4X, a100-80gb.sxm.4x, b200.8x, "
+            "h100-80gb.sxm.8x, l40s-48gb.1x", VALIDATING),
+    Failure("ambiguous type", ["-i", "A100-80gb.sxm.4x", "-r", "us-central1-a", "-m", "1"],
+            "Ambiguous instance type 'A100-80gb.sxm.4x'. Did you mean: A100-80GB.SXM.4X, a100-80gb.sxm.4x?",
+            VALIDATING),
+    Failure("other region", ["-i", "h100-80gb.sxm.8x", "-r", "US-central1-a", "-m", "1"],
+            "Instance type 'h100-80gb.sxm.8x' is not available in region 'US-central1-a'. Available: us-central1-a",
+            VALIDATING),
+    Failure("no region", ["-i", "b200.8x", "-r", "us-central1-a", "-m", "1"],
+            "Instance type 'b200.8x' is not available in any region", VALIDATING),
+    Failure("cluster not found", ["-i", "8xh100", "-r", "us-central1-a", "-m", "1", "--k8s", "nope"],
+            "Cluster 'nope' not found", ADA_MATCHED),
+    Failure("create refused", H100, 'ResponseError(ResponseContent { status: 400, content: "{\\"detail\\":\\"no\\"}", '
+            'entity: Some(UnknownValue(Object {"detail": String("no")})) })',
+            VALIDATING + "\nCreating bid 'my-run'...\n", created={"status": 400, "json": {"detail": "no"}}),
+]
+
+
+@pytest.mark.parametrize("case", FAILURES, ids=[c.id for c in FAILURES])
+def test_failures(zelk, platform, case):  # noqa: F811
+    platform.set_scenario(scenario(keys=case.keys, created=case.created))
+    write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
+    result = zelk.run(*BASE, *case.args, env=env(platform))
+    assert result.exception == ("RuntimeError", case.error), result
+    assert result.out == case.stdout
+    if case.created is None:
+        assert posted_bodies(platform) == []
+
+
+def test_key_picker_needs_a_terminal(zelk, platform):  # noqa: F811
+    platform.set_scenario(scenario())
+    result = zelk.run(*BASE, *H100, env={**env(platform), "HOME": None})
+    assert result.exception == ("RuntimeError", "Failed to get user selection"), result
+    assert result.out == HEADER
+    assert posted_bodies(platform) == []
+
+
+PICKER = ["Select SSH key(s) to authorize", "ada-laptop (ssh-ed25519)", "lin-desktop (ssh-rsa)"]
+
+
+@pytest.mark.parametrize("keys, shown, sent, error", [
+    # Marked second, then first: the bid gets them in the list's order.
+    (SPACE + UP + SPACE + ENTER, "No local SSH key matched platform keys.\r\nUsing SSH key(s): ada-laptop, lin-desktop",
+     ["sshkey_team", "sshkey_ada", "sshkey_lin"], None),
+    (ENTER, None, None, "At least one SSH key must be selected"),
+], ids=["two keys marked", "nothing marked"])
+def test_key_picker(zelk, platform, keys, shown, sent, error):  # noqa: F811
+    platform.set_scenario(scenario())
+    term = Terminal(zelk, [*BASE, *H100, "--json"], env(platform))
+    try:
+        at = term.expect("lin-desktop (ssh-rsa)")
+        # Start on the second item, so that the marks go second then first.
+        term.send("\x1b[B")
+        term.send(keys)
+        if shown:
+            term.expect(shown, at)
+        status, outcome = term.finish()
+    finally:
+        if term.process.poll() is None:
+            term.process.kill()
+    for text in PICKER:
+        assert text in term.output
+    if error:
+        assert outcome == {"exception": ["RuntimeError", error]}
+        assert posted_bodies(platform) == []
+    else:
+        assert outcome == {"status": 0}, term.output
+        assert [b["launch_specification"]["ssh_keys"] for b in posted_bodies(platform)] == [sent]
