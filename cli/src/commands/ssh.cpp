@@ -1,7 +1,103 @@
 #include "commands/ssh.hpp"
 
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "api/configuration.hpp"
+#include "api/pickers.hpp"
+#include "api/wait_instances.hpp"
+#include "api/wait_ssh.hpp"
+#include "commands/ssh_launch.hpp"
+#include "commands/ssh_picker.hpp"
+
 namespace zelk::commands::ssh {
 
-Result<void> run_ssh(cli::SshArgs) { return fail("ssh is not available in this build"); }
+namespace models = quorvan::models;
+
+namespace {
+
+bool usable(const models::InstanceModel& instance) {
+    return instance.status == models::InstanceStatus::StatusRunning && instance.ssh_destination &&
+           !instance.ssh_destination->empty();
+}
+
+Result<api::BidWithInstances> find_bid(const api::ApiConfiguration& config, const std::string& bid_name) {
+    return api::wait(config, api::select_bid_with_instances(config, bid_name));
+}
+
+// With no usable instance: fail at once, or wait for the bid and look it
+// up again.
+Result<void> settle_unusable_bid(const api::ApiConfiguration& config, const std::string& bid_name, bool no_wait,
+                                 api::BidWithInstances& found) {
+    const auto& bid = found.bid;
+    if (no_wait) {
+        return fail(fmt::format("No running instances for bid '{}'. Use without --no-wait to wait for instances.",
+                                bid.name));
+    }
+    switch (bid.status) {
+        case models::BidStatus::Preempting:
+            return fail(fmt::format("Bid '{}' is being preempted - instances are shutting down", bid.name));
+        case models::BidStatus::Terminated:
+            return fail(fmt::format("Bid '{}' is terminated - no instances available", bid.name));
+        case models::BidStatus::Open:
+        case models::BidStatus::Allocated:
+        case models::BidStatus::Paused:
+            break;
+    }
+    auto terminated = api::wait_for_instances_running(config, bid.fid, bid.name, std::nullopt);
+    if (!terminated) return tl::unexpected(std::move(terminated.error()));
+    if (*terminated) return fail(fmt::format("Bid '{}' was terminated while waiting", bid.name));
+    auto again = find_bid(config, bid_name);
+    if (!again) return tl::unexpected(std::move(again.error()));
+    found = std::move(*again);
+    return {};
+}
+
+Result<void> wait_unless(bool skip, const models::InstanceModel& instance) {
+    if (skip || !instance.ssh_destination) return {};
+    return api::wait_for_ssh_ready(*instance.ssh_destination);
+}
+
+}  // namespace
+
+Result<void> run_ssh(cli::SshArgs args) {
+    auto config = api::build_api_configuration();
+    if (!config) return tl::unexpected(std::move(config.error()));
+    if (!args.bid_name) return run_instance_picker(*config, args.show);
+
+    auto found = find_bid(*config, *args.bid_name);
+    if (!found) return tl::unexpected(std::move(found.error()));
+    if (std::none_of(found->instances.begin(), found->instances.end(), usable)) {
+        auto settled = settle_unusable_bid(*config, *args.bid_name, args.no_wait, *found);
+        if (!settled) return settled;
+    }
+
+    const auto& bid = found->bid;
+    const auto& instances = found->instances;
+    const auto count = instances.size();
+    if (args.node && (*args.node < 0 || static_cast<std::size_t>(*args.node) >= count)) {
+        return fail(fmt::format("Node index {} out of range. Bid '{}' has {} instance(s) (valid: 0-{}).", *args.node,
+                                bid.name, count, static_cast<std::int64_t>(count) - 1));
+    }
+
+    if (args.command.empty() || args.node) {
+        const auto node = static_cast<std::size_t>(args.node.value_or(0));
+        const auto& instance = instances[node];
+        auto ready = wait_unless(args.no_wait || args.show, instance);
+        if (!ready) return ready;
+        if (args.command.empty()) return exec_ssh_session(instance, node, count, args.show);
+        return exec_ssh_command(instance, node, args.command, args.show);
+    }
+
+    if (!args.no_wait && !args.show) {
+        for (const auto& instance : instances) {
+            auto ready = wait_unless(false, instance);
+            if (!ready) return ready;
+        }
+    }
+    return run_command_on_all_nodes(instances, args.command, args.show);
+}
 
 }  // namespace zelk::commands::ssh

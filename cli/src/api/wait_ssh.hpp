@@ -1,0 +1,27 @@
+#pragma once
+// Waiting for an instance to answer SSH: a short non-interactive login is
+// tried every two seconds, with one progress line redrawn in place on
+// standard output, for at most two minutes.
+//
+//     auto ready = wait_for_ssh_ready(*instance.ssh_destination);
+//     if (!ready) return tl::unexpected(std::move(ready.error()));
+
+#include <string>
+#include <vector>
+
+#include "api/wait_instances.hpp"
+#include "util/command_error.hpp"
+
+namespace zelk::api {
+
+// The probe's argument vector: a bounded connection attempt that never
+// prompts, accepts the key of a host met for the first time and refuses a
+// host whose recorded key differs, then runs `true`.
+std::vector<std::string> ssh_probe_argv(const std::string& destination);
+
+// Succeeds once a probe exits with status 0. A probe that cannot be started
+// or fails counts as not ready; its output is never shown. Fails after two
+// minutes. `destination` is the host without the user part.
+Result<void> wait_for_ssh_ready(const std::string& destination, const WaitClock& clock = WaitClock::system());
+
+}  // namespace zelk::api

@@ -1,0 +1,288 @@
+"""`ssh` and `instance ssh` with a bid name, against the stand-in platform
+and a stand-in `ssh` first on PATH: the node chosen, the waits, the login and
+one-node command that replace the process with ssh, and the command run on
+every node at once with its output printed per node."""
+
+from __future__ import annotations
+
+import json
+import urllib.parse
+
+import pytest
+
+import demo_data
+from conftest_platform import platform  # noqa: F401
+
+KEY = "test-api-key"
+
+# Appends one JSON line per call (its arguments, start and end times) to
+# ssh-calls.jsonl beside itself, then answers from ssh-fixture.json:
+#   probe_failures: {"host": n}   the readiness probe of that host fails n times
+#   nodes: {"ubuntu@host": {"out": latin-1 text, "err": ..., "code": n, "delay": s}}
+# Any other call (the replacing login or command) exits 7.
+STAND_IN_SSH = r"""#!/usr/bin/python3
+import json, os, sys, time
+here = os.path.dirname(os.path.abspath(__file__))
+started = time.time()
+args = sys.argv[1:]
+try:
+    with open(os.path.join(here, "ssh-fixture.json")) as f:
+        fixture = json.load(f)
+except FileNotFoundError:
+    fixture = {}
+code = 7
+out = err = b""
+if "BatchMode=yes" in args:
+    host = args[-2].split("@", 1)[1]
+    counter = os.path.join(here, "probes-" + host)
+    seen = int(open(counter).read()) if os.path.exists(counter) else 0
+    open(counter, "w").write(str(seen + 1))
+    code = 255 if seen < fixture.get("probe_failures", {}).get(host, 0) else 0
+    err = b"not yet\n" if code else b""
+elif args and args[0] in fixture.get("nodes", {}):
+    node = fixture["nodes"][args[0]]
+    time.sleep(node.get("delay", 0))
+    out = node.get("out", "").encode("latin-1")
+    err = node.get("err", "").encode("latin-1")
+    code = node.get("code", 0)
+with open(os.path.join(here, "ssh-calls.jsonl"), "a") as f:
+    f.write(json.dumps({"argv": args, "start": started, "end": time.time()}) + "\n")
+sys.stdout.buffer.write(out)
+sys.stdout.flush()
+sys.stderr.buffer.write(err)
+sys.stderr.flush()
+sys.exit(code)
+"""
+
+PROBE = ["-o", "ConnectTimeout=5", "-o", "StrictHostKeyChecking=accept-new", "-o", "BatchMode=yes"]
+
+
+def node(now, fid, name, status="STATUS_RUNNING", destination="", **ago):
+    record = demo_data.instance(now, fid, name, "proj_training", status, bid_fid="bid_g1", **(ago or {"hours": 1}))
+    record["ssh_destination"] = destination if destination != "" else f"{name}.example"
+    return record
+
+
+def gpu_bid(now, status="Allocated", instances=(), quantity=None):
+    fids = [i["fid"] for i in instances]
+    return demo_data.bid(now, "bid_g1", "gpu-run", "proj_training", status, "it_h100x8", "us-central1-a", fids,
+                         quantity if quantity is not None else len(fids), hours=2)
+
+
+def scenario(bid_answers: list[dict], instance_answers: list[list[dict]]) -> dict:
+    """The bid found by name (one answer per lookup), its polls, and its
+    instances (one answer per fetch; the last repeats)."""
+    ok = demo_data.ok
+    return {"routes": [
+        {"method": "GET", "path": "/v2/spot/bids", "query": urllib.parse.urlencode({"name": "gpu-run"}),
+         "responses": [ok({"data": [b], "next_cursor": None}) for b in bid_answers]},
+        {"method": "GET", "path": "/v2/spot/bids/bid_g1", "responses": [ok(b) for b in bid_answers[1:] or bid_answers]},
+        {"method": "GET", "path": "/v2/instances",
+         "responses": [ok({"data": listed, "next_cursor": None}) for listed in instance_answers]},
+    ]}
+
+
+class Ssh:
+    """The stand-in ssh of one test and what it recorded."""
+
+    def __init__(self, zelk, fixture: dict | None = None):
+        self.bin = zelk.bin
+        zelk.add_program("ssh", STAND_IN_SSH)
+        (self.bin / "ssh-fixture.json").write_text(json.dumps(fixture or {}))
+
+    def calls(self) -> list[dict]:
+        path = self.bin / "ssh-calls.jsonl"
+        return [json.loads(line) for line in path.read_text().splitlines()] if path.exists() else []
+
+    def argvs(self) -> list[list[str]]:
+        return [c["argv"] for c in self.calls()]
+
+
+def run(zelk, platform, *args, **env):  # noqa: F811
+    return zelk.run(*args, env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url, **env})
+
+
+LOOKUP = ("Looking for bid 'gpu-run'...\n"
+          "Found bid 'gpu-run' (FID: bid_g1) in project 'proj_training'\n"
+          "Fetching instances for this bid...\n")
+READY = "Waiting for SSH to become available... (press Ctrl+C to cancel)\r\x1b[KSSH is ready!\n"
+
+
+def three_nodes(now):
+    # Listed out of name order: node indices follow natural name order.
+    return [node(now, "inst_c", "gpu-run-10"), node(now, "inst_a", "gpu-run-1"), node(now, "inst_b", "gpu-run-2")]
+
+
+@pytest.mark.parametrize("args,expected_argv,printed", [
+    pytest.param([], ["ubuntu@gpu-run-1.example"], "Connecting to ubuntu@gpu-run-1.example (node 0/3)...\n",
+                 id="login to node 0 by default"),
+    pytest.param(["--node", "1"], ["ubuntu@gpu-run-2.example"],
+                 "Connecting to ubuntu@gpu-run-2.example (node 1/3)...\n", id="node 1 is the second by natural order"),
+    pytest.param(["--node", "2", "--", "nvidia-smi", "-L", "a b"],
+                 ["ubuntu@gpu-run-10.example", "nvidia-smi", "-L", "a b"],
+                 "[node-2] Running: nvidia-smi -L a b\n", id="command on one node keeps each word one argument"),
+])
+def test_process_becomes_ssh(zelk, platform, args, expected_argv, printed):  # noqa: F811
+    now = demo_data.utc_now()
+    nodes = three_nodes(now)
+    platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
+    ssh = Ssh(zelk)
+    for command in (["ssh"], ["instance", "ssh"]):
+        (zelk.bin / "ssh-calls.jsonl").unlink(missing_ok=True)
+        result = run(zelk, platform, *command, "gpu-run", *args)
+        assert not result.returned and result.exception is None, result
+        assert result.status == 7, result
+        assert result.out == LOOKUP + "Found 3 instance(s) for bid 'gpu-run'\n" + READY + printed
+        target = expected_argv[0]
+        assert ssh.argvs() == [PROBE + [target, "true"], expected_argv]
+
+
+def test_single_instance_login_and_show_forms(zelk, platform):  # noqa: F811
+    now = demo_data.utc_now()
+    only = [node(now, "inst_a", "solo")]
+    platform.set_scenario(scenario([gpu_bid(now, instances=only)], [only]))
+    ssh = Ssh(zelk)
+    result = run(zelk, platform, "ssh", "gpu-run", "--node", "0")
+    assert result.status == 7 and result.out.endswith(READY + "Connecting to ubuntu@solo.example...\n"), result
+    result = run(zelk, platform, "ssh", "gpu-run", "--show")
+    assert result.returned and result.status == 0, result
+    assert result.out.endswith("instance(s) for bid 'gpu-run'\nssh ubuntu@solo.example\n"), result
+    # Show mode never waits for SSH and starts nothing.
+    assert len(ssh.calls()) == 2
+
+
+@pytest.mark.parametrize("args,tail", [
+    pytest.param(["--show"], "[node-0] ssh ubuntu@gpu-run-1.example\n", id="login"),
+    pytest.param(["--show", "--node", "2"], "[node-2] ssh ubuntu@gpu-run-10.example\n", id="login on node 2"),
+    pytest.param(["--show", "--node", "0", "--", "uptime", "-p"], "[node-0] ssh ubuntu@gpu-run-1.example uptime -p\n",
+                 id="command on one node"),
+    pytest.param(["--show", "--", "echo", "a b"],
+                 "[node-0] ssh ubuntu@gpu-run-1.example echo a b\n"
+                 "[node-1] (no SSH destination available)\n"
+                 "[node-2] ssh ubuntu@gpu-run-10.example echo a b\n", id="command on every node"),
+])
+def test_show_prints_lines_and_starts_nothing(zelk, platform, args, tail):  # noqa: F811
+    now = demo_data.utc_now()
+    nodes = three_nodes(now)
+    nodes[2]["ssh_destination"] = None   # gpu-run-2, node 1
+    platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
+    ssh = Ssh(zelk)
+    result = run(zelk, platform, "ssh", "gpu-run", *args)
+    assert result.returned and result.status == 0, result
+    assert result.out == LOOKUP + "Found 3 instance(s) for bid 'gpu-run'\n" + tail
+    assert ssh.calls() == []
+
+
+@pytest.mark.parametrize("change,args,error", [
+    pytest.param(None, ["--node=-1"], "Node index -1 out of range. Bid 'gpu-run' has 3 instance(s) (valid: 0-2).",
+                 id="negative node"),
+    pytest.param(None, ["--node", "3", "--", "ls"],
+                 "Node index 3 out of range. Bid 'gpu-run' has 3 instance(s) (valid: 0-2).", id="node past the end"),
+    pytest.param("provisioning", ["--no-wait"],
+                 "No running instances for bid 'gpu-run'. Use without --no-wait to wait for instances.",
+                 id="no-wait wins over the status"),
+    pytest.param("Preempting", [], "Bid 'gpu-run' is being preempted - instances are shutting down", id="preempting"),
+    pytest.param("Terminated", [], "Bid 'gpu-run' is terminated - no instances available", id="terminated"),
+    pytest.param("node 0 without destination", ["--show"],
+                 "Instance does not have an SSH destination yet. It may still be provisioning.",
+                 id="show on node 0 without destination"),
+])
+def test_failures_before_anything_starts(zelk, platform, change, args, error):  # noqa: F811
+    now = demo_data.utc_now()
+    nodes = three_nodes(now)
+    status = "Allocated"
+    if change == "provisioning" or change in ("Preempting", "Terminated"):
+        for n in nodes:
+            n["status"] = "STATUS_STARTING"
+        status = change if change != "provisioning" else "Terminated"
+    if change == "node 0 without destination":
+        nodes[1]["ssh_destination"] = None
+    platform.set_scenario(scenario([gpu_bid(now, status, nodes)], [nodes]))
+    ssh = Ssh(zelk)
+    result = run(zelk, platform, "ssh", "gpu-run", *args)
+    assert result.exception == ("RuntimeError", error), result
+    assert ssh.calls() == []
+    assert not any(r["target"].startswith("/v2/spot/bids/") for r in platform.requests)
+
+
+def test_open_bid_waits_for_instances_then_looks_up_again(zelk, platform):  # noqa: F811
+    now = demo_data.utc_now()
+    starting = [node(now, "inst_a", "gpu-run-1", "STATUS_STARTING", None)]
+    running = [node(now, "inst_a", "gpu-run-1")]
+    # The lookup sees an Open bid; the poll and the second lookup see it Allocated.
+    platform.set_scenario(scenario([gpu_bid(now, "Open", starting), gpu_bid(now, "Allocated", running)],
+                                   [starting, running]))
+    ssh = Ssh(zelk)
+    result = run(zelk, platform, "ssh", "gpu-run", "--show")
+    assert result.returned and result.status == 0, result
+    found = "Found 1 instance(s) for bid 'gpu-run'\n"
+    assert result.out == (LOOKUP + found + "Waiting for instance(s) to start... (press Ctrl+C to cancel)\n"
+                          "\r\x1b[K⠋ [00:00] Allocated | Instances: 1/1\n\nAll 1 instance(s) are now running!\n"
+                          "Use 'zelk ssh gpu-run' to connect.\n" + LOOKUP + found + "ssh ubuntu@gpu-run-1.example\n")
+    assert ssh.calls() == []
+
+
+def test_bid_terminated_while_waiting(zelk, platform):  # noqa: F811
+    now = demo_data.utc_now()
+    starting = [node(now, "inst_a", "gpu-run-1", "STATUS_STARTING", None)]
+    platform.set_scenario(scenario([gpu_bid(now, "Paused", starting), gpu_bid(now, "Terminated", starting)],
+                                   [starting]))
+    result = run(zelk, platform, "ssh", "gpu-run", "--", "ls")
+    assert result.exception == ("RuntimeError", "Bid 'gpu-run' was terminated while waiting"), result
+
+
+def test_every_node_runs_at_once_and_prints_in_node_order(zelk, platform):  # noqa: F811
+    now = demo_data.utc_now()
+    nodes = [node(now, "inst_a", "n-1"), node(now, "inst_b", "n-2"), node(now, "inst_c", "n-3"),
+             node(now, "inst_d", "n-4")]
+    nodes[2]["ssh_destination"] = None
+    nodes[3]["ssh_destination"] = ""
+    platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
+    ssh = Ssh(zelk, {"nodes": {
+        # The first node ends last; its lines still come first.
+        "ubuntu@n-1.example": {"out": "a\r\nb", "err": "warn\n", "code": 1, "delay": 1.0},
+        "ubuntu@n-2.example": {"out": "\n\xff\xfeok\rx\n", "code": 3, "delay": 0.3},
+        "ubuntu@": {"err": "ssh: Could not resolve hostname : Name or service not known\r\n", "code": 255},
+    }})
+    result = run(zelk, platform, "ssh", "gpu-run", "--", "echo", "a b")
+    assert result.returned and result.status == 0, result
+    header = "Running command on 4 node(s) in parallel: echo a b\n"
+    waits = READY * 3   # node 2 has no destination; the empty one is probed
+    assert result.out == (LOOKUP + "Found 4 instance(s) for bid 'gpu-run'\n" + waits + header +
+                          "[node-0] a\n[node-0] b\n[node-1] \n[node-1] \ufffd\ufffdok\rx\n")
+    assert result.err == "[node-0] warn\n[node-3] ssh: Could not resolve hostname : Name or service not known\n"
+    calls = ssh.calls()
+    probes = [c["argv"] for c in calls if "BatchMode=yes" in c["argv"]]
+    assert probes == [PROBE + [t, "true"] for t in ("ubuntu@n-1.example", "ubuntu@n-2.example", "ubuntu@")]
+    runs = [c for c in calls if "BatchMode=yes" not in c["argv"]]
+    assert sorted(c["argv"][0] for c in runs) == ["ubuntu@", "ubuntu@n-1.example", "ubuntu@n-2.example"]
+    assert all(c["argv"][1:] == ["echo", "a b"] for c in runs)
+    # Every probe ends before the first node starts, and every node starts
+    # before the slow first one ends.
+    assert max(c["end"] for c in calls if c["argv"] in probes) <= min(c["start"] for c in runs)
+    assert max(c["start"] for c in runs) < max(c["end"] for c in runs)
+
+
+def test_no_wait_skips_probes_and_a_node_that_cannot_start_fails_after_earlier_output(zelk, platform):  # noqa: F811
+    now = demo_data.utc_now()
+    nodes = [node(now, "inst_a", "n-1"), node(now, "inst_b", "n-2"), node(now, "inst_c", "n-3")]
+    # An argument this long cannot be handed to any program.
+    nodes[1]["ssh_destination"] = "h" * 200_000
+    platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
+    ssh = Ssh(zelk, {"nodes": {"ubuntu@n-1.example": {"out": "one\n"}, "ubuntu@n-3.example": {"out": "three\n"}}})
+    result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", "--", "hostname")
+    assert result.exception == ("RuntimeError", "Argument list too long"), result
+    assert result.out.endswith("Running command on 3 node(s) in parallel: hostname\n[node-0] one\n"), result
+    assert "three" not in result.out
+    assert not any("BatchMode=yes" in argv for argv in ssh.argvs())
+
+
+def test_without_ssh_on_the_path(zelk, platform):  # noqa: F811
+    now = demo_data.utc_now()
+    nodes = [node(now, "inst_a", "n-1")]
+    platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
+    result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", PATH=str(zelk.bin))
+    assert result.exception == ("RuntimeError", "Failed to execute ssh: No such file or directory"), result
+    assert result.out.endswith("Connecting to ubuntu@n-1.example...\n")
+    result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", "--", "true", PATH=str(zelk.bin))
+    assert result.exception == ("RuntimeError", "No such file or directory"), result
