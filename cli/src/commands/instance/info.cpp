@@ -1,7 +1,123 @@
 #include "commands/instance/info.hpp"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "api/bids.hpp"
+#include "api/configuration.hpp"
+#include "api/listings.hpp"
+#include "api/pickers.hpp"
+#include "output/age.hpp"
+#include "output/instance_rows.hpp"
+#include "output/json_document.hpp"
+#include "output/picker_items.hpp"
+#include "output/sort_orders.hpp"
+#include "output/status_colours.hpp"
+#include "output/table_rows.hpp"
+
 namespace zelk::commands::instance {
 
-Result<void> run_instance_info(cli::instance::Info) { return fail("instance info is not available in this build"); }
+namespace models = quorvan::models;
+
+namespace {
+
+nlohmann::json optional_text(const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+// The bid of this name; several of one name are offered in the platform's
+// order.
+Result<models::BidModel> find_named_bid(const api::ApiConfiguration& config, const std::string& name) {
+    fmt::print("Looking for bid '{}'...\n", name);
+    auto bids = api::wait(config, api::find_bids_by_name(config, name));
+    if (!bids) return tl::unexpected(std::move(bids.error()));
+    if (bids->empty()) return fail(fmt::format("Bid '{}' not found", name));
+    if (bids->size() == 1) return std::move(bids->front());
+    fmt::print("Found {} bids with name '{}':\n", bids->size(), name);
+    auto chosen = api::pick_one("Select which bid", output::format_bid_items(*bids));
+    if (!chosen) return tl::unexpected(std::move(chosen.error()));
+    return std::move((*bids)[*chosen]);
+}
+
+// Any bid of the account, terminated ones included; the picker is shown
+// even for a single bid.
+Result<models::BidModel> pick_any_bid(const api::ApiConfiguration& config) {
+    fmt::print("Fetching bids...\n");
+    auto bids = api::wait(config, api::list_bids(config, std::nullopt, std::nullopt, std::nullopt));
+    if (!bids) return tl::unexpected(std::move(bids.error()));
+    if (bids->empty()) return fail("No bids found");
+    output::sort_bids(*bids);
+    auto chosen = api::pick_one("Select bid to view", output::format_bid_detail_items(*bids));
+    if (!chosen) return tl::unexpected(std::move(chosen.error()));
+    return std::move((*bids)[*chosen]);
+}
+
+nlohmann::json bid_json(const models::BidModel& bid) {
+    nlohmann::json object = nlohmann::json::object();
+    object["created_at"] = bid.created_at;
+    object["created_by"] = bid.created_by;
+    object["deactivated_at"] = optional_text(bid.deactivated_at);
+    object["fid"] = bid.fid;
+    object["instance_quantity"] = bid.instance_quantity;
+    object["instance_type"] = bid.instance_type;
+    object["limit_price"] = bid.limit_price;
+    object["name"] = bid.name;
+    object["project"] = bid.project;
+    object["region"] = optional_text(bid.region);
+    object["status"] = models::variant_name(bid.status);
+    return object;
+}
+
+void print_bid_block(const models::BidModel& bid, const std::vector<api::ProjectInstance>& instances) {
+    std::string text = "\n";
+    text += fmt::format("Bid: {}\n", bid.name);
+    text += std::string(40, '=') + "\n";
+    text += fmt::format("FID:            {}\n", bid.fid);
+    text += fmt::format("Project:        {}\n", bid.project);
+    text += fmt::format("Status:         {}\n", output::colorize_bid_status(bid.status));
+    text += fmt::format("Instance Type:  {}\n", bid.instance_type);
+    text += fmt::format("Region:         {}\n", bid.region ? *bid.region : std::string("any"));
+    text += fmt::format("Max Price:      ${}/hr\n", bid.limit_price);
+    text += fmt::format("Instances:      {}/{}\n", bid.instances.size(), bid.instance_quantity);
+    text += fmt::format("Created:        {} ({})\n", bid.created_at, output::format_age(bid.created_at));
+    text += fmt::format("Created By:     {}\n", bid.created_by);
+    if (bid.deactivated_at) text += fmt::format("Deactivated:    {}\n", *bid.deactivated_at);
+    if (!instances.empty()) {
+        auto rows = output::build_instance_row<output::BidInstanceRow>(instances, 0);
+        text += fmt::format("\nInstances:\n{}\n", output::render_rows(rows));
+    }
+    text += "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace
+
+Result<void> run_instance_info(cli::instance::Info args) {
+    auto config = api::build_api_configuration();
+    if (!config) return tl::unexpected(std::move(config.error()));
+
+    auto bid = args.bid_name ? find_named_bid(*config, *args.bid_name) : pick_any_bid(*config);
+    if (!bid) return tl::unexpected(std::move(bid.error()));
+
+    auto fetched = api::wait(*config, api::list_instances(*config, bid->project));
+    if (!fetched) return tl::unexpected(std::move(fetched.error()));
+    const auto instances = output::retain_listed_instances(std::move(*fetched), bid->instances);
+
+    if (!args.json) {
+        print_bid_block(*bid, instances);
+        return {};
+    }
+    nlohmann::json document = nlohmann::json::object();
+    document["bid"] = bid_json(*bid);
+    document["instances"] = output::build_instance_json(instances);
+    auto text = output::json_document_text(document);
+    if (!text) return tl::unexpected(std::move(text.error()));
+    std::fwrite(text->data(), 1, text->size(), stdout);
+    return {};
+}
 
 }  // namespace zelk::commands::instance

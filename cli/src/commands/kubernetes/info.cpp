@@ -1,7 +1,189 @@
 #include "commands/kubernetes/info.hpp"
 
+#include <cstdio>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "api/configuration.hpp"
+#include "api/listings.hpp"
+#include "api/pickers.hpp"
+#include "output/age.hpp"
+#include "output/instance_rows.hpp"
+#include "output/json_document.hpp"
+#include "output/sort_orders.hpp"
+#include "output/status_colours.hpp"
+#include "output/table_rows.hpp"
+
 namespace zelk::commands::kubernetes {
 
-Result<void> run_k8s_info(cli::k8s::Info) { return fail("k8s info is not available in this build"); }
+namespace models = quorvan::models;
+
+namespace {
+
+const std::string unknown_key_name = "unknown";
+
+const std::string& key_name(const SshKeyNames& names, const std::string& fid) {
+    const auto found = names.find(fid);
+    return found != names.end() ? found->second : unknown_key_name;
+}
+
+nlohmann::json optional_text(const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+struct KeysAndInstances {
+    std::vector<models::NewSshKeyModel> keys;
+    std::vector<api::ProjectInstance> instances;
+};
+
+// Both lists of the project at once; the first failure ends the wait and
+// drops the other request.
+Result<KeysAndInstances> fetch_cluster_keys_and_instances(const api::ApiConfiguration& config,
+                                                          const std::string& project) {
+    auto both = api::join(config, api::list_ssh_keys(config, project), api::list_instances(config, project));
+    if (!both) return tl::unexpected(std::move(both.error()));
+    auto& [keys, instances] = *both;
+    return KeysAndInstances{std::move(keys), std::move(instances)};
+}
+
+Result<models::KubernetesClusterModel> pick_project_cluster(const api::ApiConfiguration& config,
+                                                            const std::string& project) {
+    fmt::print("Fetching clusters...\n");
+    auto clusters = api::wait(config, api::list_kubernetes_clusters(config, project));
+    if (!clusters) return tl::unexpected(std::move(clusters.error()));
+    if (clusters->empty()) return fail("No clusters found");
+    output::sort_clusters(*clusters);
+    auto chosen = api::pick_one("Select cluster to view", format_cluster_info_items(*clusters));
+    if (!chosen) return tl::unexpected(std::move(chosen.error()));
+    return std::move((*clusters)[*chosen]);
+}
+
+// Starting up or running: StatusNew up to StatusRunning.
+std::size_t count_active(const std::vector<api::ProjectInstance>& instances) {
+    std::size_t count = 0;
+    for (const auto& entry : instances) count += entry.instance.status <= models::InstanceStatus::StatusRunning ? 1 : 0;
+    return count;
+}
+
+std::string join_names(const std::vector<std::string>& names) {
+    std::string joined;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) joined += ", ";
+        joined += names[i];
+    }
+    return joined;
+}
+
+void print_cluster_block(const models::KubernetesClusterModel& cluster,
+                         const std::vector<api::ProjectInstance>& instances, const SshKeyNames& key_names) {
+    std::string text = "\n";
+    text += fmt::format("Cluster: {}\n", cluster.name);
+    text += std::string(50, '=') + "\n";
+    text += fmt::format("FID:              {}\n", cluster.fid);
+    text += fmt::format("Project:          {}\n", cluster.project);
+    text += fmt::format("Status:           {}\n", output::colorize_cluster_status(cluster.status));
+    text += fmt::format("Region:           {}\n", cluster.region);
+    text += fmt::format("Kube Host:        {}\n", cluster.kube_host ? *cluster.kube_host : std::string("-"));
+    text += fmt::format("Active Instances: {}/{}\n", count_active(instances), cluster.instances.size());
+    text += fmt::format("Created:          {} ({})\n", cluster.created_at, output::format_age(cluster.created_at));
+    text += fmt::format("SSH Keys:         {}\n", join_names(resolve_ssh_key_names(cluster.ssh_keys, key_names)));
+    if (cluster.deleted_at) text += fmt::format("Deleted At:       {}\n", *cluster.deleted_at);
+    if (!instances.empty()) {
+        auto rows = output::build_instance_row<output::ClusterInstanceRow>(instances, 0);
+        text += fmt::format("\nInstances:\n{}\n", output::render_rows(rows));
+    }
+    if (cluster.join_command && !cluster.join_command->empty()) {
+        text += fmt::format("\nJoin Command:\n  {}\n", *cluster.join_command);
+    }
+    text += "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
+                            const std::vector<api::ProjectInstance>& instances, const SshKeyNames& key_names) {
+    nlohmann::json object = nlohmann::json::object();
+    object["active_instances"] = count_active(instances);
+    object["created_at"] = cluster.created_at;
+    object["deleted_at"] = optional_text(cluster.deleted_at);
+    object["fid"] = cluster.fid;
+    object["join_command"] = optional_text(cluster.join_command);
+    object["kube_host"] = optional_text(cluster.kube_host);
+    object["name"] = cluster.name;
+    object["project"] = cluster.project;
+    object["region"] = cluster.region;
+    object["ssh_keys"] = build_ssh_key_json(cluster.ssh_keys, key_names);
+    object["status"] = models::variant_name(cluster.status);
+    object["total_instances"] = cluster.instances.size();
+    return object;
+}
+
+}  // namespace
+
+SshKeyNames map_ssh_key_names(const std::vector<models::NewSshKeyModel>& keys) {
+    SshKeyNames names;
+    names.reserve(keys.size());
+    for (const auto& key : keys) names.insert_or_assign(key.fid, key.name);
+    return names;
+}
+
+std::vector<std::string> resolve_ssh_key_names(const std::vector<std::string>& fids, const SshKeyNames& names) {
+    std::vector<std::string> resolved;
+    resolved.reserve(fids.size());
+    for (const auto& fid : fids) resolved.push_back(key_name(names, fid));
+    return resolved;
+}
+
+nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const SshKeyNames& names) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& fid : fids) {
+        nlohmann::json object = nlohmann::json::object();
+        object["fid"] = fid;
+        object["name"] = key_name(names, fid);
+        list.push_back(std::move(object));
+    }
+    return list;
+}
+
+std::vector<std::string> format_cluster_info_items(const std::vector<models::KubernetesClusterModel>& clusters) {
+    std::vector<std::string> items;
+    items.reserve(clusters.size());
+    for (const auto& cluster : clusters) {
+        items.push_back(fmt::format("{} | {} | {} | {} instances", cluster.name, cluster.region,
+                                    models::variant_name(cluster.status), cluster.instances.size()));
+    }
+    return items;
+}
+
+Result<void> run_k8s_info(cli::k8s::Info args) {
+    auto config = api::build_api_configuration();
+    if (!config) return tl::unexpected(std::move(config.error()));
+
+    auto project = api::wait(*config, api::select_project(*config, std::nullopt));
+    if (!project) return tl::unexpected(std::move(project.error()));
+
+    auto cluster = args.cluster ? api::wait(*config, api::select_cluster(*config, project->fid, *args.cluster))
+                                : pick_project_cluster(*config, project->fid);
+    if (!cluster) return tl::unexpected(std::move(cluster.error()));
+
+    // The chosen project's lists, also for a cluster fetched by FID from
+    // another project: what it lists there is simply not found here.
+    auto fetched = fetch_cluster_keys_and_instances(*config, project->fid);
+    if (!fetched) return tl::unexpected(std::move(fetched.error()));
+    const SshKeyNames key_names = map_ssh_key_names(fetched->keys);
+    const auto instances = output::retain_listed_instances(std::move(fetched->instances), cluster->instances);
+
+    if (!args.json) {
+        print_cluster_block(*cluster, instances, key_names);
+        return {};
+    }
+    nlohmann::json document = nlohmann::json::object();
+    document["cluster"] = cluster_json(*cluster, instances, key_names);
+    document["instances"] = output::build_instance_json(instances);
+    auto text = output::json_document_text(document);
+    if (!text) return tl::unexpected(std::move(text.error()));
+    std::fwrite(text->data(), 1, text->size(), stdout);
+    return {};
+}
 
 }  // namespace zelk::commands::kubernetes

@@ -1,7 +1,69 @@
 #include "commands/kubernetes/ssh.hpp"
 
+#include <fmt/format.h>
+
+#include "api/configuration.hpp"
+#include "commands/kubernetes/cluster_helpers.hpp"
+#include "commands/kubernetes/k8s_ssh_clusters.hpp"
+#include "commands/kubernetes/k8s_ssh_identity.hpp"
+#include "util/process.hpp"
+
 namespace zelk::commands::kubernetes {
 
-Result<void> run_k8s_ssh(cli::k8s::Ssh) { return fail("k8s ssh is not available in this build"); }
+namespace {
+
+std::string join_words(const std::vector<std::string>& words) {
+    std::string joined;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) joined += ' ';
+        joined += words[i];
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::vector<std::string> build_k8s_ssh_arguments(const std::optional<std::string>& identity,
+                                                 const std::string& destination,
+                                                 const std::vector<std::string>& command) {
+    std::vector<std::string> arguments;
+    arguments.reserve(command.size() + 3);
+    if (identity) {
+        arguments.emplace_back("-i");
+        arguments.push_back(*identity);
+    }
+    arguments.push_back(destination);
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return arguments;
+}
+
+Result<void> run_k8s_ssh(cli::k8s::Ssh args) {
+    auto config = api::build_api_configuration();
+    if (!config) return tl::unexpected(std::move(config.error()));
+
+    auto cluster = choose_ssh_cluster(*config, args.cluster);
+    if (!cluster) return tl::unexpected(std::move(cluster.error()));
+    if (!cluster->kube_host || cluster->kube_host->empty()) {
+        return tl::unexpected(make_missing_kube_host_error(cluster->name));
+    }
+    const std::string destination = fmt::format("ubuntu@{}", *cluster->kube_host);
+
+    auto identity = resolve_cluster_identity(*config, *cluster, args.identity);
+    if (!identity) return tl::unexpected(std::move(identity.error()));
+    auto arguments = build_k8s_ssh_arguments(*identity, destination, args.command);
+
+    if (args.show) {
+        fmt::print("ssh {}\n", join_words(arguments));
+        return {};
+    }
+    if (!args.command.empty()) {
+        fmt::print("Running command on cluster '{}': {}\n", cluster->name, join_words(args.command));
+    } else {
+        fmt::print("Connecting to cluster '{}' at {}...\n", cluster->name, *cluster->kube_host);
+    }
+    arguments.insert(arguments.begin(), "ssh");
+    auto error = util::exec_replace(arguments);
+    return fail(fmt::format("Failed to execute ssh: {}", error.message()));
+}
 
 }  // namespace zelk::commands::kubernetes

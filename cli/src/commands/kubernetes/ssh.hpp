@@ -1,10 +1,22 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "cli/records.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
 
+// Logs in to the chosen cluster's control node by replacing this process
+// with `ssh` (returns only on failure), or prints that command with --show.
 Result<void> run_k8s_ssh(cli::k8s::Ssh args);
+
+// The arguments after "ssh": "-i" and the identity when there is one, the
+// destination, then each command word as one argument, unchanged.
+std::vector<std::string> build_k8s_ssh_arguments(const std::optional<std::string>& identity,
+                                                 const std::string& destination,
+                                                 const std::vector<std::string>& command);
 
 }  // namespace zelk::commands::kubernetes

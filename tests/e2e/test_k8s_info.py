@@ -1,0 +1,271 @@
+"""`k8s info` against the stand-in platform: the project and the cluster
+chosen, the project's keys and instances fetched together, the cluster block
+with its instance table and join command, the --json document, the
+failures."""
+
+from __future__ import annotations
+
+import json
+import urllib.parse
+from dataclasses import dataclass
+from typing import Callable
+
+import pytest
+
+import demo_data
+from conftest_platform import platform  # noqa: F401
+from test_pickers import DOWN, ENTER, Terminal
+
+G, Y, R, E = "\x1b[32m", "\x1b[33m", "\x1b[31m", "\x1b[0m"
+KEY = "test-api-key"
+
+
+def ssh_key(fid: str, name: str, project: str) -> dict:
+    return {"fid": fid, "name": name, "project": project, "public_key": f"ssh-ed25519 AAAA{fid} {name}",
+            "created_at": "2024-01-01T00:00:00Z", "required": False}
+
+
+def cluster_account() -> dict:
+    """The demo account with SSH keys per project and a richer train-k8s:
+    a host, a join command, keys of which one the project lacks, and
+    instances listed out of order plus one the project does not have."""
+    data = demo_data.account()
+    data["keys"] = {"proj_training": [ssh_key("sshkey_2", "laptop", "proj_training"),
+                                      ssh_key("sshkey_1", "ada-key", "proj_training")],
+                    "proj_research": [ssh_key("sshkey_r", "research-key", "proj_research")],
+                    "proj_sandbox": []}
+    train = data["clusters"]["proj_training"][0]
+    train.update(kube_host="10.2.0.1", ssh_keys=["sshkey_1", "sshkey_gone", "sshkey_2"],
+                 instances=["inst_2", "inst_x", "inst_1"], join_command="kubeadm join 10.2.0.1:6443 --token abc")
+    old = data["clusters"]["proj_training"][1]
+    old.update(ssh_keys=[], join_command="", deleted_at="2024-02-02T02:02:02Z")
+    research = data["clusters"]["proj_research"][0]
+    research.update(kube_host="", ssh_keys=["sshkey_r"])
+    return data
+
+
+def scenario(data: dict) -> dict:
+    """The demo routes, each cluster by FID, and the SSH keys by project."""
+    s = demo_data.scenario_from(data)
+    for project, listed in data["clusters"].items():
+        for c in listed:
+            s["routes"].append({"method": "GET", "path": f"/v2/kubernetes/clusters/{c['fid']}",
+                                "responses": [demo_data.ok(c)]})
+    for project, keys in data.get("keys", {}).items():
+        s["routes"].append({"method": "GET", "path": "/v2/ssh-keys", "query": f"project={project}",
+                            "responses": [demo_data.ok(keys)]})
+    return s
+
+
+def only_training(data: dict) -> None:
+    data["projects"] = [p for p in data["projects"] if p["fid"] == "proj_training"]
+
+
+def cluster_of(data: dict, fid: str) -> dict:
+    return next(c for listed in data["clusters"].values() for c in listed if c["fid"] == fid)
+
+
+def json_text(document) -> str:
+    return json.dumps(document, indent=2, sort_keys=True, ensure_ascii=False) + "\n"
+
+
+def train_block(data: dict) -> str:
+    created = cluster_of(data, "clust_t1")["created_at"]
+    return f"""\
+
+Cluster: train-k8s
+==================================================
+FID:              clust_t1
+Project:          proj_training
+Status:           {Y}Pending{E}
+Region:           us-central1-a
+Kube Host:        10.2.0.1
+Active Instances: 2/3
+Created:          {created} (1h 5m ago)
+SSH Keys:         ada-key, unknown, laptop
+
+Instances:
+╭───┬──────────────────┬────────────────┬───────────────────────────────┬────────────╮
+│ # │ Name             │ Status         │ SSH                           │ Private IP │
+├───┼──────────────────┼────────────────┼───────────────────────────────┼────────────┤
+│ 0 │ llama-finetune-1 │ StatusRunning  │ ubuntu@inst_1.demo.example:22 │ 10.0.0.2   │
+│ 1 │ llama-finetune-2 │ StatusStarting │ ubuntu@inst_2.demo.example:22 │ 10.0.0.2   │
+╰───┴──────────────────┴────────────────┴───────────────────────────────┴────────────╯
+
+Join Command:
+  kubeadm join 10.2.0.1:6443 --token abc
+
+"""
+
+
+def instance_json(i: dict) -> dict:
+    status = {"STATUS_RUNNING": "StatusRunning", "STATUS_STARTING": "StatusStarting",
+              "STATUS_STOPPED": "StatusStopped"}[i["status"]]
+    return {**{k: i[k] for k in ["created_at", "fid", "name", "private_ip", "region", "ssh_destination"]},
+            "status": status}
+
+
+def train_json(data: dict) -> str:
+    c = cluster_of(data, "clust_t1")
+    return json_text({"cluster": {
+        "active_instances": 2, "created_at": c["created_at"], "deleted_at": None, "fid": "clust_t1",
+        "join_command": "kubeadm join 10.2.0.1:6443 --token abc", "kube_host": "10.2.0.1", "name": "train-k8s",
+        "project": "proj_training", "region": "us-central1-a",
+        "ssh_keys": [{"fid": "sshkey_1", "name": "ada-key"}, {"fid": "sshkey_gone", "name": "unknown"},
+                     {"fid": "sshkey_2", "name": "laptop"}],
+        "status": "Pending", "total_instances": 3},
+        "instances": [instance_json(i) for i in data["instances"]["proj_training"]]})
+
+
+def old_block(data: dict) -> str:
+    return f"""\
+
+Cluster: train-k8s-old
+==================================================
+FID:              clust_t0
+Project:          proj_training
+Status:           {R}Terminated{E}
+Region:           us-central1-a
+Kube Host:        -
+Active Instances: 0/0
+Created:          {cluster_of(data, "clust_t0")["created_at"]} (40d 0h ago)
+SSH Keys:         
+Deleted At:       2024-02-02T02:02:02Z
+
+"""
+
+
+def old_json(data: dict) -> str:
+    c = cluster_of(data, "clust_t0")
+    return json_text({"cluster": {
+        "active_instances": 0, "created_at": c["created_at"], "deleted_at": "2024-02-02T02:02:02Z",
+        "fid": "clust_t0", "join_command": "", "kube_host": None, "name": "train-k8s-old",
+        "project": "proj_training", "region": "us-central1-a", "ssh_keys": [], "status": "Terminated",
+        "total_instances": 0}, "instances": []})
+
+
+def foreign_block(data: dict) -> str:
+    """A cluster of another project, fetched by FID: its keys and instances
+    are not among the chosen project's."""
+    return f"""\
+
+Cluster: research-k8s
+==================================================
+FID:              clust_r1
+Project:          proj_research
+Status:           {G}Available{E}
+Region:           eu-west1-b
+Kube Host:        
+Active Instances: 0/2
+Created:          {cluster_of(data, "clust_r1")["created_at"]} (12d 3h ago)
+SSH Keys:         unknown
+
+"""
+
+
+@dataclass
+class Case:
+    id: str
+    args: list[str]
+    stdout: Callable[[dict], str]
+    cluster_requests: list[str]
+
+
+CASES = [
+    Case("by name", ["train-k8s"], train_block, ["/v2/kubernetes/clusters?project=proj_training"]),
+    Case("by name json", ["train-k8s", "--json"], train_json, ["/v2/kubernetes/clusters?project=proj_training"]),
+    Case("ended, by fid", ["clust_t0"], old_block, ["/v2/kubernetes/clusters/clust_t0"]),
+    Case("ended, by fid json", ["--json", "clust_t0"], old_json, ["/v2/kubernetes/clusters/clust_t0"]),
+    Case("another project's cluster by fid", ["clust_r1"], foreign_block, ["/v2/kubernetes/clusters/clust_r1"]),
+]
+
+
+@pytest.mark.parametrize("case", CASES, ids=[c.id for c in CASES])
+def test_k8s_info(zelk, platform, case):  # noqa: F811
+    data = cluster_account()
+    only_training(data)
+    platform.set_scenario(scenario(data))
+    result = zelk.run("k8s", "info", *case.args, env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    assert result.exception is None, result
+    assert (result.status, result.err) == (0, "")
+    assert result.out == case.stdout(data)
+    targets = [r["target"] for r in platform.requests]
+    assert targets[:1 + len(case.cluster_requests)] == ["/v2/projects", *case.cluster_requests]
+    # Keys and instances of the chosen project, whatever project the cluster names.
+    assert sorted(targets[1 + len(case.cluster_requests):]) == ["/v2/instances?project=proj_training",
+                                                               "/v2/ssh-keys?project=proj_training"]
+
+
+def fail_route(path: str, query: str | None = None):
+    def change(s: dict) -> None:
+        route = {"method": "GET", "path": path, "responses": [{"status": 500, "body": "boom"}]}
+        if query is not None:
+            route["query"] = query
+        s["routes"] = [r for r in s["routes"] if r["path"] != path]
+        s["routes"].insert(0, route)
+    return change
+
+
+FAILURES = [
+    ("no projects", ["train-k8s"], lambda d: d.update(projects=[]), None,
+     "No projects found for this account", ""),
+    ("unknown name", ["clust"], None, None, "Cluster 'clust' not found", ""),
+    ("no clusters", [], lambda d: d["clusters"].update(proj_training=[]), None, "No clusters found",
+     "Fetching clusters...\n"),
+    ("picker without a terminal", ["--json"], None, None, "Failed to get user selection", "Fetching clusters...\n"),
+    ("shared name without a terminal", ["twin"],
+     lambda d: [c.update(name="twin") for c in d["clusters"]["proj_training"]], None,
+     "Failed to get user selection", "Found 2 clusters with name 'twin':\n"),
+    ("keys fail", ["train-k8s"], None, fail_route("/v2/ssh-keys"), "500", ""),
+    ("instances fail", ["train-k8s"], None, fail_route("/v2/instances"), "500", ""),
+    ("clusters fail", [], None, fail_route("/v2/kubernetes/clusters"), "500", "Fetching clusters...\n"),
+]
+
+
+@pytest.mark.parametrize("args, change_data, change_scenario, error, stdout", [f[1:] for f in FAILURES],
+                         ids=[f[0] for f in FAILURES])
+def test_failures(zelk, platform, args, change_data, change_scenario, error, stdout):  # noqa: F811
+    data = cluster_account()
+    only_training(data)
+    if change_data:
+        change_data(data)
+    s = scenario(data)
+    if change_scenario:
+        change_scenario(s)
+    platform.set_scenario(s)
+    result = zelk.run("k8s", "info", *args, env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    assert result.exception is not None and result.exception[0] == "RuntimeError", result
+    assert error in result.exception[1]
+    assert result.out == stdout
+
+
+def test_several_projects_need_a_terminal_even_with_a_cluster(zelk, platform):  # noqa: F811
+    platform.set_scenario(scenario(cluster_account()))
+    result = zelk.run("k8s", "info", "clust_t1", "--json",
+                      env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    assert result.exception == ("RuntimeError", "Failed to get user selection"), result
+    assert result.out == ""
+    assert [r["target"] for r in platform.requests] == ["/v2/projects"]
+
+
+def test_project_then_cluster_picker(zelk, platform):  # noqa: F811
+    # Three projects: the project picker first; then the project's clusters,
+    # terminated ones too, by status then newest first.
+    platform.set_scenario(scenario(cluster_account()))
+    term = Terminal(zelk, ["k8s", "info", "--json"], {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    try:
+        at = term.expect("training (proj_training)")
+        term.send(DOWN + ENTER)
+        at = term.expect("train-k8s-old | us-central1-a | Terminated | 0 instances", at)
+        term.send(DOWN + ENTER)
+        term.expect('"total_instances": 0', at)
+        status, outcome = term.finish()
+    finally:
+        if term.process.poll() is None:
+            term.process.kill()
+    assert outcome == {"status": 0}, term.output
+    output = term.output
+    assert "Select project" in output and "Select cluster to view" in output
+    assert output.index("> train-k8s | us-central1-a | Pending | 3 instances") < output.index(
+        "  train-k8s-old | us-central1-a | Terminated | 0 instances")
+    assert "Fetching clusters...\r\n" in output and '"name": "train-k8s-old"' in output
