@@ -99,6 +99,8 @@ bool scalar_equal(const YamlValue& a, const YamlValue& b, YamlKind kind) {
 
 }  // namespace
 
+YamlValue YamlValue::null() { return YamlValue{}; }
+
 YamlValue YamlValue::string(std::string text, ScalarStyle style) {
     YamlValue value;
     value.text = std::move(text);

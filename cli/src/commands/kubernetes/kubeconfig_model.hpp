@@ -37,7 +37,7 @@ struct YamlValue {
     std::size_t line = 0;
     std::size_t column = 0;
 
-    static YamlValue null() { return YamlValue{}; }
+    static YamlValue null();
     static YamlValue string(std::string text, ScalarStyle style = ScalarStyle::DoubleQuoted);
 
     YamlKind kind() const;
