@@ -1,0 +1,168 @@
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/wait_instances.hpp"
+#include "apis/model_fixtures.hpp"
+#include "http/stand_in_platform.hpp"
+
+namespace zelk::api {
+namespace {
+
+using nlohmann::json;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+using zelk_test::StandInPlatform;
+
+const std::string instances_path = "/v2/instances";
+const std::string instances_query = "project=p1&bid_fid_in=b1";
+
+json ok(json body) { return {{"status", 200}, {"json", std::move(body)}}; }
+
+json bid(const std::string& status, int quantity = 2) {
+    json b = zelk_test::bid_json("b1", "train");
+    b["status"] = status;
+    b["instance_quantity"] = quantity;
+    return b;
+}
+
+json instance(const std::string& fid, json destination) {
+    json i = zelk_test::instance_json(fid);
+    i["ssh_destination"] = std::move(destination);
+    return i;
+}
+
+json page(json instances) { return ok(zelk_test::page_json(std::move(instances))); }
+
+json scenario(json bids, json pages) {
+    return {{"routes",
+             {{{"method", "GET"}, {"path", "/v2/spot/bids/b1"}, {"responses", std::move(bids)}},
+              {{"method", "GET"}, {"path", instances_path}, {"query", instances_query}, {"responses", std::move(pages)}}}}};
+}
+
+ApiConfiguration configuration(const StandInPlatform& platform) {
+    ApiConfiguration c;
+    c.base_path = platform.url();
+    c.user_agent = "zelk/0.1.0";
+    c.bearer_token = "k";
+    c.http_client = quorvan::http::HttpClient::create({}).value();
+    return c;
+}
+
+// Time that passes only when the loop sleeps, by `step` per sleep.
+struct FakeTime {
+    explicit FakeTime(steady_clock::duration step) : step(step) {}
+    steady_clock::duration step;
+    steady_clock::time_point now{std::chrono::hours(1000)};
+    std::vector<steady_clock::duration> sleeps;
+
+    WaitClock clock() {
+        return WaitClock{[this] { return now; }, [this](steady_clock::duration d) {
+                             sleeps.push_back(d);
+                             now += step;
+                         }};
+    }
+};
+
+struct Outcome {
+    Result<bool> result;
+    std::string out;
+};
+
+Outcome run_wait(const StandInPlatform& platform, FakeTime& time, std::optional<std::int32_t> expected) {
+    auto config = configuration(platform);
+    testing::internal::CaptureStdout();
+    auto result = wait_for_instances_running(config, "b1", "train", expected, time.clock());
+    std::string out = testing::internal::GetCapturedStdout();
+    return {std::move(result), std::move(out)};
+}
+
+const std::string opening = "Waiting for instance(s) to start... (press Ctrl+C to cancel)\n";
+
+TEST(WaitForInstancesRunning, PollsUntilAllocatedWithEnoughDestinations) {
+    StandInPlatform platform(scenario(
+        {ok(bid("Open")), ok(bid("Allocated")), ok(bid("Allocated")), ok(bid("Allocated"))},
+        {page(json::array()), page({instance("i1", "h1"), instance("i2", "")}),
+         page({instance("i1", "h1"), instance("i2", "h2"), instance("i3", nullptr)})}));
+    FakeTime time(seconds(65));
+    auto [result, out] = run_wait(platform, time, std::nullopt);
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_FALSE(*result);
+    // The bid's own quantity (2) is expected; more ready than expected ends it too.
+    EXPECT_EQ(out, opening +
+                       "\r\x1b[K⠋ [00:00] Open | Instances: 0/2"
+                       "\r\x1b[K⠙ [01:05] Allocated | Instances: 1/2 (1 provisioning)"
+                       "\r\x1b[K⠹ [02:10] Allocated | Instances: 2/2 (1 provisioning)"
+                       "\n\nAll 2 instance(s) are now running!\nUse 'zelk ssh train' to connect.\n");
+    EXPECT_EQ(time.sleeps, (std::vector<steady_clock::duration>{seconds(2), seconds(2)}));
+    const std::vector<std::string> expected_targets = {
+        "/v2/spot/bids/b1", instances_path + "?" + instances_query, "/v2/spot/bids/b1",
+        instances_path + "?" + instances_query, "/v2/spot/bids/b1", instances_path + "?" + instances_query};
+    EXPECT_EQ(platform.targets(), expected_targets);
+}
+
+TEST(WaitForInstancesRunning, ExpectedCountAndStatusDecideTheEnd) {
+    struct Case {
+        const char* id;
+        json bid;
+        json instances;
+        std::optional<std::int32_t> expected;
+        std::string out;     // after the opening line
+        std::optional<bool> terminated;  // none: still waiting after the first poll
+    };
+    const std::vector<Case> cases = {
+        {"nothing expected", bid("Allocated", 5), json::array(), 0,
+         "\r\x1b[K⠋ [00:00] Allocated | Instances: 0/0\n\nAll 0 instance(s) are now running!\n"
+         "Use 'zelk ssh train' to connect.\n",
+         false},
+        {"the caller's count wins", bid("Allocated", 1), json::array({instance("i1", "h1")}), 3,
+         "\r\x1b[K⠋ [00:00] Allocated | Instances: 1/3", std::nullopt},
+        {"ready but still open", bid("Open"), json::array({instance("i1", "h1"), instance("i2", "h2")}), std::nullopt,
+         "\r\x1b[K⠋ [00:00] Open | Instances: 2/2", std::nullopt},
+        {"terminated", bid("Terminated"), json::array({instance("i1", "")}), std::nullopt,
+         "\r\x1b[K⠋ [00:00] Terminated | Instances: 0/2 (1 provisioning)\n", true},
+    };
+    for (const auto& c : cases) {
+        // A second poll that fails shows where a case would have gone on.
+        StandInPlatform platform(scenario({ok(c.bid), {{"status", 503}, {"body", "busy"}}}, {page(c.instances)}));
+        FakeTime time(seconds(2));
+        auto [result, out] = run_wait(platform, time, c.expected);
+        EXPECT_TRUE(out.starts_with(opening + c.out)) << c.id << ": " << out;
+        if (c.terminated) {
+            ASSERT_TRUE(result) << c.id;
+            EXPECT_EQ(*result, *c.terminated) << c.id;
+            EXPECT_EQ(out, opening + c.out) << c.id;
+        } else {
+            ASSERT_FALSE(result) << c.id;
+            EXPECT_EQ(result.error().message(),
+                      "ResponseError(ResponseContent { status: 503, content: \"busy\", entity: None })")
+                << c.id;
+            // A failed poll ends the wait at once, without a line break.
+            EXPECT_EQ(out, opening + c.out) << c.id;
+        }
+    }
+}
+
+TEST(WaitForInstancesRunning, GivesUpAfterTenMinutes) {
+    StandInPlatform platform(scenario({ok(bid("Open"))}, {page(json::array())}));
+    FakeTime time(seconds(100));
+    auto [result, out] = run_wait(platform, time, std::nullopt);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "Timeout waiting for instances to start (10 minutes)");
+    // Polls at 0, 100, ... 600 seconds; the one due at 700 is not made.
+    EXPECT_EQ(platform.targets().size(), 14u);
+    EXPECT_TRUE(out.ends_with("\r\x1b[K⠦ [10:00] Open | Instances: 0/2\n")) << out;
+}
+
+TEST(FormatElapsed, MinutesAndSeconds) {
+    EXPECT_EQ(format_elapsed(seconds(0)), "00:00");
+    EXPECT_EQ(format_elapsed(seconds(65)), "01:05");
+    EXPECT_EQ(format_elapsed(seconds(600)), "10:00");
+    EXPECT_EQ(format_elapsed(std::chrono::milliseconds(1999)), "00:01");
+    EXPECT_EQ(format_elapsed(seconds(6000)), "100:00");
+}
+
+}  // namespace
+}  // namespace zelk::api
