@@ -25,7 +25,8 @@ Result<std::size_t> pick_one(const char* prompt, const std::vector<std::string>&
 }
 
 Operation<models::ProjectModel> select_project(const ApiConfiguration& config, std::optional<std::string> project) {
-    auto projects = co_await list_projects(config);
+    auto listing = list_projects(config);
+    auto projects = co_await listing;
     if (!projects) co_return tl::unexpected(std::move(projects.error()));
     if (projects->empty()) co_return fail("No projects found for this account");
 
@@ -43,9 +44,13 @@ Operation<models::ProjectModel> select_project(const ApiConfiguration& config, s
 
 Operation<models::KubernetesClusterModel> select_cluster(const ApiConfiguration& config, std::string project,
                                                          std::string cluster) {
-    if (cluster.starts_with("clust_")) co_return co_await get_kubernetes_cluster(config, std::move(cluster));
+    if (cluster.starts_with("clust_")) {
+        auto fetch = get_kubernetes_cluster(config, std::move(cluster));
+        co_return co_await fetch;
+    }
 
-    auto clusters = co_await list_kubernetes_clusters(config, std::move(project));
+    auto listing = list_kubernetes_clusters(config, std::move(project));
+    auto clusters = co_await listing;
     if (!clusters) co_return tl::unexpected(std::move(clusters.error()));
     auto kept = retain_clusters_named(std::move(*clusters), cluster);
     if (kept.empty()) co_return fail(fmt::format("Cluster '{}' not found", cluster));
@@ -58,7 +63,8 @@ Operation<models::KubernetesClusterModel> select_cluster(const ApiConfiguration&
 
 Operation<BidWithInstances> select_bid_with_instances(const ApiConfiguration& config, std::string bid_name) {
     fmt::print("Looking for bid '{}'...\n", bid_name);
-    auto bids = co_await find_bids_by_name(config, bid_name);
+    auto search = find_bids_by_name(config, bid_name);
+    auto bids = co_await search;
     if (!bids) co_return tl::unexpected(std::move(bids.error()));
     if (bids->empty()) co_return fail(fmt::format("Bid '{}' not found", bid_name));
 
@@ -74,7 +80,8 @@ Operation<BidWithInstances> select_bid_with_instances(const ApiConfiguration& co
     fmt::print("Found bid '{}' (FID: {}) in project '{}'\n", bid.name, bid.fid, bid.project);
     fmt::print("Fetching instances for this bid...\n");
 
-    auto instances = co_await list_bid_instances(config, project, bid.fid);
+    auto listing = list_bid_instances(config, project, bid.fid);
+    auto instances = co_await listing;
     if (!instances) co_return tl::unexpected(std::move(instances.error()));
     if (instances->empty()) {
         co_return fail(fmt::format("No instances found for bid '{}'. The bid may not have any instances yet.", bid.name));

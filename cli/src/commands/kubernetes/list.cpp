@@ -19,14 +19,16 @@ namespace {
 
 api::Operation<std::vector<api::ProjectInstance>> fetch_project_instances_for_k8s_list(std::string project,
                                                                                        api::ApiConfiguration config) {
-    co_return co_await api::list_instances(config, std::move(project));
+    auto listing = api::list_instances(config, std::move(project));
+    co_return co_await listing;
 }
 
 }  // namespace
 
 api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string project,
                                                                     api::ApiConfiguration config) {
-    auto clusters = co_await api::list_kubernetes_clusters(config, project);
+    auto listing = api::list_kubernetes_clusters(config, project);
+    auto clusters = co_await listing;
     if (!clusters) co_return tl::unexpected(std::move(clusters.error()));
     co_return ProjectClusters{std::move(project), std::move(*clusters)};
 }
