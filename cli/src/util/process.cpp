@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <thread>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -93,6 +95,30 @@ int add_stream(posix_spawn_file_actions_t& actions, Stdio mode, int target, int 
     return 0;
 }
 
+// Sets close-on-exec on every descriptor above standard error that lacks
+// it, and gives those descriptors, so that a failed replacement can put
+// them back as they were.
+std::vector<int> mark_close_on_exec_above_stderr() {
+    std::vector<int> changed;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) return changed;
+    const int own = ::dirfd(dir);
+    std::vector<int> fds;
+    while (const dirent* entry = ::readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == own) continue;
+        fds.push_back(static_cast<int>(fd));
+    }
+    ::closedir(dir);
+    for (int fd : fds) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags < 0 || (flags & FD_CLOEXEC) != 0) continue;
+        if (::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0) changed.push_back(fd);
+    }
+    return changed;
+}
+
 }  // namespace
 
 Result<Child> spawn(const SpawnOptions& options) {
@@ -134,6 +160,9 @@ Result<Child> spawn(const SpawnOptions& options) {
     if (rc == 0) rc = add_stream(spawn_attributes.actions, options.stdin_mode, STDIN_FILENO, -1);
     if (rc == 0) rc = add_stream(spawn_attributes.actions, options.stdout_mode, STDOUT_FILENO, out_pipe[1]);
     if (rc == 0) rc = add_stream(spawn_attributes.actions, options.stderr_mode, STDERR_FILENO, err_pipe[1]);
+    // Nothing but the three standard streams reaches the child: not the
+    // platform connections, not the signal pipe.
+    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&spawn_attributes.actions, STDERR_FILENO + 1);
     if (rc != 0) return os_failure(rc);
 
     std::vector<std::string> environment =
@@ -333,6 +362,10 @@ CommandError exec_replace(const std::vector<std::string>& argv,
     sigemptyset(&no_signals);
     pthread_sigmask(SIG_SETMASK, &no_signals, &previous_mask);
 
+    // The new program keeps the standard streams only; the platform
+    // connections and the signal pipe must not live on inside it.
+    const auto opened = mark_close_on_exec_above_stderr();
+
     auto args = c_strings(argv);
     int error_number = 0;
     if (environment) {
@@ -344,6 +377,7 @@ CommandError exec_replace(const std::vector<std::string>& argv,
         error_number = errno;
     }
 
+    for (int fd : opened) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) & ~FD_CLOEXEC);
     pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
     sigaction(SIGPIPE, &previous_pipe, nullptr);
     return CommandError(os_error_text(error_number));

@@ -7,7 +7,9 @@
 // mask: the host interpreter ignores SIGPIPE, and a child must not inherit
 // that. Pipes are made close-on-exec, so children started at the same time
 // from several threads never hold each other's pipe ends (which would keep a
-// reader from ever seeing the end of its output).
+// reader from ever seeing the end of its output). Children and the replacing
+// program get the three standard streams and no other descriptor: the
+// platform's connections and the signal pipe stay with this process.
 //
 // Process replacement flushes stdout and stderr first, resets SIGPIPE and the
 // signal mask, and puts them back when the replacement fails.

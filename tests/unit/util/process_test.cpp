@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "util/runtime.hpp"
 
@@ -136,13 +138,32 @@ TEST(Process, ParallelRunsOnTheRuntimeEachSeeTheEndOfTheirOwnOutput) {
     EXPECT_EQ(failed.error().message(), std::strerror(ENOENT));
 }
 
+TEST(Process, OnlyTheStandardStreamsReachTheChild) {
+    int inherited[2];
+    ASSERT_EQ(::pipe(inherited), 0);  // deliberately without close-on-exec
+    const auto probe = "[ -e /proc/$$/fd/" + std::to_string(inherited[1]) + " ] && echo open || echo closed";
+    auto result = run(shell(probe));
+    ::close(inherited[0]);
+    ::close(inherited[1]);
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(result->stdout_bytes, "closed\n");
+}
+
 TEST(Process, FailedReplacementReportsAndPutsSignalsBack) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction previous {};
     sigaction(SIGPIPE, &ignore, &previous);
 
+    int inherited[2];
+    ASSERT_EQ(::pipe(inherited), 0);
+
     auto error = exec_replace({"zelk-no-such-program-anywhere", "x"});
+
+    // Descriptors marked to close for the new program are as they were.
+    EXPECT_EQ(::fcntl(inherited[0], F_GETFD) & FD_CLOEXEC, 0);
+    ::close(inherited[0]);
+    ::close(inherited[1]);
 
     struct sigaction after {};
     sigaction(SIGPIPE, nullptr, &after);
