@@ -131,6 +131,27 @@ TEST(KubeconfigYaml, LookAlikeStringsAreQuotedAndLineBreaksUseLiteralBlocks) {
     }
 }
 
+// Whatever style the writer picks, every string reads back unchanged.
+TEST(KubeconfigYaml, AwkwardStringsSurviveARoundTrip) {
+    const std::string values[] = {
+        " leading", "trailing ", "\nleading break", "trailing break\n\n", "tab\there", "\x01control",
+        "caf\xc3\xa9 \xe2\x9c\x93", "a: b", "a #b", "'quoted'", "\"double\"", "[flow]", "{flow}", "*alias",
+        "&anchor", "!tag", "%directive", "@at", "`tick", "---", "...", "?", "-", ":", "line\n  indented\n",
+        "trailing space \nnext", std::string(300, 'x') + " " + std::string(300, 'y'),
+    };
+    for (const auto& value : values) {
+        KubeConfig config;
+        config.current_context = value;
+        config.clusters.push_back(ClusterEntry{value, ClusterData{value, value, {}}});
+        config.extra.emplace(value, YamlValue::string(value));
+        const std::string text = write(config);
+        const KubeConfig again = read(text);
+        EXPECT_EQ(again, config) << text;
+        EXPECT_EQ(again.current_context, value) << text;
+        EXPECT_EQ(write(again), text);
+    }
+}
+
 TEST(KubeconfigYaml, OptionalStringsAbsentForNullFormsOnly) {
     const char* prefix = "contexts:\n- name: a\n  context:\n    cluster: c\n    user: u\n    namespace: ";
     struct Case {
