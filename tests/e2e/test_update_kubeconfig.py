@@ -9,9 +9,11 @@ from __future__ import annotations
 import json
 import os
 import re
+import signal
 import stat
 import subprocess
 import sys
+import time
 import urllib.parse
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -451,3 +453,41 @@ def test_picker_and_confirmation_in_a_terminal(zelk, platform):  # noqa: F811
     assert outcome == {"status": 0}, term.output
     assert len(s.backups()) == 1
     assert s.view()["current-context"] == "quorvan:new-k8s"
+
+
+# Stands in for the merge and never ends on its own: it says it has started,
+# then waits until the run that started it is gone.
+SLOW_KUBECTL = f"""#!{sys.executable}
+import os, sys, time
+root = os.environ["STAND_IN_ROOT"]
+parent = os.getppid()
+with open(os.path.join(root, "merging"), "w") as f:
+    f.write(os.environ["KUBECONFIG"])
+deadline = time.monotonic() + 30
+while os.getppid() == parent and time.monotonic() < deadline:
+    time.sleep(0.05)
+sys.exit(1)
+"""
+
+
+def test_a_signal_during_the_merge_leaves_no_temporary_file(zelk, platform):  # noqa: F811
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    zelk.add_program("kubectl", SLOW_KUBECTL)
+    s.local(LOCAL_OTHER)
+    run = zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", env=s.env())
+    marker = s.root / "merging"
+    deadline = time.monotonic() + 30
+    while not marker.exists():
+        assert run.process.poll() is None, run.finish()
+        assert time.monotonic() < deadline
+        time.sleep(0.05)
+    temporary = Path(marker.read_text().split(":")[0])
+    assert temporary.parent == zelk.tmpdir and temporary.exists()
+    assert stat.S_IMODE(temporary.stat().st_mode) == 0o600
+
+    run.send_signal(signal.SIGTERM)
+    result = run.finish()
+    assert result.status == 143
+    assert not temporary.exists()
+    assert s.kube.read_text() == LOCAL_OTHER
