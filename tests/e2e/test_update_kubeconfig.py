@@ -359,6 +359,8 @@ FAILURES = [
             stdout=FETCH, prepare=local_broken, ssh_called=True),
     Failure("no terminal for the confirmation", ["research-k8s"], "Failed to get user confirmation",
             stdout=FETCH + SUMMARY, prepare=lambda s: s.local(LOCAL_STALE), ssh_called=True),
+    Failure("empty KUBECONFIG entry", ["research-k8s", "--skip-validation"], "Failed to write kubeconfig",
+            stdout=FETCH, env={"KUBECONFIG": ":/elsewhere"}, ssh_called=True),
     Failure("kubectl missing", ["research-k8s"], "Failed to execute kubectl. Is kubectl installed?",
             stdout=FETCH, prepare=no_kubectl, env={"PATH": "BIN"}, ssh_called=True),
 ]
