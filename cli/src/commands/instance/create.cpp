@@ -79,7 +79,9 @@ CreateSeams CreateSeams::system() {
     return CreateSeams{[] { return std::chrono::system_clock::now(); }, api::WaitClock::system()};
 }
 
-Result<void> run_instance_create(cli::instance::Create args) { return run_instance_create(std::move(args), CreateSeams::system()); }
+Result<void> run_instance_create(cli::instance::Create args) {
+    return run_instance_create(std::move(args), CreateSeams::system());
+}
 
 Result<void> run_instance_create(cli::instance::Create args, const CreateSeams& seams) {
     auto config = api::build_api_configuration();

@@ -64,9 +64,12 @@ std::string format_dry_run_summary(const DryRunFacts& facts) {
     out += "\nSpot Market:\n";
     fmt::format_to(out_it, "  Capacity:   {} instances\n", auction.capacity);
     fmt::format_to(out_it, "  Spot Price: {}\n", spot_price);
-    if (auction.lowest_allocated_price) fmt::format_to(out_it, "  Win Price:  {}/hr\n", *auction.lowest_allocated_price);
+    if (auction.lowest_allocated_price) {
+        fmt::format_to(out_it, "  Win Price:  {}/hr\n", *auction.lowest_allocated_price);
+    }
     if (max_price_below_spot(facts.max_price, auction.last_instance_price)) {
-        fmt::format_to(out_it, "\n\x1b[33mWarning: Max price ${:.2f}/hr is below spot price {}\x1b[0m\n", facts.max_price, spot_price);
+        fmt::format_to(out_it, "\n\x1b[33mWarning: Max price ${:.2f}/hr is below spot price {}\x1b[0m\n",
+                       facts.max_price, spot_price);
     }
     out += "\nConfiguration valid. No bid created (dry run).\n";
     return out;
