@@ -10,6 +10,7 @@
 #include "api/name_matching.hpp"
 #include "api/pickers.hpp"
 #include "commands/instance/bid_rows.hpp"
+#include "commands/instance/bid_selection.hpp"
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
 #include "term/prompts.hpp"
@@ -113,18 +114,6 @@ Result<void> cancel_matching(const api::ApiConfiguration& config, const std::str
     return cancel_each(config, *bids);
 }
 
-Result<models::BidModel> find_named_bid(const api::ApiConfiguration& config, const std::string& name) {
-    fmt::print("Looking for bid '{}'...\n", name);
-    auto bids = api::wait(config, api::find_bids_by_name(config, name));
-    if (!bids) return tl::unexpected(std::move(bids.error()));
-    if (bids->empty()) return fail(fmt::format("Bid '{}' not found", name));
-    if (bids->size() == 1) return std::move(bids->front());
-    fmt::print("Found {} bids with name '{}':\n", bids->size(), name);
-    auto chosen = api::pick_one("Select which bid to delete", output::format_bid_items(*bids));
-    if (!chosen) return tl::unexpected(std::move(chosen.error()));
-    return std::move((*bids)[*chosen]);
-}
-
 Result<models::BidModel> pick_active_bid(const api::ApiConfiguration& config) {
     fmt::print("Fetching active bids...\n");
     auto bids = fetch_all_bids(config);
@@ -175,7 +164,8 @@ Result<void> run_instance_delete(cli::instance::Delete args) {
     if (args.all) return cancel_all(*config, args.yes);
     if (args.name_pattern) return cancel_matching(*config, *args.name_pattern, args.yes);
 
-    auto bid = args.bid_name ? find_named_bid(*config, *args.bid_name) : pick_active_bid(*config);
+    auto bid = args.bid_name ? find_named_bid(*config, *args.bid_name, "Select which bid to delete")
+                             : pick_active_bid(*config);
     if (!bid) return tl::unexpected(std::move(bid.error()));
     return cancel_one(*config, *bid, args.yes);
 }

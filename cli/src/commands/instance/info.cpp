@@ -11,6 +11,7 @@
 #include "api/configuration.hpp"
 #include "api/listings.hpp"
 #include "api/pickers.hpp"
+#include "commands/instance/bid_selection.hpp"
 #include "output/age.hpp"
 #include "output/instance_rows.hpp"
 #include "output/json_document.hpp"
@@ -27,20 +28,6 @@ namespace {
 
 nlohmann::json optional_text(const std::optional<std::string>& text) {
     return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
-}
-
-// The bid of this name; several of one name are offered in the platform's
-// order.
-Result<models::BidModel> find_named_bid(const api::ApiConfiguration& config, const std::string& name) {
-    fmt::print("Looking for bid '{}'...\n", name);
-    auto bids = api::wait(config, api::find_bids_by_name(config, name));
-    if (!bids) return tl::unexpected(std::move(bids.error()));
-    if (bids->empty()) return fail(fmt::format("Bid '{}' not found", name));
-    if (bids->size() == 1) return std::move(bids->front());
-    fmt::print("Found {} bids with name '{}':\n", bids->size(), name);
-    auto chosen = api::pick_one("Select which bid", output::format_bid_items(*bids));
-    if (!chosen) return tl::unexpected(std::move(chosen.error()));
-    return std::move((*bids)[*chosen]);
 }
 
 // Any bid of the account, terminated ones included; the picker is shown
@@ -100,7 +87,7 @@ Result<void> run_instance_info(cli::instance::Info args) {
     auto config = api::build_api_configuration();
     if (!config) return tl::unexpected(std::move(config.error()));
 
-    auto bid = args.bid_name ? find_named_bid(*config, *args.bid_name) : pick_any_bid(*config);
+    auto bid = args.bid_name ? find_named_bid(*config, *args.bid_name, "Select which bid") : pick_any_bid(*config);
     if (!bid) return tl::unexpected(std::move(bid.error()));
 
     auto fetched = api::wait(*config, api::list_instances(*config, bid->project));

@@ -1,0 +1,21 @@
+#pragma once
+// Settling on one bid from the name the user typed, as `instance info` and
+// `instance delete` do.
+
+#include <string>
+
+#include "api/operation.hpp"
+#include "models/bid_model.hpp"
+#include "util/command_error.hpp"
+
+namespace zelk::commands::instance {
+
+// Prints "Looking for bid '{name}'..." and asks the platform for the bids of
+// that name (the text goes out as the name filter, unchanged). None fails
+// with "Bid '{name}' not found"; one is taken at once; several print "Found
+// {n} bids with name '{name}':" and are offered in the platform's order in
+// the picker with the given prompt.
+Result<quorvan::models::BidModel> find_named_bid(const api::ApiConfiguration& config, const std::string& name,
+                                                 const char* prompt);
+
+}  // namespace zelk::commands::instance
