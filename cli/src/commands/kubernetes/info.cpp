@@ -66,15 +66,6 @@ std::size_t count_active(const std::vector<api::ProjectInstance>& instances) {
     return count;
 }
 
-std::string join_names(const std::vector<std::string>& names) {
-    std::string joined;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) joined += ", ";
-        joined += names[i];
-    }
-    return joined;
-}
-
 void print_cluster_block(const models::KubernetesClusterModel& cluster,
                          const std::vector<api::ProjectInstance>& instances, const SshKeyNames& key_names) {
     std::string text = "\n";
@@ -87,7 +78,8 @@ void print_cluster_block(const models::KubernetesClusterModel& cluster,
     text += fmt::format("Kube Host:        {}\n", cluster.kube_host ? *cluster.kube_host : std::string("-"));
     text += fmt::format("Active Instances: {}/{}\n", count_active(instances), cluster.instances.size());
     text += fmt::format("Created:          {} ({})\n", cluster.created_at, output::format_age(cluster.created_at));
-    text += fmt::format("SSH Keys:         {}\n", join_names(resolve_ssh_key_names(cluster.ssh_keys, key_names)));
+    const auto names = resolve_ssh_key_names(cluster.ssh_keys, key_names);
+    text += fmt::format("SSH Keys:         {}\n", fmt::join(names, ", "));
     if (cluster.deleted_at) text += fmt::format("Deleted At:       {}\n", *cluster.deleted_at);
     if (!instances.empty()) {
         auto rows = output::build_instance_row<output::ClusterInstanceRow>(instances, 0);

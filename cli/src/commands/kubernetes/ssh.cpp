@@ -10,19 +10,6 @@
 
 namespace zelk::commands::kubernetes {
 
-namespace {
-
-std::string join_words(const std::vector<std::string>& words) {
-    std::string joined;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) joined += ' ';
-        joined += words[i];
-    }
-    return joined;
-}
-
-}  // namespace
-
 std::vector<std::string> build_k8s_ssh_arguments(const std::optional<std::string>& identity,
                                                  const std::string& destination,
                                                  const std::vector<std::string>& command) {
@@ -53,11 +40,11 @@ Result<void> run_k8s_ssh(cli::k8s::Ssh args) {
     auto arguments = build_k8s_ssh_arguments(*identity, destination, args.command);
 
     if (args.show) {
-        fmt::print("ssh {}\n", join_words(arguments));
+        fmt::print("ssh {}\n", fmt::join(arguments, " "));
         return {};
     }
     if (!args.command.empty()) {
-        fmt::print("Running command on cluster '{}': {}\n", cluster->name, join_words(args.command));
+        fmt::print("Running command on cluster '{}': {}\n", cluster->name, fmt::join(args.command, " "));
     } else {
         fmt::print("Connecting to cluster '{}' at {}...\n", cluster->name, *cluster->kube_host);
     }
