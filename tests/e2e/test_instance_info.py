@@ -234,8 +234,8 @@ def test_failures(zelk, platform, args, change, error, stdout):  # noqa: F811
 PICKS = [
     # Every bid of the account, terminated too, by status then newest first.
     ([], [("Select bid to view", ""), ("old-run |", DOWN * 6 + ENTER)],
-     ["> llama-finetune | it_h100x8 | us-central1-a | Allocated | 2/2",
-      "  twin | it_l40x1 | zone-b | Allocated | 0/1",
+     ["> twin | it_l40x1 | zone-b | Allocated | 0/1",
+      "  llama-finetune | it_h100x8 | us-central1-a | Allocated | 2/2",
       "  eval-sweep | it_a100x4 | eu-west1-b | Open | 0/4",
       "  twin | it_l40x1 | - | Open | 0/1",
       "  batch-infer | it_a100x4 | eu-west1-b | Preempting | 1/1",
@@ -265,8 +265,9 @@ def test_pickers(zelk, platform, args, steps, shown, chosen):  # noqa: F811
     finally:
         if term.process.poll() is None:
             term.process.kill()
-    for text in shown:
-        assert text in term.output, (text, term.output)
+    # The first drawing of the picker holds the items in this order.
+    positions = [term.output.find(text) for text in shown]
+    assert -1 not in positions and positions == sorted(positions), (shown, term.output)
     assert outcome == {"status": 0}, term.output
 
 

@@ -163,6 +163,10 @@ ROUTES = [
     RouteCase("name route without projects", ["research-k8s"], lambda d: d.update(projects=[]),
               error="Cluster 'research-k8s' not found"),
     RouteCase("picker route without projects", [], lambda d: d.update(projects=[]), error="No projects found"),
+    # The printed line joins the words as they are, with no quoting; the
+    # identity given is not searched for, so no key list is asked.
+    RouteCase("show joins the words unquoted", ["-i", "~/k $X", "clust_r1", "echo", "a b"],
+              stdout="ssh -i ~/k $X ubuntu@10.1.0.1 echo a b\n", requests=["/v2/kubernetes/clusters/clust_r1"]),
     RouteCase("picker route with only terminated clusters", [],
               lambda d: d["clusters"].update(proj_research=[], proj_training=d["clusters"]["proj_training"][1:]),
               error="No active clusters found"),
@@ -175,7 +179,7 @@ def test_cluster_routes(zelk, platform, case):  # noqa: F811
     if case.change:
         case.change(data)
     platform.set_scenario(scenario(data))
-    result = zelk.run("k8s", "ssh", *case.args, "--show", env=env(platform))
+    result = zelk.run("k8s", "ssh", "--show", *case.args, env=env(platform))
     targets = [r["target"] for r in platform.requests]
     if case.error:
         assert result.exception == ("RuntimeError", case.error), result
@@ -213,8 +217,10 @@ def test_home_is_needed_only_when_the_cluster_lists_keys(zelk, platform):  # noq
     data = ssh_account()
     data["clusters"]["proj_training"][1].update(kube_host="10.9.9.9")
     platform.set_scenario(scenario(data))
-    result = zelk.run("k8s", "ssh", "research-k8s", "--show", env=env(platform, HOME=None))
-    assert result.exception == ("RuntimeError", "HOME environment variable not set"), result
+    # Unset, or bytes that are not UTF-8.
+    for home in (None, "/tmp/\udcff"):
+        result = zelk.run("k8s", "ssh", "research-k8s", "--show", env=env(platform, HOME=home))
+        assert result.exception == ("RuntimeError", "HOME environment variable not set"), (home, result)
     result = zelk.run("k8s", "ssh", "clust_t0", "--show", env=env(platform, HOME=None))
     assert result.exception is None and result.out == "ssh ubuntu@10.9.9.9\n", result
 
@@ -255,3 +261,27 @@ def test_picker_over_active_clusters(zelk, platform):  # noqa: F811
     positions = [output.index(item) for item in items]
     assert positions == sorted(positions)
     assert "train-k8s-old" not in output
+
+
+def test_picker_over_clusters_of_one_name(zelk, platform):  # noqa: F811
+    # research's cluster and training's terminated one share a name: both
+    # are offered in the order of the projects, unsorted.
+    data = ssh_account()
+    data["clusters"]["proj_training"][1].update(name="research-k8s", kube_host="10.9.9.9")
+    platform.set_scenario(scenario(data))
+    term = Terminal(zelk, ["k8s", "ssh", "--show", "-i", "k", "research-k8s"], env(platform))
+    try:
+        at = term.expect("Select cluster")
+        at = term.expect("clust_t0)", at)
+        term.send(DOWN + ENTER)
+        term.expect("ssh -i k ubuntu@10.9.9.9", at)
+        status, outcome = term.finish()
+    finally:
+        if term.process.poll() is None:
+            term.process.kill()
+    assert outcome == {"status": 0}, term.output
+    items = ["Found 2 clusters with name 'research-k8s':",
+             "> research-k8s (eu-west1-b, clust_r1)",
+             "  research-k8s (us-central1-a, clust_t0)"]
+    positions = [term.output.find(item) for item in items]
+    assert -1 not in positions and positions == sorted(positions), term.output
