@@ -15,13 +15,25 @@ from conftest_platform import platform  # noqa: F401
 
 KEY = "test-api-key"
 
-# Appends one JSON line per call (its arguments, start and end times) to
+# Appends one JSON line per call (its arguments, start and end times, the
+# descriptors above standard error it was handed, whether SIGPIPE is ignored,
+# its working directory and $ZELK_TEST_MARK) to
 # ssh-calls.jsonl beside itself, then answers from ssh-fixture.json:
 #   probe_failures: {"host": n}   the readiness probe of that host fails n times
 #   nodes: {"ubuntu@host": {"out": latin-1 text, "err": ..., "code": n, "delay": s}}
 # Any other call (the replacing login or command) exits 7.
 STAND_IN_SSH = r"""#!/usr/bin/python3
 import json, os, sys, time
+def is_open(fd):
+    try:
+        os.fstat(fd)
+        return True
+    except OSError:
+        return False
+# What this process was handed, before it opens anything of its own.
+extra_fds = [fd for fd in range(3, 256) if is_open(fd)]
+# Python ignores SIGPIPE as it starts: the shell in front looked first.
+sigpipe_ignored = bool(int(os.environ["ZELK_SSH_SIGIGN"].split()[1], 16) & (1 << 12))
 here = os.path.dirname(os.path.abspath(__file__))
 started = time.time()
 args = sys.argv[1:]
@@ -46,12 +58,19 @@ elif args and args[0] in fixture.get("nodes", {}):
     err = node.get("err", "").encode("latin-1")
     code = node.get("code", 0)
 with open(os.path.join(here, "ssh-calls.jsonl"), "a") as f:
-    f.write(json.dumps({"argv": args, "start": started, "end": time.time()}) + "\n")
+    f.write(json.dumps({"argv": args, "start": started, "end": time.time(), "extra_fds": extra_fds,
+                        "sigpipe_ignored": sigpipe_ignored, "cwd": os.getcwd(),
+                        "mark": os.environ.get("ZELK_TEST_MARK")}) + "\n")
 sys.stdout.buffer.write(out)
 sys.stdout.flush()
 sys.stderr.buffer.write(err)
 sys.stderr.flush()
 sys.exit(code)
+"""
+
+# In front of the stand-in: records the signals ignored at start.
+SHELL_FRONT = """#!/bin/sh
+ZELK_SSH_SIGIGN=$(grep '^SigIgn:' /proc/$$/status) exec /usr/bin/python3 "$(dirname "$0")/ssh.py" "$@"
 """
 
 PROBE = ["-o", "ConnectTimeout=5", "-o", "StrictHostKeyChecking=accept-new", "-o", "BatchMode=yes"]
@@ -87,7 +106,8 @@ class Ssh:
 
     def __init__(self, zelk, fixture: dict | None = None):
         self.bin = zelk.bin
-        zelk.add_program("ssh", STAND_IN_SSH)
+        zelk.add_program("ssh", SHELL_FRONT)
+        zelk.add_program("ssh.py", STAND_IN_SSH)
         (self.bin / "ssh-fixture.json").write_text(json.dumps(fixture or {}))
 
     def calls(self) -> list[dict]:
@@ -129,12 +149,18 @@ def test_process_becomes_ssh(zelk, platform, args, expected_argv, printed):  # n
     ssh = Ssh(zelk)
     for command in (["ssh"], ["instance", "ssh"]):
         (zelk.bin / "ssh-calls.jsonl").unlink(missing_ok=True)
-        result = run(zelk, platform, *command, "gpu-run", *args)
+        result = run(zelk, platform, *command, "gpu-run", *args, ZELK_TEST_MARK="kept")
         assert not result.returned and result.exception is None, result
         assert result.status == 7, result
         assert result.out == LOOKUP + "Found 3 instance(s) for bid 'gpu-run'\n" + READY + printed
         target = expected_argv[0]
         assert ssh.argvs() == [PROBE + [target, "true"], expected_argv]
+        # ssh keeps the environment and the working directory, starts with
+        # SIGPIPE at its default, and gets no descriptor of ours beyond the
+        # standard streams (the platform connection, the signal pipe).
+        for call in ssh.calls():
+            assert (call["extra_fds"], call["sigpipe_ignored"], call["cwd"], call["mark"]) == \
+                ([], False, str(zelk.root), "kept"), call
 
 
 def test_single_instance_login_and_show_forms(zelk, platform):  # noqa: F811
@@ -186,6 +212,9 @@ def test_show_prints_lines_and_starts_nothing(zelk, platform, args, tail):  # no
     pytest.param("node 0 without destination", ["--show"],
                  "Instance does not have an SSH destination yet. It may still be provisioning.",
                  id="show on node 0 without destination"),
+    pytest.param("node 0 without destination", [],
+                 "Instance does not have an SSH destination yet. It may still be provisioning.",
+                 id="login on node 0 without destination waits for nothing"),
 ])
 def test_failures_before_anything_starts(zelk, platform, change, args, error):  # noqa: F811
     now = demo_data.utc_now()
@@ -256,6 +285,8 @@ def test_every_node_runs_at_once_and_prints_in_node_order(zelk, platform):  # no
     assert probes == [PROBE + [t, "true"] for t in ("ubuntu@n-1.example", "ubuntu@n-2.example", "ubuntu@")]
     runs = [c for c in calls if "BatchMode=yes" not in c["argv"]]
     assert sorted(c["argv"][0] for c in runs) == ["ubuntu@", "ubuntu@n-1.example", "ubuntu@n-2.example"]
+    # Nodes started at the same time hold none of each other's pipes.
+    assert all(c["extra_fds"] == [] and not c["sigpipe_ignored"] for c in calls), calls
     assert all(c["argv"][1:] == ["echo", "a b"] for c in runs)
     # Every probe ends before the first node starts, and every node starts
     # before the slow first one ends.

@@ -111,8 +111,16 @@ std::optional<std::future<Result<NodeCommandResult>>> spawn_node_command(std::si
     auto task = [node_index, destination = *instance.ssh_destination, words = command]() mutable {
         return run_node_command(node_index, std::move(destination), std::move(words));
     };
-    if (auto* runtime = util::Runtime::current()) return runtime->spawn(std::move(task));
-    return std::async(std::launch::async, std::move(task));
+    try {
+        if (auto* runtime = util::Runtime::current()) return runtime->spawn(std::move(task));
+        return std::async(std::launch::async, std::move(task));
+    } catch (...) {
+        // No thread for this node: its outcome is a failed task, reported
+        // in node order like any other.
+        std::promise<Result<NodeCommandResult>> failed;
+        failed.set_exception(std::current_exception());
+        return failed.get_future();
+    }
 }
 
 Result<void> run_command_on_all_nodes(const std::vector<models::InstanceModel>& instances,
@@ -137,6 +145,10 @@ Result<void> run_command_on_all_nodes(const std::vector<models::InstanceModel>& 
         auto run = spawn_node_command(i, instances[i], command);
         if (run) runs.push_back(std::move(*run));
     }
+    return report_node_outcomes(std::move(runs));
+}
+
+Result<void> report_node_outcomes(std::vector<std::future<Result<NodeCommandResult>>> runs) {
     // Every node ends before anything is printed, so lines of different
     // nodes never mix.
     for (auto& run : runs) run.wait();

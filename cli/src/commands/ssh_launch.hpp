@@ -45,8 +45,15 @@ CommandError make_ssh_exec_error(CommandError error);
 Result<void> run_command_on_all_nodes(const std::vector<quorvan::models::InstanceModel>& instances,
                                       const std::vector<std::string>& command, bool show);
 
+// Waits for every run, then prints each node's output lines in the order
+// given, stdout lines on stdout and then stderr lines on stderr, each as
+// "[node-{index}] {line}". Stops at the first failed run with its error, or
+// with "Task join error" when the task itself failed.
+Result<void> report_node_outcomes(std::vector<std::future<Result<NodeCommandResult>>> runs);
+
 // Starts the node's run as a task of the current runtime; nothing for an
-// instance without a destination.
+// instance without a destination. When no thread can be started the
+// future holds that failure.
 std::optional<std::future<Result<NodeCommandResult>>> spawn_node_command(
     std::size_t node_index, const quorvan::models::InstanceModel& instance, const std::vector<std::string>& command);
 

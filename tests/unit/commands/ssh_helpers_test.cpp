@@ -1,4 +1,6 @@
 #include <chrono>
+#include <future>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,6 +55,58 @@ TEST(SshNodeOutput, InvalidUtf8BecomesReplacementCharacters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text);
+    }
+}
+
+std::future<Result<NodeCommandResult>> ended(Result<NodeCommandResult> outcome) {
+    std::promise<Result<NodeCommandResult>> promise;
+    promise.set_value(std::move(outcome));
+    return promise.get_future();
+}
+
+std::future<Result<NodeCommandResult>> crashed(const char* what) {
+    std::promise<Result<NodeCommandResult>> promise;
+    promise.set_exception(std::make_exception_ptr(std::runtime_error(what)));
+    return promise.get_future();
+}
+
+TEST(SshNodeOutput, OutcomesPrintInNodeOrderUntilTheFirstFailure) {
+    struct Case {
+        const char* name;
+        const char* error;
+        std::vector<std::string> chain;
+    };
+    const Case cases[] = {
+        {"failed run", "Argument list too long", {}},
+        {"failed task", "Task join error", {"worker crashed"}},
+        {"none fails", nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::future<Result<NodeCommandResult>>> runs;
+        runs.push_back(ended(NodeCommandResult{0, 1, "a\r\nb", "warn\n"}));
+        const std::string name = c.name;
+        if (name == "failed run") runs.push_back(ended(fail("Argument list too long")));
+        if (name == "failed task") runs.push_back(crashed("worker crashed"));
+        runs.push_back(ended(NodeCommandResult{3, 0, "late\n", "late error\n"}));
+
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        auto reported = report_node_outcomes(std::move(runs));
+        const auto out = testing::internal::GetCapturedStdout();
+        const auto err = testing::internal::GetCapturedStderr();
+        if (c.error == nullptr) {
+            ASSERT_TRUE(reported) << reported.error().message();
+            EXPECT_EQ(out, "[node-0] a\n[node-0] b\n[node-3] late\n");
+            EXPECT_EQ(err, "[node-0] warn\n[node-3] late error\n");
+            continue;
+        }
+        ASSERT_FALSE(reported);
+        EXPECT_EQ(reported.error().message(), c.error);
+        EXPECT_EQ(reported.error().chain(), c.chain);
+        // What came before the failure is printed, nothing after it.
+        EXPECT_EQ(out, "[node-0] a\n[node-0] b\n");
+        EXPECT_EQ(err, "[node-0] warn\n");
     }
 }
 
