@@ -181,6 +181,10 @@ TEST(KubeconfigYaml, RefusedDocuments) {
         {"- a\n", "invalid type: sequence, expected struct KubeConfig"},
         {"a: 1\n---\nb: 2\n", "deserializing from YAML containing more than one document is not supported"},
         {"a: 1\n---\n", "deserializing from YAML containing more than one document is not supported"},
+        // A fault in the first document, or a syntax error in a later one,
+        // is reported before the second document is.
+        {"clusters: 5\n---\nb: 1\n", "clusters: invalid type: integer `5`, expected a sequence"},
+        {"a: 1\n---\nb: [\n", "did not find expected node content"},
         {"clusters: null\n", "clusters: invalid type: unit value, expected a sequence"},
         {"clusters: ~\n", "expected a sequence"},
         {"clusters: ''\n", "invalid type: string \"\", expected a sequence"},

@@ -63,24 +63,34 @@ public:
     Composer(const Composer&) = delete;
     Composer& operator=(const Composer&) = delete;
 
-    // The first document's top node; nothing for a stream without documents.
-    Result<std::optional<YamlValue>> read_single_document() {
+    struct FirstDocument {
+        std::optional<YamlValue> root;  // nothing for a stream without documents
+        bool followed = false;          // another document comes after it
+    };
+
+    // The first document's top node. The rest of the stream is still read
+    // through, so that a syntax error anywhere in the text fails the read.
+    Result<FirstDocument> read_first_document() {
+        FirstDocument document;
         EventGuard start;
         if (auto ok = next(start); !ok) return tl::unexpected(std::move(ok.error()));
         EventGuard first;
         if (auto ok = next(first); !ok) return tl::unexpected(std::move(ok.error()));
-        if (first.event.type == YAML_STREAM_END_EVENT) return std::optional<YamlValue>{};
+        if (first.event.type == YAML_STREAM_END_EVENT) return document;
         EventGuard top;
         if (auto ok = next(top); !ok) return tl::unexpected(std::move(ok.error()));
         auto root = compose(top.event, 0);
         if (!root) return tl::unexpected(std::move(root.error()));
+        document.root = std::move(*root);
         EventGuard end;
         if (auto ok = next(end); !ok) return tl::unexpected(std::move(ok.error()));
-        EventGuard after;
-        if (auto ok = next(after); !ok) return tl::unexpected(std::move(ok.error()));
-        if (after.event.type != YAML_STREAM_END_EVENT)
-            return fail("deserializing from YAML containing more than one document is not supported");
-        return std::optional<YamlValue>(std::move(*root));
+        for (;;) {
+            EventGuard after;
+            if (auto ok = next(after); !ok) return tl::unexpected(std::move(ok.error()));
+            if (after.event.type == YAML_STREAM_END_EVENT) break;
+            document.followed = true;
+        }
+        return document;
     }
 
 private:
@@ -267,8 +277,20 @@ tl::unexpected<CommandError> missing(const YamlValue& node, const std::string& p
     return tl::unexpected(error_at(node, path, fmt::format("missing field `{}`", key)));
 }
 
-template <class Entry, class ReadEntry>
-Result<std::vector<Entry>> read_list(const YamlValue& node, const std::string& path, ReadEntry read_entry) {
+// One typed field of a record: read by `read` into `target`, refused when
+// the mapping names it a second time.
+template <class Target, class Read>
+Result<void> read_field(bool& seen, const YamlValue& value, const std::string& path, std::string_view key,
+                        Target& target, Read read) {
+    if (auto first = first_time(seen, value, path, key); !first) return first;
+    auto read_value = read(value, join_path(path, key));
+    if (!read_value) return tl::unexpected(std::move(read_value.error()));
+    target = std::move(*read_value);
+    return {};
+}
+
+template <class Entry, Result<Entry> (*read_entry)(const YamlValue&, const std::string&)>
+Result<std::vector<Entry>> read_list(const YamlValue& node, const std::string& path) {
     std::vector<Entry> list;
     if (node.node == YamlValue::Node::Scalar && node.is_empty_plain() && node.tag.empty()) return list;
     if (node.node != YamlValue::Node::Sequence) return invalid_type(node, path, "a sequence");
@@ -293,68 +315,25 @@ Result<ClusterData> read_cluster_data(const YamlValue& node, const std::string& 
     ClusterData data;
     bool seen_server = false, seen_ca = false;
     auto ok = visit_record(node, path, "struct ClusterData", [&](const std::string& key, const YamlValue& value) -> Result<void> {
-        if (key == "server") {
-            if (auto first = first_time(seen_server, value, path, key); !first) return first;
-            auto text = read_string(value, join_path(path, key));
-            if (!text) return tl::unexpected(std::move(text.error()));
-            data.server = std::move(*text);
-        } else if (key == "certificate-authority-data") {
-            if (auto first = first_time(seen_ca, value, path, key); !first) return first;
-            auto text = read_optional_string(value, join_path(path, key));
-            if (!text) return tl::unexpected(std::move(text.error()));
-            data.certificate_authority_data = std::move(*text);
-        } else {
-            return hold_extra(data.extra, key, value, path);
-        }
-        return {};
+        if (key == "server") return read_field(seen_server, value, path, key, data.server, read_string);
+        if (key == "certificate-authority-data")
+            return read_field(seen_ca, value, path, key, data.certificate_authority_data, read_optional_string);
+        return hold_extra(data.extra, key, value, path);
     });
     if (!ok) return tl::unexpected(std::move(ok.error()));
     if (!seen_server) return missing(node, path, "server");
     return data;
 }
 
-Result<ClusterEntry> read_cluster_entry(const YamlValue& node, const std::string& path) {
-    ClusterEntry entry;
-    bool seen_name = false, seen_cluster = false;
-    auto ok = visit_record(node, path, "struct ClusterEntry", [&](const std::string& key, const YamlValue& value) -> Result<void> {
-        if (key == "name") {
-            if (auto first = first_time(seen_name, value, path, key); !first) return first;
-            auto text = read_string(value, join_path(path, key));
-            if (!text) return tl::unexpected(std::move(text.error()));
-            entry.name = std::move(*text);
-        } else if (key == "cluster") {
-            if (auto first = first_time(seen_cluster, value, path, key); !first) return first;
-            auto data = read_cluster_data(value, join_path(path, key));
-            if (!data) return tl::unexpected(std::move(data.error()));
-            entry.cluster = std::move(*data);
-        }
-        return {};
-    });
-    if (!ok) return tl::unexpected(std::move(ok.error()));
-    if (!seen_name) return missing(node, path, "name");
-    if (!seen_cluster) return missing(node, path, "cluster");
-    return entry;
-}
-
 Result<ContextData> read_context_data(const YamlValue& node, const std::string& path) {
     ContextData data;
     bool seen_cluster = false, seen_user = false, seen_namespace = false;
     auto ok = visit_record(node, path, "struct ContextData", [&](const std::string& key, const YamlValue& value) -> Result<void> {
-        if (key == "cluster" || key == "user") {
-            const bool is_cluster = key == "cluster";
-            if (auto first = first_time(is_cluster ? seen_cluster : seen_user, value, path, key); !first) return first;
-            auto text = read_string(value, join_path(path, key));
-            if (!text) return tl::unexpected(std::move(text.error()));
-            (is_cluster ? data.cluster : data.user) = std::move(*text);
-        } else if (key == "namespace") {
-            if (auto first = first_time(seen_namespace, value, path, key); !first) return first;
-            auto text = read_optional_string(value, join_path(path, key));
-            if (!text) return tl::unexpected(std::move(text.error()));
-            data.namespace_ = std::move(*text);
-        } else {
-            return hold_extra(data.extra, key, value, path);
-        }
-        return {};
+        if (key == "cluster") return read_field(seen_cluster, value, path, key, data.cluster, read_string);
+        if (key == "user") return read_field(seen_user, value, path, key, data.user, read_string);
+        if (key == "namespace")
+            return read_field(seen_namespace, value, path, key, data.namespace_, read_optional_string);
+        return hold_extra(data.extra, key, value, path);
     });
     if (!ok) return tl::unexpected(std::move(ok.error()));
     if (!seen_cluster) return missing(node, path, "cluster");
@@ -362,88 +341,52 @@ Result<ContextData> read_context_data(const YamlValue& node, const std::string& 
     return data;
 }
 
-Result<ContextEntry> read_context_entry(const YamlValue& node, const std::string& path) {
-    ContextEntry entry;
-    bool seen_name = false, seen_context = false;
-    auto ok = visit_record(node, path, "struct ContextEntry", [&](const std::string& key, const YamlValue& value) -> Result<void> {
-        if (key == "name") {
-            if (auto first = first_time(seen_name, value, path, key); !first) return first;
-            auto text = read_string(value, join_path(path, key));
-            if (!text) return tl::unexpected(std::move(text.error()));
-            entry.name = std::move(*text);
-        } else if (key == "context") {
-            if (auto first = first_time(seen_context, value, path, key); !first) return first;
-            auto data = read_context_data(value, join_path(path, key));
-            if (!data) return tl::unexpected(std::move(data.error()));
-            entry.context = std::move(*data);
-        }
+// A list element: its `name` and its body under `body_key`; any other key
+// is read past and dropped.
+template <class Entry, class Body, class ReadBody>
+Result<Entry> read_named_entry(const YamlValue& node, const std::string& path, std::string_view expected,
+                               std::string_view body_key, Body Entry::*body, ReadBody read_body) {
+    Entry entry;
+    bool seen_name = false, seen_body = false;
+    auto ok = visit_record(node, path, expected, [&](const std::string& key, const YamlValue& value) -> Result<void> {
+        if (key == "name") return read_field(seen_name, value, path, key, entry.name, read_string);
+        if (key == body_key) return read_field(seen_body, value, path, key, entry.*body, read_body);
         return {};
     });
     if (!ok) return tl::unexpected(std::move(ok.error()));
     if (!seen_name) return missing(node, path, "name");
-    if (!seen_context) return missing(node, path, "context");
+    if (!seen_body) return missing(node, path, body_key);
     return entry;
 }
 
+Result<ClusterEntry> read_cluster_entry(const YamlValue& node, const std::string& path) {
+    return read_named_entry(node, path, "struct ClusterEntry", "cluster", &ClusterEntry::cluster, read_cluster_data);
+}
+
+Result<ContextEntry> read_context_entry(const YamlValue& node, const std::string& path) {
+    return read_named_entry(node, path, "struct ContextEntry", "context", &ContextEntry::context, read_context_data);
+}
+
 Result<UserEntry> read_user_entry(const YamlValue& node, const std::string& path) {
-    UserEntry entry;
-    bool seen_name = false, seen_user = false;
-    auto ok = visit_record(node, path, "struct UserEntry", [&](const std::string& key, const YamlValue& value) -> Result<void> {
-        if (key == "name") {
-            if (auto first = first_time(seen_name, value, path, key); !first) return first;
-            auto text = read_string(value, join_path(path, key));
-            if (!text) return tl::unexpected(std::move(text.error()));
-            entry.name = std::move(*text);
-        } else if (key == "user") {
-            if (auto first = first_time(seen_user, value, path, key); !first) return first;
-            auto read = read_value(value, join_path(path, key));
-            if (!read) return tl::unexpected(std::move(read.error()));
-            entry.user = std::move(*read);
-        }
-        return {};
-    });
-    if (!ok) return tl::unexpected(std::move(ok.error()));
-    if (!seen_name) return missing(node, path, "name");
-    if (!seen_user) return missing(node, path, "user");
-    return entry;
+    return read_named_entry(node, path, "struct UserEntry", "user", &UserEntry::user, read_value);
 }
 
 Result<KubeConfig> read_document(const YamlValue& node) {
     KubeConfig config;
     const std::string path;
-    bool seen[6] = {};
+    bool seen_api_version = false, seen_kind = false, seen_current = false;
+    bool seen_clusters = false, seen_contexts = false, seen_users = false;
     auto ok = visit_record(node, path, "struct KubeConfig", [&](const std::string& key, const YamlValue& value) -> Result<void> {
-        auto read_text = [&](int slot, std::string& field) -> Result<void> {
-            if (auto first = first_time(seen[slot], value, path, key); !first) return first;
-            auto text = read_string(value, key);
-            if (!text) return tl::unexpected(std::move(text.error()));
-            field = std::move(*text);
-            return {};
-        };
-        if (key == "apiVersion") return read_text(0, config.api_version);
-        if (key == "kind") return read_text(1, config.kind);
-        if (key == "current-context") return read_text(2, config.current_context);
-        if (key == "clusters") {
-            if (auto first = first_time(seen[3], value, path, key); !first) return first;
-            auto list = read_list<ClusterEntry>(value, key, read_cluster_entry);
-            if (!list) return tl::unexpected(std::move(list.error()));
-            config.clusters = std::move(*list);
-            return {};
-        }
-        if (key == "contexts") {
-            if (auto first = first_time(seen[4], value, path, key); !first) return first;
-            auto list = read_list<ContextEntry>(value, key, read_context_entry);
-            if (!list) return tl::unexpected(std::move(list.error()));
-            config.contexts = std::move(*list);
-            return {};
-        }
-        if (key == "users") {
-            if (auto first = first_time(seen[5], value, path, key); !first) return first;
-            auto list = read_list<UserEntry>(value, key, read_user_entry);
-            if (!list) return tl::unexpected(std::move(list.error()));
-            config.users = std::move(*list);
-            return {};
-        }
+        if (key == "apiVersion") return read_field(seen_api_version, value, path, key, config.api_version, read_string);
+        if (key == "kind") return read_field(seen_kind, value, path, key, config.kind, read_string);
+        if (key == "current-context")
+            return read_field(seen_current, value, path, key, config.current_context, read_string);
+        if (key == "clusters")
+            return read_field(seen_clusters, value, path, key, config.clusters, read_list<ClusterEntry, read_cluster_entry>);
+        if (key == "contexts")
+            return read_field(seen_contexts, value, path, key, config.contexts, read_list<ContextEntry, read_context_entry>);
+        if (key == "users")
+            return read_field(seen_users, value, path, key, config.users, read_list<UserEntry, read_user_entry>);
         return hold_extra(config.extra, key, value, path);
     });
     if (!ok) return tl::unexpected(std::move(ok.error()));
@@ -671,10 +614,17 @@ private:
 
 Result<KubeConfig> parse_kubeconfig(std::string_view text) {
     Composer composer(text);
-    auto root = composer.read_single_document();
-    if (!root) return tl::unexpected(std::move(root.error()));
-    if (!*root) return KubeConfig{};
-    return read_document(**root);
+    auto document = composer.read_first_document();
+    if (!document) return tl::unexpected(std::move(document.error()));
+    KubeConfig config;
+    if (document->root) {
+        auto read = read_document(*document->root);
+        if (!read) return read;
+        config = std::move(*read);
+    }
+    // Only a first document that reads without error gets this far.
+    if (document->followed) return fail("deserializing from YAML containing more than one document is not supported");
+    return config;
 }
 
 Result<std::string> kubeconfig_to_yaml(const KubeConfig& config) {
