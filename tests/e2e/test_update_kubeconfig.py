@@ -350,6 +350,13 @@ FAILURES = [
     Failure("no terminal for the picker", [], "Failed to get user selection", stdout="Fetching clusters...\n"),
     Failure("no HOME and no KUBECONFIG", ["research-k8s"], "HOME environment variable not set",
             env={"HOME": None}),
+    Failure("no HOME for the identity search", ["research-k8s"], "HOME environment variable not set",
+            env={"HOME": None, "KUBECONFIG": "kube.yaml"}),
+    # A terminated cluster named on the command line is still fetched from.
+    Failure("terminated cluster by name", ["old-k8s"],
+            "Failed to fetch kubeconfig via SSH: ssh: connect to host 203.0.113.7 port 22: Connection timed out\n",
+            stdout="Fetching kubeconfig from cluster 'old-k8s' (198.51.100.1)...\n", prepare=ssh_fails,
+            ssh_called=True),
     Failure("ssh fails", ["research-k8s"],
             "Failed to fetch kubeconfig via SSH: ssh: connect to host 203.0.113.7 port 22: Connection timed out\n",
             stdout=FETCH, prepare=ssh_fails, ssh_called=True),
