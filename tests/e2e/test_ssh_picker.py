@@ -42,7 +42,15 @@ def projects_line(data) -> str:
 
 def test_picker_refuses_unavailable_toggles_old_and_logs_in(zelk, platform):  # noqa: F811
     data = picker_account()
-    platform.set_scenario(demo_data.scenario_from(data))
+    # A running instance of the second project created at the same instant
+    # as one of the first: the first project's comes first even when its
+    # fetch ends last.
+    research, training = data["instances"]["proj_research"], data["instances"]["proj_training"]
+    training[0]["created_at"] = research[0]["created_at"]
+    s = demo_data.scenario_from(data)
+    s["routes"].insert(0, {"method": "GET", "path": "/v2/instances", "query": "project=proj_research",
+                           "responses": [demo_data.ok({"data": research, "next_cursor": None}, 0.5)]})
+    platform.set_scenario(s)
     ssh = Ssh(zelk)
     term = Terminal(zelk, ["ssh", "--node", "5", "--no-wait"], env(platform))
     scratch = f"{R}scratch | it_cpu | unknown | StatusNew | user_ada | unknown age [unavailable]{E}"
