@@ -121,6 +121,11 @@ TEST(WaitForInstancesRunning, ExpectedCountAndStatusDecideTheEnd) {
          "\r\x1b[K⠋ [00:00] Allocated | Instances: 1/3", std::nullopt},
         {"ready but still open", bid("Open"), json::array({instance("i1", "h1"), instance("i2", "h2")}), std::nullopt,
          "\r\x1b[K⠋ [00:00] Open | Instances: 2/2", std::nullopt},
+        // A negative count is below any number of ready instances.
+        {"negative count", bid("Allocated", 5), json::array({instance("i1", "")}), -1,
+         "\r\x1b[K⠋ [00:00] Allocated | Instances: 0/-1 (1 provisioning)\n\nAll 0 instance(s) are now running!\n"
+         "Use 'zelk ssh train' to connect.\n",
+         false},
         {"terminated", bid("Terminated"), json::array({instance("i1", "")}), std::nullopt,
          "\r\x1b[K⠋ [00:00] Terminated | Instances: 0/2 (1 provisioning)\n", true},
     };
@@ -147,13 +152,26 @@ TEST(WaitForInstancesRunning, ExpectedCountAndStatusDecideTheEnd) {
 
 TEST(WaitForInstancesRunning, GivesUpAfterTenMinutes) {
     StandInPlatform platform(scenario({ok(bid("Open"))}, {page(json::array())}));
+    // Time moves only inside the injected sleep, 100 s at a time, so the
+    // polls, frames and elapsed texts are the same on every run however
+    // long the requests take.
     FakeTime time(seconds(100));
     auto [result, out] = run_wait(platform, time, std::nullopt);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "Timeout waiting for instances to start (10 minutes)");
-    // Polls at 0, 100, ... 600 seconds; the one due at 700 is not made.
+    // Polls at 0, 100, ... 600 seconds (600 is not past the limit), one
+    // frame each; the one due at 700 is not made.
+    EXPECT_EQ(out, opening +
+                       "\r\x1b[K⠋ [00:00] Open | Instances: 0/2"
+                       "\r\x1b[K⠙ [01:40] Open | Instances: 0/2"
+                       "\r\x1b[K⠹ [03:20] Open | Instances: 0/2"
+                       "\r\x1b[K⠸ [05:00] Open | Instances: 0/2"
+                       "\r\x1b[K⠼ [06:40] Open | Instances: 0/2"
+                       "\r\x1b[K⠴ [08:20] Open | Instances: 0/2"
+                       "\r\x1b[K⠦ [10:00] Open | Instances: 0/2"
+                       "\n");
+    EXPECT_EQ(time.sleeps, std::vector<steady_clock::duration>(7, seconds(2)));
     EXPECT_EQ(platform.targets().size(), 14u);
-    EXPECT_TRUE(out.ends_with("\r\x1b[K⠦ [10:00] Open | Instances: 0/2\n")) << out;
 }
 
 TEST(FormatElapsed, MinutesAndSeconds) {
