@@ -18,6 +18,9 @@ TEST(CreateBidRequest, LimitPriceHasTwoDecimalsRoundedHalfToEven) {
     const std::pair<double, std::string> cases[] = {
         {2.5, "$2.50"},   {10, "$10.00"},  {3000, "$3000.00"}, {0.125, "$0.12"},
         {0.375, "$0.38"}, {1.005, "$1.00"}, {-1.5, "$-1.50"},  {1234567.891, "$1234567.89"},
+        // Exactly halfway goes to even; a double just above or below half
+        // rounds by its exact value.
+        {0.625, "$0.62"}, {0.875, "$0.88"}, {2.675, "$2.67"},  {0.015, "$0.01"}, {0.005, "$0.01"},
     };
     for (const auto& [price, text] : cases) EXPECT_EQ(format_limit_price(price), text) << price;
 }
