@@ -203,6 +203,9 @@ TEST(KubeconfigYaml, RefusedDocuments) {
         {"users:\n- name: x\n", "users[0]: missing field `user`"},
         {"users:\n- 1.5\n", "invalid type: floating point `1.5`, expected struct UserEntry"},
         {"users:\n- name: x\n  user: {a: 1, a: 2}\n", "duplicate entry"},
+        {"users:\n- name: x\n  user: {k: {0x10: a, 16: b}}\n", "duplicate entry with key integer `16`"},
+        {"users:\n- name: x\n  user: {? [a, {b: 1, c: 2}] : x, ? [a, {c: 2, b: 1}] : y}\n", "duplicate entry"},
+        {"x: [{a: 1, 'a': 2}]\n", "duplicate entry"},
         {"current-context: [a]\n", "invalid type: sequence, expected a string"},
         {"? [a]\n: b\n", "invalid type: sequence, expected field identifier"},
         {"a: *nowhere\n", "unknown anchor"},
@@ -304,6 +307,20 @@ TEST(KubeconfigYaml, EqualityIsSemantic) {
     EXPECT_FALSE(user("{a: 1}") == user("{a: 1.0}"));
     EXPECT_FALSE(user("[x, y]") == user("[y, x]"));
     EXPECT_FALSE(user("!t {a: 1}") == user("{a: 1}"));
+
+    // The key that finds repeated mapping keys agrees with == on every pair.
+    const char* const bodies[] = {
+        "null", "~", "''", "true", "True", "false", "1", "01", "0x1", "+1", "1.0", "1e0", "-0.0", "0.0", ".nan",
+        ".NaN", ".inf", "-.inf", "'1'", "a", "'a'", "!t a", "[a, b]", "[b, a]", "[[a], b]", "[a, [b]]",
+        "{a: 1, b: 2}", "{b: 2, a: 1}", "{a: 1}", "{'1': a}", "{1: a}", "123456789012345678901234567890123456789",
+    };
+    for (const char* a : bodies) {
+        for (const char* b : bodies) {
+            const YamlValue x = user(a).user;
+            const YamlValue y = user(b).user;
+            EXPECT_EQ(x == y, equality_key(x) == equality_key(y)) << a << " / " << b;
+        }
+    }
 
     auto cluster = [](const std::string& body) {
         return read("clusters:\n- name: c\n  cluster: " + body + "\n").clusters.at(0);

@@ -1,9 +1,14 @@
 #include "commands/kubernetes/kubeconfig_model.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <regex>
+#include <string_view>
+#include <unordered_map>
+
+#include <fmt/format.h>
 
 namespace zelk::commands::kubernetes {
 
@@ -97,7 +102,84 @@ bool scalar_equal(const YamlValue& a, const YamlValue& b, YamlKind kind) {
     }
 }
 
+// Appends `part` so that no two different sequences of parts give the
+// same text.
+void append_part(std::string& out, std::string_view part) {
+    out += std::to_string(part.size());
+    out += ':';
+    out += part;
+}
+
+std::string int_text(__int128 value) {
+    const bool negative = value < 0;
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(value) : value;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return negative ? "-" + digits : digits;
+}
+
 }  // namespace
+
+std::string equality_key(const YamlValue& value) {
+    std::string key;
+    append_part(key, value.tag);
+    switch (value.kind()) {
+    case YamlKind::Null:
+        key += 'n';
+        break;
+    case YamlKind::Bool:
+        key += (value.text[0] == 't' || value.text[0] == 'T') ? "b1" : "b0";
+        break;
+    case YamlKind::Int:
+        // Whole numbers too large to hold compare by their text, as == does.
+        if (const auto number = int_value(value.text)) {
+            key += 'i';
+            key += int_text(*number);
+        } else {
+            key += 'I';
+            key += value.text;
+        }
+        break;
+    case YamlKind::Float: {
+        const double number = float_value(value.text);
+        key += 'f';
+        if (std::isnan(number)) {
+            key += "nan";
+        } else {
+            // Shortest text that reads back as the same double; -0 equals 0.
+            key += fmt::format("{}", number == 0.0 ? 0.0 : number);
+        }
+        break;
+    }
+    case YamlKind::String:
+        key += 's';
+        key += value.text;
+        break;
+    case YamlKind::Sequence:
+        key += '[';
+        for (const auto& item : value.items) append_part(key, equality_key(item));
+        break;
+    case YamlKind::Mapping: {
+        // Entry order does not matter to ==.
+        std::vector<std::string> entries;
+        entries.reserve(value.entries.size());
+        for (const auto& entry : value.entries) {
+            std::string text;
+            append_part(text, equality_key(entry.key));
+            append_part(text, equality_key(entry.value));
+            entries.push_back(std::move(text));
+        }
+        std::sort(entries.begin(), entries.end());
+        key += '{';
+        for (const auto& entry : entries) append_part(key, entry);
+        break;
+    }
+    }
+    return key;
+}
 
 YamlValue YamlValue::null() { return YamlValue{}; }
 
@@ -147,16 +229,14 @@ bool operator==(const YamlValue& a, const YamlValue& b) {
         return a.items == b.items;
     case YamlKind::Mapping: {
         if (a.entries.size() != b.entries.size()) return false;
+        // Keys looked up by their equality key: a large credentials mapping
+        // costs no more than a pass over both sides.
+        std::unordered_map<std::string, const YamlValue*> others;
+        others.reserve(b.entries.size());
+        for (const auto& other : b.entries) others.emplace(equality_key(other.key), &other.value);
         for (const auto& entry : a.entries) {
-            bool found = false;
-            for (const auto& other : b.entries) {
-                if (entry.key == other.key) {
-                    if (!(entry.value == other.value)) return false;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) return false;
+            const auto found = others.find(equality_key(entry.key));
+            if (found == others.end() || !(entry.value == *found->second)) return false;
         }
         return true;
     }

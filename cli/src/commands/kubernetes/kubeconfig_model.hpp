@@ -54,6 +54,11 @@ struct YamlEntry {
 // tags equal. Scalar style and spelling do not matter.
 bool operator==(const YamlValue& a, const YamlValue& b);
 
+// A text that two values share exactly when they are equal under ==, so
+// that the keys of a large mapping can be checked for repeats by sorting
+// or hashing instead of comparing every pair.
+std::string equality_key(const YamlValue& value);
+
 // How a plain scalar of this text resolves.
 YamlKind resolve_plain_scalar(const std::string& text);
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -231,26 +232,31 @@ Result<std::optional<std::string>> read_optional_string(const YamlValue& node, c
     return std::optional<std::string>(node.text);
 }
 
-// A generic value: kept whole, but a mapping may not hold one key twice.
-Result<YamlValue> read_value(const YamlValue& node, const std::string& path) {
+// No mapping anywhere in the value holds one key twice.
+Result<void> check_value(const YamlValue& node, const std::string& path) {
     if (node.node == YamlValue::Node::Mapping) {
-        for (std::size_t i = 0; i < node.entries.size(); ++i) {
-            for (std::size_t j = i + 1; j < node.entries.size(); ++j) {
-                if (node.entries[i].key == node.entries[j].key) {
-                    return tl::unexpected(error_at(node.entries[j].key, path,
-                                                   fmt::format("duplicate entry with key {}",
-                                                               describe(node.entries[j].key))));
-                }
+        std::unordered_set<std::string> keys;
+        keys.reserve(node.entries.size());
+        for (const auto& entry : node.entries) {
+            if (!keys.insert(equality_key(entry.key)).second) {
+                return tl::unexpected(
+                    error_at(entry.key, path, fmt::format("duplicate entry with key {}", describe(entry.key))));
             }
         }
     }
     for (const auto& item : node.items) {
-        if (auto ok = read_value(item, path); !ok) return ok;
+        if (auto ok = check_value(item, path); !ok) return ok;
     }
     for (const auto& entry : node.entries) {
-        if (auto ok = read_value(entry.key, path); !ok) return ok;
-        if (auto ok = read_value(entry.value, path); !ok) return ok;
+        if (auto ok = check_value(entry.key, path); !ok) return ok;
+        if (auto ok = check_value(entry.value, path); !ok) return ok;
     }
+    return {};
+}
+
+// A generic value: kept whole once it is known to hold no repeated keys.
+Result<YamlValue> read_value(const YamlValue& node, const std::string& path) {
+    if (auto ok = check_value(node, path); !ok) return tl::unexpected(std::move(ok.error()));
     return node;
 }
 
