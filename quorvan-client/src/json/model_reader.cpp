@@ -5,11 +5,6 @@
 
 namespace quorvan::json {
 
-namespace {
-
-// Ends an array or object after a failure inside it: a failure still without
-// a position (missing field, invalid length, ...) points past the closing
-// bracket when one follows.
 bool close_after_failure(Reader& reader, bool array) {
     if (reader.pending()) {
         if (array)
@@ -20,6 +15,8 @@ bool close_after_failure(Reader& reader, bool array) {
     }
     return false;
 }
+
+namespace {
 
 bool fail_eof_value(Reader& reader) { return reader.fail_peek("EOF while parsing a value"); }
 
@@ -199,20 +196,7 @@ bool deserialize_model(Reader& reader, const ModelDescriptor& model, void* objec
 }
 
 bool deserialize_model_list(Reader& reader, const ModelDescriptor& model, void* vector) {
-    reader.skip_whitespace();
-    const int c = reader.peek();
-    if (c == -1) return fail_eof_value(reader);
-    if (c != '[') return reader.fail_invalid_type("a sequence");
-    if (!reader.enter_nesting()) return false;
-    reader.advance();
-    bool first = true;
-    bool more = false;
-    for (;;) {
-        if (!reader.array_step(first, more)) return false;
-        if (!more) break;
-        if (!deserialize_model(reader, model, model.emplace_back(vector))) return close_after_failure(reader, true);
-    }
-    return reader.end_array();
+    return read_sequence(reader, [&](Reader& r) { return deserialize_model(r, model, model.emplace_back(vector)); });
 }
 
 bool read_text(Reader& reader, std::string& out) {
@@ -273,20 +257,7 @@ bool read_boolean(Reader& reader, bool& out) {
 }
 
 bool read_text_list(Reader& reader, std::vector<std::string>& out) {
-    reader.skip_whitespace();
-    const int c = reader.peek();
-    if (c == -1) return fail_eof_value(reader);
-    if (c != '[') return reader.fail_invalid_type("a sequence");
-    if (!reader.enter_nesting()) return false;
-    reader.advance();
-    bool first = true;
-    bool more = false;
-    for (;;) {
-        if (!reader.array_step(first, more)) return false;
-        if (!more) break;
-        if (!read_text(reader, out.emplace_back())) return close_after_failure(reader, true);
-    }
-    return reader.end_array();
+    return read_sequence(reader, [&](Reader& r) { return read_text(r, out.emplace_back()); });
 }
 
 bool read_enum(Reader& reader, const EnumDescriptor& enumeration, std::uint8_t& out) {

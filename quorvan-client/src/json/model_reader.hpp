@@ -41,6 +41,31 @@ bool read_enum(Reader& reader, const EnumDescriptor& enumeration, std::uint8_t& 
 // After the body's value: only whitespace may follow ("trailing characters").
 bool finish_body(Reader& reader);
 
+// Ends an array or object after a failure inside it: a failure still without
+// a position (missing field, invalid length, ...) points past the closing
+// bracket when one follows. Always gives false.
+bool close_after_failure(Reader& reader, bool array);
+
+// Reads a JSON array at the reader's position, calling `read_element(reader)`
+// for each element; every list in the models reads the same way.
+template <class ReadElement>
+bool read_sequence(Reader& reader, ReadElement&& read_element) {
+    reader.skip_whitespace();
+    const int c = reader.peek();
+    if (c == -1) return reader.fail_peek("EOF while parsing a value");
+    if (c != '[') return reader.fail_invalid_type("a sequence");
+    if (!reader.enter_nesting()) return false;
+    reader.advance();
+    bool first = true;
+    bool more = false;
+    for (;;) {
+        if (!reader.array_step(first, more)) return false;
+        if (!more) break;
+        if (!read_element(reader)) return close_after_failure(reader, true);
+    }
+    return reader.end_array();
+}
+
 template <class T>
 Decoded<T> decode_model(std::string_view body, const ModelDescriptor& model) {
     Reader reader(body);

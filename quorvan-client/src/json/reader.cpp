@@ -455,23 +455,36 @@ bool Reader::skip_value() {
 
 // ---- arrays and objects ---------------------------------------------------
 
-bool Reader::array_step(bool& first, bool& more) {
+// The part that arrays and objects share: a ',' between members, none
+// before the first. Leaves the next byte in `c`; `closed` when `close` came
+// where a member could end the container.
+bool Reader::member_separator(bool& first, int& c, char close, bool& closed) {
+    const bool in_list = close == ']';
     skip_whitespace();
-    int c = peek();
-    if (c == ']') {
-        more = false;
-        return true;
-    }
+    c = peek();
+    closed = c == close;
+    if (closed) return true;
     if (c == ',' && !first) {
         ++pos_;
         skip_whitespace();
         c = peek();
     } else if (c == -1) {
-        return fail_peek("EOF while parsing a list");
+        return fail_peek(in_list ? "EOF while parsing a list" : "EOF while parsing an object");
     } else if (first) {
         first = false;
     } else {
-        return fail_peek("expected `,` or `]`");
+        return fail_peek(in_list ? "expected `,` or `]`" : "expected `,` or `}`");
+    }
+    return true;
+}
+
+bool Reader::array_step(bool& first, bool& more) {
+    int c = 0;
+    bool closed = false;
+    if (!member_separator(first, c, ']', closed)) return false;
+    if (closed) {
+        more = false;
+        return true;
     }
     if (c == ']') return fail_peek("trailing comma");
     if (c == -1) return fail_peek("EOF while parsing a value");
@@ -497,22 +510,12 @@ bool Reader::end_array() {
 }
 
 bool Reader::object_step(bool& first, bool& more) {
-    skip_whitespace();
-    int c = peek();
-    if (c == '}') {
+    int c = 0;
+    bool closed = false;
+    if (!member_separator(first, c, '}', closed)) return false;
+    if (closed) {
         more = false;
         return true;
-    }
-    if (c == ',' && !first) {
-        ++pos_;
-        skip_whitespace();
-        c = peek();
-    } else if (c == -1) {
-        return fail_peek("EOF while parsing an object");
-    } else if (first) {
-        first = false;
-    } else {
-        return fail_peek("expected `,` or `}`");
     }
     if (c == '"') {
         more = true;

@@ -120,6 +120,7 @@ public:
     bool fail_invalid_type(std::string_view expected);
 
 private:
+    bool member_separator(bool& first, int& c, char close, bool& closed);
     bool scan_number(bool skipping, Number* out);
     bool read_string_raw(std::string& scratch, std::string_view& out, bool validate_utf8);
     bool skip_string();

@@ -40,26 +40,7 @@ bool read_loc_inner(json::Reader& reader, ValidationErrorLocInner& out) {
 
 bool read_loc(json::Reader& reader, void* target) {
     auto& loc = *static_cast<std::vector<ValidationErrorLocInner>*>(target);
-    reader.skip_whitespace();
-    const int c = reader.peek();
-    if (c == -1) return reader.fail_peek("EOF while parsing a value");
-    if (c != '[') return reader.fail_invalid_type("a sequence");
-    if (!reader.enter_nesting()) return false;
-    reader.advance();
-    bool first = true;
-    bool more = false;
-    for (;;) {
-        if (!reader.array_step(first, more)) return false;
-        if (!more) break;
-        if (!read_loc_inner(reader, loc.emplace_back())) {
-            if (reader.pending()) {
-                reader.end_array();
-                reader.fix_position();
-            }
-            return false;
-        }
-    }
-    return reader.end_array();
+    return json::read_sequence(reader, [&](json::Reader& r) { return read_loc_inner(r, loc.emplace_back()); });
 }
 
 constexpr json::FieldDescriptor validation_error_fields[] = {
