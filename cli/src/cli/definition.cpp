@@ -105,9 +105,9 @@ constexpr const char* kBidNameHelp = "Bid name or FID (interactive if omitted)";
 
 }  // namespace
 
-const ArgDef* CommandDef::find_long(std::string_view name) const {
+const ArgDef* CommandDef::find_long(std::string_view wanted) const {
     for (const auto& a : args) {
-        if (a.kind != ArgKind::Positional && a.long_name == name) return &a;
+        if (a.kind != ArgKind::Positional && a.long_name == wanted) return &a;
     }
     return nullptr;
 }
@@ -126,9 +126,9 @@ const ArgDef* CommandDef::find_arg(std::string_view id) const {
     return nullptr;
 }
 
-const CommandDef* CommandDef::find_subcommand(std::string_view name) const {
+const CommandDef* CommandDef::find_subcommand(std::string_view wanted) const {
     for (const auto& s : subcommands) {
-        if (s.name == name) return &s;
+        if (s.name == wanted) return &s;
     }
     return nullptr;
 }

@@ -53,7 +53,7 @@ ApiConfiguration configuration(const StandInPlatform& platform) {
 
 // Time that passes only when the loop sleeps, by `step` per sleep.
 struct FakeTime {
-    explicit FakeTime(steady_clock::duration step) : step(step) {}
+    explicit FakeTime(steady_clock::duration per_sleep) : step(per_sleep) {}
     steady_clock::duration step;
     steady_clock::time_point now{std::chrono::hours(1000)};
     std::vector<steady_clock::duration> sleeps;
