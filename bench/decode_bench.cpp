@@ -29,8 +29,8 @@ std::string make_bid_page(std::size_t count) {
             R"({{"fid":"bid_{:08x}a1b2c3d4","name":"training-run-{}","project":"proj_7f3a9c0e1d2b","created_by":"user_{:06}",)"
             R"("created_at":"2024-05-{:02}T{:02}:{:02}:00.123456Z","deactivated_at":{},"limit_price":"${}.{:02}",)"
             R"("instance_quantity":{},"instance_type":"it_{:04}","region":"{}","instances":[)",
-            i, i, i % 977, 1 + i % 28, i % 24, i % 60, i % 3 ? "null" : "\"2024-06-01T00:00:00Z\"", 1 + i % 40,
-            i % 100, 1 + i % 8, i % 37, i % 2 ? "us-central1-a" : "eu-west1-b");
+            i, i, i % 977, 1 + i % 28, i % 24, i % 60, i % 3 ? "null" : "\"2024-06-01T00:00:00Z\"", 1 + i % 40, i % 100,
+            1 + i % 8, i % 37, i % 2 ? "us-central1-a" : "eu-west1-b");
         for (std::size_t k = 0; k < 1 + i % 4; ++k) body += fmt::format(R"({}"inst_{:08x}_{}")", k ? "," : "", i, k);
         body += fmt::format(
             R"(],"launch_specification":{{"volumes":["vol_{:06}"],"ssh_keys":["sshkey_a1b2c3","sshkey_{:06}"],)"

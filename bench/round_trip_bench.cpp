@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "../tests/unit/http/stand_in_platform.hpp"
+#include "apis/instance_types_api.hpp"
 #include "apis/kubernetes_clusters_api.hpp"
 #include "apis/profile_api.hpp"
-#include "apis/instance_types_api.hpp"
 #include "apis/spot_api.hpp"
 #include "http/drive.hpp"
 
@@ -32,12 +32,12 @@ constexpr double kDelaySeconds = 0.1;
 json delayed(json body) { return {{"status", 200}, {"delay", kDelaySeconds}, {"json", std::move(body)}}; }
 
 zelk_test::StandInPlatform& platform() {
-    static zelk_test::StandInPlatform server(json{
-        {"routes",
-         {zelk_test::route("GET", "/v2/spot/bids", {delayed({{"data", json::array()}, {"next_cursor", nullptr}})}),
-          zelk_test::route("GET", "/v2/instance-types", {delayed(json::array())}),
-          zelk_test::route("GET", "/v2/me/teammates", {delayed(json::array())}),
-          zelk_test::route("GET", "/v2/kubernetes/clusters", {delayed(json::array())})}}});
+    static zelk_test::StandInPlatform server(
+        json{{"routes",
+              {zelk_test::route("GET", "/v2/spot/bids", {delayed({{"data", json::array()}, {"next_cursor", nullptr}})}),
+               zelk_test::route("GET", "/v2/instance-types", {delayed(json::array())}),
+               zelk_test::route("GET", "/v2/me/teammates", {delayed(json::array())}),
+               zelk_test::route("GET", "/v2/kubernetes/clusters", {delayed(json::array())})}}});
     return server;
 }
 
@@ -110,8 +110,8 @@ void BM_FiveProjectFetch(benchmark::State& state) {
         [](const ApiConfiguration& c) {
             std::vector<Member> members;
             for (int i = 1; i <= 5; ++i) {
-                members.push_back(counted(quorvan::apis::get_kubernetes_clusters_v2_kubernetes_clusters_get(
-                    c, "proj_" + std::to_string(i))));
+                members.push_back(counted(
+                    quorvan::apis::get_kubernetes_clusters_v2_kubernetes_clusters_get(c, "proj_" + std::to_string(i))));
             }
             return quorvan::http::join_all(*c.http_client, std::move(members)).has_value();
         },

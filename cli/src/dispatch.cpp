@@ -34,28 +34,26 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 
 Result<void> route(cli::InstanceCommands command) {
     namespace instance = commands::instance;
-    return std::visit(
-        Overloaded{
-            [](cli::instance::List& r) { return instance::run_instance_list(std::move(r)); },
-            [](cli::instance::Create& r) { return instance::run_instance_create(std::move(r)); },
-            [](cli::instance::Delete& r) { return instance::run_instance_delete(std::move(r)); },
-            [](cli::instance::Info& r) { return instance::run_instance_info(std::move(r)); },
-            [](cli::instance::ListTypes& r) { return instance::run_instance_list_types(std::move(r)); },
-            [](cli::SshArgs& r) { return commands::ssh::run_ssh(std::move(r)); },
-        },
-        command);
+    return std::visit(Overloaded{
+                          [](cli::instance::List& r) { return instance::run_instance_list(std::move(r)); },
+                          [](cli::instance::Create& r) { return instance::run_instance_create(std::move(r)); },
+                          [](cli::instance::Delete& r) { return instance::run_instance_delete(std::move(r)); },
+                          [](cli::instance::Info& r) { return instance::run_instance_info(std::move(r)); },
+                          [](cli::instance::ListTypes& r) { return instance::run_instance_list_types(std::move(r)); },
+                          [](cli::SshArgs& r) { return commands::ssh::run_ssh(std::move(r)); },
+                      },
+                      command);
 }
 
 Result<void> route(cli::K8sCommands command) {
     namespace kubernetes = commands::kubernetes;
-    return std::visit(
-        Overloaded{
-            [](cli::k8s::List& r) { return kubernetes::run_k8s_list(std::move(r)); },
-            [](cli::k8s::Info& r) { return kubernetes::run_k8s_info(std::move(r)); },
-            [](cli::k8s::Ssh& r) { return kubernetes::run_k8s_ssh(std::move(r)); },
-            [](cli::k8s::UpdateKubeconfig& r) { return kubernetes::run_update_kubeconfig(std::move(r)); },
-        },
-        command);
+    return std::visit(Overloaded{
+                          [](cli::k8s::List& r) { return kubernetes::run_k8s_list(std::move(r)); },
+                          [](cli::k8s::Info& r) { return kubernetes::run_k8s_info(std::move(r)); },
+                          [](cli::k8s::Ssh& r) { return kubernetes::run_k8s_ssh(std::move(r)); },
+                          [](cli::k8s::UpdateKubeconfig& r) { return kubernetes::run_update_kubeconfig(std::move(r)); },
+                      },
+                      command);
 }
 
 Result<void> route(cli::Commands command) {

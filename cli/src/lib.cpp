@@ -135,10 +135,9 @@ bool convert_args(PyObject* object, std::vector<std::string>& out) {
 
 zelk::util::RunOutcome run_cli(std::vector<std::string> args) {
     zelk::util::RunOutcome outcome;
-    Py_BEGIN_ALLOW_THREADS
-    outcome = zelk::util::run_guarded([&args] { return zelk::dispatch_command(std::move(args)); });
-    Py_END_ALLOW_THREADS
-    return outcome;
+    Py_BEGIN_ALLOW_THREADS outcome =
+        zelk::util::run_guarded([&args] { return zelk::dispatch_command(std::move(args)); });
+    Py_END_ALLOW_THREADS return outcome;
 }
 
 PyObject* run_from_python(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

@@ -21,8 +21,7 @@ Operation<std::vector<quorvan::models::BidModel>> list_bids(const ApiConfigurati
                                                             std::optional<std::int32_t> limit);
 
 // Every bid with this name, of any status, over all pages.
-Operation<std::vector<quorvan::models::BidModel>> find_bids_by_name(const ApiConfiguration& config,
-                                                                    std::string name);
+Operation<std::vector<quorvan::models::BidModel>> find_bids_by_name(const ApiConfiguration& config, std::string name);
 
 Operation<quorvan::models::BidModel> get_bid(const ApiConfiguration& config, std::string bid_fid);
 

@@ -28,8 +28,8 @@ Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& c
     co_return out;
 }
 
-Operation<std::vector<models::InstanceModel>> list_bid_instances(const ApiConfiguration& config,
-                                                                 std::string project, std::string bid_fid) {
+Operation<std::vector<models::InstanceModel>> list_bid_instances(const ApiConfiguration& config, std::string project,
+                                                                 std::string bid_fid) {
     apis::GetInstancesQuery query;
     query.project = project;
     query.bid_fid_in = {bid_fid};
@@ -44,7 +44,7 @@ Operation<std::vector<models::InstanceModel>> list_bid_instances(const ApiConfig
 }
 
 Operation<std::vector<models::KubernetesClusterModel>> list_kubernetes_clusters(const ApiConfiguration& config,
-                                                                               std::string project) {
+                                                                                std::string project) {
     const Instant start = start_instant();
     auto request = apis::get_kubernetes_clusters_v2_kubernetes_clusters_get(config, project);
     auto r = co_await request;

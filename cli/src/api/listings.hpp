@@ -24,8 +24,8 @@ Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& c
 Operation<std::vector<quorvan::models::InstanceModel>> list_bid_instances(const ApiConfiguration& config,
                                                                           std::string project, std::string bid_fid);
 
-Operation<std::vector<quorvan::models::KubernetesClusterModel>> list_kubernetes_clusters(
-    const ApiConfiguration& config, std::string project);
+Operation<std::vector<quorvan::models::KubernetesClusterModel>> list_kubernetes_clusters(const ApiConfiguration& config,
+                                                                                         std::string project);
 
 Operation<quorvan::models::KubernetesClusterModel> get_kubernetes_cluster(const ApiConfiguration& config,
                                                                           std::string cluster_fid);

@@ -33,7 +33,8 @@ Operation<models::ProjectModel> select_project(const ApiConfiguration& config, s
     if (project) {
         auto kept = retain_projects_named_or_fid(std::move(*projects), *project);
         if (kept.empty()) co_return fail(fmt::format("Project '{}' not found", *project));
-        if (kept.size() > 1) co_return fail(fmt::format("Multiple projects match '{}', use FID to disambiguate", *project));
+        if (kept.size() > 1)
+            co_return fail(fmt::format("Multiple projects match '{}', use FID to disambiguate", *project));
         co_return std::move(kept.front());
     }
     if (projects->size() == 1) co_return std::move(projects->front());
@@ -84,7 +85,8 @@ Operation<BidWithInstances> select_bid_with_instances(const ApiConfiguration& co
     auto instances = co_await listing;
     if (!instances) co_return tl::unexpected(std::move(instances.error()));
     if (instances->empty()) {
-        co_return fail(fmt::format("No instances found for bid '{}'. The bid may not have any instances yet.", bid.name));
+        co_return fail(
+            fmt::format("No instances found for bid '{}'. The bid may not have any instances yet.", bid.name));
     }
     output::name_natural_order(*instances);
     fmt::print("Found {} instance(s) for bid '{}'\n", instances->size(), bid.name);

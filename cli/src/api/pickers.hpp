@@ -32,8 +32,8 @@ Operation<quorvan::models::ProjectModel> select_project(const ApiConfiguration& 
 
 // A text starting with "clust_" is a cluster FID, fetched directly; any other
 // is a cluster name within the project, picked from when several share it.
-Operation<quorvan::models::KubernetesClusterModel> select_cluster(const ApiConfiguration& config,
-                                                                  std::string project, std::string cluster);
+Operation<quorvan::models::KubernetesClusterModel> select_cluster(const ApiConfiguration& config, std::string project,
+                                                                  std::string cluster);
 
 // The bid of this name (picked from when several share it) and its instances.
 Operation<BidWithInstances> select_bid_with_instances(const ApiConfiguration& config, std::string bid_name);

@@ -27,11 +27,10 @@ std::uint64_t count_ready(const std::vector<models::InstanceModel>& instances) {
     return ready;
 }
 
-std::string status_text(const models::BidModel& bid, std::uint64_t ready, std::int32_t expected,
-                        std::uint64_t total) {
+std::string status_text(const models::BidModel& bid, std::uint64_t ready, std::int32_t expected, std::uint64_t total) {
     if (total > ready) {
-        return fmt::format("{} | Instances: {}/{} ({} provisioning)", models::variant_name(bid.status), ready,
-                           expected, total - ready);
+        return fmt::format("{} | Instances: {}/{} ({} provisioning)", models::variant_name(bid.status), ready, expected,
+                           total - ready);
     }
     return fmt::format("{} | Instances: {}/{}", models::variant_name(bid.status), ready, expected);
 }

@@ -28,8 +28,15 @@ bool probe(const std::string& destination) {
 }  // namespace
 
 std::vector<std::string> ssh_probe_argv(const std::string& destination) {
-    return {"ssh", "-o", "ConnectTimeout=5", "-o", "StrictHostKeyChecking=accept-new", "-o", "BatchMode=yes",
-            "ubuntu@" + destination, "true"};
+    return {"ssh",
+            "-o",
+            "ConnectTimeout=5",
+            "-o",
+            "StrictHostKeyChecking=accept-new",
+            "-o",
+            "BatchMode=yes",
+            "ubuntu@" + destination,
+            "true"};
 }
 
 Result<void> wait_for_ssh_ready(const std::string& destination, const WaitClock& clock) {
@@ -49,8 +56,7 @@ Result<void> wait_for_ssh_ready(const std::string& destination, const WaitClock&
             return {};
         }
         const auto frame = term::spinner_frame(cycle++);
-        fmt::print("\r\x1b[K{} [{}] Waiting for SSH on {}...", frame, format_elapsed(clock.now() - start),
-                   destination);
+        fmt::print("\r\x1b[K{} [{}] Waiting for SSH on {}...", frame, format_elapsed(clock.now() - start), destination);
         std::fflush(stdout);
         clock.sleep(probe_interval);
     }

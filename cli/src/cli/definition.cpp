@@ -96,8 +96,7 @@ CommandDef help_command() {
     return c;
 }
 
-constexpr const char* kSshAbout =
-    "SSH into an instance by spot bid name, or interactively select an instance";
+constexpr const char* kSshAbout = "SSH into an instance by spot bid name, or interactively select an instance";
 constexpr const char* kJsonHelp = "Output JSON for automation";
 constexpr const char* kClusterHelp = "Cluster name or FID (interactive if omitted)";
 constexpr const char* kIdentityHelp = "Path to SSH identity file (auto-detected if omitted)";
@@ -142,42 +141,36 @@ std::vector<const ArgDef*> CommandDef::positionals() const {
 }
 
 CommandDef add_ssh_args(CommandDef c) {
-    c.args.push_back(positional(
-        "bid_name", "Spot bid name to connect to (if not provided, shows interactive picker)"));
+    c.args.push_back(positional("bid_name", "Spot bid name to connect to (if not provided, shows interactive picker)"));
     c.args.push_back(option("node", std::nullopt, ValueType::Int32,
                             "Node index for multi-instance tasks (remote commands default to all "
                             "nodes; interactive default is 0)"));
     c.args.push_back(flag("show", std::nullopt, "Show the raw SSH command instead of executing it"));
-    c.args.push_back(flag(
-        "no_wait", std::nullopt,
-        "Don't wait for instance to become available (fail immediately if not running)"));
+    c.args.push_back(
+        flag("no_wait", std::nullopt, "Don't wait for instance to become available (fail immediately if not running)"));
     c.args.push_back(trailing_positional(
-        "command",
-        "Command to run on the remote instance (if not provided, starts interactive shell)"));
+        "command", "Command to run on the remote instance (if not provided, starts interactive shell)"));
     return c;
 }
 
 CommandDef add_instance_subcommands(CommandDef instance) {
-    instance.subcommands.push_back(command(
-        "list", "List instances/bids",
-        {
-            flag("all", std::nullopt, "Show all bids (default: active only)"),
-            option("state", 's', ValueType::StateFilter, "Filter by status"),
-            option("limit", std::nullopt, ValueType::Int32, "Maximum number of bids to show"),
-            flag("json", std::nullopt, kJsonHelp),
-        }));
+    instance.subcommands.push_back(
+        command("list", "List instances/bids",
+                {
+                    flag("all", std::nullopt, "Show all bids (default: active only)"),
+                    option("state", 's', ValueType::StateFilter, "Filter by status"),
+                    option("limit", std::nullopt, ValueType::Int32, "Maximum number of bids to show"),
+                    flag("json", std::nullopt, kJsonHelp),
+                }));
     instance.subcommands.push_back(command(
         "create", "Create a new instance/bid",
         {
-            required(option("instance_type", 'i', ValueType::Text,
-                            "GPU instance type (e.g., a100, 8xa100, h100)")),
+            required(option("instance_type", 'i', ValueType::Text, "GPU instance type (e.g., a100, 8xa100, h100)")),
             required(option("region", 'r', ValueType::Text, "Region (e.g., us-west1-b)")),
             option("name", 'n', ValueType::Text, "Bid name (default: auto-generated)"),
-            required(option("max_price_per_hour", 'm', ValueType::Price,
-                            "Maximum hourly price in USD (e.g., 8.0 or $8.0)")),
-            with_default(option("num_instances", 'N', ValueType::Int32,
-                                "Number of instances in the bid"),
-                         "1"),
+            required(
+                option("max_price_per_hour", 'm', ValueType::Price, "Maximum hourly price in USD (e.g., 8.0 or $8.0)")),
+            with_default(option("num_instances", 'N', ValueType::Int32, "Number of instances in the bid"), "1"),
             option("project", 'p', ValueType::Text, "Project name (skip interactive selection)"),
             option("k8s", std::nullopt, ValueType::Text, "Attach to Kubernetes cluster (name)"),
             flag("wait", std::nullopt, "Wait for instances to start running"),
@@ -191,21 +184,19 @@ CommandDef add_instance_subcommands(CommandDef instance) {
             positional("bid_name", kBidNameHelp),
             flag("yes", 'y', "Skip confirmation prompt"),
             flag("all", std::nullopt, "Cancel all active bids"),
-            option("name_pattern", 'n', ValueType::Text,
-                   "Cancel bids matching wildcard pattern (e.g., 'dev-*')"),
+            option("name_pattern", 'n', ValueType::Text, "Cancel bids matching wildcard pattern (e.g., 'dev-*')"),
         }));
     instance.subcommands.push_back(command("info", "Show detailed info about an instance/bid",
                                            {
                                                positional("bid_name", kBidNameHelp),
                                                flag("json", std::nullopt, kJsonHelp),
                                            }));
-    instance.subcommands.push_back(command(
-        "list-types", "List available instance types",
-        {
-            option("region", 'r', ValueType::Text, "Filter by region"),
-            flag("verbose", 'v', "Show detailed GPU/memory info"),
-            flag("json", std::nullopt, kJsonHelp),
-        }));
+    instance.subcommands.push_back(command("list-types", "List available instance types",
+                                           {
+                                               option("region", 'r', ValueType::Text, "Filter by region"),
+                                               flag("verbose", 'v', "Show detailed GPU/memory info"),
+                                               flag("json", std::nullopt, kJsonHelp),
+                                           }));
     instance.subcommands.push_back(add_ssh_args(command("ssh", kSshAbout, {})));
     instance.subcommands.push_back(help_command());
     return instance;
@@ -214,33 +205,31 @@ CommandDef add_instance_subcommands(CommandDef instance) {
 CommandDef add_k8s_subcommands(CommandDef k8s) {
     k8s.subcommands.push_back(command("list", "List Kubernetes clusters",
                                       {
-                                          flag("all", std::nullopt,
-                                               "Show all clusters including terminated"),
+                                          flag("all", std::nullopt, "Show all clusters including terminated"),
                                           flag("json", std::nullopt, kJsonHelp),
                                       }));
-    k8s.subcommands.push_back(command("info",
-                                      "Show detailed information about a Kubernetes cluster",
+    k8s.subcommands.push_back(command("info", "Show detailed information about a Kubernetes cluster",
                                       {
                                           positional("cluster", kClusterHelp),
                                           flag("json", std::nullopt, kJsonHelp),
                                       }));
-    k8s.subcommands.push_back(command(
-        "ssh", "SSH into Kubernetes cluster control node",
-        {
-            positional("cluster", kClusterHelp),
-            flag("show", std::nullopt, "Show the raw SSH command instead of executing it"),
-            option("identity", 'i', ValueType::Text, kIdentityHelp),
-            trailing_positional("command", "Command to run on the remote host"),
-        }));
-    k8s.subcommands.push_back(command(
-        "update-kubeconfig", "Fetch k8s cluster credentials and update local kubeconfig",
-        {
-            positional("cluster", kClusterHelp),
-            option("identity", 'i', ValueType::Text, kIdentityHelp),
-            flag("yes", 'y', "Skip confirmation prompt"),
-            flag("no_backup", std::nullopt, "Skip creating backup of existing kubeconfig"),
-            flag("skip_validation", std::nullopt, "Skip validation with kubectl"),
-        }));
+    k8s.subcommands.push_back(
+        command("ssh", "SSH into Kubernetes cluster control node",
+                {
+                    positional("cluster", kClusterHelp),
+                    flag("show", std::nullopt, "Show the raw SSH command instead of executing it"),
+                    option("identity", 'i', ValueType::Text, kIdentityHelp),
+                    trailing_positional("command", "Command to run on the remote host"),
+                }));
+    k8s.subcommands.push_back(
+        command("update-kubeconfig", "Fetch k8s cluster credentials and update local kubeconfig",
+                {
+                    positional("cluster", kClusterHelp),
+                    option("identity", 'i', ValueType::Text, kIdentityHelp),
+                    flag("yes", 'y', "Skip confirmation prompt"),
+                    flag("no_backup", std::nullopt, "Skip creating backup of existing kubeconfig"),
+                    flag("skip_validation", std::nullopt, "Skip validation with kubectl"),
+                }));
     k8s.subcommands.push_back(help_command());
     return k8s;
 }

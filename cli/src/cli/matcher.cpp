@@ -68,10 +68,9 @@ std::size_t char_length(std::string_view s) {
 // Walks the words of one command (a group or a leaf) and, for a group,
 // hands the rest to the chosen subcommand.
 class CommandMatcher {
-public:
+  public:
     CommandMatcher(const CommandDef& command, Path path, Words words)
-        : command_(command), path_(std::move(path)), words_(words),
-          positionals_(command.positionals()) {}
+        : command_(command), path_(std::move(path)), words_(words), positionals_(command.positionals()) {}
 
     tl::expected<Matches, ParseError> run() {
         for (i_ = 0; i_ < words_.size(); ++i_) {
@@ -96,7 +95,7 @@ public:
         return finish();
     }
 
-private:
+  private:
     const ArgDef* next_positional() const {
         return pos_index_ < positionals_.size() ? positionals_[pos_index_] : nullptr;
     }
@@ -109,8 +108,7 @@ private:
     ParseError error(const std::string& body) const { return usage_error(command_, path_, body); }
 
     ParseError unexpected(std::string_view word, std::optional<std::string> similar = {}) const {
-        return error(with_tip("unexpected argument '" + std::string(word) + "' found", "argument",
-                              similar));
+        return error(with_tip("unexpected argument '" + std::string(word) + "' found", "argument", similar));
     }
 
     std::optional<ParseError> take_plain(const std::string& word) {
@@ -165,8 +163,7 @@ private:
         // A hyphen word that does not start with one of our letters is a value
         // when the next positional takes such words (`ssh host -la`).
         const char first = word[1];
-        const bool known_first = (first == 'h' && !command_.is_help_command) ||
-                                 command_.find_short(first) != nullptr;
+        const bool known_first = (first == 'h' && !command_.is_help_command) || command_.find_short(first) != nullptr;
         if (!known_first && next_positional_takes_hyphen_words()) return take_positional(word);
 
         for (std::size_t j = 1; j < word.size(); ++j) {
@@ -189,8 +186,7 @@ private:
     }
 
     std::optional<ParseError> flag_with_value(const std::string& display, const std::string& value) const {
-        return error("unexpected value '" + value + "' for '" + display +
-                     "' found; no more were expected");
+        return error("unexpected value '" + value + "' for '" + display + "' found; no more were expected");
     }
 
     std::optional<ParseError> used_twice(const ArgDef& arg) const {
@@ -253,8 +249,7 @@ private:
                 for (auto n : state_filter_names()) names.emplace_back(n);
                 std::string body = "invalid value '" + v.error().value + "' for '" + display +
                                    "'\n  [possible values: " + quoted_list(names) + "]";
-                return tl::unexpected(
-                    error(with_tip(body, "value", closest_match(v.error().value, names))));
+                return tl::unexpected(error(with_tip(body, "value", closest_match(v.error().value, names))));
             }
         }
         return MatchedValue(raw);
@@ -293,8 +288,7 @@ private:
         if (command_.subcommand_required && matches_.subcommand == nullptr) {
             // A group named on its own answers with its help, as an error.
             if (words_.empty()) {
-                return tl::unexpected(
-                    ParseError{ParseError::Kind::Usage, render_help(command_, path_)});
+                return tl::unexpected(ParseError{ParseError::Kind::Usage, render_help(command_, path_)});
             }
             return tl::unexpected(error("'" + quoted_path() +
                                         "' requires a subcommand but one was not provided\n"
@@ -308,8 +302,7 @@ private:
             }
         }
         if (!missing.empty()) {
-            return tl::unexpected(
-                error("the following required arguments were not provided:" + missing));
+            return tl::unexpected(error("the following required arguments were not provided:" + missing));
         }
         for (const auto& arg : command_.args) {
             if (matches_.values.contains(arg.id)) continue;
@@ -347,15 +340,12 @@ private:
 
 }  // namespace
 
-ParseError usage_error(const CommandDef& command, const std::vector<std::string>& path,
-                       const std::string& body) {
-    return ParseError{ParseError::Kind::Usage,
-                      "error: " + body + "\n\nUsage: " + render_usage(command, path) +
-                          "\n\nFor more information, try '--help'.\n"};
+ParseError usage_error(const CommandDef& command, const std::vector<std::string>& path, const std::string& body) {
+    return ParseError{ParseError::Kind::Usage, "error: " + body + "\n\nUsage: " + render_usage(command, path) +
+                                                   "\n\nFor more information, try '--help'.\n"};
 }
 
-tl::expected<Matches, ParseError> match_command_line(const CommandDef& root,
-                                                     const std::string& program,
+tl::expected<Matches, ParseError> match_command_line(const CommandDef& root, const std::string& program,
                                                      const std::vector<std::string>& words) {
     // Only our own command names and the help request are matched at the
     // root; everything else is handed on whole, untouched and unparsed.

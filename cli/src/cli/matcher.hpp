@@ -16,12 +16,10 @@ namespace zelk::cli {
 // The root takes its first word as a subcommand only when it is `ssh`,
 // `instance`, `k8s` or `help` (or asks for help with -h/--help); any other
 // first word starts the pass-through `args`, which take every word left.
-tl::expected<Matches, ParseError> match_command_line(const CommandDef& root,
-                                                     const std::string& program,
+tl::expected<Matches, ParseError> match_command_line(const CommandDef& root, const std::string& program,
                                                      const std::vector<std::string>& words);
 
 // The finished text of a usage error raised while matching `command`.
-ParseError usage_error(const CommandDef& command, const std::vector<std::string>& path,
-                       const std::string& body);
+ParseError usage_error(const CommandDef& command, const std::vector<std::string>& path, const std::string& body);
 
 }  // namespace zelk::cli

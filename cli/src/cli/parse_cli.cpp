@@ -28,7 +28,7 @@ std::string program_name(const std::vector<std::string>& args) {
 // Reads typed fields out of one level of matches. The first problem is kept
 // and later reads give empty values, so a record reads in one straight pass.
 class Reader {
-public:
+  public:
     explicit Reader(const Matches& matches) : matches_(matches) {}
 
     template <class T>
@@ -62,7 +62,7 @@ public:
 
     const std::optional<std::string>& error() const { return error_; }
 
-private:
+  private:
     const std::vector<MatchedValue>* find(std::string_view id) const {
         const auto it = matches_.values.find(id);
         return it == matches_.values.end() ? nullptr : &it->second;
@@ -72,8 +72,7 @@ private:
     static T as(const MatchedValue& value, std::string_view id) {
         if (const T* typed = std::get_if<T>(&value)) return *typed;
         // The definition and the record disagree: a fault of ours, not the user's.
-        throw std::logic_error("argument '" + std::string(id) +
-                               "' was read under a type other than its definition's");
+        throw std::logic_error("argument '" + std::string(id) + "' was read under a type other than its definition's");
     }
 
     const Matches& matches_;

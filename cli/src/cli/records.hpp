@@ -75,8 +75,8 @@ struct ListTypes {
 };
 }  // namespace instance
 
-using InstanceCommands = std::variant<instance::List, instance::Create, instance::Delete,
-                                      instance::Info, instance::ListTypes, SshArgs>;
+using InstanceCommands =
+    std::variant<instance::List, instance::Create, instance::Delete, instance::Info, instance::ListTypes, SshArgs>;
 
 namespace k8s {
 struct List {

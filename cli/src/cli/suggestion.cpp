@@ -7,9 +7,7 @@ namespace zelk::cli {
 double jaro_similarity(std::string_view a, std::string_view b) {
     if (a.empty() && b.empty()) return 1.0;
     if (a.empty() || b.empty()) return 0.0;
-    const std::size_t window = std::max(a.size(), b.size()) / 2 > 0
-                                   ? std::max(a.size(), b.size()) / 2 - 1
-                                   : 0;
+    const std::size_t window = std::max(a.size(), b.size()) / 2 > 0 ? std::max(a.size(), b.size()) / 2 - 1 : 0;
     std::vector<bool> a_matched(a.size(), false);
     std::vector<bool> b_matched(b.size(), false);
     std::size_t matches = 0;
@@ -36,12 +34,10 @@ double jaro_similarity(std::string_view a, std::string_view b) {
     }
     const double m = static_cast<double>(matches);
     const double t = static_cast<double>(transpositions) / 2.0;
-    return (m / static_cast<double>(a.size()) + m / static_cast<double>(b.size()) + (m - t) / m) /
-           3.0;
+    return (m / static_cast<double>(a.size()) + m / static_cast<double>(b.size()) + (m - t) / m) / 3.0;
 }
 
-std::optional<std::string> closest_match(std::string_view typed,
-                                         const std::vector<std::string>& candidates) {
+std::optional<std::string> closest_match(std::string_view typed, const std::vector<std::string>& candidates) {
     std::optional<std::string> best;
     double best_score = 0.7;
     for (const auto& candidate : candidates) {

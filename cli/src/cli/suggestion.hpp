@@ -14,7 +14,6 @@ double jaro_similarity(std::string_view a, std::string_view b);
 
 // The candidate most similar to `typed` with a similarity above 0.7; the
 // first such candidate wins a tie.
-std::optional<std::string> closest_match(std::string_view typed,
-                                         const std::vector<std::string>& candidates);
+std::optional<std::string> closest_match(std::string_view typed, const std::vector<std::string>& candidates);
 
 }  // namespace zelk::cli

@@ -46,8 +46,7 @@ std::size_t utf8_sequence_length(std::string_view s) {
         cp = (cp << 6) | (b & 0x3F);
     }
     // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         return 0;
     }
     return len;
@@ -97,8 +96,7 @@ locale_t c_numeric_locale() {
 }
 
 constexpr std::array<std::string_view, 10> kStateNames = {
-    "allocated", "pending",    "open",      "starting", "running",
-    "paused",    "preempting", "completed", "failed",   "cancelled",
+    "allocated", "pending", "open", "starting", "running", "paused", "preempting", "completed", "failed", "cancelled",
 };
 
 }  // namespace
@@ -170,12 +168,11 @@ tl::expected<double, ValueError> parse_price(std::string_view raw) {
     std::string_view number = raw;
     if (!number.empty() && number.front() == '$') number.remove_prefix(1);
     if (number.empty()) {
-        return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, std::string(raw),
-                                         "cannot parse float from empty string"});
+        return tl::unexpected(
+            ValueError{ValueError::Kind::InvalidValue, std::string(raw), "cannot parse float from empty string"});
     }
     if (!is_float_literal(number)) {
-        return tl::unexpected(
-            ValueError{ValueError::Kind::InvalidValue, std::string(raw), "invalid float literal"});
+        return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, std::string(raw), "invalid float literal"});
     }
     const std::string text(number);
     // Out of range gives ±HUGE_VAL (an infinity) or a value rounded toward
@@ -188,8 +185,7 @@ tl::expected<StateFilter, ValueError> parse_state_filter(std::string_view raw, b
         return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, lossy_utf8(raw), {}});
     }
     for (std::size_t i = 0; i < kStateNames.size(); ++i) {
-        const bool match =
-            ignore_case ? equals_ignore_ascii_case(raw, kStateNames[i]) : raw == kStateNames[i];
+        const bool match = ignore_case ? equals_ignore_ascii_case(raw, kStateNames[i]) : raw == kStateNames[i];
         if (match) return static_cast<StateFilter>(i);
     }
     return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, std::string(raw), {}});
@@ -197,8 +193,6 @@ tl::expected<StateFilter, ValueError> parse_state_filter(std::string_view raw, b
 
 const std::array<std::string_view, 10>& state_filter_names() { return kStateNames; }
 
-std::string_view state_filter_name(StateFilter state) {
-    return kStateNames.at(static_cast<std::size_t>(state));
-}
+std::string_view state_filter_name(StateFilter state) { return kStateNames.at(static_cast<std::size_t>(state)); }
 
 }  // namespace zelk::cli

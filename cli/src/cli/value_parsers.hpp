@@ -31,8 +31,7 @@ tl::expected<std::int32_t, ValueError> parse_int32(std::string_view raw);
 tl::expected<double, ValueError> parse_price(std::string_view raw);
 
 // One of the ten state names, compared exactly (or ignoring ASCII case).
-tl::expected<StateFilter, ValueError> parse_state_filter(std::string_view raw,
-                                                         bool ignore_case = false);
+tl::expected<StateFilter, ValueError> parse_state_filter(std::string_view raw, bool ignore_case = false);
 
 // The state names in the order they are matched and listed.
 const std::array<std::string_view, 10>& state_filter_names();

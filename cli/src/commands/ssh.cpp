@@ -33,8 +33,8 @@ Result<void> settle_unusable_bid(const api::ApiConfiguration& config, const std:
                                  api::BidWithInstances& found) {
     const auto& bid = found.bid;
     if (no_wait) {
-        return fail(fmt::format("No running instances for bid '{}'. Use without --no-wait to wait for instances.",
-                                bid.name));
+        return fail(
+            fmt::format("No running instances for bid '{}'. Use without --no-wait to wait for instances.", bid.name));
     }
     switch (bid.status) {
         case models::BidStatus::Preempting:

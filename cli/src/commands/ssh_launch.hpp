@@ -54,8 +54,9 @@ Result<void> report_node_outcomes(std::vector<std::future<Result<NodeCommandResu
 // Starts the node's run as a task of the current runtime; nothing for an
 // instance without a destination. When no thread can be started the
 // future holds that failure.
-std::optional<std::future<Result<NodeCommandResult>>> spawn_node_command(
-    std::size_t node_index, const quorvan::models::InstanceModel& instance, const std::vector<std::string>& command);
+std::optional<std::future<Result<NodeCommandResult>>> spawn_node_command(std::size_t node_index,
+                                                                         const quorvan::models::InstanceModel& instance,
+                                                                         const std::vector<std::string>& command);
 
 // The body of a node's task: ssh with stdout and stderr captured.
 Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string destination,

@@ -45,8 +45,7 @@ bool earlier(output::Instant left, output::Instant right) {
     return left.seconds != right.seconds ? left.seconds < right.seconds : left.nanoseconds < right.nanoseconds;
 }
 
-Result<std::vector<SshCandidate>> gather_candidates(const api::ApiConfiguration& config,
-                                                    api::InstanceTypeMap& types) {
+Result<std::vector<SshCandidate>> gather_candidates(const api::ApiConfiguration& config, api::InstanceTypeMap& types) {
     fmt::print("Fetching all running instances...\n");
     auto projects = api::wait(config, api::list_projects(config));
     if (!projects) return tl::unexpected(std::move(projects.error()));
@@ -86,8 +85,7 @@ Result<std::vector<SshCandidate>> gather_candidates(const api::ApiConfiguration&
 
 }  // namespace
 
-std::optional<SshCandidate> classify_ssh_candidate(api::ProjectInstance entry,
-                                                   std::set<InstanceStatus>& filtered_out) {
+std::optional<SshCandidate> classify_ssh_candidate(api::ProjectInstance entry, std::set<InstanceStatus>& filtered_out) {
     const auto status = entry.instance.status;
     if (status == InstanceStatus::StatusTerminated || status == InstanceStatus::StatusError) {
         filtered_out.insert(status);
@@ -165,12 +163,13 @@ Result<void> run_instance_picker(const api::ApiConfiguration& config, bool show)
             const auto now = std::chrono::system_clock::now();
             for (auto position : visible) items.push_back(format_ssh_instance_item(candidates[position], types, now));
             if (!old.empty()) {
-                items.push_back(show_old_unavailable
-                                    ? fmt::format("\x1b[90m--- Hide {} old unavailable instances ---\x1b[0m", old.size())
-                                    : fmt::format("\x1b[90m--- Show {} more old unavailable instances ---\x1b[0m",
-                                                  old.size()));
+                items.push_back(
+                    show_old_unavailable
+                        ? fmt::format("\x1b[90m--- Hide {} old unavailable instances ---\x1b[0m", old.size())
+                        : fmt::format("\x1b[90m--- Show {} more old unavailable instances ---\x1b[0m", old.size()));
             }
-            auto picked = api::pick_one("Select instance to SSH into (unavailable instances cannot be selected)", items);
+            auto picked =
+                api::pick_one("Select instance to SSH into (unavailable instances cannot be selected)", items);
             if (!picked) return tl::unexpected(std::move(picked.error()));
             if (!old.empty() && *picked == items.size() - 1) {
                 show_old_unavailable = !show_old_unavailable;

@@ -9,7 +9,7 @@ namespace {
 
 // A forward-only reader over the fixed layout of an RFC 3339 date-time.
 class Scanner {
-public:
+  public:
     explicit Scanner(std::string_view text) noexcept : text_(text) {}
 
     // Exactly `count` ASCII digits as a number.
@@ -58,7 +58,7 @@ public:
         return nanos;
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
@@ -142,8 +142,6 @@ std::string format_age(std::string_view created_at, std::chrono::system_clock::t
     return fmt::format("{}m ago", minutes);
 }
 
-std::string format_age(std::string_view created_at) {
-    return format_age(created_at, std::chrono::system_clock::now());
-}
+std::string format_age(std::string_view created_at) { return format_age(created_at, std::chrono::system_clock::now()); }
 
 }  // namespace zelk::output

@@ -14,12 +14,10 @@ inline const quorvan::models::InstanceModel& instance_of(const quorvan::models::
 }
 
 template <class Record>
-    requires requires(const Record& record) {
-        { record.instance } -> std::convertible_to<const quorvan::models::InstanceModel&>;
-    }
-const quorvan::models::InstanceModel& instance_of(const Record& record) noexcept {
-    return record.instance;
+requires requires(const Record& record) {
+    { record.instance } -> std::convertible_to<const quorvan::models::InstanceModel&>;
 }
+const quorvan::models::InstanceModel& instance_of(const Record& record) noexcept { return record.instance; }
 
 // A list element that holds, or is, an instance.
 template <class Record>

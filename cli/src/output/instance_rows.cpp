@@ -4,9 +4,7 @@
 
 namespace zelk::output {
 
-std::vector<std::string> InstanceRow::cells() const {
-    return {std::to_string(index), name, status, ssh, private_ip};
-}
+std::vector<std::string> InstanceRow::cells() const { return {std::to_string(index), name, status, ssh, private_ip}; }
 
 InstanceRow make_instance_row(const quorvan::models::InstanceModel& instance, std::uint64_t index) {
     InstanceRow row;

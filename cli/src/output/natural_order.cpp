@@ -12,7 +12,7 @@ namespace {
 
 // One side of the walk: the current character, or the end of the text.
 class Cursor {
-public:
+  public:
     explicit Cursor(std::string_view text) noexcept : text_(text) { advance(); }
 
     void advance() noexcept {
@@ -31,7 +31,7 @@ public:
     char32_t current() const noexcept { return current_; }
     bool on_digit() const noexcept { return !at_end_ && current_ >= U'0' && current_ <= U'9'; }
 
-private:
+  private:
     static bool is_white_space(char32_t c) noexcept {
         if (c < 0x80) return c == U' ' || (c >= 0x09 && c <= 0x0D);
         return c <= 0x10FFFF && u_isUWhiteSpace(static_cast<UChar32>(c));

@@ -9,20 +9,28 @@ using quorvan::models::KubernetesClusterStatus;
 
 int bid_status_rank(BidStatus status) noexcept {
     switch (status) {
-        case BidStatus::Allocated: return 0;
-        case BidStatus::Open: return 1;
-        case BidStatus::Preempting: return 2;
-        case BidStatus::Paused: return 3;
-        case BidStatus::Terminated: return 4;
+        case BidStatus::Allocated:
+            return 0;
+        case BidStatus::Open:
+            return 1;
+        case BidStatus::Preempting:
+            return 2;
+        case BidStatus::Paused:
+            return 3;
+        case BidStatus::Terminated:
+            return 4;
     }
     return 4;
 }
 
 int cluster_status_rank(KubernetesClusterStatus status) noexcept {
     switch (status) {
-        case KubernetesClusterStatus::Available: return 0;
-        case KubernetesClusterStatus::Pending: return 1;
-        case KubernetesClusterStatus::Terminated: return 2;
+        case KubernetesClusterStatus::Available:
+            return 0;
+        case KubernetesClusterStatus::Pending:
+            return 1;
+        case KubernetesClusterStatus::Terminated:
+            return 2;
     }
     return 2;
 }
@@ -63,9 +71,8 @@ void sort_bids(std::vector<BidModel>& bids) { stable_sort_by(bids, bid_list_orde
 void sort_clusters(std::vector<KubernetesClusterModel>& clusters) { stable_sort_by(clusters, cluster_list_order); }
 
 void sort_names_unique(std::vector<std::string>& names) {
-    stable_sort_by(names, [](const std::string& left, const std::string& right) {
-        return string_ascending_order(left, right);
-    });
+    stable_sort_by(
+        names, [](const std::string& left, const std::string& right) { return string_ascending_order(left, right); });
     names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 

@@ -55,11 +55,16 @@ Result<KeyPress> read_escape_sequence(int fd) {
         const unsigned char b = **next;
         if (b < 0x40 || b > 0x7e) continue;
         switch (b) {
-            case 'A': return KeyPress{Key::Up};
-            case 'B': return KeyPress{Key::Down};
-            case 'H': return KeyPress{Key::Home};
-            case 'F': return KeyPress{Key::End};
-            default: return KeyPress{Key::Other};
+            case 'A':
+                return KeyPress{Key::Up};
+            case 'B':
+                return KeyPress{Key::Down};
+            case 'H':
+                return KeyPress{Key::Home};
+            case 'F':
+                return KeyPress{Key::End};
+            default:
+                return KeyPress{Key::Other};
         }
     }
 }

@@ -8,7 +8,7 @@
 namespace zelk::term {
 
 class ListView {
-public:
+  public:
     // `page` is how many items fit on screen at once (at least one).
     ListView(std::size_t count, std::size_t cursor, std::size_t page);
 
@@ -20,7 +20,7 @@ public:
     std::size_t first_visible() const { return offset_; }
     std::size_t end_visible() const;
 
-private:
+  private:
     void scroll_to_cursor();
 
     std::size_t count_;

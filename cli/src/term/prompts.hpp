@@ -28,8 +28,7 @@ Result<std::size_t> select_one(std::string_view prompt, const std::vector<std::s
 // entries are unmarked). Gives the marked positions in ascending order,
 // possibly none. After confirming, "{prompt}: {items joined by ", "}" stays.
 Result<std::vector<std::size_t>> select_many(std::string_view prompt, const std::vector<std::string>& items,
-                                             const std::vector<bool>& marked = {},
-                                             PromptTerminal terminal = {});
+                                             const std::vector<bool>& marked = {}, PromptTerminal terminal = {});
 
 // Yes/no question shown as "{prompt} [y/N] " or "{prompt} [Y/n] ". y or n
 // answers, Enter takes `default_answer`, other keys are ignored. After the

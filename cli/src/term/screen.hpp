@@ -11,7 +11,7 @@
 namespace zelk::term {
 
 class Screen {
-public:
+  public:
     explicit Screen(int fd) : fd_(fd) {}
 
     // Replaces what this screen drew last with `lines`; the cursor stays at
@@ -21,7 +21,7 @@ public:
     // Replaces the drawing with one line and moves below it.
     Result<void> finish(const std::string& line);
 
-private:
+  private:
     int fd_;
     std::size_t rows_ = 0;
 };

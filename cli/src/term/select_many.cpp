@@ -35,8 +35,7 @@ Result<std::vector<std::size_t>> select_many(std::string_view prompt, const std:
 
     Screen screen(terminal.output);
     const std::size_t item_rows = tallest_item_rows(items, marker_width, terminal_columns(terminal.output));
-    ListView view(items.size(), 0,
-                  picker_page_size(terminal_rows(terminal.output), items.size(), item_rows));
+    ListView view(items.size(), 0, picker_page_size(terminal_rows(terminal.output), items.size(), item_rows));
     for (;;) {
         if (auto drawn = screen.draw(picker_lines(prompt, items, marks, view)); !drawn) {
             return tl::unexpected(std::move(drawn.error()));

@@ -18,24 +18,23 @@ std::vector<std::string> picker_lines(std::string_view prompt, const std::vector
     lines.push_back(fmt::format("{}:", prompt));
     for (std::size_t i = view.first_visible(); i < view.end_visible(); ++i) {
         // The reset keeps a coloured item from bleeding into the next line.
-        lines.push_back(fmt::format("{} {}{}", i == view.cursor() ? '>' : ' ', single_line(items[i]),
-                                    reset_attributes));
+        lines.push_back(
+            fmt::format("{} {}{}", i == view.cursor() ? '>' : ' ', single_line(items[i]), reset_attributes));
     }
     return lines;
 }
 
 }  // namespace
 
-Result<std::size_t> select_one(std::string_view prompt, const std::vector<std::string>& items,
-                               std::size_t start_index, PromptTerminal terminal) {
+Result<std::size_t> select_one(std::string_view prompt, const std::vector<std::string>& items, std::size_t start_index,
+                               PromptTerminal terminal) {
     if (items.empty()) return fail("There are no items to choose from");
     auto raw = RawMode::enter(terminal);
     if (!raw) return tl::unexpected(std::move(raw.error()));
 
     Screen screen(terminal.output);
     const std::size_t item_rows = tallest_item_rows(items, marker_width, terminal_columns(terminal.output));
-    ListView view(items.size(), start_index,
-                  picker_page_size(terminal_rows(terminal.output), items.size(), item_rows));
+    ListView view(items.size(), start_index, picker_page_size(terminal_rows(terminal.output), items.size(), item_rows));
     for (;;) {
         if (auto drawn = screen.draw(picker_lines(prompt, items, view)); !drawn) {
             return tl::unexpected(std::move(drawn.error()));

@@ -15,8 +15,7 @@
 
 namespace zelk::term {
 
-inline constexpr std::array<std::string_view, 10> spinner_frames = {
-    "⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};
+inline constexpr std::array<std::string_view, 10> spinner_frames = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};
 
 // The frame for the given count of frames already shown (cycles through ten).
 inline std::string_view spinner_frame(std::uint64_t cycle) { return spinner_frames[cycle % spinner_frames.size()]; }
@@ -26,7 +25,7 @@ inline std::string_view spinner_frame(std::uint64_t cycle) { return spinner_fram
 // shows the cursor again. When `fd` is not a terminal nothing moves: the
 // message is written once as a line of its own.
 class Spinner {
-public:
+  public:
     explicit Spinner(std::string message, int fd = STDERR_FILENO,
                      std::chrono::milliseconds interval = std::chrono::milliseconds(80));
     Spinner(const Spinner&) = delete;
@@ -36,7 +35,7 @@ public:
     // Stops ticking and clears the line; later calls do nothing.
     void finish();
 
-private:
+  private:
     void tick_until_finished();
 
     std::string message_;

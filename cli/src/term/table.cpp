@@ -22,8 +22,8 @@ void append_rule(std::string& out, const std::vector<std::size_t>& widths, std::
     out += right;
 }
 
-void append_row(std::string& out, const std::vector<std::string>& cells,
-                const std::vector<std::size_t>& cell_widths, const std::vector<std::size_t>& widths) {
+void append_row(std::string& out, const std::vector<std::string>& cells, const std::vector<std::size_t>& cell_widths,
+                const std::vector<std::size_t>& widths) {
     out += "│";
     for (std::size_t col = 0; col < widths.size(); ++col) {
         out += ' ';
@@ -39,8 +39,7 @@ void append_row(std::string& out, const std::vector<std::string>& cells,
 
 }  // namespace
 
-std::string render_table(const std::vector<std::string>& headers,
-                         const std::vector<std::vector<std::string>>& rows) {
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
     std::size_t columns = headers.size();
     for (const auto& row : rows) columns = std::max(columns, row.size());
 

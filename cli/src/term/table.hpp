@@ -10,7 +10,6 @@ namespace zelk::term {
 
 // The table text, lines joined with "\n" and no final newline. A row with
 // fewer cells than the widest row is filled with empty cells.
-std::string render_table(const std::vector<std::string>& headers,
-                         const std::vector<std::vector<std::string>>& rows);
+std::string render_table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace zelk::term

@@ -19,9 +19,7 @@ winsize window_size(int fd) {
     return size;
 }
 
-CommandError system_error(const char* what) {
-    return CommandError(std::string(what) + ": " + std::strerror(errno));
-}
+CommandError system_error(const char* what) { return CommandError(std::string(what) + ": " + std::strerror(errno)); }
 
 }  // namespace
 
@@ -83,8 +81,7 @@ Result<RawMode> RawMode::enter(PromptTerminal terminal) {
     return mode;
 }
 
-RawMode::RawMode(RawMode&& other) noexcept
-    : terminal_(other.terminal_), saved_(other.saved_), active_(other.active_) {
+RawMode::RawMode(RawMode&& other) noexcept : terminal_(other.terminal_), saved_(other.saved_), active_(other.active_) {
     other.active_ = false;
 }
 

@@ -30,7 +30,7 @@ Result<void> write_all(int fd, std::string_view text);
 // leaves a usable terminal behind. Everything is put back on destruction, on
 // every path.
 class RawMode {
-public:
+  public:
     static Result<RawMode> enter(PromptTerminal terminal);
 
     RawMode(RawMode&& other) noexcept;
@@ -39,7 +39,7 @@ public:
     RawMode& operator=(const RawMode&) = delete;
     ~RawMode();
 
-private:
+  private:
     RawMode(PromptTerminal terminal, const termios& saved) : terminal_(terminal), saved_(saved) {}
 
     PromptTerminal terminal_;

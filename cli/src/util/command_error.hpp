@@ -11,7 +11,7 @@
 namespace zelk {
 
 class CommandError {
-public:
+  public:
     explicit CommandError(std::string message) : message_(std::move(message)) {}
     CommandError(std::string message, std::vector<std::string> chain)
         : message_(std::move(message)), chain_(std::move(chain)) {}
@@ -33,7 +33,7 @@ public:
     const std::string& message() const noexcept { return message_; }
     const std::vector<std::string>& chain() const noexcept { return chain_; }
 
-private:
+  private:
     std::string message_;
     std::vector<std::string> chain_;
 };

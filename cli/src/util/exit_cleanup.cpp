@@ -34,7 +34,8 @@ CleanupState& state() {
 // Prompts draw on standard error; when standard output goes elsewhere (a file,
 // a pipe) the cursor they hid must be shown on standard error as well.
 void show_cursor_on_prompt_terminal() {
-    struct stat out {}, err {};
+    struct stat out {
+    }, err{};
     if (!isatty(STDERR_FILENO) || fstat(STDERR_FILENO, &err) != 0) return;
     if (isatty(STDOUT_FILENO) && fstat(STDOUT_FILENO, &out) == 0 && out.st_rdev == err.st_rdev) return;
     static constexpr char show_cursor[] = "\x1b[?25h";

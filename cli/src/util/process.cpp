@@ -165,14 +165,12 @@ Result<Child> spawn(const SpawnOptions& options) {
     if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&spawn_attributes.actions, STDERR_FILENO + 1);
     if (rc != 0) return os_failure(rc);
 
-    std::vector<std::string> environment =
-        options.environment ? *options.environment : current_environment();
+    std::vector<std::string> environment = options.environment ? *options.environment : current_environment();
     auto argv = c_strings(options.argv);
     auto envp = c_strings(environment);
 
     pid_t pid = -1;
-    rc = posix_spawnp(&pid, argv[0], &spawn_attributes.actions, &spawn_attributes.attributes, argv.data(),
-                      envp.data());
+    rc = posix_spawnp(&pid, argv[0], &spawn_attributes.actions, &spawn_attributes.attributes, argv.data(), envp.data());
     if (rc != 0) return os_failure(rc);
 
     // The parent keeps only the read ends.

@@ -68,7 +68,7 @@ struct ProcessOutput {
 // A started child. Move-only. Dropping a child that was not waited for
 // kills it (SIGKILL) and reaps it, so no zombie or stray process is left.
 class Child {
-public:
+  public:
     Child(Child&& other) noexcept;
     Child& operator=(Child&& other) noexcept;
     Child(const Child&) = delete;
@@ -88,7 +88,7 @@ public:
     // Sends `signal_number` to a child that has not been reaped.
     void kill(int signal_number) noexcept;
 
-private:
+  private:
     friend Result<Child> spawn(const SpawnOptions& options);
     Child(pid_t pid, int out_fd, int err_fd) noexcept : pid_(pid), out_fd_(out_fd), err_fd_(err_fd) {}
     void release() noexcept;

@@ -16,7 +16,7 @@
 namespace zelk::util {
 
 class Runtime {
-public:
+  public:
     // Becomes the current runtime of the constructing thread until dropped.
     Runtime();
     // Joins every spawned task (also tasks spawned while joining), then
@@ -46,7 +46,7 @@ public:
     // built it, or a task it spawned), or null outside a run.
     static Runtime* current() noexcept;
 
-private:
+  private:
     void start_thread(std::function<void()> body);
 
     std::mutex mutex_;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -126,7 +126,7 @@ bool start(WatcherState& s) {
         return false;
     }
     drain_pipe();
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_termination_signal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);

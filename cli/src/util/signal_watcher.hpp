@@ -15,7 +15,7 @@
 namespace zelk::util {
 
 class SignalWatch {
-public:
+  public:
     // Installs the handlers and starts the watcher unless another run already
     // did. When a handler cannot be installed, says so on standard error and
     // leaves the signals as they were; the run goes on without the watcher.
@@ -30,7 +30,7 @@ public:
     // Whether the signals are watched while this object lives.
     bool active() const noexcept { return active_; }
 
-private:
+  private:
     bool active_ = false;
 };
 

@@ -12,8 +12,7 @@ get_kubernetes_clusters_v2_kubernetes_clusters_get(const ApiConfiguration& confi
     query.add("project", project);
     return http::execute<std::vector<models::KubernetesClusterModel>, E>(
         config, {http::Method::Get, "/v2/kubernetes/clusters", query.text(), {}},
-        &models::decode_kubernetes_cluster_list, EndpointErrorReader<E>{},
-        "Vec&lt;models::KubernetesClusterModel&gt;");
+        &models::decode_kubernetes_cluster_list, EndpointErrorReader<E>{}, "Vec&lt;models::KubernetesClusterModel&gt;");
 }
 
 Task<ClientResult<models::KubernetesClusterModel, models::GetKubernetesClusterV2KubernetesClustersClusterFidGetError>>

@@ -19,32 +19,32 @@ std::string get_bids_query(const GetBidsQuery& q) {
     return query.text();
 }
 
-Task<ClientResult<models::GetBidsResponse, models::GetBidsV2SpotBidsGetError>>
-get_bids_v2_spot_bids_get(const ApiConfiguration& config, const GetBidsQuery& query) {
+Task<ClientResult<models::GetBidsResponse, models::GetBidsV2SpotBidsGetError>> get_bids_v2_spot_bids_get(
+    const ApiConfiguration& config, const GetBidsQuery& query) {
     using E = models::GetBidsV2SpotBidsGetError;
     return http::execute<models::GetBidsResponse, E>(
         config, {http::Method::Get, "/v2/spot/bids", get_bids_query(query), {}}, &models::decode_get_bids_response,
         EndpointErrorReader<E>{}, "models::GetBidsResponse");
 }
 
-Task<ClientResult<models::BidModel, models::CreateBidV2SpotBidsPostError>>
-create_bid_v2_spot_bids_post(const ApiConfiguration& config, const models::CreateBidRequest& request) {
+Task<ClientResult<models::BidModel, models::CreateBidV2SpotBidsPostError>> create_bid_v2_spot_bids_post(
+    const ApiConfiguration& config, const models::CreateBidRequest& request) {
     using E = models::CreateBidV2SpotBidsPostError;
     return http::execute<models::BidModel, E>(
         config, {http::Method::Post, "/v2/spot/bids", {}, models::serialize_create_bid_request(request)},
         &models::decode_bid_model, EndpointErrorReader<E>{}, "models::BidModel");
 }
 
-Task<ClientResult<models::BidModel, models::GetBidV2SpotBidsBidFidGetError>>
-get_bid_v2_spot_bids_bid_fid_get(const ApiConfiguration& config, const std::string& bid_fid) {
+Task<ClientResult<models::BidModel, models::GetBidV2SpotBidsBidFidGetError>> get_bid_v2_spot_bids_bid_fid_get(
+    const ApiConfiguration& config, const std::string& bid_fid) {
     using E = models::GetBidV2SpotBidsBidFidGetError;
     return http::execute<models::BidModel, E>(
         config, {http::Method::Get, "/v2/spot/bids/" + http::encode_path_parameter(bid_fid), {}, {}},
         &models::decode_bid_model, EndpointErrorReader<E>{}, "models::BidModel");
 }
 
-Task<ClientResult<NoContent, models::CancelBidV2SpotBidsBidFidDeleteError>>
-cancel_bid_v2_spot_bids_bid_fid_delete(const ApiConfiguration& config, const std::string& bid_fid) {
+Task<ClientResult<NoContent, models::CancelBidV2SpotBidsBidFidDeleteError>> cancel_bid_v2_spot_bids_bid_fid_delete(
+    const ApiConfiguration& config, const std::string& bid_fid) {
     using E = models::CancelBidV2SpotBidsBidFidDeleteError;
     // The success body is never decoded; the decoder is only a placeholder.
     auto unused = [](std::string_view) -> json::Decoded<NoContent> { return NoContent{}; };

@@ -27,18 +27,18 @@ struct GetBidsQuery {
 
 std::string get_bids_query(const GetBidsQuery& query);
 
-Task<ClientResult<models::GetBidsResponse, models::GetBidsV2SpotBidsGetError>>
-get_bids_v2_spot_bids_get(const ApiConfiguration& config, const GetBidsQuery& query);
+Task<ClientResult<models::GetBidsResponse, models::GetBidsV2SpotBidsGetError>> get_bids_v2_spot_bids_get(
+    const ApiConfiguration& config, const GetBidsQuery& query);
 
-Task<ClientResult<models::BidModel, models::CreateBidV2SpotBidsPostError>>
-create_bid_v2_spot_bids_post(const ApiConfiguration& config, const models::CreateBidRequest& request);
+Task<ClientResult<models::BidModel, models::CreateBidV2SpotBidsPostError>> create_bid_v2_spot_bids_post(
+    const ApiConfiguration& config, const models::CreateBidRequest& request);
 
-Task<ClientResult<models::BidModel, models::GetBidV2SpotBidsBidFidGetError>>
-get_bid_v2_spot_bids_bid_fid_get(const ApiConfiguration& config, const std::string& bid_fid);
+Task<ClientResult<models::BidModel, models::GetBidV2SpotBidsBidFidGetError>> get_bid_v2_spot_bids_bid_fid_get(
+    const ApiConfiguration& config, const std::string& bid_fid);
 
 // Any status outside 400 to 599 is success; the body is then not read.
-Task<ClientResult<NoContent, models::CancelBidV2SpotBidsBidFidDeleteError>>
-cancel_bid_v2_spot_bids_bid_fid_delete(const ApiConfiguration& config, const std::string& bid_fid);
+Task<ClientResult<NoContent, models::CancelBidV2SpotBidsBidFidDeleteError>> cancel_bid_v2_spot_bids_bid_fid_delete(
+    const ApiConfiguration& config, const std::string& bid_fid);
 
 Task<ClientResult<std::vector<models::AuctionModel>, models::GetAuctionsV2SpotAvailabilityGetError>>
 get_auctions_v2_spot_availability_get(const ApiConfiguration& config);

@@ -101,7 +101,8 @@ tl::expected<std::tuple<Vs...>, E> join(HttpClient& client, Task<tl::expected<Vs
             ((static_cast<long>(I) == failed ? void(error.emplace(std::move(std::get<I>(owned).take().error())))
                                              : void()),
              ...);
-        }(std::index_sequence_for<Vs...>{});
+        }
+        (std::index_sequence_for<Vs...>{});
         return tl::unexpected<E>(std::move(*error));
     }
     return std::apply([](auto&... t) { return std::tuple<Vs...>(std::move(*t.take())...); }, owned);

@@ -14,12 +14,12 @@ std::string encode_path_parameter(std::string_view text);
 // Builds "?k=v&k=v" in the order the pairs are added; nothing at all when
 // no pair was added.
 class QueryBuilder {
-public:
+  public:
     void add(std::string_view key, std::string_view value);
     // The query with its leading "?", or the empty text.
     std::string text() const;
 
-private:
+  private:
     std::string pairs_;
 };
 

@@ -17,9 +17,12 @@ namespace quorvan::http {
 
 const char* method_name(Method method) noexcept {
     switch (method) {
-        case Method::Get: return "GET";
-        case Method::Post: return "POST";
-        case Method::Delete: return "DELETE";
+        case Method::Get:
+            return "GET";
+        case Method::Post:
+            return "POST";
+        case Method::Delete:
+            return "DELETE";
     }
     return "GET";
 }
@@ -152,7 +155,8 @@ TransportErrorKind failure_kind(const Transfer& t) {
     long redirects = 0;
     curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
     switch (t.code) {
-        case CURLE_TOO_MANY_REDIRECTS: return TransportErrorKind::Redirect;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return TransportErrorKind::Redirect;
         case CURLE_UNSUPPORTED_PROTOCOL:
             return redirects > 0 ? TransportErrorKind::Redirect : TransportErrorKind::Request;
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -287,8 +291,7 @@ bool HttpClient::Send::await_suspend(std::coroutine_handle<> waiter) {
 SendResult HttpClient::Send::await_resume() {
     if (failure_) return tl::unexpected(std::move(*failure_));
     Transfer& t = *transfer_;
-    if (t.code != CURLE_OK && t.discard_success_body && t.final_head &&
-        (t.head_status < 400 || t.head_status > 599)) {
+    if (t.code != CURLE_OK && t.discard_success_body && t.final_head && (t.head_status < 400 || t.head_status > 599)) {
         // A success whose body is never looked at: losing the body on the
         // way does not undo it.
         t.response.status = t.head_status;

@@ -31,7 +31,7 @@ struct TransferDeleter {
 using SendResult = tl::expected<RawResponse, TransportError>;
 
 class HttpClient {
-public:
+  public:
     static tl::expected<std::shared_ptr<HttpClient>, TransportError> create(ProxySettings proxies);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -41,14 +41,14 @@ public:
     // goes out before it is awaited.  Destroying it while in flight aborts
     // the transfer.
     class [[nodiscard]] Send {
-    public:
+      public:
         Send(Send&&) noexcept = default;
         ~Send();
         bool await_ready() const noexcept { return failure_.has_value(); }
         bool await_suspend(std::coroutine_handle<> waiter);
         SendResult await_resume();
 
-    private:
+      private:
         friend class HttpClient;
         Send() = default;
         std::unique_ptr<Transfer, TransferDeleter> transfer_;
@@ -64,7 +64,7 @@ public:
 
     std::size_t transfers_in_flight() const noexcept { return in_flight_; }
 
-private:
+  private:
     friend struct Transfer;
     explicit HttpClient(void* multi, ProxySettings proxies);
     void* multi_;

@@ -14,8 +14,8 @@
 
 #include "http/api_configuration.hpp"
 #include "http/content_type.hpp"
-#include "http/task.hpp"
 #include "http/secret_redaction.hpp"
+#include "http/task.hpp"
 #include "http/utf8_text.hpp"
 #include "json/decode_error.hpp"
 #include "models/client_error.hpp"
@@ -49,7 +49,10 @@ namespace detail {
 
 template <class E, class Decoded>
 std::optional<E> entity_of(Decoded decoded) {
-    if constexpr (requires { decoded.has_value(); *decoded; }) {
+    if constexpr (requires {
+                      decoded.has_value();
+                      *decoded;
+                  }) {
         if (!decoded.has_value()) return std::nullopt;
         return std::optional<E>(std::move(*decoded));
     } else {
@@ -64,8 +67,7 @@ std::optional<E> entity_of(Decoded decoded) {
 // model in the content-type messages and must outlive the task.
 template <class M, class E, class SuccessDecoder, class ErrorDecoder>
 Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest endpoint,
-                                 SuccessDecoder decode_success, ErrorDecoder decode_error,
-                                 std::string_view type_text) {
+                                 SuccessDecoder decode_success, ErrorDecoder decode_error, std::string_view type_text) {
     using Error = models::ClientError<E>;
     const bool is_delete = endpoint.method == Method::Delete;
     Request request = build_request(config, std::move(endpoint));
@@ -83,8 +85,8 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
         // the request back must not put the API key on the screen.
         redact_secret(content, config.bearer_token);
         std::optional<E> entity = detail::entity_of<E>(decode_error(std::string_view(content)));
-        co_return tl::unexpected(Error{models::ResponseContent<E>{
-            static_cast<std::uint16_t>(response.status), std::move(content), std::move(entity)}});
+        co_return tl::unexpected(Error{models::ResponseContent<E>{static_cast<std::uint16_t>(response.status),
+                                                                  std::move(content), std::move(entity)}});
     }
     if constexpr (std::is_same_v<M, NoContent>) {
         co_return NoContent{};
@@ -97,8 +99,7 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
                 json::Decoded<M> decoded = decode_success(std::string_view(text));
                 if (!decoded) {
                     auto& e = decoded.error();
-                    co_return tl::unexpected(
-                        Error{models::DecodeFailure::at(std::move(e.message), e.line, e.column)});
+                    co_return tl::unexpected(Error{models::DecodeFailure::at(std::move(e.message), e.line, e.column)});
                 }
                 co_return std::move(*decoded);
             }

@@ -12,7 +12,7 @@ namespace quorvan::http {
 
 template <class T>
 class [[nodiscard]] Task {
-public:
+  public:
     struct promise_type {
         std::optional<T> value;
         std::exception_ptr error;
@@ -78,7 +78,7 @@ public:
         return std::move(*p.value);
     }
 
-private:
+  private:
     explicit Task(Handle h) : handle_(h) {}
     void reset() noexcept {
         if (handle_) {

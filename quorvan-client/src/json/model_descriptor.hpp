@@ -55,9 +55,9 @@ struct FieldDescriptor {
     FieldKind kind;
     bool required;
     void* (*locate)(void* object);
-    const ModelDescriptor* model = nullptr;      // Model, ModelList, OptionalModelList
-    const EnumDescriptor* enumeration = nullptr; // Enum
-    CustomFieldReader custom = nullptr;          // Custom
+    const ModelDescriptor* model = nullptr;       // Model, ModelList, OptionalModelList
+    const EnumDescriptor* enumeration = nullptr;  // Enum
+    CustomFieldReader custom = nullptr;           // Custom
 };
 
 struct ModelDescriptor {
@@ -115,13 +115,20 @@ template <auto Member>
 constexpr FieldDescriptor field(std::string_view key) {
     using M = typename detail::MemberTraits<decltype(Member)>::Type;
     FieldKind kind{};
-    if constexpr (std::is_same_v<M, std::string>) kind = FieldKind::Text;
-    else if constexpr (std::is_same_v<M, std::optional<std::string>>) kind = FieldKind::OptionalText;
-    else if constexpr (std::is_same_v<M, std::int32_t>) kind = FieldKind::Int32;
-    else if constexpr (std::is_same_v<M, std::optional<std::int32_t>>) kind = FieldKind::OptionalInt32;
-    else if constexpr (std::is_same_v<M, bool>) kind = FieldKind::Boolean;
-    else if constexpr (std::is_same_v<M, std::vector<std::string>>) kind = FieldKind::TextList;
-    else static_assert(sizeof(M) == 0, "this member type needs a descriptor argument");
+    if constexpr (std::is_same_v<M, std::string>)
+        kind = FieldKind::Text;
+    else if constexpr (std::is_same_v<M, std::optional<std::string>>)
+        kind = FieldKind::OptionalText;
+    else if constexpr (std::is_same_v<M, std::int32_t>)
+        kind = FieldKind::Int32;
+    else if constexpr (std::is_same_v<M, std::optional<std::int32_t>>)
+        kind = FieldKind::OptionalInt32;
+    else if constexpr (std::is_same_v<M, bool>)
+        kind = FieldKind::Boolean;
+    else if constexpr (std::is_same_v<M, std::vector<std::string>>)
+        kind = FieldKind::TextList;
+    else
+        static_assert(sizeof(M) == 0, "this member type needs a descriptor argument");
     return FieldDescriptor{key, kind, !detail::is_optional<M>, &detail::locate_member<Member>};
 }
 
@@ -159,8 +166,8 @@ template <class T, std::size_t N>
 constexpr ModelDescriptor describe_model(std::string_view expected, std::string_view length_expected,
                                          const FieldDescriptor (&fields)[N]) {
     static_assert(N <= 64, "presence is tracked in one 64-bit mask");
-    return ModelDescriptor{expected, length_expected, fields, N, &detail::emplace_back_into<T>,
-                           &detail::emplace_optional_list<T>};
+    return ModelDescriptor{
+        expected, length_expected, fields, N, &detail::emplace_back_into<T>, &detail::emplace_optional_list<T>};
 }
 
 template <std::size_t N>

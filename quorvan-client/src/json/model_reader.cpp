@@ -152,24 +152,32 @@ std::optional<std::size_t> match_model_field(const ModelDescriptor& model, std::
 
 bool next_model_element(Reader& reader, const FieldDescriptor& field, void* target) {
     switch (field.kind) {
-    case FieldKind::Text: return read_text(reader, *static_cast<std::string*>(target));
-    case FieldKind::OptionalText:
-        return read_optional(reader, *static_cast<std::optional<std::string>*>(target), read_text);
-    case FieldKind::Int32: return read_int32(reader, *static_cast<std::int32_t*>(target));
-    case FieldKind::OptionalInt32:
-        return read_optional(reader, *static_cast<std::optional<std::int32_t>*>(target), read_int32);
-    case FieldKind::Boolean: return read_boolean(reader, *static_cast<bool*>(target));
-    case FieldKind::TextList: return read_text_list(reader, *static_cast<std::vector<std::string>*>(target));
-    case FieldKind::Model: return deserialize_model(reader, *field.model, target);
-    case FieldKind::ModelList: return deserialize_model_list(reader, *field.model, target);
-    case FieldKind::OptionalModelList: {
-        bool was_null = false;
-        if (!read_null_if_present(reader, was_null)) return false;
-        if (was_null) return true;
-        return deserialize_model_list(reader, *field.model, field.model->emplace_optional_list(target));
-    }
-    case FieldKind::Enum: return read_enum(reader, *field.enumeration, *static_cast<std::uint8_t*>(target));
-    case FieldKind::Custom: return field.custom(reader, target);
+        case FieldKind::Text:
+            return read_text(reader, *static_cast<std::string*>(target));
+        case FieldKind::OptionalText:
+            return read_optional(reader, *static_cast<std::optional<std::string>*>(target), read_text);
+        case FieldKind::Int32:
+            return read_int32(reader, *static_cast<std::int32_t*>(target));
+        case FieldKind::OptionalInt32:
+            return read_optional(reader, *static_cast<std::optional<std::int32_t>*>(target), read_int32);
+        case FieldKind::Boolean:
+            return read_boolean(reader, *static_cast<bool*>(target));
+        case FieldKind::TextList:
+            return read_text_list(reader, *static_cast<std::vector<std::string>*>(target));
+        case FieldKind::Model:
+            return deserialize_model(reader, *field.model, target);
+        case FieldKind::ModelList:
+            return deserialize_model_list(reader, *field.model, target);
+        case FieldKind::OptionalModelList: {
+            bool was_null = false;
+            if (!read_null_if_present(reader, was_null)) return false;
+            if (was_null) return true;
+            return deserialize_model_list(reader, *field.model, field.model->emplace_optional_list(target));
+        }
+        case FieldKind::Enum:
+            return read_enum(reader, *field.enumeration, *static_cast<std::uint8_t*>(target));
+        case FieldKind::Custom:
+            return field.custom(reader, target);
     }
     return false;
 }
@@ -216,22 +224,24 @@ bool read_int32(Reader& reader, std::int32_t& out) {
     if (!reader.read_number(number)) return false;
     std::string problem;
     switch (number.kind) {
-    case Number::Kind::Unsigned:
-        if (number.unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-            out = static_cast<std::int32_t>(number.unsigned_value);
-            return true;
-        }
-        problem = "invalid value: " + describe_unsigned(number.unsigned_value);
-        break;
-    case Number::Kind::Signed:
-        if (number.signed_value >= std::numeric_limits<std::int32_t>::min() &&
-            number.signed_value <= std::numeric_limits<std::int32_t>::max()) {
-            out = static_cast<std::int32_t>(number.signed_value);
-            return true;
-        }
-        problem = "invalid value: " + describe_signed(number.signed_value);
-        break;
-    case Number::Kind::Float: problem = "invalid type: " + describe_float(number.float_value); break;
+        case Number::Kind::Unsigned:
+            if (number.unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+                out = static_cast<std::int32_t>(number.unsigned_value);
+                return true;
+            }
+            problem = "invalid value: " + describe_unsigned(number.unsigned_value);
+            break;
+        case Number::Kind::Signed:
+            if (number.signed_value >= std::numeric_limits<std::int32_t>::min() &&
+                number.signed_value <= std::numeric_limits<std::int32_t>::max()) {
+                out = static_cast<std::int32_t>(number.signed_value);
+                return true;
+            }
+            problem = "invalid value: " + describe_signed(number.signed_value);
+            break;
+        case Number::Kind::Float:
+            problem = "invalid type: " + describe_float(number.float_value);
+            break;
     }
     problem += ", expected i32";
     reader.fail_pending(std::move(problem));

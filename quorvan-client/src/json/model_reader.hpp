@@ -78,7 +78,8 @@ template <class T>
 Decoded<std::vector<T>> decode_model_list(std::string_view body, const ModelDescriptor& model) {
     Reader reader(body);
     std::vector<T> values;
-    if (!deserialize_model_list(reader, model, &values) || !finish_body(reader)) return tl::unexpected(reader.take_error());
+    if (!deserialize_model_list(reader, model, &values) || !finish_body(reader))
+        return tl::unexpected(reader.take_error());
     return values;
 }
 

@@ -192,16 +192,34 @@ bool Reader::read_escape(std::string& out) {
     if (pos_ >= text_.size()) return fail_here("EOF while parsing a string");
     const char c = text_[pos_++];
     switch (c) {
-    case '"': out += '"'; return true;
-    case '\\': out += '\\'; return true;
-    case '/': out += '/'; return true;
-    case 'b': out += '\b'; return true;
-    case 'f': out += '\f'; return true;
-    case 'n': out += '\n'; return true;
-    case 'r': out += '\r'; return true;
-    case 't': out += '\t'; return true;
-    case 'u': break;
-    default: return fail_here("invalid escape");
+        case '"':
+            out += '"';
+            return true;
+        case '\\':
+            out += '\\';
+            return true;
+        case '/':
+            out += '/';
+            return true;
+        case 'b':
+            out += '\b';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return fail_here("invalid escape");
     }
     auto hex4 = [this](std::uint32_t& value) {
         if (text_.size() - pos_ < 4) {
@@ -264,20 +282,29 @@ bool Reader::skip_string() {
         if (pos_ >= size) return fail_here("EOF while parsing a string");
         const char e = text_[pos_++];
         switch (e) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
-        case 'u': {
-            if (size - pos_ < 4) {
-                pos_ = size;
-                return fail_here("EOF while parsing a string");
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                break;
+            case 'u': {
+                if (size - pos_ < 4) {
+                    pos_ = size;
+                    return fail_here("EOF while parsing a string");
+                }
+                bool ok = true;
+                for (int i = 0; i < 4; ++i)
+                    if (hex_value(data[pos_ + i]) < 0) ok = false;
+                pos_ += 4;
+                if (!ok) return fail_here("invalid escape");
+                break;
             }
-            bool ok = true;
-            for (int i = 0; i < 4; ++i)
-                if (hex_value(data[pos_ + i]) < 0) ok = false;
-            pos_ += 4;
-            if (!ok) return fail_here("invalid escape");
-            break;
-        }
-        default: return fail_here("invalid escape");
+            default:
+                return fail_here("invalid escape");
         }
     }
 }
@@ -384,39 +411,55 @@ bool Reader::skip_value() {
         skip_whitespace();
         const int c = peek();
         switch (c) {
-        case -1: return fail_peek("EOF while parsing a value");
-        case 'n': ++pos_; if (!read_ident_rest("ull")) return false; break;
-        case 't': ++pos_; if (!read_ident_rest("rue")) return false; break;
-        case 'f': ++pos_; if (!read_ident_rest("alse")) return false; break;
-        case '"': if (!skip_string()) return false; break;
-        case '[':
-        case '{': {
-            ++pos_;
-            const char frame = static_cast<char>(c);
-            skip_whitespace();
-            const int next = peek();
-            if ((frame == '[' && next == ']') || (frame == '{' && next == '}')) {
+            case -1:
+                return fail_peek("EOF while parsing a value");
+            case 'n':
                 ++pos_;
-                break;  // an empty container is a complete value
-            }
-            if (next == -1) return fail_peek(frame == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
-            open.push_back(frame);
-            if (frame == '{') {
-                if (next != '"') return fail_peek("key must be a string");
-                if (!skip_string()) return false;
-                skip_whitespace();
-                if (peek() == ':') ++pos_;
-                else if (peek() == -1) return fail_peek("EOF while parsing an object");
-                else return fail_peek("expected `:`");
-            }
-            continue;  // now the first element or member value
-        }
-        default:
-            if (c == '-' || is_digit(c)) {
-                if (!scan_number(true, nullptr)) return false;
+                if (!read_ident_rest("ull")) return false;
                 break;
+            case 't':
+                ++pos_;
+                if (!read_ident_rest("rue")) return false;
+                break;
+            case 'f':
+                ++pos_;
+                if (!read_ident_rest("alse")) return false;
+                break;
+            case '"':
+                if (!skip_string()) return false;
+                break;
+            case '[':
+            case '{': {
+                ++pos_;
+                const char frame = static_cast<char>(c);
+                skip_whitespace();
+                const int next = peek();
+                if ((frame == '[' && next == ']') || (frame == '{' && next == '}')) {
+                    ++pos_;
+                    break;  // an empty container is a complete value
+                }
+                if (next == -1)
+                    return fail_peek(frame == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
+                open.push_back(frame);
+                if (frame == '{') {
+                    if (next != '"') return fail_peek("key must be a string");
+                    if (!skip_string()) return false;
+                    skip_whitespace();
+                    if (peek() == ':')
+                        ++pos_;
+                    else if (peek() == -1)
+                        return fail_peek("EOF while parsing an object");
+                    else
+                        return fail_peek("expected `:`");
+                }
+                continue;  // now the first element or member value
             }
-            return fail_peek("expected value");
+            default:
+                if (c == '-' || is_digit(c)) {
+                    if (!scan_number(true, nullptr)) return false;
+                    break;
+                }
+                return fail_peek("expected value");
         }
         // After a complete value: close brackets or move to the next one.
         for (;;) {
@@ -436,9 +479,12 @@ bool Reader::skip_value() {
                         return fail_peek("key must be a string");
                     }
                     skip_whitespace();
-                    if (peek() == ':') ++pos_;
-                    else if (peek() == -1) return fail_peek("EOF while parsing an object");
-                    else return fail_peek("expected `:`");
+                    if (peek() == ':')
+                        ++pos_;
+                    else if (peek() == -1)
+                        return fail_peek("EOF while parsing an object");
+                    else
+                        return fail_peek("expected `:`");
                 }
                 break;
             }
@@ -555,28 +601,50 @@ bool Reader::end_object() {
 bool Reader::fail_invalid_type(std::string_view expected) {
     std::string found;
     switch (peek()) {
-    case 'n': ++pos_; if (!read_ident_rest("ull")) return false; found = "null"; break;
-    case 't': ++pos_; if (!read_ident_rest("rue")) return false; found = "boolean `true`"; break;
-    case 'f': ++pos_; if (!read_ident_rest("alse")) return false; found = "boolean `false`"; break;
-    case '"': {
-        std::string text;
-        if (!read_string(text)) return false;
-        found = describe_string(text);
-        break;
-    }
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
-    default: {
-        const int c = peek();
-        if (c != '-' && !is_digit(c)) return fail_peek("expected value");
-        Number number;
-        if (!read_number(number)) return false;
-        switch (number.kind) {
-        case Number::Kind::Unsigned: found = describe_unsigned(number.unsigned_value); break;
-        case Number::Kind::Signed: found = describe_signed(number.signed_value); break;
-        case Number::Kind::Float: found = describe_float(number.float_value); break;
+        case 'n':
+            ++pos_;
+            if (!read_ident_rest("ull")) return false;
+            found = "null";
+            break;
+        case 't':
+            ++pos_;
+            if (!read_ident_rest("rue")) return false;
+            found = "boolean `true`";
+            break;
+        case 'f':
+            ++pos_;
+            if (!read_ident_rest("alse")) return false;
+            found = "boolean `false`";
+            break;
+        case '"': {
+            std::string text;
+            if (!read_string(text)) return false;
+            found = describe_string(text);
+            break;
         }
-    }
+        case '[':
+            found = "sequence";
+            break;
+        case '{':
+            found = "map";
+            break;
+        default: {
+            const int c = peek();
+            if (c != '-' && !is_digit(c)) return fail_peek("expected value");
+            Number number;
+            if (!read_number(number)) return false;
+            switch (number.kind) {
+                case Number::Kind::Unsigned:
+                    found = describe_unsigned(number.unsigned_value);
+                    break;
+                case Number::Kind::Signed:
+                    found = describe_signed(number.signed_value);
+                    break;
+                case Number::Kind::Float:
+                    found = describe_float(number.float_value);
+                    break;
+            }
+        }
     }
     std::string message = "invalid type: ";
     message += found;

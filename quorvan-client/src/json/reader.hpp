@@ -38,7 +38,7 @@ struct Number {
 inline constexpr int max_nesting_depth = 127;
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view text) noexcept : text_(text) {}
 
     Reader(const Reader&) = delete;
@@ -119,7 +119,7 @@ public:
     // expected {expected}", or with the syntax error that reading it gave.
     bool fail_invalid_type(std::string_view expected);
 
-private:
+  private:
     bool member_separator(bool& first, int& c, char close, bool& closed);
     bool scan_number(bool skipping, Number* out);
     bool read_string_raw(std::string& scratch, std::string_view& out, bool validate_utf8);
@@ -137,10 +137,10 @@ private:
 };
 
 // Descriptions used in "invalid type" and "invalid value" messages.
-std::string describe_unsigned(std::uint64_t value);  // "integer `7`"
-std::string describe_signed(std::int64_t value);     // "integer `-7`"
-std::string describe_float(double value);            // "floating point `2.0`"
-std::string describe_string(std::string_view value); // "string \"a\\\"b\""
+std::string describe_unsigned(std::uint64_t value);   // "integer `7`"
+std::string describe_signed(std::int64_t value);      // "integer `-7`"
+std::string describe_float(double value);             // "floating point `2.0`"
+std::string describe_string(std::string_view value);  // "string \"a\\\"b\""
 // Shortest digits that read back to the same double, in the plain/exponent
 // form: 1.0, 12.5, 0.00001, 1e16, 1.5e-7, -0.0.
 std::string format_float(double value);

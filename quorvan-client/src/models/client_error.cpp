@@ -27,24 +27,36 @@ std::string describe_errno(int code) {
 
 std::string_view transport_error_kind_name(TransportErrorKind kind) noexcept {
     switch (kind) {
-    case TransportErrorKind::Builder: return "Builder";
-    case TransportErrorKind::Request: return "Request";
-    case TransportErrorKind::Connect: return "Connect";
-    case TransportErrorKind::Redirect: return "Redirect";
-    case TransportErrorKind::Body: return "Body";
+        case TransportErrorKind::Builder:
+            return "Builder";
+        case TransportErrorKind::Request:
+            return "Request";
+        case TransportErrorKind::Connect:
+            return "Connect";
+        case TransportErrorKind::Redirect:
+            return "Redirect";
+        case TransportErrorKind::Body:
+            return "Body";
     }
     return "Request";
 }
 
 std::string_view io_error_kind_name(IoErrorKind kind) noexcept {
     switch (kind) {
-    case IoErrorKind::NotFound: return "NotFound";
-    case IoErrorKind::PermissionDenied: return "PermissionDenied";
-    case IoErrorKind::AlreadyExists: return "AlreadyExists";
-    case IoErrorKind::Interrupted: return "Interrupted";
-    case IoErrorKind::UnexpectedEof: return "UnexpectedEof";
-    case IoErrorKind::BrokenPipe: return "BrokenPipe";
-    case IoErrorKind::Other: return "Other";
+        case IoErrorKind::NotFound:
+            return "NotFound";
+        case IoErrorKind::PermissionDenied:
+            return "PermissionDenied";
+        case IoErrorKind::AlreadyExists:
+            return "AlreadyExists";
+        case IoErrorKind::Interrupted:
+            return "Interrupted";
+        case IoErrorKind::UnexpectedEof:
+            return "UnexpectedEof";
+        case IoErrorKind::BrokenPipe:
+            return "BrokenPipe";
+        case IoErrorKind::Other:
+            return "Other";
     }
     return "Other";
 }
@@ -52,13 +64,24 @@ std::string_view io_error_kind_name(IoErrorKind kind) noexcept {
 IoError IoError::from_errno(int code) {
     IoErrorKind kind = IoErrorKind::Other;
     switch (code) {
-    case ENOENT: kind = IoErrorKind::NotFound; break;
-    case EACCES:
-    case EPERM: kind = IoErrorKind::PermissionDenied; break;
-    case EEXIST: kind = IoErrorKind::AlreadyExists; break;
-    case EINTR: kind = IoErrorKind::Interrupted; break;
-    case EPIPE: kind = IoErrorKind::BrokenPipe; break;
-    default: break;
+        case ENOENT:
+            kind = IoErrorKind::NotFound;
+            break;
+        case EACCES:
+        case EPERM:
+            kind = IoErrorKind::PermissionDenied;
+            break;
+        case EEXIST:
+            kind = IoErrorKind::AlreadyExists;
+            break;
+        case EINTR:
+            kind = IoErrorKind::Interrupted;
+            break;
+        case EPIPE:
+            kind = IoErrorKind::BrokenPipe;
+            break;
+        default:
+            break;
     }
     return IoError{kind, code, describe_errno(code)};
 }

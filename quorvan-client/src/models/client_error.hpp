@@ -134,22 +134,22 @@ template <class E>
 std::string debug_format_client_error(const ClientError<E>& error) {
     std::string out;
     switch (error.kind()) {
-    case ClientErrorKind::Transport:
-        out += "Transport(";
-        append_debug_transport_error(out, *error.transport());
-        break;
-    case ClientErrorKind::Decode:
-        out += "Decode(";
-        append_debug_decode_failure(out, *error.decode());
-        break;
-    case ClientErrorKind::Io:
-        out += "Io(";
-        append_debug_io_error(out, *error.io());
-        break;
-    case ClientErrorKind::ResponseError:
-        out += "ResponseError(";
-        append_debug_response_content(out, *error.response());
-        break;
+        case ClientErrorKind::Transport:
+            out += "Transport(";
+            append_debug_transport_error(out, *error.transport());
+            break;
+        case ClientErrorKind::Decode:
+            out += "Decode(";
+            append_debug_decode_failure(out, *error.decode());
+            break;
+        case ClientErrorKind::Io:
+            out += "Io(";
+            append_debug_io_error(out, *error.io());
+            break;
+        case ClientErrorKind::ResponseError:
+            out += "ResponseError(";
+            append_debug_response_content(out, *error.response());
+            break;
     }
     out += ')';
     return out;

@@ -82,18 +82,18 @@ bool needs_unicode_escape(char32_t cp) {
     const auto c = static_cast<UChar32>(cp);
     if (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND)) return true;
     switch (u_charType(c)) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-        return true;
-    case U_SPACE_SEPARATOR:
-        return cp != U' ';
-    default:
-        return false;
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_UNASSIGNED:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+            return true;
+        case U_SPACE_SEPARATOR:
+            return cp != U' ';
+        default:
+            return false;
     }
 }
 
@@ -121,18 +121,30 @@ void append_debug_quoted(std::string& out, std::string_view text) {
         }
         const char32_t cp = next_code_point(text, i);
         switch (cp) {
-        case U'"': out += "\\\""; break;
-        case U'\\': out += "\\\\"; break;
-        case U'\n': out += "\\n"; break;
-        case U'\r': out += "\\r"; break;
-        case U'\t': out += "\\t"; break;
-        case U'\0': out += "\\0"; break;
-        default:
-            if (needs_unicode_escape(cp)) {
-                append_unicode_escape(out, cp);
-            } else {
-                append_utf8(out, cp);
-            }
+            case U'"':
+                out += "\\\"";
+                break;
+            case U'\\':
+                out += "\\\\";
+                break;
+            case U'\n':
+                out += "\\n";
+                break;
+            case U'\r':
+                out += "\\r";
+                break;
+            case U'\t':
+                out += "\\t";
+                break;
+            case U'\0':
+                out += "\\0";
+                break;
+            default:
+                if (needs_unicode_escape(cp)) {
+                    append_unicode_escape(out, cp);
+                } else {
+                    append_utf8(out, cp);
+                }
         }
     }
     out += '"';

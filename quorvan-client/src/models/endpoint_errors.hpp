@@ -44,10 +44,10 @@ struct EndpointError {
 };
 
 namespace endpoint_error_tags {
-#define QUORVAN_ENDPOINT_ERROR_TAG(Name, With422)                         \
-    struct Name {                                                         \
-        static constexpr std::string_view name = #Name "Error";           \
-        static constexpr bool has_status_422 = With422;                   \
+#define QUORVAN_ENDPOINT_ERROR_TAG(Name, With422)               \
+    struct Name {                                               \
+        static constexpr std::string_view name = #Name "Error"; \
+        static constexpr bool has_status_422 = With422;         \
     };
 QUORVAN_ENDPOINT_ERROR_TAG(GetProjectsV2ProjectsGet, false)
 QUORVAN_ENDPOINT_ERROR_TAG(GetMyTeammatesV2MeTeammatesGet, false)

@@ -28,7 +28,7 @@ using JsonArray = std::vector<JsonValue>;
 using JsonObject = std::map<std::string, JsonValue, std::less<>>;
 
 class JsonValue {
-public:
+  public:
     using Storage = std::variant<std::nullptr_t, bool, JsonNumber, std::string, JsonArray, JsonObject>;
 
     JsonValue() : storage_(nullptr) {}
@@ -56,7 +56,7 @@ public:
 
     bool operator==(const JsonValue& other) const { return storage_ == other.storage_; }
 
-private:
+  private:
     Storage storage_;
 };
 

@@ -7,9 +7,12 @@ namespace {
 
 JsonNumber to_number(const json::Number& n) {
     switch (n.kind) {
-    case json::Number::Kind::Unsigned: return JsonNumber{n.unsigned_value};
-    case json::Number::Kind::Signed: return JsonNumber{n.signed_value};
-    case json::Number::Kind::Float: break;
+        case json::Number::Kind::Unsigned:
+            return JsonNumber{n.unsigned_value};
+        case json::Number::Kind::Signed:
+            return JsonNumber{n.signed_value};
+        case json::Number::Kind::Float:
+            break;
     }
     return JsonNumber{n.float_value};
 }
@@ -24,70 +27,70 @@ bool read_value(json::Reader& reader, JsonValue& out) {
     reader.skip_whitespace();
     const int c = reader.peek();
     switch (c) {
-    case -1:
-        return reader.fail_peek("EOF while parsing a value");
-    case '"': {
-        std::string text;
-        if (!reader.read_string(text)) return false;
-        out = JsonValue(std::move(text));
-        return true;
-    }
-    case 't':
-        if (!read_literal(reader, "rue")) return false;
-        out = JsonValue(true);
-        return true;
-    case 'f':
-        if (!read_literal(reader, "alse")) return false;
-        out = JsonValue(false);
-        return true;
-    case 'n':
-        if (!read_literal(reader, "ull")) return false;
-        out = JsonValue(nullptr);
-        return true;
-    case '[': {
-        if (!reader.enter_nesting()) return false;
-        reader.advance();
-        JsonArray elements;
-        bool first = true;
-        bool more = false;
-        while (true) {
-            if (!reader.array_step(first, more)) return false;
-            if (!more) break;
-            elements.emplace_back();
-            if (!read_value(reader, elements.back())) return false;
-        }
-        if (!reader.end_array()) return false;
-        out = JsonValue(std::move(elements));
-        return true;
-    }
-    case '{': {
-        if (!reader.enter_nesting()) return false;
-        reader.advance();
-        JsonObject members;
-        bool first = true;
-        bool more = false;
-        while (true) {
-            if (!reader.object_step(first, more)) return false;
-            if (!more) break;
-            std::string key;
-            if (!reader.read_string(key)) return false;
-            if (!reader.read_colon()) return false;
-            JsonValue member;
-            if (!read_value(reader, member)) return false;
-            members.insert_or_assign(std::move(key), std::move(member));
-        }
-        if (!reader.end_object()) return false;
-        out = JsonValue(std::move(members));
-        return true;
-    }
-    default:
-        if (c == '-' || (c >= '0' && c <= '9')) {
-            json::Number number;
-            if (!reader.read_number(number)) return false;
-            out = JsonValue(to_number(number));
+        case -1:
+            return reader.fail_peek("EOF while parsing a value");
+        case '"': {
+            std::string text;
+            if (!reader.read_string(text)) return false;
+            out = JsonValue(std::move(text));
             return true;
         }
-        return reader.fail_peek("expected value");
+        case 't':
+            if (!read_literal(reader, "rue")) return false;
+            out = JsonValue(true);
+            return true;
+        case 'f':
+            if (!read_literal(reader, "alse")) return false;
+            out = JsonValue(false);
+            return true;
+        case 'n':
+            if (!read_literal(reader, "ull")) return false;
+            out = JsonValue(nullptr);
+            return true;
+        case '[': {
+            if (!reader.enter_nesting()) return false;
+            reader.advance();
+            JsonArray elements;
+            bool first = true;
+            bool more = false;
+            while (true) {
+                if (!reader.array_step(first, more)) return false;
+                if (!more) break;
+                elements.emplace_back();
+                if (!read_value(reader, elements.back())) return false;
+            }
+            if (!reader.end_array()) return false;
+            out = JsonValue(std::move(elements));
+            return true;
+        }
+        case '{': {
+            if (!reader.enter_nesting()) return false;
+            reader.advance();
+            JsonObject members;
+            bool first = true;
+            bool more = false;
+            while (true) {
+                if (!reader.object_step(first, more)) return false;
+                if (!more) break;
+                std::string key;
+                if (!reader.read_string(key)) return false;
+                if (!reader.read_colon()) return false;
+                JsonValue member;
+                if (!read_value(reader, member)) return false;
+                members.insert_or_assign(std::move(key), std::move(member));
+            }
+            if (!reader.end_object()) return false;
+            out = JsonValue(std::move(members));
+            return true;
+        }
+        default:
+            if (c == '-' || (c >= '0' && c <= '9')) {
+                json::Number number;
+                if (!reader.read_number(number)) return false;
+                out = JsonValue(to_number(number));
+                return true;
+            }
+            return reader.fail_peek("expected value");
     }
 }
 

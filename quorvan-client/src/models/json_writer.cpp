@@ -13,21 +13,35 @@ void append_json_string(std::string& out, std::string_view text) {
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
         switch (b) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case 8: out += "\\b"; break;
-        case 9: out += "\\t"; break;
-        case 10: out += "\\n"; break;
-        case 12: out += "\\f"; break;
-        case 13: out += "\\r"; break;
-        default:
-            if (b < 0x20) {
-                out += "\\u00";
-                out += hex[b >> 4];
-                out += hex[b & 0xF];
-            } else {
-                out += c;
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case 8:
+                out += "\\b";
+                break;
+            case 9:
+                out += "\\t";
+                break;
+            case 10:
+                out += "\\n";
+                break;
+            case 12:
+                out += "\\f";
+                break;
+            case 13:
+                out += "\\r";
+                break;
+            default:
+                if (b < 0x20) {
+                    out += "\\u00";
+                    out += hex[b >> 4];
+                    out += hex[b & 0xF];
+                } else {
+                    out += c;
+                }
         }
     }
     out += '"';

@@ -135,8 +135,7 @@ constexpr json::FieldDescriptor kubernetes_cluster_fields[] = {
 }  // namespace
 
 const json::ModelDescriptor launch_specification_model_descriptor = json::describe_model<LaunchSpecificationModel>(
-    "struct LaunchSpecificationModel", "struct LaunchSpecificationModel with 6 elements",
-    launch_specification_fields);
+    "struct LaunchSpecificationModel", "struct LaunchSpecificationModel with 6 elements", launch_specification_fields);
 const json::ModelDescriptor bid_model_descriptor =
     json::describe_model<BidModel>("struct BidModel", "struct BidModel with 13 elements", bid_fields);
 const json::ModelDescriptor get_bids_response_descriptor = json::describe_model<GetBidsResponse>(

@@ -79,8 +79,6 @@ std::string serialize_create_bid_request(const CreateBidRequest& request) {
     return out;
 }
 
-std::string serialize_sort_direction(SortDirection direction) {
-    return json_string(sort_direction_wire(direction));
-}
+std::string serialize_sort_direction(SortDirection direction) { return json_string(sort_direction_wire(direction)); }
 
 }  // namespace quorvan::models

@@ -12,7 +12,7 @@
 namespace quorvan::models {
 
 struct CreateBidRequest {
-    std::string project;        // project FID
+    std::string project;  // project FID
     std::string region;
     std::string instance_type;  // instance-type FID
     std::string limit_price;    // "$" and the price with two decimals

@@ -32,8 +32,7 @@ enum class InstanceStatus : std::uint8_t {
 
 enum class KubernetesClusterStatus : std::uint8_t { Pending, Available, Terminated };
 
-inline constexpr std::string_view bid_status_wire_names[] = {"Open", "Allocated", "Preempting", "Terminated",
-                                                             "Paused"};
+inline constexpr std::string_view bid_status_wire_names[] = {"Open", "Allocated", "Preempting", "Terminated", "Paused"};
 inline constexpr std::string_view instance_status_wire_names[] = {
     "STATUS_NEW",        "STATUS_CONFIRMED", "STATUS_SCHEDULED", "STATUS_INITIALIZING", "STATUS_STARTING",
     "STATUS_RUNNING",    "STATUS_STOPPING",  "STATUS_STOPPED",   "STATUS_TERMINATED",   "STATUS_RELOCATING",

@@ -57,13 +57,13 @@ TEST(ParseGpuQuery, CountFirstCountLastOrOneGpu) {
         {"h100.8x", {8, "h100"}},
         {"+8xh100", {8, "h100"}},
         {"-1xh100", {-1, "h100"}},
-        {"2xa100x", {2, "a100x"}},           // only the first "x" splits
-        {"8x", {1, "8x"}},                   // nothing after the "x", no "."
+        {"2xa100x", {2, "a100x"}},  // only the first "x" splits
+        {"8x", {1, "8x"}},          // nothing after the "x", no "."
         {".8x", {8, ""}},
         {"x8", {1, "x8"}},
-        {"h100x8", {1, "h100x8"}},           // no number before the first "x"
-        {"a.b.+16x", {16, "a.b"}},           // the last "." splits
-        {"h100.x", {1, "h100.x"}},           // no number before the final "x"
+        {"h100x8", {1, "h100x8"}},  // no number before the first "x"
+        {"a.b.+16x", {16, "a.b"}},  // the last "." splits
+        {"h100.x", {1, "h100.x"}},  // no number before the final "x"
         {"h100.8xx", {1, "h100.8xx"}},
         {"++8xh100", {1, "++8xh100"}},
         {"2147483647xa", {2147483647, "a"}},
@@ -79,24 +79,25 @@ TEST(ParseGpuQuery, CountFirstCountLastOrOneGpu) {
 
 TEST(LowerCase, FullUnicodeMapping) {
     EXPECT_EQ(lower_case("H100-SXM"), "h100-sxm");
-    EXPECT_EQ(lower_case("\u039f\u0394\u039f\u03a3 \u03a3\u039f"), "\u03bf\u03b4\u03bf\u03c2 \u03c3\u03bf");  // final sigma
-    EXPECT_EQ(lower_case("İ"), "i\xCC\x87");          // one character becomes two
+    EXPECT_EQ(lower_case("\u039f\u0394\u039f\u03a3 \u03a3\u039f"),
+              "\u03bf\u03b4\u03bf\u03c2 \u03c3\u03bf");  // final sigma
+    EXPECT_EQ(lower_case("İ"), "i\xCC\x87");             // one character becomes two
 }
 
 TEST(ResolveInstanceType, FidThenNameThenGpuQuery) {
     const auto t = table();
     const std::pair<std::string, std::set<std::string>> cases[] = {
         {"it_h100x8", {"it_h100x8"}},
-        {"h100", {"h100"}},                          // a FID wins over two names
-        {"IT_H100X8", {}},                           // a FID in other case is not a FID
-        {"H100", {"it_upper", "it_lower"}},          // names in any case, all of them
+        {"h100", {"h100"}},                  // a FID wins over two names
+        {"IT_H100X8", {}},                   // a FID in other case is not a FID
+        {"H100", {"it_upper", "it_lower"}},  // names in any case, all of them
         {"A100-80GB.SXM.8X", {"it_a100x8"}},
         {"8xH100", {"it_h100x8"}},
         {"h100.8x", {"it_h100x8"}},
-        {".8x", {"it_h100x8", "it_a100x8"}},         // every type with 8 GPUs
-        {"a100", {"it_a100x1"}},                     // one GPU of that model
+        {".8x", {"it_h100x8", "it_a100x8"}},  // every type with 8 GPUs
+        {"a100", {"it_a100x1"}},              // one GPU of that model
         {"-1xweird", {"it_neg"}},
-        {"", {"it_h100x1", "it_a100x1"}},           // every single-GPU type
+        {"", {"it_h100x1", "it_a100x1"}},  // every single-GPU type
         {"3x\u03bf\u03b4\u03bf\u03c2", {"it_sigma"}},
         {"b200", {}},
     };
@@ -109,16 +110,20 @@ TEST(ResolveInstanceType, FidThenNameThenGpuQuery) {
 TEST(ResolveTypeInRegion, ChoosesTheOneOfferedOrSaysWhy) {
     const auto t = table();
     const std::vector<AuctionModel> availability = {
-        offer("it_h100x8", "us-central1-a", 12), offer("it_h100x8", "us-central1-a", 99),
-        offer("it_h100x8", "eu-west1-b"),        offer("it_h100x8", "US-central1-a"),
-        offer("it_upper", "eu-west1-b"),         offer("it_lower", "zone-1"),
-        offer("it_a100x8", "zone-1"),            offer("it_a100x8", "zone-1"),
+        offer("it_h100x8", "us-central1-a", 12),
+        offer("it_h100x8", "us-central1-a", 99),
+        offer("it_h100x8", "eu-west1-b"),
+        offer("it_h100x8", "US-central1-a"),
+        offer("it_upper", "eu-west1-b"),
+        offer("it_lower", "zone-1"),
+        offer("it_a100x8", "zone-1"),
+        offer("it_a100x8", "zone-1"),
         offer("it_h100x8", "zone-1"),
     };
     struct Case {
         std::string text;
         std::string region;
-        std::string fid;    // chosen, or empty when an error is expected
+        std::string fid;  // chosen, or empty when an error is expected
         std::string error;
     };
     const Case cases[] = {

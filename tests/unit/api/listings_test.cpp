@@ -40,11 +40,11 @@ std::vector<std::string> fids(const std::vector<quorvan::models::BidModel>& bids
 }
 
 TEST(ListBids, FollowsCursorsUntilAPageHasNone) {
-    StandInPlatform platform(json{{"routes",
-                                   {paged("/v2/spot/bids",
-                                          {{"", ok(page_json({bid_json("b1"), bid_json("b2")}, "c 2"))},
-                                           {"\"c 2\"", ok(page_json(json::array(), ""))},
-                                           {"\"\"", ok(page_json(json::array({bid_json("b3")}), nullptr))}})}}});
+    StandInPlatform platform(
+        json{{"routes",
+              {paged("/v2/spot/bids", {{"", ok(page_json({bid_json("b1"), bid_json("b2")}, "c 2"))},
+                                       {"\"c 2\"", ok(page_json(json::array(), ""))},
+                                       {"\"\"", ok(page_json(json::array({bid_json("b3")}), nullptr))}})}}});
     auto config = configuration(platform);
     std::vector<std::string> records;
     util::log::set_sink([&](const util::log::Record& r) { records.emplace_back(r.message); });
@@ -65,16 +65,17 @@ TEST(ListBids, FollowsCursorsUntilAPageHasNone) {
 }
 
 TEST(ListBids, ALimitMakesExactlyOneRequest) {
-    StandInPlatform platform(json{{"routes", {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "more"))}})}}});
+    StandInPlatform platform(
+        json{{"routes", {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "more"))}})}}});
     auto config = configuration(platform);
     for (std::int32_t limit : {10, 0, -5}) {
         auto bids = wait(config, list_bids(config, std::string("p1"), std::nullopt, limit));
         ASSERT_TRUE(bids);
         EXPECT_EQ(bids->size(), 1u);
     }
-    EXPECT_EQ(platform.targets(), (std::vector<std::string>{"/v2/spot/bids?project=p1&limit=10",
-                                                            "/v2/spot/bids?project=p1&limit=0",
-                                                            "/v2/spot/bids?project=p1&limit=-5"}));
+    EXPECT_EQ(platform.targets(),
+              (std::vector<std::string>{"/v2/spot/bids?project=p1&limit=10", "/v2/spot/bids?project=p1&limit=0",
+                                        "/v2/spot/bids?project=p1&limit=-5"}));
 }
 
 TEST(ListBids, LabelsShowTheFiltersAsGiven) {
@@ -85,24 +86,27 @@ TEST(ListBids, LabelsShowTheFiltersAsGiven) {
 }
 
 TEST(Paging, AFailingLaterPageFailsTheListing) {
-    StandInPlatform platform(json{{"routes",
-                                   {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "c2"))},
-                                                            {"\"c2\"", ok(page_json(json::array({bid_json("b2")}), "c3"))},
-                                                            {"\"c3\"", {{"status", 500}, {"body", "down"}}}})}}});
+    StandInPlatform platform(
+        json{{"routes",
+              {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "c2"))},
+                                       {"\"c2\"", ok(page_json(json::array({bid_json("b2")}), "c3"))},
+                                       {"\"c3\"", {{"status", 500}, {"body", "down"}}}})}}});
     auto config = configuration(platform);
     auto bids = wait(config, find_bids_by_name(config, "my bid"));
     ASSERT_FALSE(bids);
-    EXPECT_EQ(bids.error().message(), R"(ResponseError(ResponseContent { status: 500, content: "down", entity: None }))");
+    EXPECT_EQ(bids.error().message(),
+              R"(ResponseError(ResponseContent { status: 500, content: "down", entity: None }))");
     EXPECT_TRUE(bids.error().chain().empty());
     EXPECT_EQ(platform.targets().size(), 3u);
     EXPECT_EQ(platform.targets()[0], "/v2/spot/bids?name=my+bid");
 }
 
 TEST(Paging, ACursorSentAgainEndsTheListingWithAnError) {
-    StandInPlatform platform(json{{"routes",
-                                   {paged("/v2/instances", {{"", ok(page_json(json::array({zelk_test::instance_json("i1")}), "a"))},
-                                                            {"\"a\"", ok(page_json(json::array(), "b"))},
-                                                            {"\"b\"", ok(page_json(json::array(), "a"))}})}}});
+    StandInPlatform platform(
+        json{{"routes",
+              {paged("/v2/instances", {{"", ok(page_json(json::array({zelk_test::instance_json("i1")}), "a"))},
+                                       {"\"a\"", ok(page_json(json::array(), "b"))},
+                                       {"\"b\"", ok(page_json(json::array(), "a"))}})}}});
     auto config = configuration(platform);
     auto instances = wait(config, list_instances(config, "p1"));
     ASSERT_FALSE(instances);
@@ -113,11 +117,12 @@ TEST(Paging, ACursorSentAgainEndsTheListingWithAnError) {
 }
 
 TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {
-    StandInPlatform platform(json{
-        {"routes",
-         {paged("/v2/instances",
-                {{"", ok(page_json(json::array({zelk_test::instance_json("i1", "other")}), "c2"))},
-                 {"\"c2\"", ok(page_json({zelk_test::instance_json("i2"), zelk_test::instance_json("i3")}, nullptr))}})}}});
+    StandInPlatform platform(
+        json{{"routes",
+              {paged("/v2/instances",
+                     {{"", ok(page_json(json::array({zelk_test::instance_json("i1", "other")}), "c2"))},
+                      {"\"c2\"",
+                       ok(page_json({zelk_test::instance_json("i2"), zelk_test::instance_json("i3")}, nullptr))}})}}});
     auto config = configuration(platform);
     auto instances = wait(config, list_instances(config, "p&1"));
     ASSERT_TRUE(instances) << instances.error().message();
@@ -136,12 +141,14 @@ TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {
 }
 
 TEST(SingleRequests, ClustersKeysAndCancellation) {
-    StandInPlatform platform(json{
-        {"routes",
-         {route("GET", "/v2/kubernetes/clusters", {ok(json::array({zelk_test::cluster_json("c2"), zelk_test::cluster_json("c1")}))}),
-          route("GET", "/v2/kubernetes/clusters/clust_a+b%2Fc", {ok(zelk_test::cluster_json("clust_a b/c"))}),
-          route("GET", "/v2/ssh-keys", {ok(json::array({zelk_test::ssh_key_json("k1")}))}),
-          route("DELETE", "/v2/spot/bids/b1", {{{"status", 200}, {"body", "<html>"}}, {{"status", 404}, {"body", "x"}}})}}});
+    StandInPlatform platform(
+        json{{"routes",
+              {route("GET", "/v2/kubernetes/clusters",
+                     {ok(json::array({zelk_test::cluster_json("c2"), zelk_test::cluster_json("c1")}))}),
+               route("GET", "/v2/kubernetes/clusters/clust_a+b%2Fc", {ok(zelk_test::cluster_json("clust_a b/c"))}),
+               route("GET", "/v2/ssh-keys", {ok(json::array({zelk_test::ssh_key_json("k1")}))}),
+               route("DELETE", "/v2/spot/bids/b1",
+                     {{{"status", 200}, {"body", "<html>"}}, {{"status", 404}, {"body", "x"}}})}}});
     auto config = configuration(platform);
     auto clusters = wait(config, list_kubernetes_clusters(config, "p 1"));
     ASSERT_TRUE(clusters);
@@ -176,17 +183,19 @@ TEST(InstanceTypeMap, LaterRecordsWinAndKeysAreCaseSensitive) {
 
 // The instance list's join: bids (slow pages), instance types, teammates.
 TEST(Join, AFailingMemberEndsTheWaitWhileOthersAreInFlight) {
-    StandInPlatform platform(json{
-        {"routes",
-         {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "c2"))}, {"\"c2\"", {{"never", true}}}}),
-          route("GET", "/v2/instance-types", {ok(json::array({zelk_test::instance_type_json("it1", "one")}))}),
-          route("GET", "/v2/me/teammates", {{{"status", 503}, {"delay", 0.2}, {"body", "busy"}}})}}});
+    StandInPlatform platform(
+        json{{"routes",
+              {paged("/v2/spot/bids",
+                     {{"", ok(page_json(json::array({bid_json("b1")}), "c2"))}, {"\"c2\"", {{"never", true}}}}),
+               route("GET", "/v2/instance-types", {ok(json::array({zelk_test::instance_type_json("it1", "one")}))}),
+               route("GET", "/v2/me/teammates", {{{"status", 503}, {"delay", 0.2}, {"body", "busy"}}})}}});
     auto config = configuration(platform);
     const auto start = std::chrono::steady_clock::now();
     auto joined = join(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt), list_instance_types(config),
                        list_teammates(config));
     ASSERT_FALSE(joined);
-    EXPECT_EQ(joined.error().message(), R"(ResponseError(ResponseContent { status: 503, content: "busy", entity: None }))");
+    EXPECT_EQ(joined.error().message(),
+              R"(ResponseError(ResponseContent { status: 503, content: "busy", entity: None }))");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(config.http_client->transfers_in_flight(), 0u);
     EXPECT_EQ(platform.targets().size(), 4u);  // the second bid page was on its way
@@ -200,9 +209,14 @@ TEST(Join, AFailingMemberEndsTheWaitWhileOthersAreInFlight) {
 TEST(Join, PerProjectListingsTogether) {
     StandInPlatform platform(json{
         {"routes",
-         {{{"method", "GET"}, {"path", "/v2/instances"}, {"query", "project=p1"},
-           {"responses", {{{"status", 200}, {"delay", 0.2}, {"json", page_json(json::array({zelk_test::instance_json("a")}))}}}}},
-          {{"method", "GET"}, {"path", "/v2/instances"}, {"query", "project=p2"},
+         {{{"method", "GET"},
+           {"path", "/v2/instances"},
+           {"query", "project=p1"},
+           {"responses",
+            {{{"status", 200}, {"delay", 0.2}, {"json", page_json(json::array({zelk_test::instance_json("a")}))}}}}},
+          {{"method", "GET"},
+           {"path", "/v2/instances"},
+           {"query", "project=p2"},
            {"responses", {{{"status", 200}, {"json", page_json(json::array({zelk_test::instance_json("b")}))}}}}}}}});
     auto config = configuration(platform);
     std::vector<Operation<std::vector<ProjectInstance>>> listings;

@@ -30,7 +30,7 @@ TEST(MatchesWildcard, AnchoredStarAndQuestionMark) {
         {"?", "a", true},
         {"?", "", false},
         {"?", "ab", false},
-        {"?", "\u00e9", true},            // one character of two bytes
+        {"?", "\u00e9", true},  // one character of two bytes
         {"n?de", "n\u00f6de", true},
         {"??", "\u00e9", false},
         {"gpu-*", "gpu-", true},
@@ -52,8 +52,8 @@ TEST(MatchesWildcard, AnchoredStarAndQuestionMark) {
         {"*a", "banana", true},
         {"*an?", "banana", true},
         {"*an", "banana", false},
-        {"a*", "a*", true},                // a star in the text is an ordinary character
-        {"\xff", "\xff", true},            // stray bytes stay exact
+        {"a*", "a*", true},      // a star in the text is an ordinary character
+        {"\xff", "\xff", true},  // stray bytes stay exact
         {"\xff", "\xfe", false},
         {"?", "\xff", true},
     };
@@ -117,7 +117,10 @@ std::vector<std::string> fids(const std::vector<ProjectModel>& projects) {
 
 TEST(RetainProjects, ByExactNameOrFidInTheirOrder) {
     const std::vector<ProjectModel> projects{
-        project("proj_1", "prod"), project("proj_2", "proj_1"), project("proj_3", "dev"), project("proj_4", "prod"),
+        project("proj_1", "prod"),
+        project("proj_2", "proj_1"),
+        project("proj_3", "dev"),
+        project("proj_4", "prod"),
     };
     struct Case {
         std::string text;

@@ -63,10 +63,18 @@ json project(const std::string& fid, const std::string& name) {
 }
 
 json cluster(const std::string& fid, const std::string& name, const std::string& region = "zone-a") {
-    return {{"fid", fid},          {"project", "proj_1"},  {"name", name},           {"region", region},
-            {"created_at", "2024-01-01T00:00:00Z"},         {"kube_host", nullptr},   {"ssh_keys", json::array()},
-            {"instances", json::array()}, {"join_command", nullptr}, {"status", "Available"},
-            {"deleted_at", nullptr},      {"k8s_version", "1.30"}};
+    return {{"fid", fid},
+            {"project", "proj_1"},
+            {"name", name},
+            {"region", region},
+            {"created_at", "2024-01-01T00:00:00Z"},
+            {"kube_host", nullptr},
+            {"ssh_keys", json::array()},
+            {"instances", json::array()},
+            {"join_command", nullptr},
+            {"status", "Available"},
+            {"deleted_at", nullptr},
+            {"k8s_version", "1.30"}};
 }
 
 json bid(const std::string& fid, const std::string& name, const std::string& project, json region) {
@@ -92,10 +100,17 @@ json bid(const std::string& fid, const std::string& name, const std::string& pro
 }
 
 json instance(const std::string& fid, const std::string& name) {
-    return {{"fid", fid},           {"name", name},           {"project", "proj_1"},
-            {"created_at", "2024-01-01T00:00:00Z"},           {"created_by", "user_1"},
-            {"instance_type", "it_1"}, {"region", nullptr},   {"bid", "bid_1"},
-            {"reservation", nullptr},  {"ssh_destination", nullptr}, {"private_ip", nullptr},
+    return {{"fid", fid},
+            {"name", name},
+            {"project", "proj_1"},
+            {"created_at", "2024-01-01T00:00:00Z"},
+            {"created_by", "user_1"},
+            {"instance_type", "it_1"},
+            {"region", nullptr},
+            {"bid", "bid_1"},
+            {"reservation", nullptr},
+            {"ssh_destination", nullptr},
+            {"private_ip", nullptr},
             {"status", "STATUS_RUNNING"}};
 }
 
@@ -120,7 +135,8 @@ TEST(SelectProject, MatchesNameOrFidExactlyAndPicksOnlyWhenAsked) {
         {"no projects", json::array(), std::nullopt, "error: No projects found for this account"},
         {"by name", crossed, "beta", "beta p_2"},
         {"by FID", two_same, "p_2", "alpha p_2"},
-        {"one's name is another's FID", crossed, "p_2", "error: Multiple projects match 'p_2', use FID to disambiguate"},
+        {"one's name is another's FID", crossed, "p_2",
+         "error: Multiple projects match 'p_2', use FID to disambiguate"},
         {"two of one name", two_same, "alpha", "error: Multiple projects match 'alpha', use FID to disambiguate"},
         {"letter case counts", two_same, "Alpha", "error: Project 'Alpha' not found"},
         {"the only project", json::array({project("p_9", "solo")}), std::nullopt, "solo p_9"},
@@ -150,12 +166,12 @@ struct ClusterCase {
 
 TEST(SelectCluster, FidPrefixFetchesDirectlyAndNamesMatchExactly) {
     json clusters = json::array({cluster("clust_1", "dev"), cluster("clust_2", "prod"), cluster("clust_3", "dev")});
-    json scenario = {{"routes",
-                      json::array({route("GET", "/v2/kubernetes/clusters", json::array({json_response(clusters)})),
-                                   route("GET", "/v2/kubernetes/clusters/clust_abc",
-                                         json::array({json_response(cluster("clust_abc", "x"))})),
-                                   route("GET", "/v2/kubernetes/clusters/clust_",
-                                         json::array({json_response(cluster("clust_", "y"))}))})}};
+    json scenario = {
+        {"routes", json::array({route("GET", "/v2/kubernetes/clusters", json::array({json_response(clusters)})),
+                                route("GET", "/v2/kubernetes/clusters/clust_abc",
+                                      json::array({json_response(cluster("clust_abc", "x"))})),
+                                route("GET", "/v2/kubernetes/clusters/clust_",
+                                      json::array({json_response(cluster("clust_", "y"))}))})}};
     const std::string by_name = "/v2/kubernetes/clusters?project=proj_1";
     const ClusterCase cases[] = {
         {"FID", "clust_abc", "clust_abc", "", "/v2/kubernetes/clusters/clust_abc"},
@@ -181,7 +197,8 @@ TEST(SelectCluster, FidPrefixFetchesDirectlyAndNamesMatchExactly) {
 }
 
 json bids_route(json bids) {
-    return route("GET", "/v2/spot/bids", json::array({json_response({{"data", std::move(bids)}, {"next_cursor", nullptr}})}));
+    return route("GET", "/v2/spot/bids",
+                 json::array({json_response({{"data", std::move(bids)}, {"next_cursor", nullptr}})}));
 }
 
 std::string bid_text(const zelk::api::BidWithInstances& found) {
@@ -242,8 +259,7 @@ TEST(SelectBidWithInstances, FailuresAndTheirMessages) {
         StandInPlatform platform(scenario);
         const auto config = configuration_for(platform);
         const auto [printed, outcome] = without_terminal([&] {
-            return outcome_of(zelk::api::wait(config, zelk::api::select_bid_with_instances(config, "train")),
-                              bid_text);
+            return outcome_of(zelk::api::wait(config, zelk::api::select_bid_with_instances(config, "train")), bid_text);
         });
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(printed, c.printed);
@@ -257,16 +273,17 @@ using zelk::term::testing::PtyChild;
 TEST(Pickers, ChooseInATerminal) {
     json scenario = {
         {"routes",
-         json::array({route("GET", "/v2/projects",
-                            json::array({json_response(json::array({project("p_1", "alpha"), project("p_2", "beta")}))})),
-                      route("GET", "/v2/kubernetes/clusters",
-                            json::array({json_response(json::array({cluster("clust_1", "dev", "zone-a"),
-                                                                    cluster("clust_2", "dev", "zone-b")}))})),
-                      bids_route(json::array({bid("bid_1", "train", "proj_1", "zone-a"),
-                                              bid("bid_2", "train", "proj_2", nullptr)})),
-                      route("GET", "/v2/instances",
-                            json::array({json_response({{"data", json::array({instance("i1", "n")})},
-                                                        {"next_cursor", nullptr}})}))})}};
+         json::array(
+             {route("GET", "/v2/projects",
+                    json::array({json_response(json::array({project("p_1", "alpha"), project("p_2", "beta")}))})),
+              route("GET", "/v2/kubernetes/clusters",
+                    json::array({json_response(
+                        json::array({cluster("clust_1", "dev", "zone-a"), cluster("clust_2", "dev", "zone-b")}))})),
+              bids_route(
+                  json::array({bid("bid_1", "train", "proj_1", "zone-a"), bid("bid_2", "train", "proj_2", nullptr)})),
+              route("GET", "/v2/instances",
+                    json::array(
+                        {json_response({{"data", json::array({instance("i1", "n")})}, {"next_cursor", nullptr}})}))})}};
     StandInPlatform platform(scenario);
 
     struct Case {
@@ -282,20 +299,26 @@ TEST(Pickers, ChooseInATerminal) {
          [](const ApiConfiguration& c) {
              return outcome_of(zelk::api::wait(c, zelk::api::select_project(c, std::nullopt)), project_text);
          },
-         {"Select project:", "> alpha (p_1)", "  beta (p_2)"}, "\x1b[B\r", "Select project: beta (p_2)", "beta p_2"},
+         {"Select project:", "> alpha (p_1)", "  beta (p_2)"},
+         "\x1b[B\r",
+         "Select project: beta (p_2)",
+         "beta p_2"},
         {"cluster",
          [](const ApiConfiguration& c) {
              return outcome_of(zelk::api::wait(c, zelk::api::select_cluster(c, "proj_1", "dev")), cluster_text);
          },
-         {"Found 2 clusters with name 'dev':", "> dev (zone-a, clust_1)", "  dev (zone-b, clust_2)"}, "j\r",
-         "Select cluster: dev (zone-b, clust_2)", "clust_2"},
+         {"Found 2 clusters with name 'dev':", "> dev (zone-a, clust_1)", "  dev (zone-b, clust_2)"},
+         "j\r",
+         "Select cluster: dev (zone-b, clust_2)",
+         "clust_2"},
         {"bid",
          [](const ApiConfiguration& c) {
              return outcome_of(zelk::api::wait(c, zelk::api::select_bid_with_instances(c, "train")), bid_text);
          },
          {"Found 2 bids with name 'train':", "> train (project: proj_1, region: zone-a, status: Open)",
           "  train (project: proj_2, region: unknown, status: Open)"},
-         "\x1b[A\r", "Select which bid to connect to: train (project: proj_2, region: unknown, status: Open)",
+         "\x1b[A\r",
+         "Select which bid to connect to: train (project: proj_2, region: unknown, status: Open)",
          "n bid_2 proj_2"},
     };
     for (const auto& c : cases) {

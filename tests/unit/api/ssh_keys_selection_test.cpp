@@ -29,7 +29,7 @@ NewSshKeyModel key(std::string fid, std::string public_key, bool required = fals
 
 // A home directory of its own with the given files under .ssh.
 class Home {
-public:
+  public:
     explicit Home(const std::map<std::string, std::string>& files) {
         std::string templ = (fs::temp_directory_path() / "zelk-home-XXXXXX").string();
         if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
@@ -45,7 +45,7 @@ public:
     std::string path() const { return dir_.string(); }
     fs::path ssh() const { return dir_ / ".ssh"; }
 
-private:
+  private:
     fs::path dir_;
 };
 
@@ -59,7 +59,7 @@ TEST(NormalizePublicKey, TypeAndBodyOnly) {
         {"ssh-ed25519 AAAA me@host", "ssh-ed25519 AAAA"},
         {"ssh-ed25519 \t  AAAA\n", "ssh-ed25519 AAAA"},
         {"  ssh-rsa AAAA one two\r\n", "ssh-rsa AAAA"},
-        {"ssh-rsa\u00a0AAAA\u2003c", "ssh-rsa AAAA"},   // Unicode White_Space splits too
+        {"ssh-rsa\u00a0AAAA\u2003c", "ssh-rsa AAAA"},  // Unicode White_Space splits too
         {"  lonely\n", "lonely"},
         {" \t\n", ""},
         {"", ""},
@@ -82,11 +82,11 @@ TEST(FindMatchingLocalSshKey, ProbeOrderAndSkippedFiles) {
         {"earlier record of a key registered twice", {{"id_ed25519.pub", "ssh-ed25519 ED"}}, "k_ed"},
         {"required keys take part", {{"id_ecdsa.pub", "ecdsa ECDSA"}}, "k_ecdsa"},
         {"invalid UTF-8 skipped", {{"id_rsa.pub", "ssh-rsa RSA \xff"}, {"id_ecdsa.pub", "ecdsa ECDSA"}}, "k_ecdsa"},
-        {"non-matching file passes on", {{"id_ed25519.pub", "ssh-ed25519 OTHER"}, {"id_dsa.pub", "ssh-rsa RSA"}},
+        {"non-matching file passes on",
+         {{"id_ed25519.pub", "ssh-ed25519 OTHER"}, {"id_dsa.pub", "ssh-rsa RSA"}},
          "k_rsa"},
         {"blank file matches a blank key", {{"id_ed25519.pub", "\n"}}, "k_blank"},
-        {"private key and other names never read", {{"id_rsa", "ssh-rsa RSA"}, {"my_key.pub", "ssh-rsa RSA"}},
-         "none"},
+        {"private key and other names never read", {{"id_rsa", "ssh-rsa RSA"}, {"my_key.pub", "ssh-rsa RSA"}}, "none"},
         {"no files", {}, "none"},
     };
     for (const auto& c : cases) {

@@ -6,8 +6,8 @@
 #include "api/catalogue.hpp"
 #include "api/duration_text.hpp"
 #include "api/listings.hpp"
-#include "apis/model_fixtures.hpp"
 #include "api/timing.hpp"
+#include "apis/model_fixtures.hpp"
 #include "http/stand_in_platform.hpp"
 
 namespace zelk::api {
@@ -51,9 +51,15 @@ TEST(TimingRecords, NothingIsFormattedWhileTheLevelIsOff) {
     CapturedRecords captured;
     ASSERT_EQ(util::log::max_level(), util::log::Level::Off);
     int labels = 0;
-    record_timing(start_instant(), [&] { ++labels; return std::string("x"); });
+    record_timing(start_instant(), [&] {
+        ++labels;
+        return std::string("x");
+    });
     util::log::set_max_level(util::log::Level::Info);
-    record_timing(start_instant(), [&] { ++labels; return std::string("x"); });
+    record_timing(start_instant(), [&] {
+        ++labels;
+        return std::string("x");
+    });
     EXPECT_EQ(labels, 0);
     EXPECT_TRUE(captured.records.empty());
 }
@@ -61,8 +67,9 @@ TEST(TimingRecords, NothingIsFormattedWhileTheLevelIsOff) {
 TEST(TimingRecords, ADebugRecordPerSuccessfulCallOnly) {
     using nlohmann::json;
     zelk_test::StandInPlatform platform(
-        json{{"routes", {zelk_test::route("GET", "/v2/projects", {zelk_test::json_response(json::array()),
-                                                                   zelk_test::json_response("no", 500)})}}});
+        json{{"routes",
+              {zelk_test::route("GET", "/v2/projects",
+                                {zelk_test::json_response(json::array()), zelk_test::json_response("no", 500)})}}});
     ApiConfiguration config;
     config.base_path = platform.url();
     config.http_client = quorvan::http::HttpClient::create({}).value();
@@ -86,9 +93,10 @@ TEST(TimingRecords, LabelsOfEveryOperation) {
     zelk_test::StandInPlatform platform(json{
         {"routes",
          {route("GET", "/v2/instances", {ok(zelk_test::page_json(json::array()))}),
-          {{"method", "GET"}, {"path", "/v2/spot/bids"},
-           {"pages", {{"", ok(zelk_test::page_json(json::array(), "c"))},
-                      {"\"c\"", ok(zelk_test::page_json(json::array()))}}}},
+          {{"method", "GET"},
+           {"path", "/v2/spot/bids"},
+           {"pages",
+            {{"", ok(zelk_test::page_json(json::array(), "c"))}, {"\"c\"", ok(zelk_test::page_json(json::array()))}}}},
           route("GET", "/v2/spot/bids/b+1", {ok(zelk_test::bid_json("b 1"))}),
           route("POST", "/v2/spot/bids", {{{"status", 201}, {"json", zelk_test::bid_json("b2")}}}),
           route("DELETE", "/v2/spot/bids/b+1%2Fx", {{{"status", 204}}}),

@@ -37,9 +37,10 @@ json instance(const std::string& fid, json destination) {
 json page(json instances) { return ok(zelk_test::page_json(std::move(instances))); }
 
 json scenario(json bids, json pages) {
-    return {{"routes",
-             {{{"method", "GET"}, {"path", "/v2/spot/bids/b1"}, {"responses", std::move(bids)}},
-              {{"method", "GET"}, {"path", instances_path}, {"query", instances_query}, {"responses", std::move(pages)}}}}};
+    return {
+        {"routes",
+         {{{"method", "GET"}, {"path", "/v2/spot/bids/b1"}, {"responses", std::move(bids)}},
+          {{"method", "GET"}, {"path", instances_path}, {"query", instances_query}, {"responses", std::move(pages)}}}}};
 }
 
 ApiConfiguration configuration(const StandInPlatform& platform) {
@@ -59,7 +60,8 @@ struct FakeTime {
     std::vector<steady_clock::duration> sleeps;
 
     WaitClock clock() {
-        return WaitClock{[this] { return now; }, [this](steady_clock::duration d) {
+        return WaitClock{[this] { return now; },
+                         [this](steady_clock::duration d) {
                              sleeps.push_back(d);
                              now += step;
                          }};
@@ -82,10 +84,10 @@ Outcome run_wait(const StandInPlatform& platform, FakeTime& time, std::optional<
 const std::string opening = "Waiting for instance(s) to start... (press Ctrl+C to cancel)\n";
 
 TEST(WaitForInstancesRunning, PollsUntilAllocatedWithEnoughDestinations) {
-    StandInPlatform platform(scenario(
-        {ok(bid("Open")), ok(bid("Allocated")), ok(bid("Allocated")), ok(bid("Allocated"))},
-        {page(json::array()), page({instance("i1", "h1"), instance("i2", "")}),
-         page({instance("i1", "h1"), instance("i2", "h2"), instance("i3", nullptr)})}));
+    StandInPlatform platform(
+        scenario({ok(bid("Open")), ok(bid("Allocated")), ok(bid("Allocated")), ok(bid("Allocated"))},
+                 {page(json::array()), page({instance("i1", "h1"), instance("i2", "")}),
+                  page({instance("i1", "h1"), instance("i2", "h2"), instance("i3", nullptr)})}));
     FakeTime time(seconds(65));
     auto [result, out] = run_wait(platform, time, std::nullopt);
     ASSERT_TRUE(result) << result.error().message();
@@ -97,9 +99,9 @@ TEST(WaitForInstancesRunning, PollsUntilAllocatedWithEnoughDestinations) {
                        "\r\x1b[K⠹ [02:10] Allocated | Instances: 2/2 (1 provisioning)"
                        "\n\nAll 2 instance(s) are now running!\nUse 'zelk ssh train' to connect.\n");
     EXPECT_EQ(time.sleeps, (std::vector<steady_clock::duration>{seconds(2), seconds(2)}));
-    const std::vector<std::string> expected_targets = {
-        "/v2/spot/bids/b1", instances_path + "?" + instances_query, "/v2/spot/bids/b1",
-        instances_path + "?" + instances_query, "/v2/spot/bids/b1", instances_path + "?" + instances_query};
+    const std::vector<std::string> expected_targets = {"/v2/spot/bids/b1", instances_path + "?" + instances_query,
+                                                       "/v2/spot/bids/b1", instances_path + "?" + instances_query,
+                                                       "/v2/spot/bids/b1", instances_path + "?" + instances_query};
     EXPECT_EQ(platform.targets(), expected_targets);
 }
 
@@ -109,7 +111,7 @@ TEST(WaitForInstancesRunning, ExpectedCountAndStatusDecideTheEnd) {
         json bid;
         json instances;
         std::optional<std::int32_t> expected;
-        std::string out;     // after the opening line
+        std::string out;                 // after the opening line
         std::optional<bool> terminated;  // none: still waiting after the first poll
     };
     const std::vector<Case> cases = {

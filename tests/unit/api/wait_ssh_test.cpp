@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 // A folder put first on PATH for one test, holding a stand-in ssh that
 // records its arguments and fails its first `failures` calls.
 class StandInSsh {
-public:
+  public:
     explicit StandInSsh(int failures, bool present = true)
         : dir_(fs::temp_directory_path() / ("zelk-wait-ssh-" + std::to_string(::getpid()))) {
         fs::remove_all(dir_);
@@ -56,7 +56,7 @@ public:
         return lines;
     }
 
-private:
+  private:
     fs::path dir_;
     std::string old_path_;
 };
@@ -67,7 +67,8 @@ struct FakeClock {
     std::vector<Clock::duration> sleeps;
 
     WaitClock seam() {
-        return WaitClock{[this] { return now; }, [this](Clock::duration d) {
+        return WaitClock{[this] { return now; },
+                         [this](Clock::duration d) {
                              sleeps.push_back(d);
                              now += d;
                          }};
@@ -83,9 +84,9 @@ TEST(WaitForSshReady, AnswersTheFirstProbeWithoutSleeping) {
     ASSERT_TRUE(ready) << ready.error().message();
     EXPECT_EQ(out, "Waiting for SSH to become available... (press Ctrl+C to cancel)\r\x1b[KSSH is ready!\n");
     EXPECT_TRUE(clock.sleeps.empty());
-    EXPECT_EQ(ssh.calls(), std::vector<std::string>{
-                               "-o ConnectTimeout=5 -o StrictHostKeyChecking=accept-new -o BatchMode=yes "
-                               "ubuntu@10.0.0.5 true"});
+    EXPECT_EQ(ssh.calls(),
+              std::vector<std::string>{"-o ConnectTimeout=5 -o StrictHostKeyChecking=accept-new -o BatchMode=yes "
+                                       "ubuntu@10.0.0.5 true"});
 }
 
 TEST(WaitForSshReady, RedrawsItsLineUntilAProbeSucceeds) {

@@ -91,13 +91,14 @@ TEST(RequestCycle, JsonBodiesThatDoNotReadAsTheModel) {
 
 TEST(RequestCycle, ErrorStatusesCarryTheBodyAndTheEntity) {
     const std::string validation = R"({"detail":[{"loc":["query","limit"],"msg":"bad","type":"int"}]})";
-    StandInPlatform platform(json{
-        {"routes",
-         {zelk_test::route("GET", "/v2/projects", {answer(404, header("content-type", "text/html"), "<h1>no</h1>"),
-                                                    json{{"status", 500}, {"body_latin1", "bad \u00ff byte"}},
-                                                    answer(401, json::array(), R"({"message":"Unauthorized"})")}),
-          zelk_test::route("GET", "/v2/spot/bids",
-                           {answer(422, header("content-type", "application/json"), validation)})}}});
+    StandInPlatform platform(
+        json{{"routes",
+              {zelk_test::route("GET", "/v2/projects",
+                                {answer(404, header("content-type", "text/html"), "<h1>no</h1>"),
+                                 json{{"status", 500}, {"body_latin1", "bad \u00ff byte"}},
+                                 answer(401, json::array(), R"({"message":"Unauthorized"})")}),
+               zelk_test::route("GET", "/v2/spot/bids",
+                                {answer(422, header("content-type", "application/json"), validation)})}}});
     auto config = configuration(platform.url());
     auto html = run(config, get_projects_v2_projects_get(config));
     ASSERT_FALSE(html);
@@ -120,13 +121,13 @@ TEST(RequestCycle, ErrorStatusesCarryTheBodyAndTheEntity) {
 }
 
 TEST(RequestCycle, DeleteSucceedsWithoutReadingAndFailsOnErrorStatuses) {
-    StandInPlatform platform(json{{"routes",
-                                   {zelk_test::route("DELETE", "/v2/spot/bids/b+1%2Fx",
-                                                     {answer(200, header("content-type", "text/html"), "<not json>"),
-                                                      answer(204, json::array(), ""),
-                                                      json{{"status", 200}, {"body", "cut"}, {"truncate", 10}},
-                                                      json{{"status", 404}, {"body", "cut"}, {"truncate", 10}},
-                                                      answer(404, json::array(), "gone")})}}});
+    StandInPlatform platform(
+        json{{"routes",
+              {zelk_test::route(
+                  "DELETE", "/v2/spot/bids/b+1%2Fx",
+                  {answer(200, header("content-type", "text/html"), "<not json>"), answer(204, json::array(), ""),
+                   json{{"status", 200}, {"body", "cut"}, {"truncate", 10}},
+                   json{{"status", 404}, {"body", "cut"}, {"truncate", 10}}, answer(404, json::array(), "gone")})}}});
     auto config = configuration(platform.url());
     EXPECT_TRUE(run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1/x")));
     EXPECT_TRUE(run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1/x")));
@@ -149,10 +150,10 @@ TEST(RequestCycle, TransportFailuresNeverShowTheKey) {
     ASSERT_NE(no_base.error().transport(), nullptr);
 
     // A proxy or platform that echoes the request back in an error body.
-    StandInPlatform echo(json{{"routes",
-                               {zelk_test::route("GET", "/v2/projects",
-                                                 {answer(401, json::array(),
-                                                         R"({"echo":"Bearer secret-key","again":"secret-key"})")})}}});
+    StandInPlatform echo(json{
+        {"routes",
+         {zelk_test::route("GET", "/v2/projects",
+                           {answer(401, json::array(), R"({"echo":"Bearer secret-key","again":"secret-key"})")})}}});
     config = configuration(echo.url());
     auto echoed = run(config, get_projects_v2_projects_get(config));
     ASSERT_FALSE(echoed);

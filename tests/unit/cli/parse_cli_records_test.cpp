@@ -53,8 +53,7 @@ std::string describe(const Cli& cli) {
                                          return "instance ssh " + describe(sub);
                                      } else if constexpr (std::is_same_v<S, k8s::Ssh>) {
                                          return "k8s ssh cluster=" + opt(sub.cluster) +
-                                                " show=" + std::to_string(sub.show) +
-                                                " identity=" + opt(sub.identity) +
+                                                " show=" + std::to_string(sub.show) + " identity=" + opt(sub.identity) +
                                                 " command=" + join(sub.command);
                                      } else {
                                          return std::string("a ") + typeid(S).name();
@@ -98,8 +97,7 @@ TEST_P(ParseCliRecords, ReadsTheRecord) {
     SCOPED_TRACE(join(argv));
     auto parsed = parse_cli(argv);
     ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
-    EXPECT_TRUE(*parsed == expected) << "got      " << describe(*parsed) << "\nexpected "
-                                     << describe(expected);
+    EXPECT_TRUE(*parsed == expected) << "got      " << describe(*parsed) << "\nexpected " << describe(expected);
 }
 
 const Argv kCreate = {"zelk", "instance", "create", "-i", "a100", "-r", "us-west1-b", "-m", "8"};
@@ -112,19 +110,17 @@ Argv create_plus(std::initializer_list<std::string> extra) {
 
 INSTANTIATE_TEST_SUITE_P(
     PassThrough, ParseCliRecords,
-    ::testing::Values(
-        RecordCase{{"zelk"}, Cli{}},
-        RecordCase{{}, Cli{}},
-        RecordCase{{"zelk", "foo", "--bar", "-x"}, pass_through({"foo", "--bar", "-x"})},
-        // Once pass-through starts, help and our own command names are just words.
-        RecordCase{{"zelk", "foo", "--help"}, pass_through({"foo", "--help"})},
-        RecordCase{{"zelk", "instnace", "list"}, pass_through({"instnace", "list"})},
-        RecordCase{{"zelk", "--bogus", "ssh", "x"}, pass_through({"--bogus", "ssh", "x"})},
-        RecordCase{{"zelk", "-V"}, pass_through({"-V"})},
-        RecordCase{{"zelk", "--version"}, pass_through({"--version"})},
-        RecordCase{{"zelk", "--help=x"}, pass_through({"--help=x"})},
-        RecordCase{{"zelk", "--", "ssh"}, pass_through({"--", "ssh"})},
-        RecordCase{{"zelk", "SSH"}, pass_through({"SSH"})}));
+    ::testing::Values(RecordCase{{"zelk"}, Cli{}}, RecordCase{{}, Cli{}},
+                      RecordCase{{"zelk", "foo", "--bar", "-x"}, pass_through({"foo", "--bar", "-x"})},
+                      // Once pass-through starts, help and our own command names are just words.
+                      RecordCase{{"zelk", "foo", "--help"}, pass_through({"foo", "--help"})},
+                      RecordCase{{"zelk", "instnace", "list"}, pass_through({"instnace", "list"})},
+                      RecordCase{{"zelk", "--bogus", "ssh", "x"}, pass_through({"--bogus", "ssh", "x"})},
+                      RecordCase{{"zelk", "-V"}, pass_through({"-V"})},
+                      RecordCase{{"zelk", "--version"}, pass_through({"--version"})},
+                      RecordCase{{"zelk", "--help=x"}, pass_through({"--help=x"})},
+                      RecordCase{{"zelk", "--", "ssh"}, pass_through({"--", "ssh"})},
+                      RecordCase{{"zelk", "SSH"}, pass_through({"SSH"})}));
 
 INSTANTIATE_TEST_SUITE_P(
     Ssh, ParseCliRecords,
@@ -134,21 +130,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Options after the first command word belong to the remote command.
         RecordCase{{"zelk", "ssh", "b1", "uptime", "--node", "1"},
                    ssh({"b1", {}, false, false, {"uptime", "--node", "1"}})},
-        RecordCase{{"zelk", "ssh", "--node", "1", "b1", "uptime"},
-                   ssh({"b1", 1, false, false, {"uptime"}})},
-        RecordCase{{"zelk", "ssh", "--node=-2", "--show", "--no-wait", "b1"},
-                   ssh({"b1", -2, true, true, {}})},
+        RecordCase{{"zelk", "ssh", "--node", "1", "b1", "uptime"}, ssh({"b1", 1, false, false, {"uptime"}})},
+        RecordCase{{"zelk", "ssh", "--node=-2", "--show", "--no-wait", "b1"}, ssh({"b1", -2, true, true, {}})},
         RecordCase{{"zelk", "ssh", "b1", "--node", "010"}, ssh({"b1", 10, false, false, {}})},
         // Parent command names inside the remote command are not commands.
-        RecordCase{{"zelk", "ssh", "b1", "instance", "list"},
-                   ssh({"b1", {}, false, false, {"instance", "list"}})},
+        RecordCase{{"zelk", "ssh", "b1", "instance", "list"}, ssh({"b1", {}, false, false, {"instance", "list"}})},
         RecordCase{{"zelk", "ssh", "b1", "ls", "--help", "--", "-h"},
                    ssh({"b1", {}, false, false, {"ls", "--help", "--", "-h"}})},
         // An unknown hyphen word after the bid name starts the command.
         RecordCase{{"zelk", "ssh", "b1", "-la"}, ssh({"b1", {}, false, false, {"-la"}})},
         RecordCase{{"zelk", "ssh", "b1", "--weird"}, ssh({"b1", {}, false, false, {"--weird"}})},
-        RecordCase{{"zelk", "ssh", "--", "-odd-name", "cmd"},
-                   ssh({"-odd-name", {}, false, false, {"cmd"}})},
+        RecordCase{{"zelk", "ssh", "--", "-odd-name", "cmd"}, ssh({"-odd-name", {}, false, false, {"cmd"}})},
         RecordCase{{"zelk", "ssh", "help"}, ssh({"help", {}, false, false, {}})},
         RecordCase{{"zelk", "instance", "ssh", "b1", "ls", "-la"},
                    inst(SshArgs{"b1", {}, false, false, {"ls", "-la"}})},
@@ -169,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{{"zelk", "instance", "create", "--instance-type", "a100", "--region=us-west1-b",
                     "--max-price-per-hour", "$8.0"},
                    inst(create_base())},
-        RecordCase{create_plus({"-n", "nm", "-N", "3", "-p", "proj", "--k8s", "c1", "--wait", "-d",
-                                "-w", "--json"}),
+        RecordCase{create_plus({"-n", "nm", "-N", "3", "-p", "proj", "--k8s", "c1", "--wait", "-d", "-w", "--json"}),
                    inst(create_with([](instance::Create& c) {
                        c.name = "nm";
                        c.num_instances = 3;
@@ -180,16 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
                    }))},
         RecordCase{create_plus({"--num-instances=-3"}),
                    inst(create_with([](instance::Create& c) { c.num_instances = -3; }))},
-        RecordCase{create_plus({"-N", "0"}),
-                   inst(create_with([](instance::Create& c) { c.num_instances = 0; }))},
-        RecordCase{create_plus({"-N+7"}),
-                   inst(create_with([](instance::Create& c) { c.num_instances = 7; }))},
+        RecordCase{create_plus({"-N", "0"}), inst(create_with([](instance::Create& c) { c.num_instances = 0; }))},
+        RecordCase{create_plus({"-N+7"}), inst(create_with([](instance::Create& c) { c.num_instances = 7; }))},
         RecordCase{create_plus({"-N", "2147483647"}),
                    inst(create_with([](instance::Create& c) { c.num_instances = 2147483647; }))},
-        RecordCase{create_plus({"--name="}),
-                   inst(create_with([](instance::Create& c) { c.name = ""; }))},
-        RecordCase{create_plus({"-dw"}),
-                   inst(create_with([](instance::Create& c) { c.dry_run = c.watch = true; }))},
+        RecordCase{create_plus({"--name="}), inst(create_with([](instance::Create& c) { c.name = ""; }))},
+        RecordCase{create_plus({"-dw"}), inst(create_with([](instance::Create& c) { c.dry_run = c.watch = true; }))},
         RecordCase{{"zelk", "instance", "create", "-m=-1", "-i", "a", "-r", "r"},
                    inst(create_with([](instance::Create& c) {
                        c.instance_type = "a";
@@ -199,10 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{{"zelk", "instance", "delete"}, inst(instance::Delete{})},
         RecordCase{{"zelk", "instance", "delete", "--all", "-n", "dev-*", "b1"},
                    inst(instance::Delete{"b1", false, true, "dev-*"})},
-        RecordCase{{"zelk", "instance", "delete", "-yn", "dev-*"},
-                   inst(instance::Delete{{}, true, false, "dev-*"})},
-        RecordCase{{"zelk", "instance", "delete", "-ynx*"},
-                   inst(instance::Delete{{}, true, false, "x*"})},
+        RecordCase{{"zelk", "instance", "delete", "-yn", "dev-*"}, inst(instance::Delete{{}, true, false, "dev-*"})},
+        RecordCase{{"zelk", "instance", "delete", "-ynx*"}, inst(instance::Delete{{}, true, false, "x*"})},
         RecordCase{{"zelk", "instance", "info"}, inst(instance::Info{})},
         RecordCase{{"zelk", "instance", "info", "--json", "b1"}, inst(instance::Info{"b1", true})},
         RecordCase{{"zelk", "instance", "list-types"}, inst(instance::ListTypes{})},
@@ -211,27 +196,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     K8s, ParseCliRecords,
-    ::testing::Values(
-        RecordCase{{"zelk", "k8s", "list"}, kube(k8s::List{})},
-        RecordCase{{"zelk", "k8s", "list", "--all", "--json"}, kube(k8s::List{true, true})},
-        RecordCase{{"zelk", "k8s", "info", "c1", "--json"}, kube(k8s::Info{"c1", true})},
-        RecordCase{{"zelk", "k8s", "ssh"}, kube(k8s::Ssh{})},
-        RecordCase{{"zelk", "k8s", "ssh", "my-cluster", "kubectl", "get", "pods", "-A"},
-                   kube(k8s::Ssh{"my-cluster", false, {}, {"kubectl", "get", "pods", "-A"}})},
-        RecordCase{{"zelk", "k8s", "ssh", "my-cluster", "-i", "key.pem", "uptime"},
-                   kube(k8s::Ssh{"my-cluster", false, "key.pem", {"uptime"}})},
-        RecordCase{{"zelk", "k8s", "ssh", "my-cluster", "uptime", "-i", "key.pem"},
-                   kube(k8s::Ssh{"my-cluster", false, {}, {"uptime", "-i", "key.pem"}})},
-        RecordCase{{"zelk", "k8s", "ssh", "--show", "my-cluster"},
-                   kube(k8s::Ssh{"my-cluster", true, {}, {}})},
-        RecordCase{{"zelk", "k8s", "ssh", "my-cluster", "ls", "--show"},
-                   kube(k8s::Ssh{"my-cluster", false, {}, {"ls", "--show"}})},
-        RecordCase{{"zelk", "k8s", "ssh", "--identity=k", "c"}, kube(k8s::Ssh{"c", false, "k", {}})},
-        RecordCase{{"zelk", "k8s", "ssh", "-i=k", "c"}, kube(k8s::Ssh{"c", false, "k", {}})},
-        RecordCase{{"zelk", "k8s", "update-kubeconfig"}, kube(k8s::UpdateKubeconfig{})},
-        RecordCase{{"zelk", "k8s", "update-kubeconfig", "my-cluster", "-y", "--no-backup",
-                    "--skip-validation", "-i", "id"},
-                   kube(k8s::UpdateKubeconfig{"my-cluster", "id", true, true, true})}));
+    ::testing::Values(RecordCase{{"zelk", "k8s", "list"}, kube(k8s::List{})},
+                      RecordCase{{"zelk", "k8s", "list", "--all", "--json"}, kube(k8s::List{true, true})},
+                      RecordCase{{"zelk", "k8s", "info", "c1", "--json"}, kube(k8s::Info{"c1", true})},
+                      RecordCase{{"zelk", "k8s", "ssh"}, kube(k8s::Ssh{})},
+                      RecordCase{{"zelk", "k8s", "ssh", "my-cluster", "kubectl", "get", "pods", "-A"},
+                                 kube(k8s::Ssh{"my-cluster", false, {}, {"kubectl", "get", "pods", "-A"}})},
+                      RecordCase{{"zelk", "k8s", "ssh", "my-cluster", "-i", "key.pem", "uptime"},
+                                 kube(k8s::Ssh{"my-cluster", false, "key.pem", {"uptime"}})},
+                      RecordCase{{"zelk", "k8s", "ssh", "my-cluster", "uptime", "-i", "key.pem"},
+                                 kube(k8s::Ssh{"my-cluster", false, {}, {"uptime", "-i", "key.pem"}})},
+                      RecordCase{{"zelk", "k8s", "ssh", "--show", "my-cluster"},
+                                 kube(k8s::Ssh{"my-cluster", true, {}, {}})},
+                      RecordCase{{"zelk", "k8s", "ssh", "my-cluster", "ls", "--show"},
+                                 kube(k8s::Ssh{"my-cluster", false, {}, {"ls", "--show"}})},
+                      RecordCase{{"zelk", "k8s", "ssh", "--identity=k", "c"}, kube(k8s::Ssh{"c", false, "k", {}})},
+                      RecordCase{{"zelk", "k8s", "ssh", "-i=k", "c"}, kube(k8s::Ssh{"c", false, "k", {}})},
+                      RecordCase{{"zelk", "k8s", "update-kubeconfig"}, kube(k8s::UpdateKubeconfig{})},
+                      RecordCase{{"zelk", "k8s", "update-kubeconfig", "my-cluster", "-y", "--no-backup",
+                                  "--skip-validation", "-i", "id"},
+                                 kube(k8s::UpdateKubeconfig{"my-cluster", "id", true, true, true})}));
 
 }  // namespace
 }  // namespace zelk::cli

@@ -16,10 +16,10 @@ namespace {
 TEST(ParsePrice, AcceptedValues) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::pair<std::string, double>> cases = {
-        {"8", 8.0},     {"$8", 8.0},      {"8.0", 8.0},     {"$8.0", 8.0},   {"8.", 8.0},
-        {".5", 0.5},    {"+8", 8.0},      {"-1", -1.0},     {"0", 0.0},      {"1e2", 100.0},
-        {"1E+2", 100.0}, {"25e-1", 2.5},  {"inf", inf},     {"INF", inf},    {"$Infinity", inf},
-        {"-inf", -inf}, {"1e400", inf},   {"-1e400", -inf}, {"1e-400", 0.0}, {"8.25", 8.25},
+        {"8", 8.0},      {"$8", 8.0},    {"8.0", 8.0},     {"$8.0", 8.0},   {"8.", 8.0},
+        {".5", 0.5},     {"+8", 8.0},    {"-1", -1.0},     {"0", 0.0},      {"1e2", 100.0},
+        {"1E+2", 100.0}, {"25e-1", 2.5}, {"inf", inf},     {"INF", inf},    {"$Infinity", inf},
+        {"-inf", -inf},  {"1e400", inf}, {"-1e400", -inf}, {"1e-400", 0.0}, {"8.25", 8.25},
     };
     for (const auto& [text, expected] : cases) {
         auto parsed = parse_price(text);
@@ -37,11 +37,10 @@ TEST(ParsePrice, RefusedValues) {
     const std::string empty = "cannot parse float from empty string";
     const std::string invalid = "invalid float literal";
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", empty},         {"$", empty},        {"8.0.0", invalid}, {" 8", invalid},
-        {"8 ", invalid},     {"$$8", invalid},    {"8$", invalid},    {"1,000", invalid},
-        {"0x10", invalid},   {"1e", invalid},     {"1e+", invalid},   {".", invalid},
-        {"-", invalid},      {"nan(1)", invalid}, {"infin", invalid}, {"8/hr", invalid},
-        {"e5", invalid},     {"++8", invalid},    {"$ 8", invalid},   {"８", invalid},
+        {"", empty},       {"$", empty},    {"8.0.0", invalid}, {" 8", invalid},     {"8 ", invalid},
+        {"$$8", invalid},  {"8$", invalid}, {"1,000", invalid}, {"0x10", invalid},   {"1e", invalid},
+        {"1e+", invalid},  {".", invalid},  {"-", invalid},     {"nan(1)", invalid}, {"infin", invalid},
+        {"8/hr", invalid}, {"e5", invalid}, {"++8", invalid},   {"$ 8", invalid},    {"８", invalid},
     };
     for (const auto& [text, reason] : cases) {
         auto parsed = parse_price(text);
@@ -56,8 +55,14 @@ TEST(ParsePrice, RefusedValues) {
 
 TEST(ParseInt32, StrictDecimal) {
     const std::vector<std::pair<std::string, std::int32_t>> accepted = {
-        {"0", 0}, {"010", 10}, {"+7", 7}, {"-0", 0}, {"-3", -3},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"0000000000001", 1},
+        {"0", 0},
+        {"010", 10},
+        {"+7", 7},
+        {"-0", 0},
+        {"-3", -3},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"0000000000001", 1},
     };
     for (const auto& [text, expected] : accepted) {
         auto parsed = parse_int32(text);
@@ -87,9 +92,8 @@ TEST(ParseInt32, StrictDecimal) {
 }
 
 TEST(ParseStateFilter, ExactNamesInOrder) {
-    const std::vector<std::string> names = {"allocated", "pending",    "open",      "starting",
-                                            "running",   "paused",     "preempting", "completed",
-                                            "failed",    "cancelled"};
+    const std::vector<std::string> names = {"allocated", "pending",    "open",      "starting", "running",
+                                            "paused",    "preempting", "completed", "failed",   "cancelled"};
     ASSERT_EQ(state_filter_names().size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         auto parsed = parse_state_filter(names[i]);
@@ -107,8 +111,8 @@ TEST(ParseStateFilter, ExactNamesInOrder) {
 }
 
 TEST(ClosestMatch, NearMissesOnly) {
-    const std::vector<std::string> states = {"allocated", "pending", "open",      "starting", "running",
-                                             "paused",    "preempting", "completed", "failed",  "cancelled"};
+    const std::vector<std::string> states = {"allocated", "pending",    "open",      "starting", "running",
+                                             "paused",    "preempting", "completed", "failed",   "cancelled"};
     const std::vector<std::tuple<std::string, std::optional<std::string>>> cases = {
         {"runing", "running"}, {"Running", "running"}, {"canceled", "cancelled"},
         {"xyz", std::nullopt}, {"", std::nullopt},
@@ -116,8 +120,7 @@ TEST(ClosestMatch, NearMissesOnly) {
     for (const auto& [typed, expected] : cases) {
         EXPECT_EQ(closest_match(typed, states), expected) << typed;
     }
-    EXPECT_EQ(closest_match("lst", {"list", "create", "delete", "info", "list-types", "ssh", "help"}),
-              "list");
+    EXPECT_EQ(closest_match("lst", {"list", "create", "delete", "info", "list-types", "ssh", "help"}), "list");
 }
 
 }  // namespace

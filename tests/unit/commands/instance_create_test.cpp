@@ -16,11 +16,21 @@ namespace models = quorvan::models;
 
 TEST(CreateBidRequest, LimitPriceHasTwoDecimalsRoundedHalfToEven) {
     const std::pair<double, std::string> cases[] = {
-        {2.5, "$2.50"},   {10, "$10.00"},  {3000, "$3000.00"}, {0.125, "$0.12"},
-        {0.375, "$0.38"}, {1.005, "$1.00"}, {-1.5, "$-1.50"},  {1234567.891, "$1234567.89"},
+        {2.5, "$2.50"},
+        {10, "$10.00"},
+        {3000, "$3000.00"},
+        {0.125, "$0.12"},
+        {0.375, "$0.38"},
+        {1.005, "$1.00"},
+        {-1.5, "$-1.50"},
+        {1234567.891, "$1234567.89"},
         // Exactly halfway goes to even; a double just above or below half
         // rounds by its exact value.
-        {0.625, "$0.62"}, {0.875, "$0.88"}, {2.675, "$2.67"},  {0.015, "$0.01"}, {0.005, "$0.01"},
+        {0.625, "$0.62"},
+        {0.875, "$0.88"},
+        {2.675, "$2.67"},
+        {0.015, "$0.01"},
+        {0.005, "$0.01"},
     };
     for (const auto& [price, text] : cases) EXPECT_EQ(format_limit_price(price), text) << price;
 }
@@ -53,11 +63,11 @@ TEST(SpotPriceWarning, OnlyAPlainNumberAboveTheMaximum) {
         bool warned;
     };
     const Case cases[] = {
-        {"1.50", 1.2, true},   {"$1.50", 1.2, false}, {"1.50", 1.5, false}, {"1.5", 1.49, true},
-        {"+1.5", 1, true},     {"-1.5", -2, true},    {"++1.5", 0, false},  {"+-1.5", -9, false},
-        {" 1.5", 0, false},    {"1.5 ", 0, false},    {"", -1, false},      {"1e", 0, false},
-        {"1e1", 9.99, true},   {".5", 0.4, true},     {"5.", 4.9, true},    {"inf", 1e300, true},
-        {"INFINITY", 0, true}, {"NaN", -1e300, false}, {"0x10", 0, false},  {"1e400", 1e300, true},
+        {"1.50", 1.2, true},   {"$1.50", 1.2, false},  {"1.50", 1.5, false}, {"1.5", 1.49, true},
+        {"+1.5", 1, true},     {"-1.5", -2, true},     {"++1.5", 0, false},  {"+-1.5", -9, false},
+        {" 1.5", 0, false},    {"1.5 ", 0, false},     {"", -1, false},      {"1e", 0, false},
+        {"1e1", 9.99, true},   {".5", 0.4, true},      {"5.", 4.9, true},    {"inf", 1e300, true},
+        {"INFINITY", 0, true}, {"NaN", -1e300, false}, {"0x10", 0, false},   {"1e400", 1e300, true},
         {"1,5", 0, false},
     };
     for (const auto& c : cases) EXPECT_EQ(max_price_below_spot(c.max, c.text), c.warned) << c.text;

@@ -46,7 +46,7 @@ json instance(const std::string& fid, json destination) {
 
 // Sets a variable for the test's duration and puts the old value back.
 class ScopedVariable {
-public:
+  public:
     ScopedVariable(const char* name, const std::string& value) : name_(name) {
         if (const char* old = ::getenv(name)) saved_ = old;
         ::setenv(name, value.c_str(), 1);
@@ -59,7 +59,7 @@ public:
         }
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> saved_;
 };
@@ -69,19 +69,18 @@ TEST(InstanceCreate, GeneratedNameAndAWaitOverSeveralPolls) {
     key["required"] = true;
     json type = zelk_test::instance_type_json("it1", "gpu.1x");
     json auction = zelk_test::auction_json("a1");
-    StandInPlatform platform(json{
-        {"routes",
-         {route("GET", "/v2/projects", {ok({zelk_test::project_json("p1", "main")})}),
-          route("GET", "/v2/ssh-keys", {ok({key})}, "project=p1"),
-          route("GET", "/v2/instance-types", {ok({type})}),
-          route("GET", "/v2/spot/availability", {ok({auction})}),
-          route("POST", "/v2/spot/bids", {ok(bid("Open"), 201)}),
-          route("GET", "/v2/spot/bids/b1", {ok(bid("Open")), ok(bid("Allocated")), ok(bid("Allocated"))}),
-          route("GET", "/v2/instances",
-                {ok(zelk_test::page_json(json::array())),
-                 ok(zelk_test::page_json({instance("i1", "h1"), instance("i2", nullptr)})),
-                 ok(zelk_test::page_json({instance("i1", "h1"), instance("i2", "h2")}))},
-                "project=p1&bid_fid_in=b1")}}});
+    StandInPlatform platform(
+        json{{"routes",
+              {route("GET", "/v2/projects", {ok({zelk_test::project_json("p1", "main")})}),
+               route("GET", "/v2/ssh-keys", {ok({key})}, "project=p1"),
+               route("GET", "/v2/instance-types", {ok({type})}), route("GET", "/v2/spot/availability", {ok({auction})}),
+               route("POST", "/v2/spot/bids", {ok(bid("Open"), 201)}),
+               route("GET", "/v2/spot/bids/b1", {ok(bid("Open")), ok(bid("Allocated")), ok(bid("Allocated"))}),
+               route("GET", "/v2/instances",
+                     {ok(zelk_test::page_json(json::array())),
+                      ok(zelk_test::page_json({instance("i1", "h1"), instance("i2", nullptr)})),
+                      ok(zelk_test::page_json({instance("i1", "h1"), instance("i2", "h2")}))},
+                     "project=p1&bid_fid_in=b1")}}});
     ScopedVariable key_variable("QUORVAN_API_KEY", "test-key");
     ScopedVariable url_variable("QUORVAN_API_URL", platform.url());
     ScopedVariable home_variable("HOME", "/nonexistent");
@@ -123,10 +122,10 @@ TEST(InstanceCreate, GeneratedNameAndAWaitOverSeveralPolls) {
     for (const auto& r : platform.requests()) {
         if (r["method"] == "POST") bodies.push_back(r["body"].get<std::string>());
     }
-    EXPECT_EQ(bodies, (std::vector<std::string>{
-                          R"({"project":"p1","region":"r1","instance_type":"it1","limit_price":"$3.00",)"
-                          R"("instance_quantity":2,"name":"zelk-20260102-030405",)"
-                          R"("launch_specification":{"volumes":[],"ssh_keys":["k1"]}})"}));
+    EXPECT_EQ(bodies,
+              (std::vector<std::string>{R"({"project":"p1","region":"r1","instance_type":"it1","limit_price":"$3.00",)"
+                                        R"("instance_quantity":2,"name":"zelk-20260102-030405",)"
+                                        R"("launch_specification":{"volumes":[],"ssh_keys":["k1"]}})"}));
 }
 
 }  // namespace

@@ -78,8 +78,7 @@ TEST(ClusterPickerItems, ProjectNameHostAndInstanceCount) {
 TEST(SshKeyNames, ListOrderUnknownForMissingLaterKeyWins) {
     const auto names = map_ssh_key_names({key("k1", "one"), key("k2", "two"), key("k1", "one-again")});
     const std::vector<std::string> fids{"k2", "gone", "k1", "k2"};
-    EXPECT_EQ(resolve_ssh_key_names(fids, names),
-              (std::vector<std::string>{"two", "unknown", "one-again", "two"}));
+    EXPECT_EQ(resolve_ssh_key_names(fids, names), (std::vector<std::string>{"two", "unknown", "one-again", "two"}));
     EXPECT_EQ(build_ssh_key_json(fids, names).dump(),
               R"([{"fid":"k2","name":"two"},{"fid":"gone","name":"unknown"},{"fid":"k1","name":"one-again"},)"
               R"({"fid":"k2","name":"two"}])");

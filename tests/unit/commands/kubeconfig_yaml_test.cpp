@@ -90,7 +90,8 @@ TEST(KubeconfigYaml, EmptyDocumentsReadAsTheEmptyConfig) {
     for (const char* text : {"", "   \n\n", "# only a comment\n", "---\n", "--- # c\n...\n"}) {
         EXPECT_EQ(read(text), KubeConfig{}) << text;
     }
-    EXPECT_EQ(write(KubeConfig{}), "apiVersion: ''\nkind: ''\nclusters: []\ncontexts: []\nusers: []\ncurrent-context: ''\n");
+    EXPECT_EQ(write(KubeConfig{}),
+              "apiVersion: ''\nkind: ''\nclusters: []\ncontexts: []\nusers: []\ncurrent-context: ''\n");
 }
 
 TEST(KubeconfigYaml, StringFieldsTakeScalarTextWithoutResolution) {
@@ -98,9 +99,15 @@ TEST(KubeconfigYaml, StringFieldsTakeScalarTextWithoutResolution) {
         const char* yaml;
         const char* current;
     } const cases[] = {
-        {"current-context: null\n", "null"}, {"current-context: ~\n", "~"},     {"current-context: true\n", "true"},
-        {"current-context: 0x10\n", "0x10"}, {"current-context:\n", ""},        {"current-context: '1e3'\n", "1e3"},
-        {"current-context: \"a\\tb\"\n", "a\tb"}, {"current-context: yes\n", "yes"}, {"current-context: 0123\n", "0123"},
+        {"current-context: null\n", "null"},
+        {"current-context: ~\n", "~"},
+        {"current-context: true\n", "true"},
+        {"current-context: 0x10\n", "0x10"},
+        {"current-context:\n", ""},
+        {"current-context: '1e3'\n", "1e3"},
+        {"current-context: \"a\\tb\"\n", "a\tb"},
+        {"current-context: yes\n", "yes"},
+        {"current-context: 0123\n", "0123"},
     };
     for (const auto& c : cases) {
         const KubeConfig config = read(c.yaml);
@@ -116,11 +123,22 @@ TEST(KubeconfigYaml, LookAlikeStringsAreQuotedAndLineBreaksUseLiteralBlocks) {
         std::string value;
         std::string written;
     } const cases[] = {
-        {"null", "'null'"},   {"~", "'~'"},       {"true", "'true'"},   {"0123", "'0123'"}, {"yes", "'yes'"},
-        {"1e3", "'1e3'"},     {"", "''"},         {".inf", "'.inf'"},   {"0x1F", "'0x1F'"}, {"1_000", "'1_000'"},
-        {"plain text", "plain text"},             {"dev:cluster", "dev:cluster"},
-        {"a\nb", "|-\n  a\n  b"},                 {"a\nb\n", "|\n  a\n  b"},
-        {"- item", "'- item'"},                   {"#hash", "'#hash'"},
+        {"null", "'null'"},
+        {"~", "'~'"},
+        {"true", "'true'"},
+        {"0123", "'0123'"},
+        {"yes", "'yes'"},
+        {"1e3", "'1e3'"},
+        {"", "''"},
+        {".inf", "'.inf'"},
+        {"0x1F", "'0x1F'"},
+        {"1_000", "'1_000'"},
+        {"plain text", "plain text"},
+        {"dev:cluster", "dev:cluster"},
+        {"a\nb", "|-\n  a\n  b"},
+        {"a\nb\n", "|\n  a\n  b"},
+        {"- item", "'- item'"},
+        {"#hash", "'#hash'"},
     };
     for (const auto& c : cases) {
         KubeConfig config;
@@ -134,10 +152,33 @@ TEST(KubeconfigYaml, LookAlikeStringsAreQuotedAndLineBreaksUseLiteralBlocks) {
 // Whatever style the writer picks, every string reads back unchanged.
 TEST(KubeconfigYaml, AwkwardStringsSurviveARoundTrip) {
     const std::string values[] = {
-        " leading", "trailing ", "\nleading break", "trailing break\n\n", "tab\there", "\x01control",
-        "caf\xc3\xa9 \xe2\x9c\x93", "a: b", "a #b", "'quoted'", "\"double\"", "[flow]", "{flow}", "*alias",
-        "&anchor", "!tag", "%directive", "@at", "`tick", "---", "...", "?", "-", ":", "line\n  indented\n",
-        "trailing space \nnext", std::string(300, 'x') + " " + std::string(300, 'y'),
+        " leading",
+        "trailing ",
+        "\nleading break",
+        "trailing break\n\n",
+        "tab\there",
+        "\x01control",
+        "caf\xc3\xa9 \xe2\x9c\x93",
+        "a: b",
+        "a #b",
+        "'quoted'",
+        "\"double\"",
+        "[flow]",
+        "{flow}",
+        "*alias",
+        "&anchor",
+        "!tag",
+        "%directive",
+        "@at",
+        "`tick",
+        "---",
+        "...",
+        "?",
+        "-",
+        ":",
+        "line\n  indented\n",
+        "trailing space \nnext",
+        std::string(300, 'x') + " " + std::string(300, 'y'),
     };
     for (const auto& value : values) {
         KubeConfig config;
@@ -158,8 +199,8 @@ TEST(KubeconfigYaml, OptionalStringsAbsentForNullFormsOnly) {
         const char* value;
         std::optional<std::string> namespace_;
     } const cases[] = {
-        {"null", std::nullopt}, {"~", std::nullopt}, {"NULL", std::nullopt}, {"", std::nullopt},
-        {"''", ""},             {"'null'", "null"},  {"dev", "dev"},
+        {"null", std::nullopt}, {"~", std::nullopt}, {"NULL", std::nullopt}, {"", std::nullopt}, {"''", ""},
+        {"'null'", "null"},     {"dev", "dev"},
     };
     for (const auto& c : cases) {
         const KubeConfig config = read(std::string(prefix) + c.value + "\n");
@@ -216,8 +257,8 @@ TEST(KubeconfigYaml, RefusedDocuments) {
     for (const auto& c : cases) {
         auto config = parse_kubeconfig(c.yaml);
         ASSERT_FALSE(config.has_value()) << c.yaml;
-        EXPECT_NE(config.error().message().find(c.message), std::string::npos)
-            << c.yaml << "\n" << config.error().message();
+        EXPECT_NE(config.error().message().find(c.message), std::string::npos) << c.yaml << "\n"
+                                                                               << config.error().message();
     }
 }
 
@@ -243,8 +284,9 @@ TEST(KubeconfigYaml, KeysMatchExactlyAndExtraKeysGoInByteOrder) {
     EXPECT_EQ(config.kind, "Config");
     ASSERT_EQ(config.extra.size(), 4u);
     EXPECT_EQ(config.extra.at("alpha").text, "later");
-    EXPECT_EQ(write(config), "apiVersion: ''\nkind: Config\nclusters: []\ncontexts: []\nusers: []\n"
-                             "current-context: ''\n'1': one\nKind: K\nalpha: later\nzeta: 1\n");
+    EXPECT_EQ(write(config),
+              "apiVersion: ''\nkind: Config\nclusters: []\ncontexts: []\nusers: []\n"
+              "current-context: ''\n'1': one\nKind: K\nalpha: later\nzeta: 1\n");
 }
 
 TEST(KubeconfigYaml, EntryRecordsDropUnknownKeysAndKeepDuplicateNames) {
@@ -310,9 +352,38 @@ TEST(KubeconfigYaml, EqualityIsSemantic) {
 
     // The key that finds repeated mapping keys agrees with == on every pair.
     const char* const bodies[] = {
-        "null", "~", "''", "true", "True", "false", "1", "01", "0x1", "+1", "1.0", "1e0", "-0.0", "0.0", ".nan",
-        ".NaN", ".inf", "-.inf", "'1'", "a", "'a'", "!t a", "[a, b]", "[b, a]", "[[a], b]", "[a, [b]]",
-        "{a: 1, b: 2}", "{b: 2, a: 1}", "{a: 1}", "{'1': a}", "{1: a}", "123456789012345678901234567890123456789",
+        "null",
+        "~",
+        "''",
+        "true",
+        "True",
+        "false",
+        "1",
+        "01",
+        "0x1",
+        "+1",
+        "1.0",
+        "1e0",
+        "-0.0",
+        "0.0",
+        ".nan",
+        ".NaN",
+        ".inf",
+        "-.inf",
+        "'1'",
+        "a",
+        "'a'",
+        "!t a",
+        "[a, b]",
+        "[b, a]",
+        "[[a], b]",
+        "[a, [b]]",
+        "{a: 1, b: 2}",
+        "{b: 2, a: 1}",
+        "{a: 1}",
+        "{'1': a}",
+        "{1: a}",
+        "123456789012345678901234567890123456789",
     };
     for (const char* a : bodies) {
         for (const char* b : bodies) {

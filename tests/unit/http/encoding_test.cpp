@@ -66,10 +66,13 @@ TEST(ContentType, TextFallsBackForMissingOrNonVisibleValues) {
 TEST(Utf8Text, ReplacesEachMaximalIllFormedSubpart) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain \xE2\x82\xAC", "plain \xE2\x82\xAC"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},                      // truncated sequence: one replacement
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},  // truncated sequence: one replacement
         {"\xE2\x82x", "\xEF\xBF\xBDx"},
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong: each byte
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: each byte
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
         {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
@@ -102,9 +105,12 @@ TEST(Url, RedactionDropsUserInformation) {
 
 TEST(ProxySettings, UpperCaseWinsAndEmptyCountsAsUnset) {
     std::map<std::string, std::string> env = {
-        {"HTTP_PROXY", "http://upper:1"}, {"http_proxy", "http://lower:1"},
-        {"HTTPS_PROXY", ""},              {"https_proxy", "http://lower-s:1"},
-        {"all_proxy", "http://all:1"},    {"NO_PROXY", "localhost"},
+        {"HTTP_PROXY", "http://upper:1"},
+        {"http_proxy", "http://lower:1"},
+        {"HTTPS_PROXY", ""},
+        {"https_proxy", "http://lower-s:1"},
+        {"all_proxy", "http://all:1"},
+        {"NO_PROXY", "localhost"},
         {"no_proxy", "other"},
     };
     auto s = read_proxy_settings([&](const char* name) -> std::optional<std::string> {

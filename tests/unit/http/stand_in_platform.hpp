@@ -24,7 +24,7 @@
 namespace zelk_test {
 
 class StandInPlatform {
-public:
+  public:
     explicit StandInPlatform(const nlohmann::json& scenario) {
         namespace fs = std::filesystem;
         std::string templ = (fs::temp_directory_path() / "zelk-platform-XXXXXX").string();
@@ -58,13 +58,14 @@ public:
                 dup2(log, 2);
                 close(log);
             }
-            execl(python.c_str(), python.c_str(), script.c_str(), "--scenario", scenario_arg.c_str(),
-                  "--port-file", port_arg.c_str(), "--record-file", record_arg.c_str(), static_cast<char*>(nullptr));
+            execl(python.c_str(), python.c_str(), script.c_str(), "--scenario", scenario_arg.c_str(), "--port-file",
+                  port_arg.c_str(), "--record-file", record_arg.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!fs::exists(port_file_)) {
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("stand-in platform did not start");
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("stand-in platform did not start");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::ifstream(port_file_) >> port_;
@@ -109,7 +110,7 @@ public:
         return out;
     }
 
-private:
+  private:
     static const char* non_empty(const char* value) { return value && *value ? value : nullptr; }
 
     std::filesystem::path dir_;

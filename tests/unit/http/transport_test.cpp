@@ -56,12 +56,12 @@ TEST(Transport, SendsOnlyOurHeadersAndTheBodyOfAPost) {
     ASSERT_EQ(records.size(), 3u);
     const auto host = "127.0.0.1:" + std::to_string(platform.port());
     EXPECT_EQ(records[0]["method"], "GET");
-    EXPECT_EQ(records[0]["headers"],
-              json::array({{"Host", host}, {"user-agent", "zelk/0.1.0"}, {"authorization", "Bearer k"},
-                           {"accept", "*/*"}}));
+    EXPECT_EQ(
+        records[0]["headers"],
+        json::array({{"Host", host}, {"user-agent", "zelk/0.1.0"}, {"authorization", "Bearer k"}, {"accept", "*/*"}}));
     EXPECT_EQ(records[1]["method"], "POST");
-    EXPECT_EQ(header_names(records[1]), (std::vector<std::string>{"Host", "user-agent", "authorization",
-                                                                   "content-type", "accept", "Content-Length"}));
+    EXPECT_EQ(header_names(records[1]), (std::vector<std::string>{"Host", "user-agent", "authorization", "content-type",
+                                                                  "accept", "Content-Length"}));
     EXPECT_EQ(records[1]["body"], std::string(2000, 'x'));
     EXPECT_EQ(records[2]["method"], "DELETE");
     EXPECT_EQ(records[2]["target"], "/v2/spot/bids/b1");
@@ -75,9 +75,17 @@ TEST(Transport, RefusesToBuildBadRequestsAndSendsNothing) {
         {get("/v2/projects"), "empty base URL"},
         {get("127.0.0.1/v2/projects"), "no scheme"},
         {get("ftp://127.0.0.1/v2/projects"), "other scheme"},
-        {[&] { auto r = get(platform.url() + "/v2/projects"); r.headers[1].second = "Bearer key\n"; return r; }(),
+        {[&] {
+             auto r = get(platform.url() + "/v2/projects");
+             r.headers[1].second = "Bearer key\n";
+             return r;
+         }(),
          "line feed in a header value"},
-        {[&] { auto r = get(platform.url() + "/v2/projects"); r.headers[0].second = "zelk\r\nx: y"; return r; }(),
+        {[&] {
+             auto r = get(platform.url() + "/v2/projects");
+             r.headers[0].second = "zelk\r\nx: y";
+             return r;
+         }(),
          "header injection"},
     };
     for (const auto& [request, what] : cases) {
@@ -101,11 +109,13 @@ TEST(Transport, FailuresNameTheUrlWithoutItsPassword) {
 
 TEST(Transport, RedirectsAndResponseHeads) {
     json scenario{{"routes",
-                   {route("GET", "/moved", {{{"status", 302}, {"headers", {{"location", "/final"},
-                                                                         {"content-type", "text/html"}}}}}),
-                    route("GET", "/final", {{{"status", 200}, {"headers", json::array({json::array({"Content-Type", " application/json "}),
-                                                                                      json::array({"content-type", "text/plain"})})},
-                                             {"body", "{}"}}}),
+                   {route("GET", "/moved",
+                          {{{"status", 302}, {"headers", {{"location", "/final"}, {"content-type", "text/html"}}}}}),
+                    route("GET", "/final",
+                          {{{"status", 200},
+                            {"headers", json::array({json::array({"Content-Type", " application/json "}),
+                                                     json::array({"content-type", "text/plain"})})},
+                            {"body", "{}"}}}),
                     route("GET", "/nolocation", {{{"status", 302}, {"body", "x"}}}),
                     route("GET", "/loop", {{{"status", 302}, {"headers", {{"location", "/loop"}}}}}),
                     route("GET", "/to-file", {{{"status", 302}, {"headers", {{"location", "file:///etc/passwd"}}}}}),

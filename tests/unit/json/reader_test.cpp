@@ -72,23 +72,38 @@ TEST(Reader, NumbersKeepTheirClass) {
         ASSERT_TRUE(reader.read_number(n)) << reader.take_error().message;
         EXPECT_EQ(n.kind, c.kind);
         switch (n.kind) {
-        case Number::Kind::Unsigned: EXPECT_EQ(static_cast<double>(n.unsigned_value), c.as_double); break;
-        case Number::Kind::Signed: EXPECT_EQ(static_cast<double>(n.signed_value), c.as_double); break;
-        case Number::Kind::Float:
-            EXPECT_EQ(n.float_value, c.as_double);
-            EXPECT_EQ(std::signbit(n.float_value), std::signbit(c.as_double));
-            break;
+            case Number::Kind::Unsigned:
+                EXPECT_EQ(static_cast<double>(n.unsigned_value), c.as_double);
+                break;
+            case Number::Kind::Signed:
+                EXPECT_EQ(static_cast<double>(n.signed_value), c.as_double);
+                break;
+            case Number::Kind::Float:
+                EXPECT_EQ(n.float_value, c.as_double);
+                EXPECT_EQ(std::signbit(n.float_value), std::signbit(c.as_double));
+                break;
         }
     }
 }
 
 TEST(Reader, FloatsAreWrittenInTheirShortestForm) {
     const std::pair<double, std::string> cases[] = {
-        {1.0, "1.0"},        {100.0, "100.0"},       {12.5, "12.5"},        {0.5, "0.5"},
-        {0.00001, "0.00001"}, {1e-6, "1e-6"},         {1.5e-7, "1.5e-7"},    {1e16, "1e16"},
-        {1e15, "1000000000000000.0"},                 {0.0, "0.0"},          {-0.0, "-0.0"},
-        {-2.5, "-2.5"},      {0.1 + 0.2, "0.30000000000000004"},            {1.7976931348623157e308, "1.7976931348623157e308"},
-        {5e-324, "5e-324"},  {123456.789, "123456.789"},
+        {1.0, "1.0"},
+        {100.0, "100.0"},
+        {12.5, "12.5"},
+        {0.5, "0.5"},
+        {0.00001, "0.00001"},
+        {1e-6, "1e-6"},
+        {1.5e-7, "1.5e-7"},
+        {1e16, "1e16"},
+        {1e15, "1000000000000000.0"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {-2.5, "-2.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.7976931348623157e308, "1.7976931348623157e308"},
+        {5e-324, "5e-324"},
+        {123456.789, "123456.789"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(format_float(value), text) << text;
 }
@@ -112,11 +127,16 @@ TEST(Reader, SkipsAnyDepthWithoutRecursion) {
 
     // Skipping checks the grammar as strictly as reading.
     const std::pair<std::string, std::string> bad[] = {
-        {"[1,]", "expected value"},           {R"({"a":1,})", "key must be a string"},
-        {R"({"a" 1})", "expected `:`"},       {"[1 2]", "expected `,` or `]`"},
-        {R"({"a":1]})", "expected `,` or `}`"}, {"[tru]", "expected ident"},
-        {"[-]", "invalid number"},            {"[1.e5]", "invalid number"},
-        {R"(["\x"])", "invalid escape"},      {"{", "EOF while parsing an object"},
+        {"[1,]", "expected value"},
+        {R"({"a":1,})", "key must be a string"},
+        {R"({"a" 1})", "expected `:`"},
+        {"[1 2]", "expected `,` or `]`"},
+        {R"({"a":1]})", "expected `,` or `}`"},
+        {"[tru]", "expected ident"},
+        {"[-]", "invalid number"},
+        {"[1.e5]", "invalid number"},
+        {R"(["\x"])", "invalid escape"},
+        {"{", "EOF while parsing an object"},
     };
     for (const auto& [text, message] : bad) {
         Reader r(text);

@@ -82,12 +82,15 @@ TEST(EndpointError, OtherJsonBodiesReadByShape) {
         both("[]", "UnknownValue(Array [])"),
         both("[null,null]", "UnknownValue(Array [Null, Null])"),
         // A location step must be a text or a 32-bit integer.
-        both(R"({"detail":[{"loc":[1.5],"msg":"m","type":"t"}]})",
-             R"(UnknownValue(Object {"detail": Array [Object {"loc": Array [Number(1.5)], "msg": String("m"), "type": String("t")}]}))"),
-        both(R"({"detail":[{"loc":[2.0],"msg":"m","type":"t"}]})",
-             R"(UnknownValue(Object {"detail": Array [Object {"loc": Array [Number(2.0)], "msg": String("m"), "type": String("t")}]}))"),
-        both(R"({"detail":[{"loc":[3000000000],"msg":"m","type":"t"}]})",
-             R"(UnknownValue(Object {"detail": Array [Object {"loc": Array [Number(3000000000)], "msg": String("m"), "type": String("t")}]}))"),
+        both(
+            R"({"detail":[{"loc":[1.5],"msg":"m","type":"t"}]})",
+            R"(UnknownValue(Object {"detail": Array [Object {"loc": Array [Number(1.5)], "msg": String("m"), "type": String("t")}]}))"),
+        both(
+            R"({"detail":[{"loc":[2.0],"msg":"m","type":"t"}]})",
+            R"(UnknownValue(Object {"detail": Array [Object {"loc": Array [Number(2.0)], "msg": String("m"), "type": String("t")}]}))"),
+        both(
+            R"({"detail":[{"loc":[3000000000],"msg":"m","type":"t"}]})",
+            R"(UnknownValue(Object {"detail": Array [Object {"loc": Array [Number(3000000000)], "msg": String("m"), "type": String("t")}]}))"),
         both(R"({"detail":[{"loc":[],"msg":"m"}]})",
              R"(UnknownValue(Object {"detail": Array [Object {"loc": Array [], "msg": String("m")}]}))"),
         both(R"({"detail":[{"loc":[],"msg":null,"type":"t"}]})",
@@ -118,8 +121,20 @@ TEST(EndpointError, OtherJsonBodiesReadByShape) {
 
 TEST(EndpointError, TextThatIsNotOneJsonValueReadsAsNothing) {
     const std::string no_json[] = {
-        "", "   ", "Not Found", "<html><body>Not Found</body></html>", R"({"a":1}x)", "[1,]", R"({"a":1,})",
-        "nul", "01", "1.", "\"unterminated", "\"bad \\x escape\"", "[1] [2]", "{\"a\" 1}",
+        "",
+        "   ",
+        "Not Found",
+        "<html><body>Not Found</body></html>",
+        R"({"a":1}x)",
+        "[1,]",
+        R"({"a":1,})",
+        "nul",
+        "01",
+        "1.",
+        "\"unterminated",
+        "\"bad \\x escape\"",
+        "[1] [2]",
+        "{\"a\" 1}",
         std::string("\"\xff\""),
     };
     for (const auto& body : no_json) {

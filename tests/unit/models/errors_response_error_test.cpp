@@ -13,8 +13,7 @@ namespace {
 
 template <class E>
 std::string response_error_text(std::uint16_t status, const std::string& body) {
-    return debug_format_client_error(
-        ClientError<E>{ResponseContent<E>{status, body, decode_endpoint_error<E>(body)}});
+    return debug_format_client_error(ClientError<E>{ResponseContent<E>{status, body, decode_endpoint_error<E>(body)}});
 }
 
 TEST(ResponseErrorText, OneLinePerFailure) {

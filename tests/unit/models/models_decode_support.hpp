@@ -19,19 +19,56 @@ using Outcome = std::optional<json::DecodeError>;  // empty: decoded
 
 inline Outcome decode_with(std::string_view decoder, std::string_view body) {
     static const std::map<std::string_view, std::function<Outcome(std::string_view)>> decoders = {
-        {"auctions", [](auto b) { auto r = decode_auction_list(b); return r ? Outcome{} : Outcome{r.error()}; }},
-        {"projects", [](auto b) { auto r = decode_project_list(b); return r ? Outcome{} : Outcome{r.error()}; }},
-        {"ssh_keys", [](auto b) { auto r = decode_ssh_key_list(b); return r ? Outcome{} : Outcome{r.error()}; }},
-        {"teammates", [](auto b) { auto r = decode_teammate_list(b); return r ? Outcome{} : Outcome{r.error()}; }},
-        {"types", [](auto b) { auto r = decode_instance_type_list(b); return r ? Outcome{} : Outcome{r.error()}; }},
+        {"auctions",
+         [](auto b) {
+             auto r = decode_auction_list(b);
+             return r ? Outcome{} : Outcome{r.error()};
+         }},
+        {"projects",
+         [](auto b) {
+             auto r = decode_project_list(b);
+             return r ? Outcome{} : Outcome{r.error()};
+         }},
+        {"ssh_keys",
+         [](auto b) {
+             auto r = decode_ssh_key_list(b);
+             return r ? Outcome{} : Outcome{r.error()};
+         }},
+        {"teammates",
+         [](auto b) {
+             auto r = decode_teammate_list(b);
+             return r ? Outcome{} : Outcome{r.error()};
+         }},
+        {"types",
+         [](auto b) {
+             auto r = decode_instance_type_list(b);
+             return r ? Outcome{} : Outcome{r.error()};
+         }},
         {"clusters",
-         [](auto b) { auto r = decode_kubernetes_cluster_list(b); return r ? Outcome{} : Outcome{r.error()}; }},
+         [](auto b) {
+             auto r = decode_kubernetes_cluster_list(b);
+             return r ? Outcome{} : Outcome{r.error()};
+         }},
         {"cluster",
-         [](auto b) { auto r = decode_kubernetes_cluster_model(b); return r ? Outcome{} : Outcome{r.error()}; }},
-        {"bids", [](auto b) { auto r = decode_get_bids_response(b); return r ? Outcome{} : Outcome{r.error()}; }},
+         [](auto b) {
+             auto r = decode_kubernetes_cluster_model(b);
+             return r ? Outcome{} : Outcome{r.error()};
+         }},
+        {"bids",
+         [](auto b) {
+             auto r = decode_get_bids_response(b);
+             return r ? Outcome{} : Outcome{r.error()};
+         }},
         {"instances",
-         [](auto b) { auto r = decode_get_instances_response(b); return r ? Outcome{} : Outcome{r.error()}; }},
-        {"bid", [](auto b) { auto r = decode_bid_model(b); return r ? Outcome{} : Outcome{r.error()}; }},
+         [](auto b) {
+             auto r = decode_get_instances_response(b);
+             return r ? Outcome{} : Outcome{r.error()};
+         }},
+        {"bid",
+         [](auto b) {
+             auto r = decode_bid_model(b);
+             return r ? Outcome{} : Outcome{r.error()};
+         }},
     };
     return decoders.at(decoder)(body);
 }
@@ -71,10 +108,16 @@ inline const Members& launch_members() {
 
 inline const Members& bid_members() {
     static const Members m = {
-        {"fid", R"("b1")"},           {"name", R"("night-run")"},      {"project", R"("p1")"},
-        {"created_by", R"("u1")"},     {"created_at", R"("2024-05-01T10:00:00Z")"},
-        {"limit_price", R"("$1.50")"}, {"instance_quantity", "2"},       {"instance_type", R"("it1")"},
-        {"instances", R"(["i1","i2"])"}, {"launch_specification", object(launch_members())},
+        {"fid", R"("b1")"},
+        {"name", R"("night-run")"},
+        {"project", R"("p1")"},
+        {"created_by", R"("u1")"},
+        {"created_at", R"("2024-05-01T10:00:00Z")"},
+        {"limit_price", R"("$1.50")"},
+        {"instance_quantity", "2"},
+        {"instance_type", R"("it1")"},
+        {"instances", R"(["i1","i2"])"},
+        {"launch_specification", object(launch_members())},
         {"status", R"("Open")"},
     };
     return m;
@@ -82,8 +125,12 @@ inline const Members& bid_members() {
 
 inline const Members& instance_members() {
     static const Members m = {
-        {"fid", R"("i1")"},        {"name", R"("node-0")"},    {"project", R"("p1")"},
-        {"created_at", R"("t")"}, {"created_by", R"("u1")"},  {"instance_type", R"("it1")"},
+        {"fid", R"("i1")"},
+        {"name", R"("node-0")"},
+        {"project", R"("p1")"},
+        {"created_at", R"("t")"},
+        {"created_by", R"("u1")"},
+        {"instance_type", R"("it1")"},
         {"status", R"("STATUS_RUNNING")"},
     };
     return m;
@@ -91,27 +138,27 @@ inline const Members& instance_members() {
 
 inline const Members& instance_type_members() {
     static const Members m = {
-        {"fid", R"("it1")"},       {"name", R"("8xH100")"},    {"num_cpus", "64"},  {"cpu_type", R"("x86")"},
-        {"ram_gb", "512"},          {"num_gpus", "8"},          {"gpu_type", R"("H100")"},
-        {"gpu_memory_gb", "80"},    {"gpu_socket", R"("SXM")"}, {"local_storage_gb", "1000"},
-        {"ib_count", "8"},          {"bridge_count", "0"},
+        {"fid", R"("it1")"},          {"name", R"("8xH100")"}, {"num_cpus", "64"},
+        {"cpu_type", R"("x86")"},     {"ram_gb", "512"},       {"num_gpus", "8"},
+        {"gpu_type", R"("H100")"},    {"gpu_memory_gb", "80"}, {"gpu_socket", R"("SXM")"},
+        {"local_storage_gb", "1000"}, {"ib_count", "8"},       {"bridge_count", "0"},
     };
     return m;
 }
 
 inline const Members& auction_members() {
     static const Members m = {
-        {"fid", R"("a1")"},       {"instance_type", R"("it1")"},         {"region", R"("us-east")"},
-        {"capacity", "3"},         {"last_instance_price", R"("$2.00")"}, {"adjustable_memory", "false"},
+        {"fid", R"("a1")"}, {"instance_type", R"("it1")"},         {"region", R"("us-east")"},
+        {"capacity", "3"},  {"last_instance_price", R"("$2.00")"}, {"adjustable_memory", "false"},
     };
     return m;
 }
 
 inline const Members& cluster_members() {
     static const Members m = {
-        {"fid", R"("c1")"},       {"project", R"("p1")"},   {"name", R"("train")"},
-        {"region", R"("us")"},    {"created_at", R"("t")"}, {"ssh_keys", R"(["k1"])"},
-        {"instances", "[]"},       {"status", R"("Available")"}, {"k8s_version", R"("1.29")"},
+        {"fid", R"("c1")"},    {"project", R"("p1")"},       {"name", R"("train")"},
+        {"region", R"("us")"}, {"created_at", R"("t")"},     {"ssh_keys", R"(["k1"])"},
+        {"instances", "[]"},   {"status", R"("Available")"}, {"k8s_version", R"("1.29")"},
     };
     return m;
 }

@@ -127,12 +127,11 @@ TEST(InstanceJson, ObjectsPrintWithSortedKeysAndNulls) {
 }
 
 TEST(JsonDocument, EmptyContainersAndNonAsciiTextAsTheyAre) {
-    const nlohmann::json document = {{"bids", nlohmann::json::array()}, {"a", "gr\u00fc\u00df \"x\"\n"},
-                                     {"e", nlohmann::json::object()}};
+    const nlohmann::json document = {
+        {"bids", nlohmann::json::array()}, {"a", "gr\u00fc\u00df \"x\"\n"}, {"e", nlohmann::json::object()}};
     const auto text = json_document_text(document);
     ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(*text,
-              "{\n  \"a\": \"gr\u00fc\u00df \\\"x\\\"\\n\",\n  \"bids\": [],\n  \"e\": {}\n}\n");
+    EXPECT_EQ(*text, "{\n  \"a\": \"gr\u00fc\u00df \\\"x\\\"\\n\",\n  \"bids\": [],\n  \"e\": {}\n}\n");
 }
 
 TEST(JsonDocument, TextThatIsNotUtf8IsAnErrorNotACrash) {

@@ -34,8 +34,8 @@ TEST(SortOrders, BidsByStatusRankThenNewestFirstStably) {
         fixtures::bid("o-twin", BidStatus::Open, "2024-05-01T10:00:00Z"),
     };
     sort_bids(bids);
-    EXPECT_EQ(fids(bids), (std::vector<std::string>{"bid_a", "bid_o-new", "bid_o-old", "bid_o-twin", "bid_e",
-                                                    "bid_p", "bid_t"}));
+    EXPECT_EQ(fids(bids),
+              (std::vector<std::string>{"bid_a", "bid_o-new", "bid_o-old", "bid_o-twin", "bid_e", "bid_p", "bid_t"}));
 }
 
 TEST(SortOrders, ClustersByStatusRankThenNewestFirst) {
@@ -46,18 +46,17 @@ TEST(SortOrders, ClustersByStatusRankThenNewestFirst) {
         fixtures::cluster("a", KubernetesClusterStatus::Available),
     };
     sort_clusters(clusters);
-    EXPECT_EQ(fids(clusters),
-              (std::vector<std::string>{"clust_a", "clust_p-new", "clust_p-old", "clust_t"}));
+    EXPECT_EQ(fids(clusters), (std::vector<std::string>{"clust_a", "clust_p-new", "clust_p-old", "clust_t"}));
 }
 
 TEST(SortOrders, CreationTimesCompareAsTextNotAsInstants) {
     // Each pair: the first is shown first in a newest-first order.
     const std::pair<std::string, std::string> cases[] = {
         {"2024-05-02T09:00:00Z", "2024-05-01T10:00:00Z"},
-        {"2024-05-01T10:00:00Z", "2024-05-01T10:00:00.500Z"},       // 'Z' > '.'
-        {"2024-05-01T12:00:00+02:00", "2024-05-01T11:00:00Z"},      // the earlier instant
-        {"2024-05-01T10:00:00Zx", "2024-05-01T10:00:00Z"},          // the longer text first
-        {"2024-05-01T10:00:00\xc3\xa9", "2024-05-01T10:00:00z"},    // bytes unsigned
+        {"2024-05-01T10:00:00Z", "2024-05-01T10:00:00.500Z"},     // 'Z' > '.'
+        {"2024-05-01T12:00:00+02:00", "2024-05-01T11:00:00Z"},    // the earlier instant
+        {"2024-05-01T10:00:00Zx", "2024-05-01T10:00:00Z"},        // the longer text first
+        {"2024-05-01T10:00:00\xc3\xa9", "2024-05-01T10:00:00z"},  // bytes unsigned
     };
     for (const auto& [first, second] : cases) {
         SCOPED_TRACE(first + " / " + second);
@@ -66,8 +65,8 @@ TEST(SortOrders, CreationTimesCompareAsTextNotAsInstants) {
         EXPECT_TRUE(bid_newest_first_order(x, y) < 0);
         EXPECT_TRUE(bid_newest_first_order(y, x) > 0);
         EXPECT_TRUE(bid_list_order(x, y) < 0);
-        EXPECT_TRUE(instance_newest_first_order(fixtures::instance("x", "x", first),
-                                                fixtures::instance("y", "y", second)) < 0);
+        EXPECT_TRUE(
+            instance_newest_first_order(fixtures::instance("x", "x", first), fixtures::instance("y", "y", second)) < 0);
     }
 }
 

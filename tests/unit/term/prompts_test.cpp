@@ -57,7 +57,8 @@ TEST(SelectOne, MovesWithKeysAndChoosesOnEnter) {
         {"ctrl+z and ctrl+\\ are plain keys", 1, "\x1a\x1c\r", "1 restored"},
     };
     for (const auto& c : cases) {
-        PtyChild child([&] { return report([&] { return answer_of(select_one("Select project", three_items, c.start)); }); });
+        PtyChild child(
+            [&] { return report([&] { return answer_of(select_one("Select project", three_items, c.start)); }); });
         child.expect("gamma (proj_3)");
         child.send(c.keys);
         child.finish();
@@ -160,7 +161,9 @@ TEST(SelectMany, SpaceTogglesEnterConfirms) {
         {"toggling twice unmarks", 0, "  j \r", "[1] restored"},
     };
     for (const auto& c : cases) {
-        PtyChild child([&] { return report([&] { return answer_of(select_many("Select SSH key(s) to authorize", three_items)); }); });
+        PtyChild child([&] {
+            return report([&] { return answer_of(select_many("Select SSH key(s) to authorize", three_items)); });
+        });
         child.expect("[ ] gamma (proj_3)");
         child.send(c.keys);
         child.finish();

@@ -24,11 +24,10 @@
 namespace zelk::term::testing {
 
 class PtyChild {
-public:
+  public:
     // `body` runs in the child with standard input, output and error on the
     // terminal; what it returns reaches `result()`.
-    explicit PtyChild(const std::function<std::string()>& body, unsigned short rows = 24,
-                      unsigned short columns = 80) {
+    explicit PtyChild(const std::function<std::string()>& body, unsigned short rows = 24, unsigned short columns = 80) {
         int report[2];
         if (pipe(report) != 0) throw std::runtime_error("pipe");
         winsize size{};
@@ -142,7 +141,7 @@ public:
         return out;
     }
 
-private:
+  private:
     // Appends what the terminal has within `timeout_ms`: 1 when something
     // came, 0 when nothing did, -1 when nothing more can come.
     int pump(int timeout_ms) {

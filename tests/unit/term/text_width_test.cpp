@@ -34,7 +34,10 @@ TEST(DisplayWidth, CountsColumnsNotBytes) {
         {"spinner frame", "⠋", 1},
         {"box drawing", "╭─╮", 3},
         {"accented latin precomposed", "é", 1},
-        {"malformed byte", "a\xff" "b", 3},
+        {"malformed byte",
+         "a\xff"
+         "b",
+         3},
         {"tab and newline", "a\tb\n", 2},
     };
     for (const auto& c : cases) {
@@ -44,7 +47,9 @@ TEST(DisplayWidth, CountsColumnsNotBytes) {
 
 TEST(StripAnsi, RemovesOnlyEscapes) {
     EXPECT_EQ(strip_ansi(red("Terminated") + " x"), "Terminated x");
-    EXPECT_EQ(strip_ansi("a\x1b[1;31mb\x1b" "7c"), "abc");
+    EXPECT_EQ(strip_ansi("a\x1b[1;31mb\x1b"
+                         "7c"),
+              "abc");
     EXPECT_EQ(strip_ansi("東京 ⠋"), "東京 ⠋");
 }
 

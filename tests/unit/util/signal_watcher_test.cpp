@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "zelk-watch-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
@@ -36,7 +36,7 @@ public:
     ~TempDir() { fs::remove_all(path_); }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -160,10 +160,14 @@ TEST(SignalWatch, SignalsDeliveredTogetherAreCheckedFromARandomStart) {
         int winner;
     };
     const Case cases[] = {
-        {{SIGINT, SIGTERM}, 0, SIGINT},   {{SIGINT, SIGTERM}, 1, SIGTERM},
-        {{SIGINT, SIGTERM}, 2, SIGINT},   {{SIGTERM, SIGHUP, SIGINT}, 2, SIGHUP},
-        {{SIGHUP}, 0, SIGHUP},            {{SIGTERM, SIGHUP}, 0, SIGTERM},
-        {{0, SIGHUP}, 1, SIGHUP},         {{0}, 0, 0},
+        {{SIGINT, SIGTERM}, 0, SIGINT},
+        {{SIGINT, SIGTERM}, 1, SIGTERM},
+        {{SIGINT, SIGTERM}, 2, SIGINT},
+        {{SIGTERM, SIGHUP, SIGINT}, 2, SIGHUP},
+        {{SIGHUP}, 0, SIGHUP},
+        {{SIGTERM, SIGHUP}, 0, SIGTERM},
+        {{0, SIGHUP}, 1, SIGHUP},
+        {{0}, 0, 0},
         {{}, 1, 0},
     };
     for (const auto& c : cases) {
@@ -183,14 +187,14 @@ volatile std::sig_atomic_t previous_handler_calls = 0;
 extern "C" void previous_handler(int) { previous_handler_calls = previous_handler_calls + 1; }
 
 sighandler_t handler_of(int signal_number) {
-    struct sigaction current{};
+    struct sigaction current {};
     sigaction(signal_number, nullptr, &current);
     return current.sa_handler;
 }
 
 TEST(SignalWatch, EndingWithoutSignalPrintsNothingAndPutsBackThePreviousHandlers) {
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction mine{};
+    struct sigaction mine {};
     mine.sa_handler = previous_handler;
     sigemptyset(&mine.sa_mask);
     struct sigaction original[3];

@@ -25,16 +25,26 @@ void retain_bids_not_terminated(std::vector<models::BidModel>& bids) {
 std::string_view state_filter_text(cli::StateFilter state) noexcept {
     using cli::StateFilter;
     switch (state) {
-        case StateFilter::Allocated: return "Allocated";
-        case StateFilter::Pending: return "pending";
-        case StateFilter::Open: return "Open";
-        case StateFilter::Starting: return "starting";
-        case StateFilter::Running: return "running";
-        case StateFilter::Paused: return "Paused";
-        case StateFilter::Preempting: return "Preempting";
-        case StateFilter::Completed: return "completed";
-        case StateFilter::Failed: return "failed";
-        case StateFilter::Cancelled: return "cancelled";
+        case StateFilter::Allocated:
+            return "Allocated";
+        case StateFilter::Pending:
+            return "pending";
+        case StateFilter::Open:
+            return "Open";
+        case StateFilter::Starting:
+            return "starting";
+        case StateFilter::Running:
+            return "running";
+        case StateFilter::Paused:
+            return "Paused";
+        case StateFilter::Preempting:
+            return "Preempting";
+        case StateFilter::Completed:
+            return "completed";
+        case StateFilter::Failed:
+            return "failed";
+        case StateFilter::Cancelled:
+            return "cancelled";
     }
     return "";
 }

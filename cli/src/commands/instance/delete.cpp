@@ -23,9 +23,7 @@ using BidList = std::vector<models::BidModel>;
 namespace {
 
 // What was printed must be on screen before a prompt draws below it.
-void flush_output() {
-    std::fflush(stdout);
-}
+void flush_output() { std::fflush(stdout); }
 
 Result<bool> ask(const std::string& question) {
     flush_output();

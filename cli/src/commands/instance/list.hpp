@@ -15,9 +15,8 @@ namespace zelk::commands::instance {
 
 Result<void> run_instance_list(cli::instance::List args);
 
-using InstanceListFetches =
-    std::tuple<std::vector<quorvan::models::BidModel>, api::InstanceTypeMap,
-               std::vector<quorvan::models::TeammateResponse>>;
+using InstanceListFetches = std::tuple<std::vector<quorvan::models::BidModel>, api::InstanceTypeMap,
+                                       std::vector<quorvan::models::TeammateResponse>>;
 
 // The bids (all pages, or one page with a limit), the instance types and the
 // teammates, in flight together; the first failure ends all three.

@@ -8,9 +8,7 @@ namespace models = quorvan::models;
 
 namespace {
 
-std::string per_hour(const std::optional<std::string>& price) {
-    return price ? fmt::format("{}/hr", *price) : "-";
-}
+std::string per_hour(const std::optional<std::string>& price) { return price ? fmt::format("{}/hr", *price) : "-"; }
 
 }  // namespace
 
@@ -23,10 +21,15 @@ std::optional<InstanceTypeAvailability> join_type_with_availability(const api::I
     const auto found = types.find(record.instance_type);
     if (found == types.end()) return std::nullopt;
     const models::InstanceTypeModel& type = found->second;
-    return InstanceTypeAvailability{type.name,           type.fid,           type.gpu_type,
-                                    record.region,       record.last_instance_price,
+    return InstanceTypeAvailability{type.name,
+                                    type.fid,
+                                    type.gpu_type,
+                                    record.region,
+                                    record.last_instance_price,
                                     record.lowest_allocated_price,
-                                    type.num_gpus,       type.gpu_memory_gb, type.ram_gb,
+                                    type.num_gpus,
+                                    type.gpu_memory_gb,
+                                    type.ram_gb,
                                     record.capacity};
 }
 

@@ -31,8 +31,7 @@ struct InstanceTypeAvailability {
 };
 
 // Keeps, in order, the records of exactly this region (case-sensitive).
-void retain_availability_in_region(std::vector<quorvan::models::AuctionModel>& availability,
-                                   std::string_view region);
+void retain_availability_in_region(std::vector<quorvan::models::AuctionModel>& availability, std::string_view region);
 
 // Nothing when the record names an instance type the map does not hold.
 std::optional<InstanceTypeAvailability> join_type_with_availability(const api::InstanceTypeMap& types,
@@ -49,9 +48,8 @@ struct InstanceTypeRow {
 
 struct InstanceTypeDetailRow {
     std::vector<std::string> texts;
-    static constexpr std::array<std::string_view, 10> headers{"Name",   "FID",      "GPU Type",   "GPU Count",
-                                                              "GPU Mem", "RAM",     "Region",     "Capacity",
-                                                              "Spot Price", "Win Price"};
+    static constexpr std::array<std::string_view, 10> headers{"Name", "FID",    "GPU Type", "GPU Count",  "GPU Mem",
+                                                              "RAM",  "Region", "Capacity", "Spot Price", "Win Price"};
     const std::vector<std::string>& cells() const { return texts; }
 };
 

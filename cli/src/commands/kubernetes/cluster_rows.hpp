@@ -52,7 +52,7 @@ struct ClusterRow {
 ClusterRow build_cluster_row(const quorvan::models::KubernetesClusterModel& cluster, const ActiveInstances& active,
                              const ProjectNames& projects);
 
-nlohmann::json build_cluster_json(const quorvan::models::KubernetesClusterModel& cluster,
-                                  const ActiveInstances& active, const ProjectNames& projects);
+nlohmann::json build_cluster_json(const quorvan::models::KubernetesClusterModel& cluster, const ActiveInstances& active,
+                                  const ProjectNames& projects);
 
 }  // namespace zelk::commands::kubernetes

@@ -62,8 +62,8 @@ std::vector<std::string> format_cluster_ssh_items(const ClusterList& clusters, c
     for (const auto& cluster : clusters) {
         const auto project = projects.find(cluster.project);
         items.push_back(fmt::format("{} | {} | {} | {} | {}", cluster.name,
-                                    project != projects.end() ? std::string_view(project->second) : "?",
-                                    cluster.region, models::variant_name(cluster.status),
+                                    project != projects.end() ? std::string_view(project->second) : "?", cluster.region,
+                                    models::variant_name(cluster.status),
                                     cluster.kube_host ? std::string_view(*cluster.kube_host) : "-"));
     }
     return items;

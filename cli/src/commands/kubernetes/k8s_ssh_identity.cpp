@@ -31,7 +31,8 @@ std::string join_path(const std::string& directory, std::string_view name) {
 Result<std::string> read_home() {
     const char* home = std::getenv("HOME");
     if (home == nullptr) {
-        return tl::unexpected(CommandError("environment variable not found").context("HOME environment variable not set"));
+        return tl::unexpected(
+            CommandError("environment variable not found").context("HOME environment variable not set"));
     }
     if (!cli::is_valid_utf8(home)) {
         return tl::unexpected(

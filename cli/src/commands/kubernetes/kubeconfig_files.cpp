@@ -100,7 +100,9 @@ Result<fs::path> locate_kubeconfig_in(const char* kubeconfig, const char* home) 
         const std::string_view value(kubeconfig);
         return fs::path(std::string(value.substr(0, value.find(':'))));
     }
-    if (!home) return tl::unexpected(CommandError("environment variable not found").context("HOME environment variable not set"));
+    if (!home)
+        return tl::unexpected(
+            CommandError("environment variable not found").context("HOME environment variable not set"));
     if (!cli::is_valid_utf8(home))
         return tl::unexpected(
             CommandError("environment variable was not valid unicode").context("HOME environment variable not set"));
@@ -144,7 +146,8 @@ Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::o
 
     auto output = run_captured(std::move(argv));
     if (!output) return tl::unexpected(std::move(output.error()).context("Failed to execute SSH command"));
-    if (!output->status.success()) return fail(fmt::format("Failed to fetch kubeconfig via SSH: {}", child_error_text(*output)));
+    if (!output->status.success())
+        return fail(fmt::format("Failed to fetch kubeconfig via SSH: {}", child_error_text(*output)));
     auto config = parse_kubeconfig(output->stdout_bytes);
     if (!config) return tl::unexpected(std::move(config.error()).context("Failed to parse remote kubeconfig as YAML"));
     return std::move(*config);
@@ -204,10 +207,13 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const Kub
     auto output = run_captured({"kubectl", "config", "view", "--flatten"}, std::move(environment));
     remove_temporary();
 
-    if (!output) return tl::unexpected(std::move(output.error()).context("Failed to execute kubectl. Is kubectl installed?"));
-    if (!output->status.success()) return fail(fmt::format("kubectl config view failed: {}", child_error_text(*output)));
+    if (!output)
+        return tl::unexpected(std::move(output.error()).context("Failed to execute kubectl. Is kubectl installed?"));
+    if (!output->status.success())
+        return fail(fmt::format("kubectl config view failed: {}", child_error_text(*output)));
     auto merged = parse_kubeconfig(output->stdout_bytes);
-    if (!merged) return tl::unexpected(std::move(merged.error()).context("Failed to parse merged kubeconfig from kubectl"));
+    if (!merged)
+        return tl::unexpected(std::move(merged.error()).context("Failed to parse merged kubeconfig from kubectl"));
     merged->current_context = context;
     return std::move(*merged);
 }
@@ -248,7 +254,8 @@ Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
     if (path.has_parent_path()) {
         std::error_code error;
         fs::create_directories(path.parent_path(), error);
-        if (error) return tl::unexpected(CommandError(error.message()).context("Failed to create kubeconfig directory"));
+        if (error)
+            return tl::unexpected(CommandError(error.message()).context("Failed to create kubeconfig directory"));
     }
     auto text = kubeconfig_to_yaml(config);
     if (!text) return tl::unexpected(std::move(text.error()).context("Failed to serialize kubeconfig"));

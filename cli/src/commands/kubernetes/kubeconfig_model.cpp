@@ -27,11 +27,10 @@ const std::regex& core_float() {
 
 // Forms that the YAML 1.1 resolvers give a non-string meaning.
 const std::regex& older_non_strings() {
-    static const std::regex pattern(
-        R"(y|Y|yes|Yes|YES|n|N|no|No|NO|on|On|ON|off|Off|OFF|<<|=)"
-        R"(|[-+]?(0b[01_]+|0x[0-9a-fA-F_]+|[0-9][0-9_]*))"
-        R"(|[-+]?([0-9][0-9_]*)?\.[0-9_]*([eE][-+]?[0-9]+)?)"
-        R"(|[-+]?[0-9][0-9_]*(:[0-5]?[0-9])+(\.[0-9_]*)?)");
+    static const std::regex pattern(R"(y|Y|yes|Yes|YES|n|N|no|No|NO|on|On|ON|off|Off|OFF|<<|=)"
+                                    R"(|[-+]?(0b[01_]+|0x[0-9a-fA-F_]+|[0-9][0-9_]*))"
+                                    R"(|[-+]?([0-9][0-9_]*)?\.[0-9_]*([eE][-+]?[0-9]+)?)"
+                                    R"(|[-+]?[0-9][0-9_]*(:[0-5]?[0-9])+(\.[0-9_]*)?)");
     return pattern;
 }
 
@@ -81,24 +80,24 @@ double float_value(const std::string& text) {
 
 bool scalar_equal(const YamlValue& a, const YamlValue& b, YamlKind kind) {
     switch (kind) {
-    case YamlKind::Null:
-        return true;
-    case YamlKind::Bool:
-        return (a.text[0] == 't' || a.text[0] == 'T') == (b.text[0] == 't' || b.text[0] == 'T');
-    case YamlKind::Int: {
-        const auto x = int_value(a.text);
-        const auto y = int_value(b.text);
-        if (x && y) return *x == *y;
-        return a.text == b.text;
-    }
-    case YamlKind::Float: {
-        const double x = float_value(a.text);
-        const double y = float_value(b.text);
-        if (std::isnan(x) && std::isnan(y)) return true;
-        return x == y;
-    }
-    default:
-        return a.text == b.text;
+        case YamlKind::Null:
+            return true;
+        case YamlKind::Bool:
+            return (a.text[0] == 't' || a.text[0] == 'T') == (b.text[0] == 't' || b.text[0] == 'T');
+        case YamlKind::Int: {
+            const auto x = int_value(a.text);
+            const auto y = int_value(b.text);
+            if (x && y) return *x == *y;
+            return a.text == b.text;
+        }
+        case YamlKind::Float: {
+            const double x = float_value(a.text);
+            const double y = float_value(b.text);
+            if (std::isnan(x) && std::isnan(y)) return true;
+            return x == y;
+        }
+        default:
+            return a.text == b.text;
     }
 }
 
@@ -127,56 +126,56 @@ std::string equality_key(const YamlValue& value) {
     std::string key;
     append_part(key, value.tag);
     switch (value.kind()) {
-    case YamlKind::Null:
-        key += 'n';
-        break;
-    case YamlKind::Bool:
-        key += (value.text[0] == 't' || value.text[0] == 'T') ? "b1" : "b0";
-        break;
-    case YamlKind::Int:
-        // Whole numbers too large to hold compare by their text, as == does.
-        if (const auto number = int_value(value.text)) {
-            key += 'i';
-            key += int_text(*number);
-        } else {
-            key += 'I';
+        case YamlKind::Null:
+            key += 'n';
+            break;
+        case YamlKind::Bool:
+            key += (value.text[0] == 't' || value.text[0] == 'T') ? "b1" : "b0";
+            break;
+        case YamlKind::Int:
+            // Whole numbers too large to hold compare by their text, as == does.
+            if (const auto number = int_value(value.text)) {
+                key += 'i';
+                key += int_text(*number);
+            } else {
+                key += 'I';
+                key += value.text;
+            }
+            break;
+        case YamlKind::Float: {
+            const double number = float_value(value.text);
+            key += 'f';
+            if (std::isnan(number)) {
+                key += "nan";
+            } else {
+                // Shortest text that reads back as the same double; -0 equals 0.
+                key += fmt::format("{}", number == 0.0 ? 0.0 : number);
+            }
+            break;
+        }
+        case YamlKind::String:
+            key += 's';
             key += value.text;
+            break;
+        case YamlKind::Sequence:
+            key += '[';
+            for (const auto& item : value.items) append_part(key, equality_key(item));
+            break;
+        case YamlKind::Mapping: {
+            // Entry order does not matter to ==.
+            std::vector<std::string> entries;
+            entries.reserve(value.entries.size());
+            for (const auto& entry : value.entries) {
+                std::string text;
+                append_part(text, equality_key(entry.key));
+                append_part(text, equality_key(entry.value));
+                entries.push_back(std::move(text));
+            }
+            std::sort(entries.begin(), entries.end());
+            key += '{';
+            for (const auto& entry : entries) append_part(key, entry);
+            break;
         }
-        break;
-    case YamlKind::Float: {
-        const double number = float_value(value.text);
-        key += 'f';
-        if (std::isnan(number)) {
-            key += "nan";
-        } else {
-            // Shortest text that reads back as the same double; -0 equals 0.
-            key += fmt::format("{}", number == 0.0 ? 0.0 : number);
-        }
-        break;
-    }
-    case YamlKind::String:
-        key += 's';
-        key += value.text;
-        break;
-    case YamlKind::Sequence:
-        key += '[';
-        for (const auto& item : value.items) append_part(key, equality_key(item));
-        break;
-    case YamlKind::Mapping: {
-        // Entry order does not matter to ==.
-        std::vector<std::string> entries;
-        entries.reserve(value.entries.size());
-        for (const auto& entry : value.entries) {
-            std::string text;
-            append_part(text, equality_key(entry.key));
-            append_part(text, equality_key(entry.value));
-            entries.push_back(std::move(text));
-        }
-        std::sort(entries.begin(), entries.end());
-        key += '{';
-        for (const auto& entry : entries) append_part(key, entry);
-        break;
-    }
     }
     return key;
 }
@@ -209,12 +208,12 @@ bool plain_text_changes_meaning(const std::string& text) {
 
 YamlKind YamlValue::kind() const {
     switch (node) {
-    case Node::Sequence:
-        return YamlKind::Sequence;
-    case Node::Mapping:
-        return YamlKind::Mapping;
-    case Node::Scalar:
-        break;
+        case Node::Sequence:
+            return YamlKind::Sequence;
+        case Node::Mapping:
+            return YamlKind::Mapping;
+        case Node::Scalar:
+            break;
     }
     if (style != ScalarStyle::Plain || !tag.empty()) return YamlKind::String;
     return resolve_plain_scalar(text);
@@ -225,23 +224,23 @@ bool operator==(const YamlValue& a, const YamlValue& b) {
     const YamlKind kind = a.kind();
     if (kind != b.kind()) return false;
     switch (kind) {
-    case YamlKind::Sequence:
-        return a.items == b.items;
-    case YamlKind::Mapping: {
-        if (a.entries.size() != b.entries.size()) return false;
-        // Keys looked up by their equality key: a large credentials mapping
-        // costs no more than a pass over both sides.
-        std::unordered_map<std::string, const YamlValue*> others;
-        others.reserve(b.entries.size());
-        for (const auto& other : b.entries) others.emplace(equality_key(other.key), &other.value);
-        for (const auto& entry : a.entries) {
-            const auto found = others.find(equality_key(entry.key));
-            if (found == others.end() || !(entry.value == *found->second)) return false;
+        case YamlKind::Sequence:
+            return a.items == b.items;
+        case YamlKind::Mapping: {
+            if (a.entries.size() != b.entries.size()) return false;
+            // Keys looked up by their equality key: a large credentials mapping
+            // costs no more than a pass over both sides.
+            std::unordered_map<std::string, const YamlValue*> others;
+            others.reserve(b.entries.size());
+            for (const auto& other : b.entries) others.emplace(equality_key(other.key), &other.value);
+            for (const auto& entry : a.entries) {
+                const auto found = others.find(equality_key(entry.key));
+                if (found == others.end() || !(entry.value == *found->second)) return false;
+            }
+            return true;
         }
-        return true;
-    }
-    default:
-        return scalar_equal(a, b, kind);
+        default:
+            return scalar_equal(a, b, kind);
     }
 }
 

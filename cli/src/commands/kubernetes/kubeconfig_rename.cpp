@@ -51,16 +51,14 @@ KubeConfig rename_kubeconfig_entries(KubeConfig config, const std::string& clust
     return config;
 }
 
-std::optional<KubeConfigConflict> find_conflicting_kubeconfig_entries(const KubeConfig* local,
-                                                                      const KubeConfig& fresh,
+std::optional<KubeConfigConflict> find_conflicting_kubeconfig_entries(const KubeConfig* local, const KubeConfig& fresh,
                                                                       const std::string& context_name) {
     if (!local) return std::nullopt;
     if (!first_named(local->clusters, context_name)) return std::nullopt;
     KubeConfigEntrySet old_side = entries_named(*local, context_name);
     if (!first_named(fresh.clusters, context_name)) return std::nullopt;
     KubeConfigEntrySet new_side = entries_named(fresh, context_name);
-    if (old_side.cluster == new_side.cluster && old_side.context == new_side.context &&
-        old_side.user == new_side.user)
+    if (old_side.cluster == new_side.cluster && old_side.context == new_side.context && old_side.user == new_side.user)
         return std::nullopt;
     return KubeConfigConflict{std::move(old_side), std::move(new_side)};
 }

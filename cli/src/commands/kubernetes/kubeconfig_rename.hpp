@@ -34,8 +34,7 @@ struct KubeConfigConflict {
 
 // Nothing when there is no local document, when either document has no
 // cluster of that name, or when the entries of that name agree.
-std::optional<KubeConfigConflict> find_conflicting_kubeconfig_entries(const KubeConfig* local,
-                                                                      const KubeConfig& fresh,
+std::optional<KubeConfigConflict> find_conflicting_kubeconfig_entries(const KubeConfig* local, const KubeConfig& fresh,
                                                                       const std::string& context_name);
 
 std::string format_kubeconfig_changes(const KubeConfigEntrySet& old_side, const KubeConfigEntrySet& new_side);

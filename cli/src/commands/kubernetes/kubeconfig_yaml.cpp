@@ -21,7 +21,7 @@ constexpr std::size_t kMaxDepth = 128;
 // ---------------------------------------------------------------- reading
 
 class EventGuard {
-public:
+  public:
     yaml_event_t event{};
     bool filled = false;
     ~EventGuard() {
@@ -31,16 +31,16 @@ public:
 
 ScalarStyle style_of(yaml_scalar_style_t style) {
     switch (style) {
-    case YAML_SINGLE_QUOTED_SCALAR_STYLE:
-        return ScalarStyle::SingleQuoted;
-    case YAML_DOUBLE_QUOTED_SCALAR_STYLE:
-        return ScalarStyle::DoubleQuoted;
-    case YAML_LITERAL_SCALAR_STYLE:
-        return ScalarStyle::Literal;
-    case YAML_FOLDED_SCALAR_STYLE:
-        return ScalarStyle::Folded;
-    default:
-        return ScalarStyle::Plain;
+        case YAML_SINGLE_QUOTED_SCALAR_STYLE:
+            return ScalarStyle::SingleQuoted;
+        case YAML_DOUBLE_QUOTED_SCALAR_STYLE:
+            return ScalarStyle::DoubleQuoted;
+        case YAML_LITERAL_SCALAR_STYLE:
+            return ScalarStyle::Literal;
+        case YAML_FOLDED_SCALAR_STYLE:
+            return ScalarStyle::Folded;
+        default:
+            return ScalarStyle::Plain;
     }
 }
 
@@ -54,7 +54,7 @@ std::size_t count_nodes(const YamlValue& value) {
 // Builds the node tree of one document from libyaml's events, following
 // aliases by copying what their anchor named.
 class Composer {
-public:
+  public:
     explicit Composer(std::string_view text) {
         yaml_parser_initialize(&parser_);
         yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
@@ -94,14 +94,13 @@ public:
         return document;
     }
 
-private:
+  private:
     Result<void> next(EventGuard& guard) {
         if (!yaml_parser_parse(&parser_, &guard.event)) {
             const char* problem = parser_.problem ? parser_.problem : "invalid YAML";
             std::string message = fmt::format("{} at line {} column {}", problem, parser_.problem_mark.line + 1,
                                               parser_.problem_mark.column + 1);
-            if (parser_.context)
-                message = fmt::format("{}: {}", parser_.context, message);
+            if (parser_.context) message = fmt::format("{}: {}", parser_.context, message);
             return fail(std::move(message));
         }
         guard.filled = true;
@@ -121,60 +120,60 @@ private:
         value.column = event.start_mark.column + 1;
         const unsigned char* anchor = nullptr;
         switch (event.type) {
-        case YAML_ALIAS_EVENT: {
-            const std::string name(reinterpret_cast<const char*>(event.data.alias.anchor));
-            const auto found = anchors_.find(name);
-            if (found == anchors_.end())
-                return fail(fmt::format("unknown anchor at line {} column {}", value.line, value.column));
-            if (auto ok = count(found->second.second); !ok) return tl::unexpected(std::move(ok.error()));
-            return found->second.first;
-        }
-        case YAML_SCALAR_EVENT:
-            anchor = event.data.scalar.anchor;
-            if (event.data.scalar.tag) value.tag = reinterpret_cast<const char*>(event.data.scalar.tag);
-            value.text.assign(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
-            value.style = style_of(event.data.scalar.style);
-            if (auto ok = count(1); !ok) return tl::unexpected(std::move(ok.error()));
-            break;
-        case YAML_SEQUENCE_START_EVENT:
-            anchor = event.data.sequence_start.anchor;
-            if (event.data.sequence_start.tag)
-                value.tag = reinterpret_cast<const char*>(event.data.sequence_start.tag);
-            value.node = YamlValue::Node::Sequence;
-            if (auto ok = count(1); !ok) return tl::unexpected(std::move(ok.error()));
-            for (;;) {
-                EventGuard item;
-                if (auto ok = next(item); !ok) return tl::unexpected(std::move(ok.error()));
-                if (item.event.type == YAML_SEQUENCE_END_EVENT) break;
-                auto child = compose(item.event, depth + 1);
-                if (!child) return child;
-                value.items.push_back(std::move(*child));
+            case YAML_ALIAS_EVENT: {
+                const std::string name(reinterpret_cast<const char*>(event.data.alias.anchor));
+                const auto found = anchors_.find(name);
+                if (found == anchors_.end())
+                    return fail(fmt::format("unknown anchor at line {} column {}", value.line, value.column));
+                if (auto ok = count(found->second.second); !ok) return tl::unexpected(std::move(ok.error()));
+                return found->second.first;
             }
-            break;
-        case YAML_MAPPING_START_EVENT:
-            anchor = event.data.mapping_start.anchor;
-            if (event.data.mapping_start.tag) value.tag = reinterpret_cast<const char*>(event.data.mapping_start.tag);
-            value.node = YamlValue::Node::Mapping;
-            if (auto ok = count(1); !ok) return tl::unexpected(std::move(ok.error()));
-            for (;;) {
-                EventGuard key_event;
-                if (auto ok = next(key_event); !ok) return tl::unexpected(std::move(ok.error()));
-                if (key_event.event.type == YAML_MAPPING_END_EVENT) break;
-                auto key = compose(key_event.event, depth + 1);
-                if (!key) return key;
-                EventGuard value_event;
-                if (auto ok = next(value_event); !ok) return tl::unexpected(std::move(ok.error()));
-                auto child = compose(value_event.event, depth + 1);
-                if (!child) return child;
-                value.entries.push_back(YamlEntry{std::move(*key), std::move(*child)});
-            }
-            break;
-        default:
-            return fail("unexpected YAML event");
+            case YAML_SCALAR_EVENT:
+                anchor = event.data.scalar.anchor;
+                if (event.data.scalar.tag) value.tag = reinterpret_cast<const char*>(event.data.scalar.tag);
+                value.text.assign(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
+                value.style = style_of(event.data.scalar.style);
+                if (auto ok = count(1); !ok) return tl::unexpected(std::move(ok.error()));
+                break;
+            case YAML_SEQUENCE_START_EVENT:
+                anchor = event.data.sequence_start.anchor;
+                if (event.data.sequence_start.tag)
+                    value.tag = reinterpret_cast<const char*>(event.data.sequence_start.tag);
+                value.node = YamlValue::Node::Sequence;
+                if (auto ok = count(1); !ok) return tl::unexpected(std::move(ok.error()));
+                for (;;) {
+                    EventGuard item;
+                    if (auto ok = next(item); !ok) return tl::unexpected(std::move(ok.error()));
+                    if (item.event.type == YAML_SEQUENCE_END_EVENT) break;
+                    auto child = compose(item.event, depth + 1);
+                    if (!child) return child;
+                    value.items.push_back(std::move(*child));
+                }
+                break;
+            case YAML_MAPPING_START_EVENT:
+                anchor = event.data.mapping_start.anchor;
+                if (event.data.mapping_start.tag)
+                    value.tag = reinterpret_cast<const char*>(event.data.mapping_start.tag);
+                value.node = YamlValue::Node::Mapping;
+                if (auto ok = count(1); !ok) return tl::unexpected(std::move(ok.error()));
+                for (;;) {
+                    EventGuard key_event;
+                    if (auto ok = next(key_event); !ok) return tl::unexpected(std::move(ok.error()));
+                    if (key_event.event.type == YAML_MAPPING_END_EVENT) break;
+                    auto key = compose(key_event.event, depth + 1);
+                    if (!key) return key;
+                    EventGuard value_event;
+                    if (auto ok = next(value_event); !ok) return tl::unexpected(std::move(ok.error()));
+                    auto child = compose(value_event.event, depth + 1);
+                    if (!child) return child;
+                    value.entries.push_back(YamlEntry{std::move(*key), std::move(*child)});
+                }
+                break;
+            default:
+                return fail("unexpected YAML event");
         }
         if (anchor) {
-            anchors_.insert_or_assign(reinterpret_cast<const char*>(anchor),
-                                      std::make_pair(value, count_nodes(value)));
+            anchors_.insert_or_assign(reinterpret_cast<const char*>(anchor), std::make_pair(value, count_nodes(value)));
         }
         return value;
     }
@@ -197,20 +196,20 @@ CommandError error_at(const YamlValue& node, const std::string& path, const std:
 
 std::string describe(const YamlValue& node) {
     switch (node.kind()) {
-    case YamlKind::Null:
-        return "unit value";
-    case YamlKind::Bool:
-        return fmt::format("boolean `{}`", node.text[0] == 't' || node.text[0] == 'T' ? "true" : "false");
-    case YamlKind::Int:
-        return fmt::format("integer `{}`", node.text);
-    case YamlKind::Float:
-        return fmt::format("floating point `{}`", node.text);
-    case YamlKind::String:
-        return fmt::format("string \"{}\"", node.text);
-    case YamlKind::Sequence:
-        return "sequence";
-    case YamlKind::Mapping:
-        return "map";
+        case YamlKind::Null:
+            return "unit value";
+        case YamlKind::Bool:
+            return fmt::format("boolean `{}`", node.text[0] == 't' || node.text[0] == 'T' ? "true" : "false");
+        case YamlKind::Int:
+            return fmt::format("integer `{}`", node.text);
+        case YamlKind::Float:
+            return fmt::format("floating point `{}`", node.text);
+        case YamlKind::String:
+            return fmt::format("string \"{}\"", node.text);
+        case YamlKind::Sequence:
+            return "sequence";
+        case YamlKind::Mapping:
+            return "map";
     }
     return "value";
 }
@@ -320,12 +319,13 @@ Result<void> hold_extra(ExtraMap& extra, const std::string& key, const YamlValue
 Result<ClusterData> read_cluster_data(const YamlValue& node, const std::string& path) {
     ClusterData data;
     bool seen_server = false, seen_ca = false;
-    auto ok = visit_record(node, path, "struct ClusterData", [&](const std::string& key, const YamlValue& value) -> Result<void> {
-        if (key == "server") return read_field(seen_server, value, path, key, data.server, read_string);
-        if (key == "certificate-authority-data")
-            return read_field(seen_ca, value, path, key, data.certificate_authority_data, read_optional_string);
-        return hold_extra(data.extra, key, value, path);
-    });
+    auto ok = visit_record(
+        node, path, "struct ClusterData", [&](const std::string& key, const YamlValue& value) -> Result<void> {
+            if (key == "server") return read_field(seen_server, value, path, key, data.server, read_string);
+            if (key == "certificate-authority-data")
+                return read_field(seen_ca, value, path, key, data.certificate_authority_data, read_optional_string);
+            return hold_extra(data.extra, key, value, path);
+        });
     if (!ok) return tl::unexpected(std::move(ok.error()));
     if (!seen_server) return missing(node, path, "server");
     return data;
@@ -334,13 +334,14 @@ Result<ClusterData> read_cluster_data(const YamlValue& node, const std::string& 
 Result<ContextData> read_context_data(const YamlValue& node, const std::string& path) {
     ContextData data;
     bool seen_cluster = false, seen_user = false, seen_namespace = false;
-    auto ok = visit_record(node, path, "struct ContextData", [&](const std::string& key, const YamlValue& value) -> Result<void> {
-        if (key == "cluster") return read_field(seen_cluster, value, path, key, data.cluster, read_string);
-        if (key == "user") return read_field(seen_user, value, path, key, data.user, read_string);
-        if (key == "namespace")
-            return read_field(seen_namespace, value, path, key, data.namespace_, read_optional_string);
-        return hold_extra(data.extra, key, value, path);
-    });
+    auto ok = visit_record(
+        node, path, "struct ContextData", [&](const std::string& key, const YamlValue& value) -> Result<void> {
+            if (key == "cluster") return read_field(seen_cluster, value, path, key, data.cluster, read_string);
+            if (key == "user") return read_field(seen_user, value, path, key, data.user, read_string);
+            if (key == "namespace")
+                return read_field(seen_namespace, value, path, key, data.namespace_, read_optional_string);
+            return hold_extra(data.extra, key, value, path);
+        });
     if (!ok) return tl::unexpected(std::move(ok.error()));
     if (!seen_cluster) return missing(node, path, "cluster");
     if (!seen_user) return missing(node, path, "user");
@@ -382,19 +383,23 @@ Result<KubeConfig> read_document(const YamlValue& node) {
     const std::string path;
     bool seen_api_version = false, seen_kind = false, seen_current = false;
     bool seen_clusters = false, seen_contexts = false, seen_users = false;
-    auto ok = visit_record(node, path, "struct KubeConfig", [&](const std::string& key, const YamlValue& value) -> Result<void> {
-        if (key == "apiVersion") return read_field(seen_api_version, value, path, key, config.api_version, read_string);
-        if (key == "kind") return read_field(seen_kind, value, path, key, config.kind, read_string);
-        if (key == "current-context")
-            return read_field(seen_current, value, path, key, config.current_context, read_string);
-        if (key == "clusters")
-            return read_field(seen_clusters, value, path, key, config.clusters, read_list<ClusterEntry, read_cluster_entry>);
-        if (key == "contexts")
-            return read_field(seen_contexts, value, path, key, config.contexts, read_list<ContextEntry, read_context_entry>);
-        if (key == "users")
-            return read_field(seen_users, value, path, key, config.users, read_list<UserEntry, read_user_entry>);
-        return hold_extra(config.extra, key, value, path);
-    });
+    auto ok = visit_record(
+        node, path, "struct KubeConfig", [&](const std::string& key, const YamlValue& value) -> Result<void> {
+            if (key == "apiVersion")
+                return read_field(seen_api_version, value, path, key, config.api_version, read_string);
+            if (key == "kind") return read_field(seen_kind, value, path, key, config.kind, read_string);
+            if (key == "current-context")
+                return read_field(seen_current, value, path, key, config.current_context, read_string);
+            if (key == "clusters")
+                return read_field(seen_clusters, value, path, key, config.clusters,
+                                  read_list<ClusterEntry, read_cluster_entry>);
+            if (key == "contexts")
+                return read_field(seen_contexts, value, path, key, config.contexts,
+                                  read_list<ContextEntry, read_context_entry>);
+            if (key == "users")
+                return read_field(seen_users, value, path, key, config.users, read_list<UserEntry, read_user_entry>);
+            return hold_extra(config.extra, key, value, path);
+        });
     if (!ok) return tl::unexpected(std::move(ok.error()));
     return config;
 }
@@ -402,7 +407,7 @@ Result<KubeConfig> read_document(const YamlValue& node) {
 // ---------------------------------------------------------------- writing
 
 class Emitter {
-public:
+  public:
     Emitter() {
         yaml_emitter_initialize(&emitter_);
         yaml_emitter_set_output(&emitter_, &Emitter::write, &text_);
@@ -489,7 +494,7 @@ public:
         return std::move(text_);
     }
 
-private:
+  private:
     static int write(void* data, unsigned char* buffer, std::size_t size) {
         static_cast<std::string*>(data)->append(reinterpret_cast<const char*>(buffer), size);
         return 1;
@@ -567,21 +572,21 @@ private:
     // ones their quoting, so their meaning is the same to every reader.
     void value(const YamlValue& node) {
         switch (node.node) {
-        case YamlValue::Node::Sequence:
-            sequence_start(node.tag);
-            for (const auto& item : node.items) value(item);
-            sequence_end();
-            return;
-        case YamlValue::Node::Mapping:
-            mapping_start(node.tag);
-            for (const auto& entry : node.entries) {
-                value(entry.key);
-                value(entry.value);
-            }
-            mapping_end();
-            return;
-        case YamlValue::Node::Scalar:
-            break;
+            case YamlValue::Node::Sequence:
+                sequence_start(node.tag);
+                for (const auto& item : node.items) value(item);
+                sequence_end();
+                return;
+            case YamlValue::Node::Mapping:
+                mapping_start(node.tag);
+                for (const auto& entry : node.entries) {
+                    value(entry.key);
+                    value(entry.value);
+                }
+                mapping_end();
+                return;
+            case YamlValue::Node::Scalar:
+                break;
         }
         if (node.style == ScalarStyle::Plain) {
             if (!node.tag.empty()) {
@@ -595,17 +600,17 @@ private:
         }
         yaml_scalar_style_t style = YAML_DOUBLE_QUOTED_SCALAR_STYLE;
         switch (node.style) {
-        case ScalarStyle::SingleQuoted:
-            style = YAML_SINGLE_QUOTED_SCALAR_STYLE;
-            break;
-        case ScalarStyle::Literal:
-            style = YAML_LITERAL_SCALAR_STYLE;
-            break;
-        case ScalarStyle::Folded:
-            style = YAML_FOLDED_SCALAR_STYLE;
-            break;
-        default:
-            break;
+            case ScalarStyle::SingleQuoted:
+                style = YAML_SINGLE_QUOTED_SCALAR_STYLE;
+                break;
+            case ScalarStyle::Literal:
+                style = YAML_LITERAL_SCALAR_STYLE;
+                break;
+            case ScalarStyle::Folded:
+                style = YAML_FOLDED_SCALAR_STYLE;
+                break;
+            default:
+                break;
         }
         scalar(node.text, style, node.tag);
     }

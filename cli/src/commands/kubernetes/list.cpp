@@ -25,8 +25,7 @@ api::Operation<std::vector<api::ProjectInstance>> fetch_project_instances_for_k8
 
 }  // namespace
 
-api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string project,
-                                                                    api::ApiConfiguration config) {
+api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string project, api::ApiConfiguration config) {
     auto listing = api::list_kubernetes_clusters(config, project);
     auto clusters = co_await listing;
     if (!clusters) co_return tl::unexpected(std::move(clusters.error()));
@@ -94,7 +93,8 @@ Result<void> run_k8s_list(cli::k8s::List args) {
     }
 
     if (clusters.empty()) {
-        std::fputs(args.all ? "No clusters found.\n" : "No active clusters found. Use --all to show all clusters.\n", stdout);
+        std::fputs(args.all ? "No clusters found.\n" : "No active clusters found. Use --all to show all clusters.\n",
+                   stdout);
         return {};
     }
 

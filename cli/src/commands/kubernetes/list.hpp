@@ -21,8 +21,7 @@ using ProjectClusters = std::pair<std::string, std::vector<quorvan::models::Kube
 
 // The clusters of one project, with its FID. The fetch keeps its own copy
 // of the configuration (the copies share one HTTP client).
-api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string project,
-                                                                    api::ApiConfiguration config);
+api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string project, api::ApiConfiguration config);
 
 // One cluster fetch per project, all in flight together; the results in
 // project order, or the first failure.
