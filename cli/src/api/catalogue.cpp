@@ -1,8 +1,5 @@
 #include "api/catalogue.hpp"
 
-#include <functional>
-#include <random>
-
 #include "api/client_error_mapping.hpp"
 #include "api/timing.hpp"
 #include "apis/instance_types_api.hpp"
@@ -15,19 +12,6 @@ namespace zelk::api {
 
 namespace models = quorvan::models;
 namespace apis = quorvan::apis;
-
-std::size_t SeededStringHash::operator()(const std::string& text) const noexcept {
-    static const std::size_t seed = [] {
-        std::random_device device;
-        return (static_cast<std::size_t>(device()) << 32) ^ device();
-    }();
-    std::size_t h = std::hash<std::string>{}(text) ^ seed;
-    // Mix so the seed reaches the bits the buckets are chosen from.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    return h;
-}
 
 InstanceTypeMap map_instance_types(std::vector<models::InstanceTypeModel> types) {
     InstanceTypeMap map;

@@ -2,7 +2,6 @@
 // The catalogue fetches: teammates, instance types (as a map by FID), spot
 // availability, SSH keys and projects, each one request.
 
-#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -11,16 +10,11 @@
 #include "api/operation.hpp"
 #include "models/account_models.hpp"
 #include "models/instance_type_model.hpp"
+#include "util/seeded_string_hash.hpp"
 
 namespace zelk::api {
 
-// A string hash seeded once per process, so that nobody comes to rely on
-// the order in which the map's entries are visited.
-struct SeededStringHash {
-    std::size_t operator()(const std::string& text) const noexcept;
-};
-
-using InstanceTypeMap = std::unordered_map<std::string, quorvan::models::InstanceTypeModel, SeededStringHash>;
+using InstanceTypeMap = std::unordered_map<std::string, quorvan::models::InstanceTypeModel, util::SeededStringHash>;
 
 // Keyed by `fid`; of two records with one `fid` the later wins.
 InstanceTypeMap map_instance_types(std::vector<quorvan::models::InstanceTypeModel> types);

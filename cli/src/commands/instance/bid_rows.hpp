@@ -15,11 +15,12 @@
 #include "cli/records.hpp"
 #include "models/account_models.hpp"
 #include "models/bid_model.hpp"
+#include "util/seeded_string_hash.hpp"
 
 namespace zelk::commands::instance {
 
 // Teammate FID to user name.
-using TeammateNames = std::unordered_map<std::string, std::string, api::SeededStringHash>;
+using TeammateNames = std::unordered_map<std::string, std::string, util::SeededStringHash>;
 
 // Teammates without a user name add nothing; of two with one FID the later
 // wins.

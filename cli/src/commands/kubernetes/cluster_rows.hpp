@@ -19,9 +19,9 @@
 namespace zelk::commands::kubernetes {
 
 // Project FID to project name; of two with one FID the later wins.
-using ProjectNames = std::unordered_map<std::string, std::string, api::SeededStringHash>;
+using ProjectNames = std::unordered_map<std::string, std::string, util::SeededStringHash>;
 // FIDs of the instances that are starting up or running.
-using ActiveInstances = std::unordered_set<std::string, api::SeededStringHash>;
+using ActiveInstances = std::unordered_set<std::string, util::SeededStringHash>;
 
 ProjectNames map_project_names(const std::vector<quorvan::models::ProjectModel>& projects);
 

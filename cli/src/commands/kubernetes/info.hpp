@@ -18,7 +18,7 @@ Result<void> run_k8s_info(cli::k8s::Info args);
 
 // Key FID to key name over a project's keys; of two with one FID the later
 // wins.
-using SshKeyNames = std::unordered_map<std::string, std::string, api::SeededStringHash>;
+using SshKeyNames = std::unordered_map<std::string, std::string, util::SeededStringHash>;
 
 SshKeyNames map_ssh_key_names(const std::vector<quorvan::models::NewSshKeyModel>& keys);
 
