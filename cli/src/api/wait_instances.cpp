@@ -48,9 +48,9 @@ std::string format_elapsed(steady_clock::duration elapsed) {
     return fmt::format("{:02}:{:02}", seconds / 60, seconds % 60);
 }
 
-Result<bool> wait_for_instances_running(const ApiConfiguration& config, const std::string& bid_fid,
-                                        const std::string& bid_name, std::optional<std::int32_t> expected,
-                                        const WaitClock& clock) {
+Result<InstanceWaitOutcome> wait_for_instances_running(const ApiConfiguration& config, const std::string& bid_fid,
+                                                       const std::string& bid_name,
+                                                       std::optional<std::int32_t> expected, const WaitClock& clock) {
     fmt::print("Waiting for instance(s) to start... (press Ctrl+C to cancel)\n");
     std::fflush(stdout);
     const auto start = clock.now();
@@ -79,12 +79,12 @@ Result<bool> wait_for_instances_running(const ApiConfiguration& config, const st
             fmt::print("\n\nAll {} instance(s) are now running!\n", ready);
             fmt::print("Use 'zelk ssh {}' to connect.\n", bid_name);
             std::fflush(stdout);
-            return false;
+            return InstanceWaitOutcome::Running;
         }
         if (bid->status == models::BidStatus::Terminated) {
             fmt::print("\n");
             std::fflush(stdout);
-            return true;
+            return InstanceWaitOutcome::BidTerminated;
         }
         clock.sleep(poll_interval);
     }

@@ -3,8 +3,8 @@
 // polled every two seconds, with one progress line redrawn in place on
 // standard output, for at most ten minutes.
 //
-//     auto terminated = wait_for_instances_running(config, bid.fid, bid.name, count);
-//     if (!terminated) return tl::unexpected(std::move(terminated.error()));
+//     TRY_ASSIGN(auto outcome, wait_for_instances_running(config, bid.fid, bid.name, count));
+//     if (outcome == InstanceWaitOutcome::BidTerminated) return fail(...);
 //
 // Clock and sleep are seams, so that a test can run the loop through
 // minutes of waiting in no time.
@@ -31,13 +31,22 @@ struct WaitClock {
 // The "mm:ss" text of whole elapsed seconds: 65 s read "01:05".
 std::string format_elapsed(std::chrono::steady_clock::duration elapsed);
 
-// Gives false once the bid is Allocated and at least `expected` of its
+// How a wait for a bid's instances ended, when it did not fail.
+enum class InstanceWaitOutcome {
+    // The bid is Allocated and enough of its instances have an SSH destination.
+    Running,
+    // The bid was found Terminated; the caller words what that means to it.
+    BidTerminated,
+};
+
+// Gives Running once the bid is Allocated and at least `expected` of its
 // instances (the bid's own instance_quantity when absent) have a non-empty
-// ssh_destination, after printing the closing lines; gives true when the
-// bid is found Terminated (the caller words that). Fails after ten minutes
-// or with the first failing poll's error.
-Result<bool> wait_for_instances_running(const ApiConfiguration& config, const std::string& bid_fid,
-                                        const std::string& bid_name, std::optional<std::int32_t> expected,
-                                        const WaitClock& clock = WaitClock::system());
+// ssh_destination, after printing the closing lines; gives BidTerminated
+// when the bid is found Terminated. Fails after ten minutes or with the
+// first failing poll's error.
+Result<InstanceWaitOutcome> wait_for_instances_running(const ApiConfiguration& config, const std::string& bid_fid,
+                                                       const std::string& bid_name,
+                                                       std::optional<std::int32_t> expected,
+                                                       const WaitClock& clock = WaitClock::system());
 
 }  // namespace zelk::api

@@ -46,9 +46,10 @@ Result<void> settle_unusable_bid(const api::ApiConfiguration& config, const std:
         case models::BidStatus::Paused:
             break;
     }
-    auto terminated = api::wait_for_instances_running(config, bid.fid, bid.name, std::nullopt);
-    if (!terminated) return tl::unexpected(std::move(terminated.error()));
-    if (*terminated) return fail(fmt::format("Bid '{}' was terminated while waiting", bid.name));
+    auto outcome = api::wait_for_instances_running(config, bid.fid, bid.name, std::nullopt);
+    if (!outcome) return tl::unexpected(std::move(outcome.error()));
+    if (*outcome == api::InstanceWaitOutcome::BidTerminated)
+        return fail(fmt::format("Bid '{}' was terminated while waiting", bid.name));
     auto again = find_bid(config, bid_name);
     if (!again) return tl::unexpected(std::move(again.error()));
     found = std::move(*again);

@@ -69,7 +69,7 @@ struct FakeTime {
 };
 
 struct Outcome {
-    Result<bool> result;
+    Result<InstanceWaitOutcome> result;
     std::string out;
 };
 
@@ -91,7 +91,7 @@ TEST(WaitForInstancesRunning, PollsUntilAllocatedWithEnoughDestinations) {
     FakeTime time(seconds(65));
     auto [result, out] = run_wait(platform, time, std::nullopt);
     ASSERT_TRUE(result) << result.error().message();
-    EXPECT_FALSE(*result);
+    EXPECT_EQ(*result, InstanceWaitOutcome::Running);
     // The bid's own quantity (2) is expected; more ready than expected ends it too.
     EXPECT_EQ(out, opening +
                        "\r\x1b[K⠋ [00:00] Open | Instances: 0/2"
@@ -111,14 +111,14 @@ TEST(WaitForInstancesRunning, ExpectedCountAndStatusDecideTheEnd) {
         json bid;
         json instances;
         std::optional<std::int32_t> expected;
-        std::string out;                 // after the opening line
-        std::optional<bool> terminated;  // none: still waiting after the first poll
+        std::string out;                             // after the opening line
+        std::optional<InstanceWaitOutcome> outcome;  // none: still waiting after the first poll
     };
     const std::vector<Case> cases = {
         {"nothing expected", bid("Allocated", 5), json::array(), 0,
          "\r\x1b[K⠋ [00:00] Allocated | Instances: 0/0\n\nAll 0 instance(s) are now running!\n"
          "Use 'zelk ssh train' to connect.\n",
-         false},
+         InstanceWaitOutcome::Running},
         {"the caller's count wins", bid("Allocated", 1), json::array({instance("i1", "h1")}), 3,
          "\r\x1b[K⠋ [00:00] Allocated | Instances: 1/3", std::nullopt},
         {"ready but still open", bid("Open"), json::array({instance("i1", "h1"), instance("i2", "h2")}), std::nullopt,
@@ -127,9 +127,9 @@ TEST(WaitForInstancesRunning, ExpectedCountAndStatusDecideTheEnd) {
         {"negative count", bid("Allocated", 5), json::array({instance("i1", "")}), -1,
          "\r\x1b[K⠋ [00:00] Allocated | Instances: 0/-1 (1 provisioning)\n\nAll 0 instance(s) are now running!\n"
          "Use 'zelk ssh train' to connect.\n",
-         false},
+         InstanceWaitOutcome::Running},
         {"terminated", bid("Terminated"), json::array({instance("i1", "")}), std::nullopt,
-         "\r\x1b[K⠋ [00:00] Terminated | Instances: 0/2 (1 provisioning)\n", true},
+         "\r\x1b[K⠋ [00:00] Terminated | Instances: 0/2 (1 provisioning)\n", InstanceWaitOutcome::BidTerminated},
     };
     for (const auto& c : cases) {
         // A second poll that fails shows where a case would have gone on.
@@ -137,9 +137,9 @@ TEST(WaitForInstancesRunning, ExpectedCountAndStatusDecideTheEnd) {
         FakeTime time(seconds(2));
         auto [result, out] = run_wait(platform, time, c.expected);
         EXPECT_TRUE(out.starts_with(opening + c.out)) << c.id << ": " << out;
-        if (c.terminated) {
+        if (c.outcome) {
             ASSERT_TRUE(result) << c.id;
-            EXPECT_EQ(*result, *c.terminated) << c.id;
+            EXPECT_EQ(*result, *c.outcome) << c.id;
             EXPECT_EQ(out, opening + c.out) << c.id;
         } else {
             ASSERT_FALSE(result) << c.id;

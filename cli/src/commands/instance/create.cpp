@@ -67,9 +67,9 @@ Result<void> report_created(const api::ApiConfiguration& config, const models::B
         return {};
     }
     std::fflush(stdout);
-    auto terminated = api::wait_for_instances_running(config, bid.fid, bid.name, args.num_instances, seams.clock);
-    if (!terminated) return tl::unexpected(std::move(terminated.error()));
-    if (*terminated) return fail("Bid terminated - unable to start instances");
+    auto outcome = api::wait_for_instances_running(config, bid.fid, bid.name, args.num_instances, seams.clock);
+    if (!outcome) return tl::unexpected(std::move(outcome.error()));
+    if (*outcome == api::InstanceWaitOutcome::BidTerminated) return fail("Bid terminated - unable to start instances");
     return {};
 }
 
