@@ -21,7 +21,7 @@ ParseError help_display(const CommandDef& command, const Path& path) {
     return ParseError{ParseError::Kind::Help, render_help(command, path)};
 }
 
-std::string quoted_list(const std::vector<std::string>& items) {
+std::string join_comma_separated(const std::vector<std::string>& items) {
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out += ", ";
@@ -248,7 +248,7 @@ class CommandMatcher {
                 std::vector<std::string> names;
                 for (auto n : state_filter_names()) names.emplace_back(n);
                 std::string body = "invalid value '" + v.error().value + "' for '" + display +
-                                   "'\n  [possible values: " + quoted_list(names) + "]";
+                                   "'\n  [possible values: " + join_comma_separated(names) + "]";
                 return tl::unexpected(error(with_tip(body, "value", closest_match(v.error().value, names))));
             }
         }
@@ -290,10 +290,10 @@ class CommandMatcher {
             if (words_.empty()) {
                 return tl::unexpected(ParseError{ParseError::Kind::Usage, render_help(command_, path_)});
             }
-            return tl::unexpected(error("'" + quoted_path() +
+            return tl::unexpected(error("'" + space_joined_path() +
                                         "' requires a subcommand but one was not provided\n"
                                         "  [subcommands: " +
-                                        quoted_list(subcommand_names(command_)) + "]"));
+                                        join_comma_separated(subcommand_names(command_)) + "]"));
         }
         std::string missing;
         for (const auto& arg : command_.args) {
@@ -317,7 +317,7 @@ class CommandMatcher {
         return std::move(matches_);
     }
 
-    std::string quoted_path() const {
+    std::string space_joined_path() const {
         std::string out;
         for (std::size_t k = 0; k < path_.size(); ++k) {
             if (k > 0) out += " ";
