@@ -38,12 +38,13 @@ struct ClusterInstanceRow : InstanceRow {};
 // The row of one instance with the given number.
 InstanceRow make_instance_row(const quorvan::models::InstanceModel& instance, std::uint64_t index);
 
-// One row per record, in order, numbered from `start`.
+// One row per record, in order, numbered from 0.
 template <class Row, InstanceRecord Record>
-std::vector<Row> build_instance_row(const std::vector<Record>& records, std::uint64_t start) {
+std::vector<Row> build_instance_row(const std::vector<Record>& records) {
     std::vector<Row> rows;
     rows.reserve(records.size());
-    for (const auto& record : records) rows.push_back(Row{make_instance_row(instance_of(record), start++)});
+    std::uint64_t index = 0;
+    for (const auto& record : records) rows.push_back(Row{make_instance_row(instance_of(record), index++)});
     return rows;
 }
 

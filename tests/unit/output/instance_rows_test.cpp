@@ -66,7 +66,7 @@ std::vector<Listed> three_instances() {
 }
 
 TEST(InstanceRows, NumberedRowsRenderAsTheRoundedTable) {
-    const auto rows = build_instance_row<BidInstanceRow>(three_instances(), 0);
+    const auto rows = build_instance_row<BidInstanceRow>(three_instances());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].index, 2u);
     EXPECT_EQ(render_rows(rows),
@@ -79,12 +79,12 @@ TEST(InstanceRows, NumberedRowsRenderAsTheRoundedTable) {
               "╰───┴────────┴─────────────────┴─────────────────┴─────────────╯");
 }
 
-TEST(InstanceRows, ClusterRowsNumberFromTheStartGiven) {
-    const auto rows = build_instance_row<ClusterInstanceRow>(three_instances(), 7);
+TEST(InstanceRows, ClusterRowsNumberFromZero) {
+    const auto rows = build_instance_row<ClusterInstanceRow>(three_instances());
     EXPECT_EQ(rows[0].cells(),
-              (std::vector<std::string>{"7", "node-0", "StatusRunning", "ubuntu@10.0.0.5", "192.168.0.5"}));
-    EXPECT_EQ(rows[1].cells(), (std::vector<std::string>{"8", "node-1", "StatusPreempted", "-", "-"}));
-    EXPECT_TRUE(build_instance_row<ClusterInstanceRow>(std::vector<InstanceModel>{}, 0).empty());
+              (std::vector<std::string>{"0", "node-0", "StatusRunning", "ubuntu@10.0.0.5", "192.168.0.5"}));
+    EXPECT_EQ(rows[1].cells(), (std::vector<std::string>{"1", "node-1", "StatusPreempted", "-", "-"}));
+    EXPECT_TRUE(build_instance_row<ClusterInstanceRow>(std::vector<InstanceModel>{}).empty());
 }
 
 TEST(InstanceJson, ObjectsPrintWithSortedKeysAndNulls) {

@@ -74,7 +74,7 @@ void print_bid_block(const models::BidModel& bid, const std::vector<api::Project
     text += fmt::format("Created By:     {}\n", bid.created_by);
     if (bid.deactivated_at) text += fmt::format("Deactivated:    {}\n", *bid.deactivated_at);
     if (!instances.empty()) {
-        auto rows = output::build_instance_row<output::BidInstanceRow>(instances, 0);
+        auto rows = output::build_instance_row<output::BidInstanceRow>(instances);
         text += fmt::format("\nInstances:\n{}\n", output::render_rows(rows));
     }
     text += "\n";

@@ -82,7 +82,7 @@ void print_cluster_block(const models::KubernetesClusterModel& cluster,
     text += fmt::format("SSH Keys:         {}\n", fmt::join(names, ", "));
     if (cluster.deleted_at) text += fmt::format("Deleted At:       {}\n", *cluster.deleted_at);
     if (!instances.empty()) {
-        auto rows = output::build_instance_row<output::ClusterInstanceRow>(instances, 0);
+        auto rows = output::build_instance_row<output::ClusterInstanceRow>(instances);
         text += fmt::format("\nInstances:\n{}\n", output::render_rows(rows));
     }
     if (cluster.join_command && !cluster.join_command->empty()) {
