@@ -1,6 +1,7 @@
 #include "commands/instance/delete.hpp"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include <fmt/format.h>
@@ -68,19 +69,29 @@ Result<void> cancel_each(const api::ApiConfiguration& config, const BidList& bid
     return {};
 }
 
-Result<void> cancel_all(const api::ApiConfiguration& config, bool yes) {
-    fmt::print("Fetching active bids...\n");
+// The words of one batch mode around the shared steps: fetch every bid,
+// keep the ones the mode selects, list them, confirm, cancel one by one.
+struct BatchMode {
+    std::string fetching;   // printed before the fetch
+    std::string none_left;  // printed when nothing is selected
+    std::string heading;    // above the list of selected bids
+    std::function<void(BidList&)> select;
+    std::function<std::string(std::size_t count)> question;  // the confirmation
+};
+
+Result<void> cancel_batch(const api::ApiConfiguration& config, const BatchMode& mode, bool yes) {
+    fmt::print("{}", mode.fetching);
     auto bids = fetch_all_bids(config);
     if (!bids) return tl::unexpected(std::move(bids.error()));
-    retain_bids_not_terminated(*bids);
+    mode.select(*bids);
     if (bids->empty()) {
-        fmt::print("No active bids to cancel.\n");
+        fmt::print("{}", mode.none_left);
         return {};
     }
-    fmt::print("\nActive bids to cancel:\n");
+    fmt::print("\n{}", mode.heading);
     print_bid_lines(*bids);
     if (!yes) {
-        auto answer = ask(fmt::format("Cancel ALL {} active bid(s)?", bids->size()));
+        auto answer = ask(mode.question(bids->size()));
         if (!answer) return tl::unexpected(std::move(answer.error()));
         if (!*answer) {
             fmt::print("Cancelled.\n");
@@ -90,26 +101,22 @@ Result<void> cancel_all(const api::ApiConfiguration& config, bool yes) {
     return cancel_each(config, *bids);
 }
 
+Result<void> cancel_all(const api::ApiConfiguration& config, bool yes) {
+    return cancel_batch(config,
+                        {"Fetching active bids...\n", "No active bids to cancel.\n", "Active bids to cancel:\n",
+                         [](BidList& bids) { retain_bids_not_terminated(bids); },
+                         [](std::size_t count) { return fmt::format("Cancel ALL {} active bid(s)?", count); }},
+                        yes);
+}
+
 Result<void> cancel_matching(const api::ApiConfiguration& config, const std::string& pattern, bool yes) {
-    fmt::print("Fetching bids matching pattern '{}'...\n", pattern);
-    auto bids = fetch_all_bids(config);
-    if (!bids) return tl::unexpected(std::move(bids.error()));
-    retain_active_bids_matching(*bids, pattern);
-    if (bids->empty()) {
-        fmt::print("No active bids matching pattern '{}'.\n", pattern);
-        return {};
-    }
-    fmt::print("\nMatching bids:\n");
-    print_bid_lines(*bids);
-    if (!yes) {
-        auto answer = ask(fmt::format("Cancel {} bid(s) matching '{}'?", bids->size(), pattern));
-        if (!answer) return tl::unexpected(std::move(answer.error()));
-        if (!*answer) {
-            fmt::print("Cancelled.\n");
-            return {};
-        }
-    }
-    return cancel_each(config, *bids);
+    return cancel_batch(
+        config,
+        {fmt::format("Fetching bids matching pattern '{}'...\n", pattern),
+         fmt::format("No active bids matching pattern '{}'.\n", pattern), "Matching bids:\n",
+         [&pattern](BidList& bids) { retain_active_bids_matching(bids, pattern); },
+         [&pattern](std::size_t count) { return fmt::format("Cancel {} bid(s) matching '{}'?", count, pattern); }},
+        yes);
 }
 
 Result<models::BidModel> pick_active_bid(const api::ApiConfiguration& config) {
