@@ -43,25 +43,6 @@ Operation<models::ProjectModel> select_project(const ApiConfiguration& config, s
     co_return std::move((*projects)[*chosen]);
 }
 
-Operation<models::KubernetesClusterModel> select_cluster(const ApiConfiguration& config, std::string project,
-                                                         std::string cluster) {
-    if (cluster.starts_with("clust_")) {
-        auto fetch = get_kubernetes_cluster(config, std::move(cluster));
-        co_return co_await fetch;
-    }
-
-    auto listing = list_kubernetes_clusters(config, std::move(project));
-    auto clusters = co_await listing;
-    if (!clusters) co_return tl::unexpected(std::move(clusters.error()));
-    auto kept = retain_clusters_named(std::move(*clusters), cluster);
-    if (kept.empty()) co_return fail(fmt::format("Cluster '{}' not found", cluster));
-    if (kept.size() == 1) co_return std::move(kept.front());
-    fmt::print("Found {} clusters with name '{}':\n", kept.size(), cluster);
-    auto chosen = pick_one("Select cluster", output::format_cluster_items(kept));
-    if (!chosen) co_return tl::unexpected(std::move(chosen.error()));
-    co_return std::move(kept[*chosen]);
-}
-
 Operation<BidWithInstances> select_bid_with_instances(const ApiConfiguration& config, std::string bid_name) {
     fmt::print("Looking for bid '{}'...\n", bid_name);
     auto search = find_bids_by_name(config, bid_name);

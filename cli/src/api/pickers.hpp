@@ -1,5 +1,5 @@
 #pragma once
-// Turning what the user typed into exactly one project, cluster or bid, and
+// Turning what the user typed into exactly one project or bid, and
 // asking on the terminal where the text leaves several candidates. The
 // pickers draw on standard error; progress lines go to standard output.
 //
@@ -13,7 +13,6 @@
 #include "models/account_models.hpp"
 #include "models/bid_model.hpp"
 #include "models/instance_model.hpp"
-#include "models/kubernetes_cluster_model.hpp"
 
 namespace zelk::api {
 
@@ -29,11 +28,6 @@ struct BidWithInstances {
 // only project, or the one picked from all of them.
 Operation<quorvan::models::ProjectModel> select_project(const ApiConfiguration& config,
                                                         std::optional<std::string> project);
-
-// A text starting with "clust_" is a cluster FID, fetched directly; any other
-// is a cluster name within the project, picked from when several share it.
-Operation<quorvan::models::KubernetesClusterModel> select_cluster(const ApiConfiguration& config, std::string project,
-                                                                  std::string cluster);
 
 // The bid of this name (picked from when several share it) and its instances.
 Operation<BidWithInstances> select_bid_with_instances(const ApiConfiguration& config, std::string bid_name);

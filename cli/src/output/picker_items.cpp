@@ -5,7 +5,6 @@
 namespace zelk::output {
 
 using quorvan::models::BidModel;
-using quorvan::models::KubernetesClusterModel;
 using quorvan::models::variant_name;
 
 namespace {
@@ -31,19 +30,6 @@ std::vector<std::string> format_bid_detail_items(const std::vector<BidModel>& bi
     return format_each(bids, [](const BidModel& bid) {
         return fmt::format("{} | {} | {} | {} | {}/{}", bid.name, bid.instance_type, bid.region.value_or("-"),
                            variant_name(bid.status), bid.instances.size(), bid.instance_quantity);
-    });
-}
-
-std::vector<std::string> format_cluster_items(const std::vector<KubernetesClusterModel>& clusters) {
-    return format_each(clusters, [](const KubernetesClusterModel& cluster) {
-        return fmt::format("{} ({}, {})", cluster.name, cluster.region, cluster.fid);
-    });
-}
-
-std::vector<std::string> format_cluster_status_items(const std::vector<KubernetesClusterModel>& clusters) {
-    return format_each(clusters, [](const KubernetesClusterModel& cluster) {
-        return fmt::format("{} | {} | {} | {}", cluster.name, cluster.region, variant_name(cluster.status),
-                           cluster.kube_host.value_or("-"));
     });
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The one-line texts that pickers show for bids and clusters. Each list has
+// The one-line texts that pickers show for bids. Each list has
 // one text per record, in record order, so a picked position indexes the
 // records directly. Statuses appear by plain name, never coloured.
 
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "models/bid_model.hpp"
-#include "models/kubernetes_cluster_model.hpp"
 
 namespace zelk::output {
 
@@ -16,12 +15,5 @@ std::vector<std::string> format_bid_items(const std::vector<quorvan::models::Bid
 
 // "{name} | {instance_type} | {region or -} | {status} | {instances}/{quantity}"
 std::vector<std::string> format_bid_detail_items(const std::vector<quorvan::models::BidModel>& bids);
-
-// "{name} ({region}, {fid})"
-std::vector<std::string> format_cluster_items(const std::vector<quorvan::models::KubernetesClusterModel>& clusters);
-
-// "{name} | {region} | {status} | {kube_host or -}"
-std::vector<std::string> format_cluster_status_items(
-    const std::vector<quorvan::models::KubernetesClusterModel>& clusters);
 
 }  // namespace zelk::output

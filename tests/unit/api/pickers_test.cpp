@@ -1,4 +1,4 @@
-// The project, cluster and bid pickers against the stand-in platform: the
+// The project and bid pickers against the stand-in platform: the
 // exact-match rules, the messages, the order of instances, the picker in a
 // real pseudo-terminal and its failure without one.
 
@@ -60,21 +60,6 @@ std::string outcome_of(const zelk::Result<T>& result, Show show) {
 
 json project(const std::string& fid, const std::string& name) {
     return {{"fid", fid}, {"name", name}, {"created_at", "2024-01-01T00:00:00Z"}};
-}
-
-json cluster(const std::string& fid, const std::string& name, const std::string& region = "zone-a") {
-    return {{"fid", fid},
-            {"project", "proj_1"},
-            {"name", name},
-            {"region", region},
-            {"created_at", "2024-01-01T00:00:00Z"},
-            {"kube_host", nullptr},
-            {"ssh_keys", json::array()},
-            {"instances", json::array()},
-            {"join_command", nullptr},
-            {"status", "Available"},
-            {"deleted_at", nullptr},
-            {"k8s_version", "1.30"}};
 }
 
 json bid(const std::string& fid, const std::string& name, const std::string& project, json region) {
@@ -151,48 +136,6 @@ TEST(SelectProject, MatchesNameOrFidExactlyAndPicksOnlyWhenAsked) {
         });
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(printed, "");
-    }
-}
-
-std::string cluster_text(const quorvan::models::KubernetesClusterModel& c) { return c.fid; }
-
-struct ClusterCase {
-    const char* name;
-    std::string text;
-    std::string outcome;
-    std::string printed;
-    std::string target;  // the one request made
-};
-
-TEST(SelectCluster, FidPrefixFetchesDirectlyAndNamesMatchExactly) {
-    json clusters = json::array({cluster("clust_1", "dev"), cluster("clust_2", "prod"), cluster("clust_3", "dev")});
-    json scenario = {
-        {"routes", json::array({route("GET", "/v2/kubernetes/clusters", json::array({json_response(clusters)})),
-                                route("GET", "/v2/kubernetes/clusters/clust_abc",
-                                      json::array({json_response(cluster("clust_abc", "x"))})),
-                                route("GET", "/v2/kubernetes/clusters/clust_",
-                                      json::array({json_response(cluster("clust_", "y"))}))})}};
-    const std::string by_name = "/v2/kubernetes/clusters?project=proj_1";
-    const ClusterCase cases[] = {
-        {"FID", "clust_abc", "clust_abc", "", "/v2/kubernetes/clusters/clust_abc"},
-        {"the bare prefix is a FID", "clust_", "clust_", "", "/v2/kubernetes/clusters/clust_"},
-        {"five bytes is a name", "clust", "error: Cluster 'clust' not found", "", by_name},
-        {"prefix in another case is a name", "Clust_abc", "error: Cluster 'Clust_abc' not found", "", by_name},
-        {"one of that name", "prod", "clust_2", "", by_name},
-        {"two of that name, no terminal", "dev", "error: Failed to get user selection",
-         "Found 2 clusters with name 'dev':\n", by_name},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        StandInPlatform platform(scenario);
-        const auto config = configuration_for(platform);
-        const auto [printed, outcome] = without_terminal([&] {
-            return outcome_of(zelk::api::wait(config, zelk::api::select_cluster(config, "proj_1", c.text)),
-                              cluster_text);
-        });
-        EXPECT_EQ(outcome, c.outcome);
-        EXPECT_EQ(printed, c.printed);
-        EXPECT_EQ(platform.targets(), std::vector<std::string>{c.target});
     }
 }
 
@@ -276,9 +219,6 @@ TEST(Pickers, ChooseInATerminal) {
          json::array(
              {route("GET", "/v2/projects",
                     json::array({json_response(json::array({project("p_1", "alpha"), project("p_2", "beta")}))})),
-              route("GET", "/v2/kubernetes/clusters",
-                    json::array({json_response(
-                        json::array({cluster("clust_1", "dev", "zone-a"), cluster("clust_2", "dev", "zone-b")}))})),
               bids_route(
                   json::array({bid("bid_1", "train", "proj_1", "zone-a"), bid("bid_2", "train", "proj_2", nullptr)})),
               route("GET", "/v2/instances",
@@ -303,14 +243,6 @@ TEST(Pickers, ChooseInATerminal) {
          "\x1b[B\r",
          "Select project: beta (p_2)",
          "beta p_2"},
-        {"cluster",
-         [](const ApiConfiguration& c) {
-             return outcome_of(zelk::api::wait(c, zelk::api::select_cluster(c, "proj_1", "dev")), cluster_text);
-         },
-         {"Found 2 clusters with name 'dev':", "> dev (zone-a, clust_1)", "  dev (zone-b, clust_2)"},
-         "j\r",
-         "Select cluster: dev (zone-b, clust_2)",
-         "clust_2"},
         {"bid",
          [](const ApiConfiguration& c) {
              return outcome_of(zelk::api::wait(c, zelk::api::select_bid_with_instances(c, "train")), bid_text);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "commands/kubernetes/cluster_helpers.hpp"
 #include "commands/kubernetes/info.hpp"
-#include "commands/kubernetes/k8s_ssh_clusters.hpp"
 #include "commands/kubernetes/k8s_ssh_identity.hpp"
+#include "commands/kubernetes/shared/activity.hpp"
+#include "commands/kubernetes/shared/cluster_helpers.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
@@ -15,7 +15,7 @@ quorvan::models::NewSshKeyModel key(std::string fid, std::string name) {
     return model;
 }
 
-TEST(CollectNamedInList, KeyOrderEachKeyOnceExactFids) {
+TEST(ListedKeyNames, KeyOrderEachKeyOnceExactFids) {
     const std::vector<quorvan::models::NewSshKeyModel> keys{key("k1", "one"), key("k2", "two"), key("K3", "three"),
                                                             key("k1", "one-again")};
     struct Case {
@@ -28,7 +28,7 @@ TEST(CollectNamedInList, KeyOrderEachKeyOnceExactFids) {
         {{"k3", "k", "k1 "}, {}},                     // byte equality only
         {{}, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(collect_named_in_list(keys, c.fids), c.names);
+    for (const auto& c : cases) EXPECT_EQ(listed_key_names(keys, c.fids), c.names);
 }
 
 TEST(MissingKubeHostError, NamesTheCluster) {
@@ -44,45 +44,28 @@ TEST(PlainFileName, OnlyOneEntryInsideTheFolder) {
     EXPECT_FALSE(is_plain_file_name(std::string_view("a\0b", 3)));
 }
 
-quorvan::models::KubernetesClusterModel cluster(std::string name, std::string project,
-                                                quorvan::models::KubernetesClusterStatus status,
-                                                std::optional<std::string> kube_host, std::size_t instances) {
-    quorvan::models::KubernetesClusterModel model;
-    model.fid = "clust_" + name;
-    model.project = std::move(project);
-    model.name = std::move(name);
-    model.region = "r1";
-    model.status = status;
-    model.kube_host = std::move(kube_host);
-    model.instances.assign(instances, "inst");
-    return model;
-}
-
-TEST(ClusterPickerItems, ProjectNameHostAndInstanceCount) {
-    using Status = quorvan::models::KubernetesClusterStatus;
-    const std::vector<quorvan::models::KubernetesClusterModel> clusters{
-        cluster("a", "p1", Status::Available, "10.0.0.1", 2),
-        cluster("b", "p-gone", Status::Pending, std::nullopt, 0),  // unknown project, no host
-        cluster("c", "p1", Status::Terminated, "", 1),             // an empty host stays empty
-    };
-    ProjectNames projects;
-    projects.emplace("p1", "research");
-    EXPECT_EQ(format_cluster_ssh_items(clusters, projects),
-              (std::vector<std::string>{"a | research | r1 | Available | 10.0.0.1", "b | ? | r1 | Pending | -",
-                                        "c | research | r1 | Terminated | "}));
-    EXPECT_EQ(format_cluster_info_items(clusters),
-              (std::vector<std::string>{"a | r1 | Available | 2 instances", "b | r1 | Pending | 0 instances",
-                                        "c | r1 | Terminated | 1 instances"}));
-}
-
 TEST(SshKeyNames, ListOrderUnknownForMissingLaterKeyWins) {
-    const auto names = map_ssh_key_names({key("k1", "one"), key("k2", "two"), key("k1", "one-again")});
+    const FidNames names(std::vector{key("k1", "one"), key("k2", "two"), key("k1", "one-again")});
     const std::vector<std::string> fids{"k2", "gone", "k1", "k2"};
     EXPECT_EQ(resolve_ssh_key_names(fids, names), (std::vector<std::string>{"two", "unknown", "one-again", "two"}));
     EXPECT_EQ(build_ssh_key_json(fids, names).dump(),
               R"([{"fid":"k2","name":"two"},{"fid":"gone","name":"unknown"},{"fid":"k1","name":"one-again"},)"
               R"({"fid":"k2","name":"two"}])");
     EXPECT_EQ(build_ssh_key_json({}, names).dump(), "[]");
+}
+
+TEST(ActiveInstance, FromNewUpToRunning) {
+    using Status = quorvan::models::InstanceStatus;
+    quorvan::models::InstanceModel instance;
+    for (Status status : {Status::StatusNew, Status::StatusScheduled, Status::StatusRunning}) {
+        instance.status = status;
+        EXPECT_TRUE(is_active(instance)) << quorvan::models::variant_name(status);
+    }
+    for (Status status :
+         {Status::StatusStopping, Status::StatusTerminated, Status::StatusPaused, Status::StatusError}) {
+        instance.status = status;
+        EXPECT_FALSE(is_active(instance)) << quorvan::models::variant_name(status);
+    }
 }
 
 }  // namespace

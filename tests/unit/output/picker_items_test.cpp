@@ -6,7 +6,6 @@
 namespace {
 
 using quorvan::models::BidStatus;
-using quorvan::models::KubernetesClusterStatus;
 using namespace zelk::output;
 
 TEST(PickerItems, BidItemsSpellAMissingRegionEachTheirWay) {
@@ -32,25 +31,9 @@ TEST(PickerItems, BidItemsSpellAMissingRegionEachTheirWay) {
                                              }));
 }
 
-TEST(PickerItems, ClusterItems) {
-    auto pending = fixtures::cluster("dev", KubernetesClusterStatus::Pending);
-    pending.fid = "clust_1";
-    auto available = pending;
-    available.status = KubernetesClusterStatus::Available;
-    available.kube_host = "host-a";
-    const std::vector clusters{pending, available};
-
-    EXPECT_EQ(format_cluster_items(clusters),
-              (std::vector<std::string>{"dev (zone-a, clust_1)", "dev (zone-a, clust_1)"}));
-    EXPECT_EQ(format_cluster_status_items(clusters),
-              (std::vector<std::string>{"dev | zone-a | Pending | -", "dev | zone-a | Available | host-a"}));
-}
-
 TEST(PickerItems, EmptyListsGiveNoItems) {
     EXPECT_TRUE(format_bid_items({}).empty());
     EXPECT_TRUE(format_bid_detail_items({}).empty());
-    EXPECT_TRUE(format_cluster_items({}).empty());
-    EXPECT_TRUE(format_cluster_status_items({}).empty());
 }
 
 }  // namespace

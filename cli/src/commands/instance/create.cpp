@@ -14,6 +14,7 @@
 #include "api/wait_instances.hpp"
 #include "commands/instance/create_report.hpp"
 #include "commands/instance/create_request.hpp"
+#include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/json_document.hpp"
 
 namespace zelk::commands::instance {
@@ -102,7 +103,7 @@ Result<void> run_instance_create(cli::instance::Create args, const CreateSeams& 
 
     std::optional<std::string> cluster_fid;
     if (args.k8s) {
-        auto cluster = api::wait(*config, api::select_cluster(*config, project->fid, *args.k8s));
+        auto cluster = kubernetes::select_cluster_in_project(*config, project->fid, *args.k8s);
         if (!cluster) return tl::unexpected(std::move(cluster.error()));
         fmt::print("Using K8s cluster: {} ({})\n", cluster->name, cluster->fid);
         cluster_fid = cluster->fid;

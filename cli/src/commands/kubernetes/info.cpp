@@ -5,28 +5,26 @@
 
 #include <fmt/format.h>
 
+#include "api/catalogue.hpp"
 #include "api/configuration.hpp"
 #include "api/listings.hpp"
 #include "api/pickers.hpp"
+#include "commands/kubernetes/shared/activity.hpp"
+#include "commands/kubernetes/shared/cluster_items.hpp"
+#include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/age.hpp"
 #include "output/instance_rows.hpp"
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/status_colours.hpp"
 #include "output/table_rows.hpp"
+#include "support/expected.hpp"
 
 namespace zelk::commands::kubernetes {
 
 namespace models = quorvan::models;
 
 namespace {
-
-const std::string unknown_key_name = "unknown";
-
-const std::string& key_name(const SshKeyNames& names, const std::string& fid) {
-    const auto found = names.find(fid);
-    return found != names.end() ? found->second : unknown_key_name;
-}
 
 nlohmann::json optional_text(const std::optional<std::string>& text) {
     return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
@@ -49,25 +47,19 @@ Result<KeysAndInstances> fetch_cluster_keys_and_instances(const api::ApiConfigur
 
 Result<models::KubernetesClusterModel> pick_project_cluster(const api::ApiConfiguration& config,
                                                             const std::string& project) {
-    fmt::print("Fetching clusters...\n");
-    auto clusters = api::wait(config, api::list_kubernetes_clusters(config, project));
-    if (!clusters) return tl::unexpected(std::move(clusters.error()));
-    if (clusters->empty()) return fail("No clusters found");
-    output::sort_clusters(*clusters);
-    auto chosen = api::pick_one("Select cluster to view", format_cluster_info_items(*clusters));
-    if (!chosen) return tl::unexpected(std::move(chosen.error()));
-    return std::move((*clusters)[*chosen]);
+    TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(config, project));
+    output::sort_clusters(clusters);
+    return pick_cluster(std::move(clusters), "Select cluster to view", cluster_info_item);
 }
 
-// Starting up or running: StatusNew up to StatusRunning.
 std::size_t count_active(const std::vector<api::ProjectInstance>& instances) {
     std::size_t count = 0;
-    for (const auto& entry : instances) count += entry.instance.status <= models::InstanceStatus::StatusRunning ? 1 : 0;
+    for (const auto& entry : instances) count += is_active(entry.instance) ? 1 : 0;
     return count;
 }
 
 void print_cluster_block(const models::KubernetesClusterModel& cluster,
-                         const std::vector<api::ProjectInstance>& instances, const SshKeyNames& key_names) {
+                         const std::vector<api::ProjectInstance>& instances, const FidNames& key_names) {
     std::string text = "\n";
     text += fmt::format("Cluster: {}\n", cluster.name);
     text += std::string(50, '=') + "\n";
@@ -93,7 +85,7 @@ void print_cluster_block(const models::KubernetesClusterModel& cluster,
 }
 
 nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
-                            const std::vector<api::ProjectInstance>& instances, const SshKeyNames& key_names) {
+                            const std::vector<api::ProjectInstance>& instances, const FidNames& key_names) {
     nlohmann::json object = nlohmann::json::object();
     object["active_instances"] = count_active(instances);
     object["created_at"] = cluster.created_at;
@@ -112,39 +104,22 @@ nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
 
 }  // namespace
 
-SshKeyNames map_ssh_key_names(const std::vector<models::NewSshKeyModel>& keys) {
-    SshKeyNames names;
-    names.reserve(keys.size());
-    for (const auto& key : keys) names.insert_or_assign(key.fid, key.name);
-    return names;
-}
-
-std::vector<std::string> resolve_ssh_key_names(const std::vector<std::string>& fids, const SshKeyNames& names) {
+std::vector<std::string> resolve_ssh_key_names(const std::vector<std::string>& fids, const FidNames& names) {
     std::vector<std::string> resolved;
     resolved.reserve(fids.size());
-    for (const auto& fid : fids) resolved.push_back(key_name(names, fid));
+    for (const auto& fid : fids) resolved.push_back(names.name_or_unknown(fid));
     return resolved;
 }
 
-nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const SshKeyNames& names) {
+nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const FidNames& names) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& fid : fids) {
         nlohmann::json object = nlohmann::json::object();
         object["fid"] = fid;
-        object["name"] = key_name(names, fid);
+        object["name"] = names.name_or_unknown(fid);
         list.push_back(std::move(object));
     }
     return list;
-}
-
-std::vector<std::string> format_cluster_info_items(const std::vector<models::KubernetesClusterModel>& clusters) {
-    std::vector<std::string> items;
-    items.reserve(clusters.size());
-    for (const auto& cluster : clusters) {
-        items.push_back(fmt::format("{} | {} | {} | {} instances", cluster.name, cluster.region,
-                                    models::variant_name(cluster.status), cluster.instances.size()));
-    }
-    return items;
 }
 
 Result<void> run_k8s_info(cli::k8s::Info args) {
@@ -154,7 +129,7 @@ Result<void> run_k8s_info(cli::k8s::Info args) {
     auto project = api::wait(*config, api::select_project(*config, std::nullopt));
     if (!project) return tl::unexpected(std::move(project.error()));
 
-    auto cluster = args.cluster ? api::wait(*config, api::select_cluster(*config, project->fid, *args.cluster))
+    auto cluster = args.cluster ? select_cluster_in_project(*config, project->fid, *args.cluster)
                                 : pick_project_cluster(*config, project->fid);
     if (!cluster) return tl::unexpected(std::move(cluster.error()));
 
@@ -162,7 +137,7 @@ Result<void> run_k8s_info(cli::k8s::Info args) {
     // another project: what it lists there is simply not found here.
     auto fetched = fetch_cluster_keys_and_instances(*config, project->fid);
     if (!fetched) return tl::unexpected(std::move(fetched.error()));
-    const SshKeyNames key_names = map_ssh_key_names(fetched->keys);
+    const FidNames key_names(fetched->keys);
     const auto instances = output::retain_listed_instances(std::move(fetched->instances), cluster->instances);
 
     if (!args.json) {

@@ -4,15 +4,16 @@
 
 #include "api/catalogue.hpp"
 #include "api/listings.hpp"
-#include "api/name_matching.hpp"
-#include "api/pickers.hpp"
-#include "output/picker_items.hpp"
+#include "commands/kubernetes/shared/activity.hpp"
+#include "commands/kubernetes/shared/cluster_items.hpp"
+#include "commands/kubernetes/shared/cluster_picker.hpp"
+#include "commands/kubernetes/shared/fid_names.hpp"
 #include "output/sort_orders.hpp"
+#include "support/expected.hpp"
 
 namespace zelk::commands::kubernetes {
 
 namespace models = quorvan::models;
-using ClusterList = std::vector<models::KubernetesClusterModel>;
 
 namespace {
 
@@ -27,47 +28,25 @@ api::Operation<ClusterList> clusters_or_none(std::string project, api::ApiConfig
 
 Result<models::KubernetesClusterModel> pick_active_cluster(const api::ApiConfiguration& config) {
     fmt::print("Fetching clusters...\n");
-    auto projects = api::wait(config, api::list_projects(config));
-    if (!projects) return tl::unexpected(std::move(projects.error()));
-    if (projects->empty()) return fail("No projects found");
-    const ProjectNames names = map_project_names(*projects);
+    TRY_ASSIGN(const auto projects, api::wait(config, api::list_projects(config)));
+    if (projects.empty()) return fail("No projects found");
+    const FidNames project_names(projects);
 
-    auto clusters = gather_clusters_of_projects(config, *projects);
+    auto clusters = gather_clusters_of_projects(config, projects);
     retain_clusters_not_terminated(clusters);
     if (clusters.empty()) return fail("No active clusters found");
     output::sort_clusters(clusters);
-    auto chosen = api::pick_one("Select cluster to SSH into", format_cluster_ssh_items(clusters, names));
-    if (!chosen) return tl::unexpected(std::move(chosen.error()));
-    return std::move(clusters[*chosen]);
+    return pick_cluster(
+        std::move(clusters), "Select cluster to SSH into",
+        [&](const models::KubernetesClusterModel& cluster) { return cluster_ssh_item(cluster, project_names); });
 }
 
-Result<models::KubernetesClusterModel> find_named_cluster(const api::ApiConfiguration& config,
-                                                          const std::string& name) {
-    auto projects = api::wait(config, api::list_projects(config));
-    if (!projects) return tl::unexpected(std::move(projects.error()));
-    auto named = api::retain_clusters_named(gather_clusters_of_projects(config, *projects), name);
-    if (named.empty()) return fail(fmt::format("Cluster '{}' not found", name));
-    if (named.size() == 1) return std::move(named.front());
-    fmt::print("Found {} clusters with name '{}':\n", named.size(), name);
-    auto chosen = api::pick_one("Select cluster", output::format_cluster_items(named));
-    if (!chosen) return tl::unexpected(std::move(chosen.error()));
-    return std::move(named[*chosen]);
+Result<ClusterList> clusters_of_every_project(const api::ApiConfiguration& config) {
+    TRY_ASSIGN(const auto projects, api::wait(config, api::list_projects(config)));
+    return gather_clusters_of_projects(config, projects);
 }
 
 }  // namespace
-
-std::vector<std::string> format_cluster_ssh_items(const ClusterList& clusters, const ProjectNames& projects) {
-    std::vector<std::string> items;
-    items.reserve(clusters.size());
-    for (const auto& cluster : clusters) {
-        const auto project = projects.find(cluster.project);
-        items.push_back(fmt::format("{} | {} | {} | {} | {}", cluster.name,
-                                    project != projects.end() ? std::string_view(project->second) : "?", cluster.region,
-                                    models::variant_name(cluster.status),
-                                    cluster.kube_host ? std::string_view(*cluster.kube_host) : "-"));
-    }
-    return items;
-}
 
 ClusterList gather_clusters_of_projects(const api::ApiConfiguration& config,
                                         const std::vector<models::ProjectModel>& projects) {
@@ -87,8 +66,7 @@ ClusterList gather_clusters_of_projects(const api::ApiConfiguration& config,
 Result<models::KubernetesClusterModel> choose_ssh_cluster(const api::ApiConfiguration& config,
                                                           const std::optional<std::string>& cluster) {
     if (!cluster) return pick_active_cluster(config);
-    if (cluster->starts_with("clust_")) return api::wait(config, api::get_kubernetes_cluster(config, *cluster));
-    return find_named_cluster(config, *cluster);
+    return select_cluster(config, *cluster, [&] { return clusters_of_every_project(config); });
 }
 
 }  // namespace zelk::commands::kubernetes

@@ -2,20 +2,16 @@
 // How `k8s ssh` settles on one cluster: by FID, by name across every
 // project, or in a picker over the active clusters of every project.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "api/operation.hpp"
-#include "commands/kubernetes/cluster_rows.hpp"
 #include "models/account_models.hpp"
 #include "models/kubernetes_cluster_model.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
-
-// "{name} | {project name or ?} | {region} | {status} | {kube_host or -}"
-std::vector<std::string> format_cluster_ssh_items(const std::vector<quorvan::models::KubernetesClusterModel>& clusters,
-                                                  const ProjectNames& projects);
 
 // The clusters of every project, all requested at once, flattened in the
 // order of the projects. A project whose request fails adds nothing; the

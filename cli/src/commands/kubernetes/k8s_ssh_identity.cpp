@@ -7,7 +7,7 @@
 
 #include "api/catalogue.hpp"
 #include "cli/value_parsers.hpp"
-#include "commands/kubernetes/cluster_helpers.hpp"
+#include "commands/kubernetes/shared/cluster_helpers.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -72,7 +72,7 @@ Result<std::optional<std::string>> resolve_cluster_identity(const api::ApiConfig
 
     auto keys = api::wait(config, api::list_ssh_keys(config, cluster.project));
     if (!keys) return tl::unexpected(std::move(keys.error()));
-    const auto names = collect_named_in_list(*keys, cluster.ssh_keys);
+    const auto names = listed_key_names(*keys, cluster.ssh_keys);
 
     auto home = read_home();
     if (!home) return tl::unexpected(std::move(home.error()));

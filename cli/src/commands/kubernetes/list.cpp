@@ -7,6 +7,7 @@
 #include "api/catalogue.hpp"
 #include "api/configuration.hpp"
 #include "commands/kubernetes/cluster_rows.hpp"
+#include "commands/kubernetes/shared/activity.hpp"
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/table_rows.hpp"
@@ -60,17 +61,17 @@ Result<void> run_k8s_list(cli::k8s::List args) {
     fmt::print("Fetching clusters...\n");
     auto projects = api::wait(*config, api::list_projects(*config));
     if (!projects) return tl::unexpected(std::move(projects.error()));
-    const ProjectNames project_names = map_project_names(*projects);
+    const FidNames project_names(*projects);
 
     auto per_project = join_k8s_list_cluster_fetches(*config, *projects);
     if (!per_project) return tl::unexpected(std::move(per_project.error()));
 
     std::vector<models::KubernetesClusterModel> clusters;
     std::vector<std::string> owners;
-    ActiveInstances seen_owner;  // a project listed twice is fetched once
+    FidSet seen_owners;  // a project listed twice is fetched once
     for (auto& [project, project_clusters] : *per_project) {
         if (project_clusters.empty()) continue;
-        if (seen_owner.insert(project).second) owners.push_back(project);
+        if (seen_owners.insert(project).second) owners.push_back(project);
         for (auto& cluster : project_clusters) clusters.push_back(std::move(cluster));
     }
 

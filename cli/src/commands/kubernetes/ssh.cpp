@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "api/configuration.hpp"
-#include "commands/kubernetes/cluster_helpers.hpp"
 #include "commands/kubernetes/k8s_ssh_clusters.hpp"
 #include "commands/kubernetes/k8s_ssh_identity.hpp"
+#include "commands/kubernetes/shared/cluster_helpers.hpp"
 #include "util/process.hpp"
 
 namespace zelk::commands::kubernetes {

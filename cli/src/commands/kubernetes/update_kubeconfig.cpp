@@ -5,15 +5,16 @@
 #include <fmt/format.h>
 
 #include "api/configuration.hpp"
-#include "api/listings.hpp"
 #include "api/pickers.hpp"
-#include "commands/kubernetes/cluster_helpers.hpp"
-#include "commands/kubernetes/cluster_rows.hpp"
 #include "commands/kubernetes/k8s_ssh_identity.hpp"
 #include "commands/kubernetes/kubeconfig_files.hpp"
 #include "commands/kubernetes/kubeconfig_rename.hpp"
-#include "output/picker_items.hpp"
+#include "commands/kubernetes/shared/activity.hpp"
+#include "commands/kubernetes/shared/cluster_helpers.hpp"
+#include "commands/kubernetes/shared/cluster_items.hpp"
+#include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/sort_orders.hpp"
+#include "support/expected.hpp"
 #include "term/prompts.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -26,21 +27,12 @@ namespace {
 // the user picks among the project's clusters that are not terminated.
 Result<models::KubernetesClusterModel> choose_cluster(const api::ApiConfiguration& config, const std::string& project,
                                                       const std::optional<std::string>& cluster) {
-    if (cluster) {
-        auto selection = api::select_cluster(config, project, *cluster);
-        return api::wait(config, std::move(selection));
-    }
-    fmt::print("Fetching clusters...\n");
-    auto listing = api::list_kubernetes_clusters(config, project);
-    auto clusters = api::wait(config, std::move(listing));
-    if (!clusters) return tl::unexpected(std::move(clusters.error()));
-    if (clusters->empty()) return fail("No clusters found");
-    retain_clusters_not_terminated(*clusters);
-    if (clusters->empty()) return fail("No active clusters found");
-    output::sort_clusters(*clusters);
-    auto chosen = api::pick_one("Select cluster", output::format_cluster_status_items(*clusters));
-    if (!chosen) return tl::unexpected(std::move(chosen.error()));
-    return std::move((*clusters)[*chosen]);
+    if (cluster) return select_cluster_in_project(config, project, *cluster);
+    TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(config, project));
+    retain_clusters_not_terminated(clusters);
+    if (clusters.empty()) return fail("No active clusters found");
+    output::sort_clusters(clusters);
+    return pick_cluster(std::move(clusters), "Select cluster", cluster_status_item);
 }
 
 // Whether the user lets existing entries be replaced; the summary is shown

@@ -1,4 +1,4 @@
-#include "commands/kubernetes/cluster_helpers.hpp"
+#include "commands/kubernetes/shared/cluster_helpers.hpp"
 
 #include <algorithm>
 
@@ -11,8 +11,8 @@ CommandError make_missing_kube_host_error(std::string_view cluster_name) {
         fmt::format("Cluster '{}' does not have a kube_host yet. It may still be provisioning.", cluster_name));
 }
 
-std::vector<std::string> collect_named_in_list(const std::vector<quorvan::models::NewSshKeyModel>& keys,
-                                               const std::vector<std::string>& fids) {
+std::vector<std::string> listed_key_names(const std::vector<quorvan::models::NewSshKeyModel>& keys,
+                                          const std::vector<std::string>& fids) {
     std::vector<std::string> names;
     for (const auto& key : keys) {
         if (std::find(fids.begin(), fids.end(), key.fid) != fids.end()) names.push_back(key.name);

@@ -18,7 +18,7 @@ CommandError make_missing_kube_host_error(std::string_view cluster_name);
 // The `name` of every key whose `fid` equals one of `fids` byte for byte, in
 // the order of `keys`, each key at most once; FIDs that match no key are
 // ignored.
-std::vector<std::string> collect_named_in_list(const std::vector<quorvan::models::NewSshKeyModel>& keys,
-                                               const std::vector<std::string>& fids);
+std::vector<std::string> listed_key_names(const std::vector<quorvan::models::NewSshKeyModel>& keys,
+                                          const std::vector<std::string>& fids);
 
 }  // namespace zelk::commands::kubernetes
