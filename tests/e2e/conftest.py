@@ -155,11 +155,12 @@ class Zelk:
         return self.root / f"result-{self._runs}.json"
 
     def run(self, *args: str, env: dict | None = None, stdin: bytes | None = None,
-            argv0: str = "zelk", timeout: float = 60) -> Result:
-        """Calls run([argv0, *args]) in a new process and waits for it."""
+            argv0: str = "zelk", timeout: float = 60, prefix: list[str] | None = None) -> Result:
+        """Calls run([argv0, *args]) in a new process and waits for it;
+        `prefix` is a command line that starts that process."""
         result_path = self._result_path()
         process = subprocess.run(
-            [PYTHON, "-c", _DRIVER, str(result_path), json.dumps([argv0, *args])],
+            [*(prefix or []), PYTHON, "-c", _DRIVER, str(result_path), json.dumps([argv0, *args])],
             input=stdin if stdin is not None else b"", capture_output=True,
             env=self.env(env), cwd=self.root, timeout=timeout)
         return _result(result_path, process.returncode, process.stdout, process.stderr)
