@@ -237,10 +237,6 @@ def silent_platform():
         server.close()
 
 
-# The message of a command body that this build does not have yet.
-NOT_BUILT = "is not available in this build"
-
-
 def start_blocked(zelk: Zelk, platform: SilentPlatform, stdout_file: Path | None = None,
                   timeout: float = 30) -> Background:
     """Starts `instance list` against the silent platform and returns once its
@@ -253,8 +249,6 @@ def start_blocked(zelk: Zelk, platform: SilentPlatform, stdout_file: Path | None
             return run
         if run.process.poll() is not None:
             result = run.finish()
-            if result.exception and NOT_BUILT in result.exception[1]:
-                pytest.skip("no command reaches the platform in this build yet")
             pytest.fail(f"the run ended before reaching the platform: {result}")
     run.kill()
     pytest.fail("the run never reached the platform")
