@@ -50,6 +50,16 @@ with open(result_path, "w") as f:
 """
 
 
+# The kubeconfig tests merge and validate with the real kubectl. Where it is
+# missing they skip, except under CI, where the whole run fails instead.
+REAL_KUBECTL = "/usr/bin/kubectl"
+
+
+def pytest_sessionstart(session):
+    if os.environ.get("CI") == "true" and not os.access(REAL_KUBECTL, os.X_OK):
+        pytest.exit(f"{REAL_KUBECTL} is missing: scripts/setup installs it (CI=true runs every test)", returncode=1)
+
+
 def module_dir() -> str:
     path = os.environ.get("ZELK_MODULE_DIR")
     if not path:
