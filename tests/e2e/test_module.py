@@ -190,13 +190,15 @@ def down(text: str) -> str:
 
 FOUND_B1 = ("Looking for bid 'b1'...\nFound bid 'b1' (FID: bid_b1) in project 'proj_research'\n"
             "Fetching instances for this bid...\n")
-INSTANCES = ("/v2/instances", "project=proj_research")
-# Each command line, the one route that fails for it (path, query or None)
-# and the message and output that only its own body gives.
+INSTANCES = ("/v2/instances", "project=proj_research", "instances down")
+ANY_INSTANCES = ("/v2/instances", None, "instances down")
+# Each command line, the one route that fails for it with a 500 (path, query
+# or None for any, body text) and the message and output that only its own
+# body gives.
 ROUTED = [
-    (["ssh", "b1"], ("/v2/instances", None), down("instances down"), FOUND_B1),
-    (["instance", "ssh", "b1"], ("/v2/instances", None), down("instances down"), FOUND_B1),
-    (["instance", "list"], ("/v2/spot/bids", ""), down("bids down"), "Fetching bids...\n"),
+    (["ssh", "b1"], ANY_INSTANCES, down("instances down"), FOUND_B1),
+    (["instance", "ssh", "b1"], ANY_INSTANCES, down("instances down"), FOUND_B1),
+    (["instance", "list"], ("/v2/spot/bids", "", "bids down"), down("bids down"), "Fetching bids...\n"),
     (["instance", "create", "-i", "t", "-r", "r", "-m", "1"], None,
      "No SSH keys found for project 'research'. Please add SSH keys before creating instances.",
      "Using project: research (proj_research)\n"),
@@ -204,11 +206,11 @@ ROUTED = [
      "Looking for bid 'b1'...\n\nBid to delete:\n  Name:   b1\n  FID:    bid_b1\n  Type:   it_h100x8\n"
      "  Status: Allocated\n  Instances: 1/1\n\n"),
     (["instance", "info", "b1"], INSTANCES, down("instances down"), "Looking for bid 'b1'...\n"),
-    (["instance", "list-types"], ("/v2/spot/availability", None), down("availability down"),
+    (["instance", "list-types"], ("/v2/spot/availability", None, "availability down"), down("availability down"),
      "Fetching instance types...\n"),
     (["k8s", "list"], INSTANCES, down("instances down"), "Fetching clusters...\n"),
     (["k8s", "info", "c1"], INSTANCES, down("instances down"), ""),
-    (["k8s", "ssh", "c1"], ("/v2/ssh-keys", None), down("keys down"), ""),
+    (["k8s", "ssh", "c1"], ("/v2/ssh-keys", None, "keys down"), down("keys down"), ""),
     (["k8s", "update-kubeconfig", "c1"], None, "Failed to fetch kubeconfig via SSH: ssh: stand-in refuses",
      "Fetching kubeconfig from cluster 'c1' (10.0.0.9)...\n"),
 ]
@@ -218,9 +220,8 @@ ROUTED = [
 def test_each_command_reaches_its_own_body(zelk, platform, args, failing, message, stdout):  # noqa: F811
     scenario = routing_scenario()
     if failing:
-        path, query = failing
-        route = {"method": "GET", "path": path,
-                 "responses": [{"status": 500, "body": message.split('content: "')[1].split('"')[0]}]}
+        path, query, text = failing
+        route = {"method": "GET", "path": path, "responses": [{"status": 500, "body": text}]}
         if query is not None:
             route["query"] = query
         scenario["routes"].insert(0, route)
