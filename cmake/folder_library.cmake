@@ -20,10 +20,13 @@ function(zelk_unit_tests area)
   if(NOT _tests)
     return()
   endif()
-  add_executable(unit_${area} ${_tests})
+  # Every binary also removes the machine's proxy variables before it starts.
+  add_executable(unit_${area} ${_tests} ${PROJECT_SOURCE_DIR}/tests/unit/proxy_free_environment.cpp)
   target_link_libraries(unit_${area} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(unit_${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
+  # A test that hangs fails at its time-out. The properties go to each test
+  # as single values: this CMake splits a list value into separate words.
   gtest_discover_tests(unit_${area}
-    PROPERTIES ENVIRONMENT "ZELK_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZELK_PYTHON=${Python3_EXECUTABLE}"
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "ZELK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

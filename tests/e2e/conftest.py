@@ -50,6 +50,16 @@ with open(result_path, "w") as f:
 """
 
 
+# The kubeconfig tests merge and validate with the real kubectl. Where it is
+# missing they skip, except under CI, where the whole run fails instead.
+REAL_KUBECTL = "/usr/bin/kubectl"
+
+
+def pytest_sessionstart(session):
+    if os.environ.get("CI") == "true" and not os.access(REAL_KUBECTL, os.X_OK):
+        pytest.exit(f"{REAL_KUBECTL} is missing: scripts/setup installs it (CI=true runs every test)", returncode=1)
+
+
 def module_dir() -> str:
     path = os.environ.get("ZELK_MODULE_DIR")
     if not path:
@@ -155,11 +165,12 @@ class Zelk:
         return self.root / f"result-{self._runs}.json"
 
     def run(self, *args: str, env: dict | None = None, stdin: bytes | None = None,
-            argv0: str = "zelk", timeout: float = 60) -> Result:
-        """Calls run([argv0, *args]) in a new process and waits for it."""
+            argv0: str = "zelk", timeout: float = 60, prefix: list[str] | None = None) -> Result:
+        """Calls run([argv0, *args]) in a new process and waits for it;
+        `prefix` is a command line that starts that process."""
         result_path = self._result_path()
         process = subprocess.run(
-            [PYTHON, "-c", _DRIVER, str(result_path), json.dumps([argv0, *args])],
+            [*(prefix or []), PYTHON, "-c", _DRIVER, str(result_path), json.dumps([argv0, *args])],
             input=stdin if stdin is not None else b"", capture_output=True,
             env=self.env(env), cwd=self.root, timeout=timeout)
         return _result(result_path, process.returncode, process.stdout, process.stderr)
@@ -236,10 +247,6 @@ def silent_platform():
         server.close()
 
 
-# The message of a command body that this build does not have yet.
-NOT_BUILT = "is not available in this build"
-
-
 def start_blocked(zelk: Zelk, platform: SilentPlatform, stdout_file: Path | None = None,
                   timeout: float = 30) -> Background:
     """Starts `instance list` against the silent platform and returns once its
@@ -252,8 +259,6 @@ def start_blocked(zelk: Zelk, platform: SilentPlatform, stdout_file: Path | None
             return run
         if run.process.poll() is not None:
             result = run.finish()
-            if result.exception and NOT_BUILT in result.exception[1]:
-                pytest.skip("no command reaches the platform in this build yet")
             pytest.fail(f"the run ended before reaching the platform: {result}")
     run.kill()
     pytest.fail("the run never reached the platform")

@@ -135,14 +135,22 @@ def ok(value, delay: float = 0) -> dict:
     return response
 
 
+def served(records: list) -> list:
+    """Bids or clusters in the order the stand-in serves them: reversed, so
+    that the records `account` lists in display order arrive out of it and
+    every expected table or picker also proves the command's own sorting."""
+    return list(reversed(records))
+
+
 def scenario_from(data: dict, delay: float = 0) -> dict:
     """Routes serving `data` (as `account` gives it); every answer waits
     `delay` seconds. Bids are listed whole on GET /v2/spot/bids whatever
-    the query, and cancelled with 204."""
+    the query, and cancelled with 204. Bids and clusters are served in the
+    order `served` gives, projects and instances as listed."""
     routes = [
         {"method": "GET", "path": "/v2/projects", "responses": [ok(data["projects"], delay)]},
         {"method": "GET", "path": "/v2/spot/bids",
-         "responses": [ok({"data": data["bids"], "next_cursor": None}, delay)]},
+         "responses": [ok({"data": served(data["bids"]), "next_cursor": None}, delay)]},
         {"method": "GET", "path": "/v2/me/teammates", "responses": [ok(data["teammates"], delay)]},
         {"method": "GET", "path": "/v2/instance-types", "responses": [ok(data["types"], delay)]},
         {"method": "GET", "path": "/v2/spot/availability", "responses": [ok(data["availability"], delay)]},
@@ -152,7 +160,7 @@ def scenario_from(data: dict, delay: float = 0) -> dict:
                        "responses": [{"status": 204, "body": ""}]})
     for project, listed in data["clusters"].items():
         routes.append({"method": "GET", "path": "/v2/kubernetes/clusters", "query": f"project={project}",
-                       "responses": [ok(listed, delay)]})
+                       "responses": [ok(served(listed), delay)]})
     for project, listed in data["instances"].items():
         routes.append({"method": "GET", "path": "/v2/instances", "query": f"project={project}",
                        "responses": [ok({"data": listed, "next_cursor": None}, delay)]})

@@ -28,6 +28,9 @@ RESPONSE:
 A "json" body gets "content-type: application/json" unless "headers" is
 given.  Content-Length is always added unless a header already sets it.
 
+With `tls=(certificate_file, key_file)` it speaks HTTPS instead, and its
+url starts with "https://".
+
 Requests whose target is in absolute form ("http://host/path") are served
 the same way and recorded with that target, so a server can stand in for
 an HTTP proxy.
@@ -70,11 +73,16 @@ import http.server
 import itertools
 import json
 import socketserver
+import ssl
 import threading
 import time
 import urllib.parse
 
 _JSON_TYPE = [["content-type", "application/json"]]
+
+# How often the serving loop looks for a stop request: stop() waits up to
+# this long, once per test.
+_POLL_INTERVAL = 0.01
 
 
 class _Handler(http.server.BaseHTTPRequestHandler):
@@ -82,6 +90,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     server: "_Server"
 
     def setup(self):
+        if isinstance(self.request, ssl.SSLSocket):
+            # On this connection's own thread, so a client that refuses
+            # the certificate holds up no other connection.
+            self.request.do_handshake()
         super().setup()
         self.connection_id = self.server.owner._new_connection()
 
@@ -168,11 +180,17 @@ class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        # A refused handshake or a client gone mid-answer is part of what
+        # the tests do; keep their output quiet.
+        pass
+
 
 class Platform:
     """The stand-in server.  Use as a context manager or start()/stop()."""
 
-    def __init__(self, scenario=None, record_file=None):
+    def __init__(self, scenario=None, record_file=None, tls=None):
+        self._tls = tls
         self._lock = threading.Lock()
         self._stopping = threading.Event()
         self._connections = itertools.count(1)
@@ -261,12 +279,19 @@ class Platform:
 
     @property
     def url(self):
-        return f"http://127.0.0.1:{self.port}"
+        scheme = "https" if self._tls else "http"
+        return f"{scheme}://127.0.0.1:{self.port}"
 
     def start(self):
         self._server = _Server(("127.0.0.1", 0), _Handler)
+        if self._tls:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*self._tls)
+            self._server.socket = context.wrap_socket(self._server.socket, server_side=True,
+                                                      do_handshake_on_connect=False)
         self._server.owner = self
-        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread = threading.Thread(target=self._server.serve_forever,
+                                        kwargs={"poll_interval": _POLL_INTERVAL}, daemon=True)
         self._thread.start()
         return self
 

@@ -16,22 +16,22 @@ LIST_ALL = """\
 Fetching active bids...
 
 Active bids to cancel:
-  - llama-finetune (it_h100x8, Allocated, 2/2)
-  - eval-sweep (it_a100x4, Open, 0/4)
-  - batch-infer (it_a100x4, Preempting, 1/1)
   - notebook (it_l40x1, Paused, 0/1)
+  - batch-infer (it_a100x4, Preempting, 1/1)
+  - eval-sweep (it_a100x4, Open, 0/4)
+  - llama-finetune (it_h100x8, Allocated, 2/2)
 
 """
 
 CANCEL_ALL = """\
-Cancelling 'llama-finetune'...
-  Cancelled 'llama-finetune'
-Cancelling 'eval-sweep'...
-  Cancelled 'eval-sweep'
-Cancelling 'batch-infer'...
-  Cancelled 'batch-infer'
 Cancelling 'notebook'...
   Cancelled 'notebook'
+Cancelling 'batch-infer'...
+  Cancelled 'batch-infer'
+Cancelling 'eval-sweep'...
+  Cancelled 'eval-sweep'
+Cancelling 'llama-finetune'...
+  Cancelled 'llama-finetune'
 
 Done. Cancelled 4 bid(s).
 """
@@ -42,16 +42,16 @@ MATCHING = """\
 Fetching bids matching pattern '*-*'...
 
 Matching bids:
-  - llama-finetune (it_h100x8, Allocated, 2/2)
-  - eval-sweep (it_a100x4, Open, 0/4)
   - batch-infer (it_a100x4, Preempting, 1/1)
+  - eval-sweep (it_a100x4, Open, 0/4)
+  - llama-finetune (it_h100x8, Allocated, 2/2)
 
-Cancelling 'llama-finetune'...
-  Cancelled 'llama-finetune'
-Cancelling 'eval-sweep'...
-  Cancelled 'eval-sweep'
 Cancelling 'batch-infer'...
   Cancelled 'batch-infer'
+Cancelling 'eval-sweep'...
+  Cancelled 'eval-sweep'
+Cancelling 'llama-finetune'...
+  Cancelled 'llama-finetune'
 
 Done. Cancelled 3 bid(s).
 """
@@ -84,7 +84,9 @@ class Case:
     named: dict | None = None                             # name -> FIDs of GET /v2/spot/bids?name=
 
 
-ALL_FIDS = ["bid_a1", "bid_o1", "bid_p1", "bid_z1"]
+# The batch modes keep the platform's order, which the stand-in serves
+# reversed from the account's.
+ALL_FIDS = ["bid_z1", "bid_p1", "bid_o1", "bid_a1"]
 
 CASES = [
     Case("all", ["--all", "--yes"], LIST_ALL + CANCEL_ALL, ALL_FIDS),
@@ -95,7 +97,7 @@ CASES = [
          stderr="  Failed to cancel 'eval-sweep': ResponseError(ResponseContent { status: 500, content: "
                 "\"{\\\"detail\\\":\\\"cannot cancel\\\"}\", entity: Some(UnknownValue(Object {\"detail\": "
                 "String(\"cannot cancel\")})) })\n"),
-    Case("pattern", ["--name-pattern", "*-*", "--yes"], MATCHING, ["bid_a1", "bid_o1", "bid_p1"]),
+    Case("pattern", ["--name-pattern", "*-*", "--yes"], MATCHING, ["bid_p1", "bid_o1", "bid_a1"]),
     Case("pattern with one wildcard character", ["-n", "note?ook", "-y"],
          "Fetching bids matching pattern 'note?ook'...\n\nMatching bids:\n  - notebook (it_l40x1, Paused, 0/1)\n\n"
          "Cancelling 'notebook'...\n  Cancelled 'notebook'\n\nDone. Cancelled 1 bid(s).\n", ["bid_z1"]),

@@ -100,7 +100,8 @@ def all_json(data) -> str:
 
 
 def order_json(data) -> str:
-    names = [(c["fid"], c["project"]) for p in ("proj_training", "proj_research") for c in data["clusters"][p]]
+    names = [(c["fid"], c["project"]) for p in ("proj_training", "proj_research")
+             for c in demo_data.served(data["clusters"][p])]
     return [(f, {"proj_training": "training", "proj_research": "research"}.get(p, "unknown")) for f, p in names]
 
 

@@ -9,7 +9,9 @@ from pathlib import Path
 
 import pytest
 
-from conftest import NOT_BUILT, module_dir, start_blocked
+import demo_data
+from conftest import module_dir, start_blocked
+from conftest_platform import platform  # noqa: F401
 
 
 def run_script(zelk, code):
@@ -138,34 +140,97 @@ def test_dispatch_statuses(zelk, args, status, on_stdout, on_stderr):
     assert bool(result.stderr) == on_stderr, result.err
 
 
-# Command lines and the body each is routed to; a body that this build does
-# not have names itself in its error, and must never carry another's name.
-ROUTES = [
-    (["ssh", "b1"], "ssh"),
-    (["instance", "ssh", "b1"], "ssh"),
-    (["instance", "list"], "instance list"),
-    (["instance", "create", "-i", "t", "-r", "r", "-m", "1"], "instance create"),
-    (["instance", "delete", "b1"], "instance delete"),
-    (["instance", "info", "b1"], "instance info"),
-    (["instance", "list-types"], "instance list-types"),
-    (["k8s", "list"], "k8s list"),
-    (["k8s", "info", "c1"], "k8s info"),
-    (["k8s", "ssh", "c1"], "k8s ssh"),
-    (["k8s", "update-kubeconfig", "c1"], "k8s update-kubeconfig"),
+COMMANDS = [
+    ["ssh", "b1"],
+    ["instance", "ssh", "b1"],
+    ["instance", "list"],
+    ["instance", "create", "-i", "t", "-r", "r", "-m", "1"],
+    ["instance", "delete", "b1"],
+    ["instance", "info", "b1"],
+    ["instance", "list-types"],
+    ["k8s", "list"],
+    ["k8s", "info", "c1"],
+    ["k8s", "ssh", "c1"],
+    ["k8s", "update-kubeconfig", "c1"],
 ]
 
 
-@pytest.mark.parametrize("args, body", ROUTES)
-def test_failed_command_raises_runtime_error_with_its_outermost_message(zelk, args, body):
+@pytest.mark.parametrize("args", COMMANDS, ids=" ".join)
+def test_failed_command_raises_runtime_error_with_its_outermost_message(zelk, args):
     # Without an API key every command fails before its first output.
     result = zelk.run(*args)
     assert not result.returned and result.returncode == 0, result
-    kind, message = result.exception
-    assert kind == "RuntimeError"
-    assert message and "\n" not in message
-    if NOT_BUILT in message:
-        assert message == f"{body} {NOT_BUILT}"
+    assert result.exception == ("RuntimeError", "QUORVAN_API_KEY environment variable not set")
     assert result.stdout == b""
+
+
+def routing_scenario() -> dict:
+    """One project holding the bid b1 (one running instance) and the
+    cluster c1, no SSH keys."""
+    now = demo_data.utc_now()
+    data = demo_data.account(now)
+    data["projects"] = data["projects"][:1]
+    data["bids"] = [demo_data.bid(now, "bid_b1", "b1", "proj_research", "Allocated", "it_h100x8", "r1", ["inst_3"], 1,
+                                  hours=1)]
+    data["clusters"] = {"proj_research": [demo_data.cluster(now, "clust_c1", "proj_research", "c1", "r1", "Available",
+                                                            [], kube_host="10.0.0.9", hours=2)]}
+    data["instances"] = {"proj_research": data["instances"]["proj_research"]}
+    s = demo_data.scenario_from(data)
+    s["routes"] += [
+        {"method": "GET", "path": "/v2/ssh-keys", "responses": [demo_data.ok([])]},
+        {"method": "GET", "path": "/v2/spot/bids", "query": "name=b1",
+         "responses": [demo_data.ok({"data": data["bids"], "next_cursor": None})]},
+    ]
+    return s
+
+
+def down(text: str) -> str:
+    return f'ResponseError(ResponseContent {{ status: 500, content: "{text}", entity: None }})'
+
+
+FOUND_B1 = ("Looking for bid 'b1'...\nFound bid 'b1' (FID: bid_b1) in project 'proj_research'\n"
+            "Fetching instances for this bid...\n")
+INSTANCES = ("/v2/instances", "project=proj_research", "instances down")
+ANY_INSTANCES = ("/v2/instances", None, "instances down")
+# Each command line, the one route that fails for it with a 500 (path, query
+# or None for any, body text) and the message and output that only its own
+# body gives.
+ROUTED = [
+    (["ssh", "b1"], ANY_INSTANCES, down("instances down"), FOUND_B1),
+    (["instance", "ssh", "b1"], ANY_INSTANCES, down("instances down"), FOUND_B1),
+    (["instance", "list"], ("/v2/spot/bids", "", "bids down"), down("bids down"), "Fetching bids...\n"),
+    (["instance", "create", "-i", "t", "-r", "r", "-m", "1"], None,
+     "No SSH keys found for project 'research'. Please add SSH keys before creating instances.",
+     "Using project: research (proj_research)\n"),
+    (["instance", "delete", "b1"], None, "Failed to get confirmation",
+     "Looking for bid 'b1'...\n\nBid to delete:\n  Name:   b1\n  FID:    bid_b1\n  Type:   it_h100x8\n"
+     "  Status: Allocated\n  Instances: 1/1\n\n"),
+    (["instance", "info", "b1"], INSTANCES, down("instances down"), "Looking for bid 'b1'...\n"),
+    (["instance", "list-types"], ("/v2/spot/availability", None, "availability down"), down("availability down"),
+     "Fetching instance types...\n"),
+    (["k8s", "list"], INSTANCES, down("instances down"), "Fetching clusters...\n"),
+    (["k8s", "info", "c1"], INSTANCES, down("instances down"), ""),
+    (["k8s", "ssh", "c1"], ("/v2/ssh-keys", None, "keys down"), down("keys down"), ""),
+    (["k8s", "update-kubeconfig", "c1"], None, "Failed to fetch kubeconfig via SSH: ssh: stand-in refuses",
+     "Fetching kubeconfig from cluster 'c1' (10.0.0.9)...\n"),
+]
+
+
+@pytest.mark.parametrize("args, failing, message, stdout", ROUTED, ids=[" ".join(r[0]) for r in ROUTED])
+def test_each_command_reaches_its_own_body(zelk, platform, args, failing, message, stdout):  # noqa: F811
+    scenario = routing_scenario()
+    if failing:
+        path, query, text = failing
+        route = {"method": "GET", "path": path, "responses": [{"status": 500, "body": text}]}
+        if query is not None:
+            route["query"] = query
+        scenario["routes"].insert(0, route)
+    platform.set_scenario(scenario)
+    # Nothing may reach a real host.
+    zelk.add_program("ssh", "#!/bin/sh\nprintf 'ssh: stand-in refuses' >&2\nexit 255\n")
+    result = zelk.run(*args, env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    assert result.exception == ("RuntimeError", message), result
+    assert result.out == stdout
 
 
 def test_several_runs_in_one_process_each_start_afresh(zelk):
@@ -234,7 +299,6 @@ def test_second_interpreter_cannot_load_the_module(zelk):
 
 
 def test_other_python_threads_run_while_a_command_blocks(zelk, silent_platform):
-    # Skips (like start_blocked) while no command reaches the platform.
     start_blocked(zelk, silent_platform).kill()
     proc = zelk.python(textwrap.dedent(f"""
         import os, threading, time

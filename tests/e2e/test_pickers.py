@@ -142,7 +142,7 @@ CASES = [
                 "  twin (project: proj_sandbox, region: zone-b, status: Open)", "FID:    bid_w2"],
          after="Cancelled."),
     Case("confirm all", ["--all"], [("Cancel ALL 5 active bid(s)? [y/N] ", "y")],
-         deletes=["bid_a1", "bid_o1", "bid_p1", "bid_z1", "bid_w2"], after="Done. Cancelled 5 bid(s)."),
+         deletes=["bid_w2", "bid_z1", "bid_p1", "bid_o1", "bid_a1"], after="Done. Cancelled 5 bid(s)."),
     Case("confirm a pattern", ["-n", "*e*"], [("Cancel 4 bid(s) matching '*e*'? [y/N] ", "N")], after="Cancelled."),
     Case("ctrl-c in the picker", [], [("notebook | it_l40x1", CTRL_C)], status=130, after=SHOW_CURSOR),
     Case("ctrl-c at the confirmation", ["twin"],

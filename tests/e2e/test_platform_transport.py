@@ -9,6 +9,7 @@ import pytest
 import demo_data
 from conftest import RESTORE, SIGNAL_STATUSES
 from conftest_platform import Platform, platform  # noqa: F401
+from test_instance_list import ACTIVE_TABLE
 
 EMPTY = {"routes": [
     {"method": "GET", "path": "/v2/spot/bids", "responses": [{"json": {"data": [], "next_cursor": None}}]},
@@ -65,16 +66,21 @@ def test_join_ends_at_the_first_failure(zelk, platform):  # noqa: F811
                                 'ResponseError(ResponseContent { status: 503, content: "busy", entity: None })')
 
 
-def test_pages_reuse_the_joined_connections(zelk, platform):  # noqa: F811
-    scenario = dict(EMPTY)
-    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "pages": {
-        "": {"json": {"data": [], "next_cursor": "c2"}, "delay": 0.1},
-        '"c2"': {"json": {"data": [], "next_cursor": "c3"}},
-        '"c3"': {"json": {"data": [], "next_cursor": None}},
-    }}] + EMPTY["routes"][1:]
+def test_pages_reuse_the_joined_connections_and_every_page_reaches_the_table(zelk, platform):  # noqa: F811
+    # The demo bids spread over three pages, each later page holding bids
+    # that must be shown: the whole table proves no page was dropped.
+    data = demo_data.account()
+    served = demo_data.served(data["bids"])
+    scenario = demo_data.scenario_from(data)
+    scenario["routes"].insert(0, {"method": "GET", "path": "/v2/spot/bids", "pages": {
+        "": {"json": {"data": served[:2], "next_cursor": "c2"}, "delay": 0.1},
+        '"c2"': {"json": {"data": served[2:4], "next_cursor": "c3"}},
+        '"c3"': {"json": {"data": served[4:], "next_cursor": None}},
+    }})
     platform.set_scenario(scenario)
     result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
     assert result.status == 0, result
+    assert result.out == ACTIVE_TABLE
     assert len(platform.requests) == 5
     assert platform.connections == 3  # one per request in flight, the later pages on kept connections
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,7 +200,12 @@ TEST_F(KubeconfigFiles, WriteReplacesWholeFilesAndKeepsModes) {
 
 // The merge through the real kubectl, which works without a cluster.
 TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
-    if (::access("/usr/bin/kubectl", X_OK) != 0) GTEST_SKIP() << "no kubectl";
+    if (::access("/usr/bin/kubectl", X_OK) != 0) {
+        // Under CI every test runs: a machine without kubectl fails here.
+        const char* ci = std::getenv("CI");
+        if (ci && std::string_view(ci) == "true") FAIL() << "no kubectl under CI";
+        GTEST_SKIP() << "no kubectl";
+    }
     put(dir_ / "config",
         "apiVersion: v1\nkind: Config\ncurrent-context: mine\n"
         "clusters:\n"
