@@ -15,6 +15,7 @@
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
 #include "term/prompts.hpp"
+#include "util/shell_quote.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -122,7 +123,7 @@ Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args) {
     }
 
     fmt::print("\nTo use this context:\n");
-    fmt::print("  kubectl config use-context {}\n", context);
+    fmt::print("  kubectl config use-context {}\n", util::shell_quote(context));
     return {};
 }
 
