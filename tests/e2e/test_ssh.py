@@ -322,3 +322,30 @@ def test_without_ssh_on_the_path(zelk, platform):  # noqa: F811
     result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", "--", "true", PATH=str(zelk.bin))
     assert result.exception == ("RuntimeError", "Command failed on 1 of 1 node(s)"), result
     assert result.err == "[node-0] Failed to execute ssh: No such file or directory\n"
+
+
+# Records when it started and ended, then prints its target.
+SPANS_SSH = """#!/bin/sh
+start=$(date +%s.%N)
+sleep 0.3
+echo "$start $(date +%s.%N)" >> "$(dirname "$0")/spans.log"
+echo "on $1"
+"""
+
+
+def test_at_most_64_nodes_run_at_once(zelk, platform):  # noqa: F811
+    now = demo_data.utc_now()
+    nodes = [node(now, f"inst_{i:02}", f"n-{i:02}") for i in range(65)]
+    platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
+    zelk.add_program("ssh", SPANS_SSH)
+    result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", "--", "true")
+    assert result.returned and result.status == 0, result
+    assert result.out.endswith("".join(f"[node-{i}] on ubuntu@n-{i:02}.example\n" for i in range(65))), result
+    spans = [tuple(map(float, line.split())) for line in (zelk.bin / "spans.log").read_text().splitlines()]
+    assert len(spans) == 65
+    # The spans lie inside the children's lives: more than 64 overlapping
+    # would mean more than 64 children at once; the last one starts only
+    # after an earlier one has ended.
+    for start, _ in spans:
+        assert sum(1 for s, e in spans if s <= start < e) <= 64
+    assert min(e for _, e in spans) <= max(s for s, _ in spans)
