@@ -16,8 +16,8 @@
 //
 // Neither a child nor the replacing program ever gets the platform API key:
 // `QUORVAN_API_KEY` is taken out of whatever environment they are handed.
-// ssh and kubectl have no use for it, and a remote host could be set up to
-// accept it (AcceptEnv) or a wrapper on PATH could log it.
+// ssh and kubectl have no use for it, and whatever they start in turn (a
+// ProxyCommand, a credential plugin named by a kubeconfig) would inherit it.
 //
 // Failures are `CommandError`s whose message is the operating system's own
 // text for the failing call (strerror), with no context added: callers wrap
@@ -128,9 +128,9 @@ std::vector<std::string> with_variable(std::vector<std::string> environment, con
                                        const std::string& value);
 
 // Replaces the process with `argv` (argv[0] looked up on the search path),
-// keeping the environment (less the API key) unless one is given. Only returns on failure, with
-// the operating system's text; SIGPIPE and the signal mask are then as they
-// were before the call.
+// keeping the environment unless one is given (the API key is dropped either
+// way). Only returns on failure, with the operating system's text; SIGPIPE
+// and the signal mask are then as they were before the call.
 CommandError exec_replace(const std::vector<std::string>& argv,
                           const std::optional<std::vector<std::string>>& environment = std::nullopt);
 
