@@ -163,10 +163,10 @@ ROUTES = [
     RouteCase("name route without projects", ["research-k8s"], lambda d: d.update(projects=[]),
               error="Cluster 'research-k8s' not found"),
     RouteCase("picker route without projects", [], lambda d: d.update(projects=[]), error="No projects found"),
-    # The printed line joins the words as they are, with no quoting; the
+    # The printed line quotes what a shell would read differently; the
     # identity given is not searched for, so no key list is asked.
-    RouteCase("show joins the words unquoted", ["-i", "~/k $X", "clust_r1", "echo", "a b"],
-              stdout="ssh -i ~/k $X ubuntu@10.1.0.1 echo a b\n", requests=["/v2/kubernetes/clusters/clust_r1"]),
+    RouteCase("show quotes the words a shell would change", ["-i", "~/k $X", "clust_r1", "echo", "a b"],
+              stdout="ssh -i '~/k $X' ubuntu@10.1.0.1 echo 'a b'\n", requests=["/v2/kubernetes/clusters/clust_r1"]),
     RouteCase("picker route with only terminated clusters", [],
               lambda d: d["clusters"].update(proj_research=[], proj_training=d["clusters"]["proj_training"][1:]),
               error="No active clusters found"),

@@ -17,7 +17,7 @@ KEY = "test-api-key"
 
 # Appends one JSON line per call (its arguments, start and end times, the
 # descriptors above standard error it was handed, whether SIGPIPE is ignored,
-# its working directory and $ZELK_TEST_MARK) to
+# its working directory, $ZELK_TEST_MARK and $QUORVAN_API_KEY) to
 # ssh-calls.jsonl beside itself, then answers from ssh-fixture.json:
 #   probe_failures: {"host": n}   the readiness probe of that host fails n times
 #   nodes: {"ubuntu@host": {"out": latin-1 text, "err": ..., "code": n, "delay": s}}
@@ -60,7 +60,8 @@ elif args and args[0] in fixture.get("nodes", {}):
 with open(os.path.join(here, "ssh-calls.jsonl"), "a") as f:
     f.write(json.dumps({"argv": args, "start": started, "end": time.time(), "extra_fds": extra_fds,
                         "sigpipe_ignored": sigpipe_ignored, "cwd": os.getcwd(),
-                        "mark": os.environ.get("ZELK_TEST_MARK")}) + "\n")
+                        "mark": os.environ.get("ZELK_TEST_MARK"),
+                        "key": os.environ.get("QUORVAN_API_KEY")}) + "\n")
 sys.stdout.buffer.write(out)
 sys.stdout.flush()
 sys.stderr.buffer.write(err)
@@ -155,12 +156,13 @@ def test_process_becomes_ssh(zelk, platform, args, expected_argv, printed):  # n
         assert result.out == LOOKUP + "Found 3 instance(s) for bid 'gpu-run'\n" + READY + printed
         target = expected_argv[0]
         assert ssh.argvs() == [PROBE + [target, "true"], expected_argv]
-        # ssh keeps the environment and the working directory, starts with
-        # SIGPIPE at its default, and gets no descriptor of ours beyond the
-        # standard streams (the platform connection, the signal pipe).
+        # ssh keeps the environment (less the API key) and the working
+        # directory, starts with SIGPIPE at its default, and gets no
+        # descriptor of ours beyond the standard streams (the platform
+        # connection, the signal pipe).
         for call in ssh.calls():
-            assert (call["extra_fds"], call["sigpipe_ignored"], call["cwd"], call["mark"]) == \
-                ([], False, str(zelk.root), "kept"), call
+            assert (call["extra_fds"], call["sigpipe_ignored"], call["cwd"], call["mark"], call["key"]) == \
+                ([], False, str(zelk.root), "kept", None), call
 
 
 def test_single_instance_login_and_show_forms(zelk, platform):  # noqa: F811
@@ -183,9 +185,9 @@ def test_single_instance_login_and_show_forms(zelk, platform):  # noqa: F811
     pytest.param(["--show", "--node", "0", "--", "uptime", "-p"], "[node-0] ssh ubuntu@gpu-run-1.example uptime -p\n",
                  id="command on one node"),
     pytest.param(["--show", "--", "echo", "a b"],
-                 "[node-0] ssh ubuntu@gpu-run-1.example echo a b\n"
+                 "[node-0] ssh ubuntu@gpu-run-1.example echo 'a b'\n"
                  "[node-1] (no SSH destination available)\n"
-                 "[node-2] ssh ubuntu@gpu-run-10.example echo a b\n", id="command on every node"),
+                 "[node-2] ssh ubuntu@gpu-run-10.example echo 'a b'\n", id="command on every node"),
 ])
 def test_show_prints_lines_and_starts_nothing(zelk, platform, args, tail):  # noqa: F811
     now = demo_data.utc_now()
@@ -274,7 +276,8 @@ def test_every_node_runs_at_once_and_prints_in_node_order(zelk, platform):  # no
         "ubuntu@": {"err": "ssh: Could not resolve hostname : Name or service not known\r\n", "code": 255},
     }})
     result = run(zelk, platform, "ssh", "gpu-run", "--", "echo", "a b")
-    assert result.returned and result.status == 0, result
+    # Every node's command failed (1, 3 and ssh's own 255); node 2 never ran.
+    assert result.exception == ("RuntimeError", "Command failed on 3 of 4 node(s)"), result
     header = "Running command on 4 node(s) in parallel: echo a b\n"
     waits = READY * 3   # node 2 has no destination; the empty one is probed
     assert result.out == (LOOKUP + "Found 4 instance(s) for bid 'gpu-run'\n" + waits + header +
@@ -285,8 +288,9 @@ def test_every_node_runs_at_once_and_prints_in_node_order(zelk, platform):  # no
     assert probes == [PROBE + [t, "true"] for t in ("ubuntu@n-1.example", "ubuntu@n-2.example", "ubuntu@")]
     runs = [c for c in calls if "BatchMode=yes" not in c["argv"]]
     assert sorted(c["argv"][0] for c in runs) == ["ubuntu@", "ubuntu@n-1.example", "ubuntu@n-2.example"]
-    # Nodes started at the same time hold none of each other's pipes.
-    assert all(c["extra_fds"] == [] and not c["sigpipe_ignored"] for c in calls), calls
+    # Nodes started at the same time hold none of each other's pipes, and
+    # neither they nor the probes see the API key.
+    assert all(c["extra_fds"] == [] and not c["sigpipe_ignored"] and c["key"] is None for c in calls), calls
     assert all(c["argv"][1:] == ["echo", "a b"] for c in runs)
     # Every probe ends before the first node starts, and every node starts
     # before the slow first one ends.
@@ -294,7 +298,7 @@ def test_every_node_runs_at_once_and_prints_in_node_order(zelk, platform):  # no
     assert max(c["start"] for c in runs) < max(c["end"] for c in runs)
 
 
-def test_no_wait_skips_probes_and_a_node_that_cannot_start_fails_after_earlier_output(zelk, platform):  # noqa: F811
+def test_no_wait_skips_probes_and_a_node_that_cannot_start_fails_the_run_after_all_output(zelk, platform):  # noqa: F811
     now = demo_data.utc_now()
     nodes = [node(now, "inst_a", "n-1"), node(now, "inst_b", "n-2"), node(now, "inst_c", "n-3")]
     # An argument this long cannot be handed to any program.
@@ -302,9 +306,9 @@ def test_no_wait_skips_probes_and_a_node_that_cannot_start_fails_after_earlier_o
     platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
     ssh = Ssh(zelk, {"nodes": {"ubuntu@n-1.example": {"out": "one\n"}, "ubuntu@n-3.example": {"out": "three\n"}}})
     result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", "--", "hostname")
-    assert result.exception == ("RuntimeError", "Argument list too long"), result
-    assert result.out.endswith("Running command on 3 node(s) in parallel: hostname\n[node-0] one\n"), result
-    assert "three" not in result.out
+    assert result.exception == ("RuntimeError", "Command failed on 1 of 3 node(s)"), result
+    assert result.out.endswith("Running command on 3 node(s) in parallel: hostname\n[node-0] one\n[node-2] three\n")
+    assert result.err == "[node-1] Failed to execute ssh: Argument list too long\n"
     assert not any("BatchMode=yes" in argv for argv in ssh.argvs())
 
 
@@ -316,4 +320,32 @@ def test_without_ssh_on_the_path(zelk, platform):  # noqa: F811
     assert result.exception == ("RuntimeError", "Failed to execute ssh: No such file or directory"), result
     assert result.out.endswith("Connecting to ubuntu@n-1.example...\n")
     result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", "--", "true", PATH=str(zelk.bin))
-    assert result.exception == ("RuntimeError", "No such file or directory"), result
+    assert result.exception == ("RuntimeError", "Command failed on 1 of 1 node(s)"), result
+    assert result.err == "[node-0] Failed to execute ssh: No such file or directory\n"
+
+
+# Records when it started and ended, then prints its target.
+SPANS_SSH = """#!/bin/sh
+start=$(date +%s.%N)
+sleep 0.3
+echo "$start $(date +%s.%N)" >> "$(dirname "$0")/spans.log"
+echo "on $1"
+"""
+
+
+def test_at_most_64_nodes_run_at_once(zelk, platform):  # noqa: F811
+    now = demo_data.utc_now()
+    nodes = [node(now, f"inst_{i:02}", f"n-{i:02}") for i in range(65)]
+    platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
+    zelk.add_program("ssh", SPANS_SSH)
+    result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", "--", "true")
+    assert result.returned and result.status == 0, result
+    assert result.out.endswith("".join(f"[node-{i}] on ubuntu@n-{i:02}.example\n" for i in range(65))), result
+    spans = [tuple(map(float, line.split())) for line in (zelk.bin / "spans.log").read_text().splitlines()]
+    assert len(spans) == 65
+    # The spans lie inside the children's lives: more than 64 overlapping
+    # would mean more than 64 children at once; the last one starts only
+    # after an earlier one has ended.
+    for start, _ in spans:
+        assert sum(1 for s, e in spans if s <= start < e) <= 64
+    assert min(e for _, e in spans) <= max(s for s, _ in spans)

@@ -1,13 +1,17 @@
 #include "commands/ssh_launch.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "util/process.hpp"
 #include "util/runtime.hpp"
+#include "util/shell_quote.hpp"
 
 namespace zelk::commands::ssh {
 
@@ -21,6 +25,14 @@ constexpr const char* no_destination_message =
 std::string target_of(std::string_view destination) { return fmt::format("ubuntu@{}", destination); }
 
 std::string join_words(const std::vector<std::string>& words) { return fmt::format("{}", fmt::join(words, " ")); }
+
+// The arguments of ssh after its name, as a line that pastes into a shell
+// as exactly these arguments.
+std::string pasteable(const std::string& target, const std::vector<std::string>& command) {
+    std::vector<std::string> words{target};
+    words.insert(words.end(), command.begin(), command.end());
+    return util::shell_join(words);
+}
 
 // The line must be on screen before this process becomes ssh.
 Result<void> replace_with_ssh(std::vector<std::string> argv) {
@@ -60,9 +72,9 @@ Result<void> exec_ssh_session(const models::InstanceModel& instance, std::size_t
     const bool several = node_count >= 2;
     if (show) {
         if (several) {
-            fmt::print("[node-{}] ssh {}\n", node_index, target);
+            fmt::print("[node-{}] ssh {}\n", node_index, util::shell_quote(target));
         } else {
-            fmt::print("ssh {}\n", target);
+            fmt::print("ssh {}\n", util::shell_quote(target));
         }
         return {};
     }
@@ -80,7 +92,7 @@ Result<void> exec_ssh_command(const models::InstanceModel& instance, std::size_t
     const auto target = target_of(*instance.ssh_destination);
     const auto shown = join_words(command);
     if (show) {
-        fmt::print("[node-{}] ssh {} {}\n", node_index, target, shown);
+        fmt::print("[node-{}] ssh {}\n", node_index, pasteable(target, command));
         return {};
     }
     fmt::print("[node-{}] Running: {}\n", node_index, shown);
@@ -104,23 +116,53 @@ Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string d
                              std::move(ended->stderr_bytes)};
 }
 
-std::optional<std::future<Result<NodeCommandResult>>> spawn_node_command(std::size_t node_index,
-                                                                         const models::InstanceModel& instance,
-                                                                         const std::vector<std::string>& command) {
-    if (!instance.ssh_destination) return std::nullopt;
-    auto task = [node_index, destination = *instance.ssh_destination, words = command]() mutable {
-        return run_node_command(node_index, std::move(destination), std::move(words));
-    };
-    try {
-        if (auto* runtime = util::Runtime::current()) return runtime->spawn(std::move(task));
-        return std::async(std::launch::async, std::move(task));
-    } catch (...) {
-        // No thread for this node: its outcome is a failed task, reported
-        // in node order like any other.
-        std::promise<Result<NodeCommandResult>> failed;
-        failed.set_exception(std::current_exception());
-        return failed.get_future();
+std::vector<NodeJob> node_jobs(const std::vector<models::InstanceModel>& instances) {
+    std::vector<NodeJob> jobs;
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        if (instances[i].ssh_destination) jobs.push_back(NodeJob{i, *instances[i].ssh_destination});
     }
+    return jobs;
+}
+
+std::vector<NodeOutcome> run_bounded(const std::vector<NodeJob>& jobs, std::size_t limit,
+                                     const std::function<Result<NodeCommandResult>(const NodeJob&)>& run_one) {
+    std::vector<NodeOutcome> outcomes;
+    outcomes.reserve(jobs.size());
+    for (const auto& job : jobs) outcomes.push_back(NodeOutcome{job.node_index, fail("not run")});
+
+    // Each worker takes the next job as soon as its previous one ended, so at
+    // most `limit` run at once and the jobs start in order. Every slot of
+    // `outcomes` is written by exactly one worker.
+    std::atomic<std::size_t> next{0};
+    auto work = [&]() {
+        for (std::size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
+            try {
+                outcomes[i].result = run_one(jobs[i]);
+            } catch (...) {
+                outcomes[i].result =
+                    tl::unexpected(CommandError("Task join error", {describe_exception(std::current_exception())}));
+            }
+        }
+    };
+
+    // The calling thread is one of the workers, so the jobs run even when no
+    // further thread can be started; fewer threads only mean less at once.
+    const std::size_t workers = std::min(std::max<std::size_t>(limit, 1), jobs.size());
+    std::vector<std::future<void>> helpers;
+    for (std::size_t w = 1; w < workers; ++w) {
+        try {
+            if (auto* runtime = util::Runtime::current()) {
+                helpers.push_back(runtime->spawn(work));
+            } else {
+                helpers.push_back(std::async(std::launch::async, work));
+            }
+        } catch (...) {
+            break;
+        }
+    }
+    work();
+    for (auto& helper : helpers) helper.wait();
+    return outcomes;
 }
 
 Result<void> run_command_on_all_nodes(const std::vector<models::InstanceModel>& instances,
@@ -130,7 +172,7 @@ Result<void> run_command_on_all_nodes(const std::vector<models::InstanceModel>& 
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const auto& destination = instances[i].ssh_destination;
             if (destination) {
-                fmt::print("[node-{}] ssh ubuntu@{} {}\n", i, *destination, shown);
+                fmt::print("[node-{}] ssh {}\n", i, pasteable(target_of(*destination), command));
             } else {
                 fmt::print("[node-{}] (no SSH destination available)\n", i);
             }
@@ -140,32 +182,33 @@ Result<void> run_command_on_all_nodes(const std::vector<models::InstanceModel>& 
 
     fmt::print("Running command on {} node(s) in parallel: {}\n", instances.size(), shown);
     std::fflush(stdout);
-    std::vector<std::future<Result<NodeCommandResult>>> runs;
-    for (std::size_t i = 0; i < instances.size(); ++i) {
-        auto run = spawn_node_command(i, instances[i], command);
-        if (run) runs.push_back(std::move(*run));
-    }
-    return report_node_outcomes(std::move(runs));
+    const auto outcomes = run_bounded(node_jobs(instances), max_parallel_nodes, [&command](const NodeJob& job) {
+        return run_node_command(job.node_index, job.destination, command);
+    });
+    return report_node_outcomes(outcomes, instances.size());
 }
 
-Result<void> report_node_outcomes(std::vector<std::future<Result<NodeCommandResult>>> runs) {
-    // Every node ends before anything is printed, so lines of different
+Result<void> report_node_outcomes(const std::vector<NodeOutcome>& outcomes, std::size_t node_count) {
+    // Every node has ended before anything is printed, so lines of different
     // nodes never mix.
-    for (auto& run : runs) run.wait();
-
-    for (auto& run : runs) {
-        Result<NodeCommandResult> outcome = fail("");
-        try {
-            outcome = run.get();
-        } catch (...) {
-            return tl::unexpected(CommandError("Task join error", {describe_exception(std::current_exception())}));
+    std::size_t failed = 0;
+    for (const auto& outcome : outcomes) {
+        if (!outcome.result) {
+            // The reason shows where the node's own errors would have.
+            ++failed;
+            fmt::print(stderr, "[node-{}] Failed to execute ssh: {}\n", outcome.node_index,
+                       outcome.result.error().message());
+            std::fflush(stderr);
+            continue;
         }
-        if (!outcome) return tl::unexpected(std::move(outcome.error()));
-        print_node_lines(stdout, outcome->node_index, outcome->stdout_bytes);
+        const auto& result = *outcome.result;
+        if (result.exit_status != 0) ++failed;
+        print_node_lines(stdout, result.node_index, result.stdout_bytes);
         std::fflush(stdout);
-        print_node_lines(stderr, outcome->node_index, outcome->stderr_bytes);
+        print_node_lines(stderr, result.node_index, result.stderr_bytes);
         std::fflush(stderr);
     }
+    if (failed > 0) return fail(fmt::format("Command failed on {} of {} node(s)", failed, node_count));
     return {};
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 // Turning a chosen instance into ssh: a login or a one-node command that
 // replace this process with ssh, and one command run on every node of a bid
-// at once, its output printed node by node when all have ended. Each has a
-// show mode that prints the ssh command line instead.
+// (a bounded number at a time), its output printed node by node when all
+// have ended. Each has a show mode that prints the ssh command line instead.
 //
 // Every line logs in as "ubuntu@{ssh_destination}"; the fixed user in front
 // means a destination can never be read by ssh as one of its options.
 
 #include <cstddef>
-#include <future>
-#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +18,31 @@
 
 namespace zelk::commands::ssh {
 
-// What one node's run gave back. The exit status is kept but does not
-// change what the command reports.
+// What one node's run gave back.
 struct NodeCommandResult {
     std::size_t node_index = 0;
-    int exit_status = 0;
+    int exit_status = 0;  // the shell's form: the code, or 128 + the signal
     std::string stdout_bytes;
     std::string stderr_bytes;
 };
+
+// One node of a run on every node: its index and its destination.
+struct NodeJob {
+    std::size_t node_index = 0;
+    std::string destination;
+};
+
+// How one node's run ended: its result, or why there is none (ssh could not
+// be started, its output or its end could not be collected, or the task
+// itself failed: "Task join error" over the cause).
+struct NodeOutcome {
+    std::size_t node_index = 0;
+    Result<NodeCommandResult> result;
+};
+
+// At most this many ssh children run at once: a large bid would otherwise
+// start one child (and several descriptors) per instance together.
+inline constexpr std::size_t max_parallel_nodes = 64;
 
 // Login. Returns only with a failure, or with success in show mode.
 Result<void> exec_ssh_session(const quorvan::models::InstanceModel& instance, std::size_t node_index,
@@ -39,26 +55,31 @@ Result<void> exec_ssh_command(const quorvan::models::InstanceModel& instance, st
 // "Failed to execute ssh: {}" over the failed replacement.
 CommandError make_ssh_exec_error(CommandError error);
 
-// `command` on every node that has a destination, all at once; output
-// printed in node order once the last node has ended. A node's failing
-// remote command is no failure of this run.
+// `command` on every node that has a destination, at most
+// `max_parallel_nodes` at a time; output printed in node order once the last
+// node has ended. Fails with "Command failed on {n} of {m} node(s)" when any
+// node's ssh could not run or ended with a non-zero status.
 Result<void> run_command_on_all_nodes(const std::vector<quorvan::models::InstanceModel>& instances,
                                       const std::vector<std::string>& command, bool show);
 
-// Waits for every run, then prints each node's output lines in the order
-// given, stdout lines on stdout and then stderr lines on stderr, each as
-// "[node-{index}] {line}". Stops at the first failed run with its error, or
-// with "Task join error" when the task itself failed.
-Result<void> report_node_outcomes(std::vector<std::future<Result<NodeCommandResult>>> runs);
+// The nodes of `instances` that have a destination, in order.
+std::vector<NodeJob> node_jobs(const std::vector<quorvan::models::InstanceModel>& instances);
 
-// Starts the node's run as a task of the current runtime; nothing for an
-// instance without a destination. When no thread can be started the
-// future holds that failure.
-std::optional<std::future<Result<NodeCommandResult>>> spawn_node_command(std::size_t node_index,
-                                                                         const quorvan::models::InstanceModel& instance,
-                                                                         const std::vector<std::string>& command);
+// Runs `run_one` for every job, at most `limit` at once, starting them in
+// job order and the next one as soon as one ends. Gives every outcome in job
+// order once all have ended. An exception out of `run_one` becomes that
+// node's "Task join error".
+std::vector<NodeOutcome> run_bounded(const std::vector<NodeJob>& jobs, std::size_t limit,
+                                     const std::function<Result<NodeCommandResult>(const NodeJob&)>& run_one);
 
-// The body of a node's task: ssh with stdout and stderr captured.
+// Prints each node's output lines in the order given, stdout lines on stdout
+// and then stderr lines on stderr, each as "[node-{index}] {line}"; a node
+// without a result shows why on stderr in the same form. Then fails with
+// "Command failed on {n} of {m} node(s)" when any node has no result or a
+// non-zero status; `node_count` is m.
+Result<void> report_node_outcomes(const std::vector<NodeOutcome>& outcomes, std::size_t node_count);
+
+// The body of a node's run: ssh with stdout and stderr captured.
 Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string destination,
                                            std::vector<std::string> command);
 

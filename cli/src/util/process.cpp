@@ -165,7 +165,8 @@ Result<Child> spawn(const SpawnOptions& options) {
     if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&spawn_attributes.actions, STDERR_FILENO + 1);
     if (rc != 0) return os_failure(rc);
 
-    std::vector<std::string> environment = options.environment ? *options.environment : current_environment();
+    const auto environment =
+        without_variable(options.environment ? *options.environment : current_environment(), api_key_variable);
     auto argv = c_strings(options.argv);
     auto envp = c_strings(environment);
 
@@ -330,15 +331,20 @@ std::vector<std::string> current_environment() {
     return entries;
 }
 
-std::vector<std::string> with_variable(std::vector<std::string> environment, const std::string& name,
-                                       const std::string& value) {
+std::vector<std::string> without_variable(std::vector<std::string> environment, const std::string& name) {
     const std::string prefix = name + "=";
     std::vector<std::string> kept;
     kept.reserve(environment.size() + 1);
     for (auto& entry : environment) {
         if (entry.compare(0, prefix.size(), prefix) != 0) kept.push_back(std::move(entry));
     }
-    kept.push_back(prefix + value);
+    return kept;
+}
+
+std::vector<std::string> with_variable(std::vector<std::string> environment, const std::string& name,
+                                       const std::string& value) {
+    auto kept = without_variable(std::move(environment), name);
+    kept.push_back(name + "=" + value);
     return kept;
 }
 
@@ -364,16 +370,12 @@ CommandError exec_replace(const std::vector<std::string>& argv,
     // connections and the signal pipe must not live on inside it.
     const auto opened = mark_close_on_exec_above_stderr();
 
+    const auto kept = without_variable(environment ? *environment : current_environment(), api_key_variable);
     auto args = c_strings(argv);
-    int error_number = 0;
-    if (environment) {
-        auto envp = c_strings(*environment);
-        ::execvpe(args[0], args.data(), envp.data());
-        error_number = errno;
-    } else {
-        ::execvp(args[0], args.data());
-        error_number = errno;
-    }
+    auto envp = c_strings(kept);
+    // The search path is this process's own, as with execvp.
+    ::execvpe(args[0], args.data(), envp.data());
+    const int error_number = errno;
 
     for (int fd : opened) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) & ~FD_CLOEXEC);
     pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);

@@ -14,6 +14,11 @@
 // Process replacement flushes stdout and stderr first, resets SIGPIPE and the
 // signal mask, and puts them back when the replacement fails.
 //
+// Neither a child nor the replacing program ever gets the platform API key:
+// `QUORVAN_API_KEY` is taken out of whatever environment they are handed.
+// ssh and kubectl have no use for it, and whatever they start in turn (a
+// ProxyCommand, a credential plugin named by a kubeconfig) would inherit it.
+//
 // Failures are `CommandError`s whose message is the operating system's own
 // text for the failing call (strerror), with no context added: callers wrap
 // it where their command wants a context.
@@ -41,7 +46,7 @@ struct SpawnOptions {
     // (not of `environment`) when it has no slash. Must not be empty.
     std::vector<std::string> argv;
     // "NAME=value" entries; none means a snapshot of this process's
-    // environment at the time of the spawn.
+    // environment at the time of the spawn. The API key is dropped either way.
     std::optional<std::vector<std::string>> environment;
     Stdio stdin_mode = Stdio::Inherit;
     Stdio stdout_mode = Stdio::Inherit;
@@ -123,11 +128,17 @@ std::vector<std::string> with_variable(std::vector<std::string> environment, con
                                        const std::string& value);
 
 // Replaces the process with `argv` (argv[0] looked up on the search path),
-// keeping the environment unless one is given. Only returns on failure, with
-// the operating system's text; SIGPIPE and the signal mask are then as they
-// were before the call.
+// keeping the environment unless one is given (the API key is dropped either
+// way). Only returns on failure, with the operating system's text; SIGPIPE
+// and the signal mask are then as they were before the call.
 CommandError exec_replace(const std::vector<std::string>& argv,
                           const std::optional<std::vector<std::string>>& environment = std::nullopt);
+
+// `environment` without any entry of NAME.
+std::vector<std::string> without_variable(std::vector<std::string> environment, const std::string& name);
+
+// The variable that children never see.
+inline constexpr const char* api_key_variable = "QUORVAN_API_KEY";
 
 // The text of an errno value, as the failures above report it.
 std::string os_error_text(int error_number);

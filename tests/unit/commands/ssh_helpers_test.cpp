@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,56 +63,103 @@ TEST(SshNodeOutput, InvalidUtf8BecomesReplacementCharacters) {
     }
 }
 
-std::future<Result<NodeCommandResult>> ended(Result<NodeCommandResult> outcome) {
-    std::promise<Result<NodeCommandResult>> promise;
-    promise.set_value(std::move(outcome));
-    return promise.get_future();
-}
-
-std::future<Result<NodeCommandResult>> crashed(const char* what) {
-    std::promise<Result<NodeCommandResult>> promise;
-    promise.set_exception(std::make_exception_ptr(std::runtime_error(what)));
-    return promise.get_future();
-}
-
-TEST(SshNodeOutput, OutcomesPrintInNodeOrderUntilTheFirstFailure) {
+TEST(SshNodeOutput, EveryNodePrintsInOrderAndFailuresAreCounted) {
+    auto ran = [](std::size_t node, int status, std::string out, std::string err) {
+        return NodeOutcome{node, NodeCommandResult{node, status, std::move(out), std::move(err)}};
+    };
     struct Case {
         const char* name;
-        const char* error;
-        std::vector<std::string> chain;
+        std::string out;
+        std::string err;
+        const char* error;  // none: success
     };
     const Case cases[] = {
-        {"failed run", "Argument list too long", {}},
-        {"failed task", "Task join error", {"worker crashed"}},
-        {"none fails", nullptr, {}},
+        {"all succeed", "[node-0] a\n[node-0] b\n[node-3] late\n", "[node-0] warn\n", nullptr},
+        {"non-zero statuses, a signal and nodes that could not run", "[node-0] a\n[node-2] ok\n",
+         "[node-0] e\n[node-1] Failed to execute ssh: Argument list too long\n"
+         "[node-4] Failed to execute ssh: Task join error\n",
+         "Command failed on 4 of 6 node(s)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::future<Result<NodeCommandResult>>> runs;
-        runs.push_back(ended(NodeCommandResult{0, 1, "a\r\nb", "warn\n"}));
-        const std::string name = c.name;
-        if (name == "failed run") runs.push_back(ended(fail("Argument list too long")));
-        if (name == "failed task") runs.push_back(crashed("worker crashed"));
-        runs.push_back(ended(NodeCommandResult{3, 0, "late\n", "late error\n"}));
-
+        std::vector<NodeOutcome> outcomes;
+        if (c.error == nullptr) {
+            outcomes.push_back(ran(0, 0, "a\r\nb", "warn\n"));
+            outcomes.push_back(ran(3, 0, "late\n", ""));
+        } else {
+            outcomes.push_back(ran(0, 1, "a\n", "e\n"));
+            outcomes.push_back(NodeOutcome{1, fail("Argument list too long")});
+            outcomes.push_back(ran(2, 0, "ok\n", ""));
+            outcomes.push_back(ran(3, 143, "", ""));
+            outcomes.push_back(NodeOutcome{4, tl::unexpected(CommandError("Task join error", {"worker crashed"}))});
+        }
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        auto reported = report_node_outcomes(std::move(runs));
+        auto reported = report_node_outcomes(outcomes, 6);
         const auto out = testing::internal::GetCapturedStdout();
         const auto err = testing::internal::GetCapturedStderr();
+        // Every node's output is printed, whatever failed before it.
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err);
         if (c.error == nullptr) {
-            ASSERT_TRUE(reported) << reported.error().message();
-            EXPECT_EQ(out, "[node-0] a\n[node-0] b\n[node-3] late\n");
-            EXPECT_EQ(err, "[node-0] warn\n[node-3] late error\n");
-            continue;
+            EXPECT_TRUE(reported) << reported.error().message();
+        } else {
+            ASSERT_FALSE(reported);
+            EXPECT_EQ(reported.error().message(), c.error);
         }
-        ASSERT_FALSE(reported);
-        EXPECT_EQ(reported.error().message(), c.error);
-        EXPECT_EQ(reported.error().chain(), c.chain);
-        // What came before the failure is printed, nothing after it.
-        EXPECT_EQ(out, "[node-0] a\n[node-0] b\n");
-        EXPECT_EQ(err, "[node-0] warn\n");
     }
+}
+
+TEST(SshNodeRuns, AtMostTheLimitRunAtOnceAndOutcomesKeepJobOrder) {
+    constexpr std::size_t limit = 4;
+    std::vector<NodeJob> jobs;
+    for (std::size_t i = 0; i < 23; ++i) jobs.push_back(NodeJob{i * 2, "host-" + std::to_string(i)});
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t running = 0;
+    std::size_t most = 0;
+    bool filled = false;
+    std::vector<std::size_t> started;
+    auto run_one = [&](const NodeJob& job) -> Result<NodeCommandResult> {
+        std::unique_lock lock(mutex);
+        started.push_back(job.node_index);
+        most = std::max(most, ++running);
+        if (running == limit) filled = true;
+        changed.notify_all();
+        // The first jobs hold until the limit is reached once (bounded, so a
+        // broken pool cannot hang the test); later ones stay briefly so that
+        // too many at once would show.
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return filled; });
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        lock.lock();
+        --running;
+        if (job.node_index == 6) throw std::runtime_error("worker crashed");
+        if (job.node_index == 8) return fail("Argument list too long");
+        return NodeCommandResult{job.node_index, 0, job.destination, ""};
+    };
+
+    const auto outcomes = run_bounded(jobs, limit, run_one);
+    EXPECT_EQ(most, limit);
+    EXPECT_EQ(started.size(), jobs.size());
+    ASSERT_EQ(outcomes.size(), jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(outcomes[i].node_index, jobs[i].node_index);
+        if (jobs[i].node_index == 6) {
+            ASSERT_FALSE(outcomes[i].result);
+            EXPECT_EQ(outcomes[i].result.error().message(), "Task join error");
+            EXPECT_EQ(outcomes[i].result.error().chain(), std::vector<std::string>{"worker crashed"});
+        } else if (jobs[i].node_index == 8) {
+            ASSERT_FALSE(outcomes[i].result);
+            EXPECT_EQ(outcomes[i].result.error().message(), "Argument list too long");
+        } else {
+            ASSERT_TRUE(outcomes[i].result);
+            EXPECT_EQ(outcomes[i].result->stdout_bytes, jobs[i].destination);
+        }
+    }
+    EXPECT_TRUE(run_bounded({}, limit, run_one).empty());
 }
 
 SshCandidate candidate(std::string name, std::string created_at, bool running,
@@ -194,7 +244,12 @@ TEST(SshLaunch, ShowAndDestinationChecks) {
         ASSERT_FALSE(command);
         EXPECT_EQ(command.error().message(), session.error().message());
     }
-    EXPECT_FALSE(spawn_node_command(0, without, words).has_value());
+    // A node without a destination is passed over: nothing runs for it.
+    models::InstanceModel with;
+    with.ssh_destination = "";
+    const auto jobs = node_jobs({without, with, without});
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].node_index, 1u);
     auto error = make_ssh_exec_error(CommandError("No such file or directory"));
     EXPECT_EQ(error.message(), "Failed to execute ssh: No such file or directory");
     EXPECT_EQ(error.chain(), std::vector<std::string>{"No such file or directory"});

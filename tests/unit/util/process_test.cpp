@@ -138,6 +138,21 @@ TEST(Process, ParallelRunsOnTheRuntimeEachSeeTheEndOfTheirOwnOutput) {
     EXPECT_EQ(failed.error().message(), std::strerror(ENOENT));
 }
 
+TEST(Process, NoChildSeesTheApiKey) {
+    // Given explicitly, and in the snapshot of this process's environment.
+    ::setenv(api_key_variable, "sk-secret", 1);
+    for (bool snapshot : {false, true}) {
+        SCOPED_TRACE(snapshot ? "snapshot" : "given");
+        auto options = shell("env");
+        if (!snapshot) options.environment = std::vector<std::string>{"QUORVAN_API_KEY=sk-secret", "KEEP=x"};
+        auto result = run(options);
+        ASSERT_TRUE(result) << result.error().message();
+        EXPECT_EQ(result->stdout_bytes.find("sk-secret"), std::string::npos);
+        EXPECT_NE(result->stdout_bytes.find(snapshot ? "PATH=" : "KEEP=x\n"), std::string::npos);
+    }
+    ::unsetenv(api_key_variable);
+}
+
 TEST(Process, OnlyTheStandardStreamsReachTheChild) {
     int inherited[2];
     ASSERT_EQ(::pipe(inherited), 0);  // deliberately without close-on-exec

@@ -7,6 +7,7 @@
 #include "commands/kubernetes/k8s_ssh_identity.hpp"
 #include "commands/kubernetes/shared/cluster_helpers.hpp"
 #include "util/process.hpp"
+#include "util/shell_quote.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -40,7 +41,7 @@ Result<void> run_k8s_ssh(cli::k8s::Ssh args) {
     auto arguments = build_k8s_ssh_arguments(*identity, destination, args.command);
 
     if (args.show) {
-        fmt::print("ssh {}\n", fmt::join(arguments, " "));
+        fmt::print("ssh {}\n", util::shell_join(arguments));
         return {};
     }
     if (!args.command.empty()) {

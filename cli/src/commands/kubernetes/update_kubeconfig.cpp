@@ -16,6 +16,7 @@
 #include "output/sort_orders.hpp"
 #include "support/expected.hpp"
 #include "term/prompts.hpp"
+#include "util/shell_quote.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -114,7 +115,7 @@ Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args) {
     }
 
     fmt::print("\nTo use this context:\n");
-    fmt::print("  kubectl config use-context {}\n", context);
+    fmt::print("  kubectl config use-context {}\n", util::shell_quote(context));
     return {};
 }
 

@@ -1,0 +1,128 @@
+"""Wall time of a command run on every node of a bid (`zelk ssh BID -- CMD`)
+against the stand-in platform, with a stand-in `ssh` that sleeps one second
+and records when it started and ended.
+
+    /usr/bin/python3 bench/ssh_fan_out.py [--module-dir build/commands-release/python]
+        [--nodes 64 200] [--iterations 3]
+
+With at most 64 ssh children at once, 64 nodes take one round of the
+stand-in (about one second) and 200 nodes take ceil(200 / 64) = 4 rounds
+(about four seconds). `per round` is the median over that number of rounds;
+`most at once` is the largest number of stand-ins whose recorded
+start-to-end spans overlap.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import math
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+import demo_data  # noqa: E402
+from command_round_trips import PYTHON, start_platform  # noqa: E402
+
+STAND_IN_SSH = """#!/bin/sh
+log="$(dirname "$0")/spans.log"
+start=$(date +%s.%N)
+sleep 1
+echo "$start $(date +%s.%N)" >> "$log"
+echo "done on $1"
+"""
+
+# Runs the command `iterations` times in this process and prints the wall
+# times in seconds as a JSON list; the nodes' output goes to /dev/null.
+TIMER = r"""
+import json, os, sys, time
+import _zelk
+argv, iterations = json.loads(sys.argv[1]), int(sys.argv[2])
+null = os.open(os.devnull, os.O_WRONLY)
+saved = os.dup(1)
+times = []
+for _ in range(iterations):
+    os.dup2(null, 1)
+    start = time.perf_counter()
+    status = _zelk.run(argv)
+    elapsed = time.perf_counter() - start
+    os.dup2(saved, 1)
+    assert status == 0, status
+    times.append(elapsed)
+print(json.dumps(times))
+"""
+
+
+def bid_scenario(nodes: int) -> dict:
+    now = demo_data.utc_now()
+    instances = []
+    for i in range(nodes):
+        record = demo_data.instance(now, f"inst_{i}", f"node-{i}", "proj_training", "STATUS_RUNNING", bid_fid="bid_f1",
+                                    hours=1)
+        record["ssh_destination"] = f"node-{i}.example"
+        instances.append(record)
+    bid = demo_data.bid(now, "bid_f1", "fan-out", "proj_training", "Allocated", "it_h100x8", "us-central1-a",
+                        [i["fid"] for i in instances], nodes, hours=2)
+    ok = demo_data.ok
+    return {"routes": [
+        {"method": "GET", "path": "/v2/spot/bids", "query": urllib.parse.urlencode({"name": "fan-out"}),
+         "responses": [ok({"data": [bid], "next_cursor": None})]},
+        {"method": "GET", "path": "/v2/instances", "responses": [ok({"data": instances, "next_cursor": None})]},
+    ]}
+
+
+def most_at_once(spans: list[tuple[float, float]]) -> int:
+    events = sorted([(start, 1) for start, _ in spans] + [(end, -1) for _, end in spans])
+    running = most = 0
+    for _, step in events:
+        running += step
+        most = max(most, running)
+    return most
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--module-dir", default=os.path.join(ROOT, "build", "commands-release", "python"))
+    parser.add_argument("--nodes", type=int, nargs="+", default=[64, 200])
+    parser.add_argument("--iterations", type=int, default=3)
+    args = parser.parse_args()
+    module_dir = os.path.abspath(args.module_dir)
+
+    print(f"{'nodes':>5} {'rounds':>6} {'median':>8} {'min':>8} {'max':>8} {'per round':>9} {'most at once':>12}")
+    for nodes in args.nodes:
+        with tempfile.TemporaryDirectory() as workdir:
+            bin_dir = os.path.join(workdir, "bin")
+            os.mkdir(bin_dir)
+            ssh = os.path.join(bin_dir, "ssh")
+            with open(ssh, "w") as f:
+                f.write(STAND_IN_SSH)
+            os.chmod(ssh, 0o755)
+            server, url = start_platform(bid_scenario(nodes), workdir)
+            try:
+                env = {k: v for k, v in os.environ.items() if not k.upper().endswith("_PROXY")}
+                env.update(PYTHONPATH=module_dir, QUORVAN_API_KEY="bench-key", QUORVAN_API_URL=url,
+                           PATH=bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin"))
+                argv = ["zelk", "ssh", "fan-out", "--no-wait", "--", "true"]
+                out = subprocess.run([PYTHON, "-c", TIMER, json.dumps(argv), str(args.iterations)], env=env,
+                                     check=True, capture_output=True, text=True).stdout
+                times = json.loads(out)
+            finally:
+                server.terminate()
+                server.wait()
+            with open(os.path.join(bin_dir, "spans.log")) as f:
+                spans = [tuple(map(float, line.split())) for line in f if line.strip()]
+        rounds = math.ceil(nodes / 64)
+        median = statistics.median(times)
+        print(f"{nodes:>5} {rounds:>6} {median:>7.2f}s {min(times):>7.2f}s {max(times):>7.2f}s "
+              f"{median / rounds:>8.2f}s {most_at_once(spans):>12}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,89 @@
+"""Command lines printed to be pasted (`--show` of `ssh`, `instance ssh` and
+`k8s ssh`) read back by /bin/sh as exactly the arguments zelk would hand to
+ssh, however hostile the destination from the platform or the words typed."""
+
+from __future__ import annotations
+
+import os
+import subprocess
+
+import pytest
+
+import demo_data
+from conftest_platform import platform  # noqa: F401
+from test_k8s_info import scenario as cluster_scenario
+from test_k8s_ssh import ssh_account
+from test_ssh import KEY, gpu_bid, node, scenario
+
+HOSTILE_HOST = "h;touch pwned-host $(id) `id`"
+# Control characters are left out: how they show is the terminal's concern.
+HOSTILE_WORDS = ["echo", "it's", "$HOME", "a b", "~/x", "*", "", "a|b>c", "; touch pwned-word", "plain-word"]
+
+
+def read_back(arguments: str) -> list[str]:
+    """The words /bin/sh makes of `arguments`, one per NUL."""
+    done = subprocess.run(["/bin/sh", "-c", "printf '%s\\0' " + arguments], capture_output=True, timeout=10)
+    assert done.returncode == 0, done
+    return done.stdout.decode().split("\0")[:-1]
+
+
+def shown_lines(out: str, prefix: str) -> list[str]:
+    """The arguments after `prefix` of each printed line that starts with it."""
+    return [line[len(prefix):] for line in out.split("\n") if line.startswith(prefix)]
+
+
+@pytest.mark.parametrize("args,prefixes", [
+    pytest.param([], ["ssh "], id="login on the only node"),
+    pytest.param(["--node", "0", "--", *HOSTILE_WORDS], ["[node-0] ssh "], id="command on one node"),
+    pytest.param(["--", *HOSTILE_WORDS], ["[node-0] ssh "], id="command on every node"),
+])
+def test_ssh_show_lines_read_back_word_for_word(zelk, platform, args, prefixes):  # noqa: F811
+    now = demo_data.utc_now()
+    only = [node(now, "inst_a", "solo", destination=HOSTILE_HOST)]
+    platform.set_scenario(scenario([gpu_bid(now, instances=only)], [only]))
+    for command in (["ssh"], ["instance", "ssh"]):
+        result = zelk.run(*command, "gpu-run", "--show", *args,
+                          env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+        assert result.returned and result.status == 0, result
+        words = args[args.index("--") + 1:] if "--" in args else []
+        (line,) = shown_lines(result.out, prefixes[0])
+        assert read_back(line) == ["ubuntu@" + HOSTILE_HOST, *words]
+        assert not list(zelk.root.glob("pwned*"))
+
+
+def test_plain_show_lines_print_unchanged(zelk, platform):  # noqa: F811
+    now = demo_data.utc_now()
+    only = [node(now, "inst_a", "solo", destination="10.0.0.7")]
+    platform.set_scenario(scenario([gpu_bid(now, instances=only)], [only]))
+    result = zelk.run("ssh", "gpu-run", "--show", "--", "nvidia-smi", "-L", "--format=csv",
+                      env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    assert result.out.endswith("\n[node-0] ssh ubuntu@10.0.0.7 nvidia-smi -L --format=csv\n"), result
+
+
+def test_k8s_ssh_show_line_reads_back_word_for_word(zelk, platform):  # noqa: F811
+    data = ssh_account()
+    data["clusters"]["proj_research"][0].update(kube_host=HOSTILE_HOST)
+    platform.set_scenario(cluster_scenario(data))
+    identity = "~/keys/it's $X"
+    result = zelk.run("k8s", "ssh", "--show", "-i", identity, "research-k8s", *HOSTILE_WORDS,
+                      env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    assert result.exception is None, result
+    (line,) = shown_lines(result.out, "ssh ")
+    assert read_back(line) == ["-i", identity, "ubuntu@" + HOSTILE_HOST, *HOSTILE_WORDS]
+
+
+def test_use_context_hint_reads_back_word_for_word(zelk, platform):  # noqa: F811
+    from test_update_kubeconfig import REAL_KUBECTL, Setup, account
+    from test_update_kubeconfig import scenario as kube_scenario
+    if not os.access(REAL_KUBECTL, os.X_OK):
+        pytest.skip("kubectl is not installed")
+    data = account()
+    name = "it's $(touch pwned) k8s"
+    data["clusters"]["proj_research"][0]["name"] = name
+    platform.set_scenario(kube_scenario(data))
+    s = Setup(zelk, platform)
+    result = s.run("clust_r1", "--skip-validation", "--no-backup")
+    assert result.exception is None, result
+    (line,) = shown_lines(result.out, "  kubectl config use-context ")
+    assert read_back(line) == ["quorvan:" + name]
+    assert not list(zelk.root.glob("pwned*"))

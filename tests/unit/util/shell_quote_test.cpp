@@ -1,0 +1,77 @@
+#include "util/shell_quote.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "util/process.hpp"
+
+namespace zelk::util {
+namespace {
+
+// Every word a shell must not read differently, and plain ones that must
+// print unchanged.
+const std::vector<std::string> hostile_words = {
+    "",          "two words",
+    "it's",      "'",
+    "''",        "$(touch /tmp/zelk-pwned)",
+    "`id`",      "$HOME",
+    "${X:-y}",   "a;b",
+    "a&&b",      "a|b",
+    "a>b",       "<in",
+    "*",         "?",
+    "[ab]",      "{a,b}",
+    "~",         "~/.kube/config",
+    "a=~/x",     "#comment",
+    "!1",        "back\\slash",
+    "tab\there", "new\nline",
+    "\"dq\"",    "caf\xC3\xA9",
+    "-",         "--opt=value",
+};
+
+TEST(ShellQuote, PlainWordsPrintUnchanged) {
+    for (const char* word : {"ubuntu@10.0.0.1", "ubuntu@gpu-run-1.example", "nvidia-smi", "-L", "--node=1",
+                             "/home/u/.ssh/id_ed25519", "a,b:c%d+e_f", "KEY=value", "0"}) {
+        EXPECT_EQ(shell_quote(word), word);
+    }
+}
+
+TEST(ShellQuote, QuotedFormsAreSingleQuotes) {
+    EXPECT_EQ(shell_quote(""), "''");
+    EXPECT_EQ(shell_quote("two words"), "'two words'");
+    EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
+    EXPECT_EQ(shell_join({"ssh", "ubuntu@h", "echo", "$HOME"}), "ssh ubuntu@h echo '$HOME'");
+    EXPECT_EQ(shell_join({}), "");
+}
+
+TEST(ShellQuote, ShellReadsEveryWordBackUnchanged) {
+    std::vector<std::string> words = hostile_words;
+    // A word mixing all of them at once.
+    std::string all;
+    for (const auto& word : hostile_words) all += word;
+    words.push_back(all);
+
+    SpawnOptions options;
+    options.argv = {"/bin/sh", "-c", "printf '%s\\0' " + shell_join(words)};
+    options.stdout_mode = Stdio::Capture;
+    options.stderr_mode = Stdio::Capture;
+    auto result = run(options);
+    ASSERT_TRUE(result) << result.error().message();
+    ASSERT_TRUE(result->status.success()) << result->stderr_bytes;
+
+    std::vector<std::string> read_back;
+    std::string current;
+    for (char c : result->stdout_bytes) {
+        if (c == '\0') {
+            read_back.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    EXPECT_EQ(read_back, words);
+}
+
+}  // namespace
+}  // namespace zelk::util
