@@ -44,6 +44,8 @@ std::optional<double> parse_price_number(std::string_view text) {
 }
 
 bool max_price_below_spot(double max_price, std::string_view last_instance_price) {
+    // The platform writes its prices with a currency sign ("$6.00").
+    if (last_instance_price.starts_with('$')) last_instance_price.remove_prefix(1);
     const auto spot = parse_price_number(last_instance_price);
     return spot && *spot > max_price;
 }

@@ -68,7 +68,9 @@ void print_bid_block(const models::BidModel& bid, const std::vector<api::Project
     text += fmt::format("Status:         {}\n", output::colorize_bid_status(bid.status));
     text += fmt::format("Instance Type:  {}\n", bid.instance_type);
     text += fmt::format("Region:         {}\n", bid.region ? *bid.region : std::string("any"));
-    text += fmt::format("Max Price:      ${}/hr\n", bid.limit_price);
+    // The platform keeps the price as sent, sign included ("$12.00").
+    const char* sign = bid.limit_price.starts_with('$') ? "" : "$";
+    text += fmt::format("Max Price:      {}{}/hr\n", sign, bid.limit_price);
     text += fmt::format("Instances:      {}/{}\n", bid.instances.size(), bid.instance_quantity);
     text += fmt::format("Created:        {} ({})\n", bid.created_at, output::format_age(bid.created_at));
     text += fmt::format("Created By:     {}\n", bid.created_by);
