@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "term/outside_text.hpp"
 #include "util/process.hpp"
 #include "util/runtime.hpp"
 
@@ -57,19 +58,20 @@ Result<void> exec_ssh_session(const models::InstanceModel& instance, std::size_t
                               bool show) {
     if (!instance.ssh_destination) return fail(no_destination_message);
     const auto target = target_of(*instance.ssh_destination);
+    const auto shown_target = term::visible(target);
     const bool several = node_count >= 2;
     if (show) {
         if (several) {
-            fmt::print("[node-{}] ssh {}\n", node_index, target);
+            fmt::print("[node-{}] ssh {}\n", node_index, shown_target);
         } else {
-            fmt::print("ssh {}\n", target);
+            fmt::print("ssh {}\n", shown_target);
         }
         return {};
     }
     if (several) {
-        fmt::print("Connecting to {} (node {}/{})...\n", target, node_index, node_count);
+        fmt::print("Connecting to {} (node {}/{})...\n", shown_target, node_index, node_count);
     } else {
-        fmt::print("Connecting to {}...\n", target);
+        fmt::print("Connecting to {}...\n", shown_target);
     }
     return replace_with_ssh({"ssh", target});
 }
@@ -80,7 +82,7 @@ Result<void> exec_ssh_command(const models::InstanceModel& instance, std::size_t
     const auto target = target_of(*instance.ssh_destination);
     const auto shown = join_words(command);
     if (show) {
-        fmt::print("[node-{}] ssh {} {}\n", node_index, target, shown);
+        fmt::print("[node-{}] ssh {} {}\n", node_index, term::visible(target), shown);
         return {};
     }
     fmt::print("[node-{}] Running: {}\n", node_index, shown);
@@ -130,7 +132,7 @@ Result<void> run_command_on_all_nodes(const std::vector<models::InstanceModel>& 
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const auto& destination = instances[i].ssh_destination;
             if (destination) {
-                fmt::print("[node-{}] ssh ubuntu@{} {}\n", i, *destination, shown);
+                fmt::print("[node-{}] ssh ubuntu@{} {}\n", i, term::visible(*destination), shown);
             } else {
                 fmt::print("[node-{}] (no SSH destination available)\n", i);
             }

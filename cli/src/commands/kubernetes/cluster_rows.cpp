@@ -2,6 +2,7 @@
 
 #include "output/age.hpp"
 #include "output/status_colours.hpp"
+#include "term/outside_text.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -51,9 +52,9 @@ std::vector<std::string> ClusterRow::cells() const { return {name, project, regi
 ClusterRow build_cluster_row(const models::KubernetesClusterModel& cluster, const ActiveInstances& active,
                              const ProjectNames& projects) {
     ClusterRow row;
-    row.name = cluster.name;
-    row.project = project_name(projects, cluster.project);
-    row.region = cluster.region;
+    row.name = term::visible(cluster.name);
+    row.project = term::visible(project_name(projects, cluster.project));
+    row.region = term::visible(cluster.region);
     row.status = output::colorize_cluster_status(cluster.status);
     row.active = std::to_string(count_active_instances(cluster, active));
     row.age = output::format_age(cluster.created_at);

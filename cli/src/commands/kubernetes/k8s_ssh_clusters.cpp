@@ -8,6 +8,7 @@
 #include "api/pickers.hpp"
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
+#include "term/outside_text.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -61,10 +62,10 @@ std::vector<std::string> format_cluster_ssh_items(const ClusterList& clusters, c
     items.reserve(clusters.size());
     for (const auto& cluster : clusters) {
         const auto project = projects.find(cluster.project);
-        items.push_back(fmt::format("{} | {} | {} | {} | {}", cluster.name,
-                                    project != projects.end() ? std::string_view(project->second) : "?", cluster.region,
-                                    models::variant_name(cluster.status),
-                                    cluster.kube_host ? std::string_view(*cluster.kube_host) : "-"));
+        items.push_back(fmt::format("{} | {} | {} | {} | {}", term::visible(cluster.name),
+                                    term::visible(project != projects.end() ? std::string_view(project->second) : "?"),
+                                    term::visible(cluster.region), models::variant_name(cluster.status),
+                                    term::visible(cluster.kube_host ? std::string_view(*cluster.kube_host) : "-")));
     }
     return items;
 }
