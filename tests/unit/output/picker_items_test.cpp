@@ -46,6 +46,25 @@ TEST(PickerItems, ClusterItems) {
               (std::vector<std::string>{"dev | zone-a | Pending | -", "dev | zone-a | Available | host-a"}));
 }
 
+TEST(PickerItems, OutsideTextsShowTheirControlsAsEscapes) {
+    const std::string hostile = "a\x1b]0;t\x07\rb\x7f";
+    const std::string shown = R"(a\x1b]0;t\x07\x0db\x7f)";
+    auto bid = fixtures::bid(hostile, BidStatus::Open);
+    bid.project = hostile;
+    bid.region = hostile;
+    bid.instance_type = hostile;
+    EXPECT_EQ(format_bid_items({bid}).front(),
+              shown + " (project: " + shown + ", region: " + shown + ", status: Open)");
+    EXPECT_EQ(format_bid_detail_items({bid}).front(), shown + " | " + shown + " | " + shown + " | Open | 0/1");
+
+    auto cluster = fixtures::cluster(hostile, KubernetesClusterStatus::Available);
+    cluster.fid = hostile;
+    cluster.region = hostile;
+    cluster.kube_host = hostile;
+    EXPECT_EQ(format_cluster_items({cluster}).front(), shown + " (" + shown + ", " + shown + ")");
+    EXPECT_EQ(format_cluster_status_items({cluster}).front(), shown + " | " + shown + " | Available | " + shown);
+}
+
 TEST(PickerItems, EmptyListsGiveNoItems) {
     EXPECT_TRUE(format_bid_items({}).empty());
     EXPECT_TRUE(format_bid_detail_items({}).empty());
