@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -44,11 +45,13 @@ constexpr std::string_view reset_attributes = "\x1b[0m";
 constexpr std::chrono::milliseconds write_patience{100};
 
 // Writes as much of `bytes` as `fd` takes before `deadline`, without ever
-// blocking past it: a pipe is written with RWF_NOWAIT, so a reader that
-// drains only part of it cannot catch the write in the kernel; descriptors
-// that do not know that flag (terminals, files) get a plain write once poll
-// says they take more.
+// blocking past it. A pipe is written with RWF_NOWAIT, so a reader that
+// drains only part of it cannot catch the write in the kernel; terminals and
+// files get a plain write once poll says they take more (a file never waits
+// for a reader, and a file system may refuse RWF_NOWAIT only to say "later").
 void write_within(int fd, std::string_view bytes, std::chrono::steady_clock::time_point deadline) {
+    struct stat info {};
+    const bool pipe = fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
     while (!bytes.empty()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -56,9 +59,13 @@ void write_within(int fd, std::string_view bytes, std::chrono::steady_clock::tim
         const int ready = poll(&pfd, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0 || (pfd.revents & POLLOUT) == 0) return;
-        iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
-        ssize_t n = pwritev2(fd, &piece, 1, -1, RWF_NOWAIT);
-        if (n < 0 && (errno == EOPNOTSUPP || errno == EINVAL)) n = write(fd, bytes.data(), bytes.size());
+        ssize_t n = -1;
+        if (pipe) {
+            iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
+            n = pwritev2(fd, &piece, 1, -1, RWF_NOWAIT);
+        }
+        // Kernels without RWF_NOWAIT for pipes: poll has just said there is room.
+        if (!pipe || (n < 0 && (errno == EOPNOTSUPP || errno == EINVAL))) n = write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return;
@@ -67,12 +74,17 @@ void write_within(int fd, std::string_view bytes, std::chrono::steady_clock::tim
     }
 }
 
-// The output still held in stdout's buffer, when no other thread is inside
-// stdio with it: that thread may be blocked in write(2) on a full pipe, and
-// waiting for its lock would hold the end for as long as nobody reads. The
-// lock taken here is never given back; the process ends right after.
-std::string_view pending_stdout() {
-    if (ftrylockfile(stdout) != 0) return {};
+// The output still held in stdout's buffer, once no other thread is inside
+// stdio with it. That thread may be blocked in write(2) on a full pipe, and
+// waiting for its lock would hold the end for as long as nobody reads: the
+// lock is only tried, until the deadline, and the buffer left behind when it
+// stays taken. The lock taken here is never given back; the process ends
+// right after.
+std::string_view pending_stdout(std::chrono::steady_clock::time_point deadline) {
+    while (ftrylockfile(stdout) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const char* begin = stdout->_IO_write_base;
     const char* end = stdout->_IO_write_ptr;
     if (begin == nullptr || end <= begin) return {};
@@ -133,7 +145,7 @@ void end_process_for_signal(int signal_number) {
         show_cursor_on_prompt_terminal(deadline);
     }
     // Standard error is unbuffered: nothing of it waits in stdio.
-    std::string restore(pending_stdout());
+    std::string restore(pending_stdout(deadline));
     restore += show_cursor;
     restore += reset_attributes;
     write_within(STDOUT_FILENO, restore, deadline);
