@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dispatch.hpp"
+#include "term/outside_text.hpp"
 #include "util/run_boundary.hpp"
 
 namespace {
@@ -153,11 +154,13 @@ PyObject* run_from_python(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     switch (outcome.kind) {
         case zelk::util::RunOutcome::Kind::Status:
             return PyLong_FromLong(outcome.status);
+        // The message is printed by the caller and may carry what a server
+        // or a remote program said: controls are shown, line breaks stay.
         case zelk::util::RunOutcome::Kind::Failure:
-            raise_with_text(PyExc_RuntimeError, outcome.text);
+            raise_with_text(PyExc_RuntimeError, zelk::term::visible_lines(outcome.text));
             return nullptr;
         case zelk::util::RunOutcome::Kind::Panic:
-            if (PyObject* type = panic_exception_type()) raise_with_text(type, outcome.text);
+            if (PyObject* type = panic_exception_type()) raise_with_text(type, zelk::term::visible_lines(outcome.text));
             return nullptr;
     }
     return nullptr;

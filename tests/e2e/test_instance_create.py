@@ -148,14 +148,14 @@ Dry run - would create bid:
   Project:        training (proj_training)
   Instance Type:  a100-80gb.sxm.4x (it_a100x4)
   Region:         eu-west1-b
-  Max Price:      $7.00/hr
+  Max Price:      ${max}/hr
   Num Instances:  1
   K8s Cluster:    clust_t1
 
 Spot Market:
   Capacity:   3 instances
   Spot Price: $6.20/hr
-
+{warning}
 Configuration valid. No bid created (dry run).
 """
 
@@ -176,9 +176,13 @@ DRY_RUNS = [
     DryRun("no warning at the spot price", ["-i", "8xH100", "-r", "us-central1-a", "-m", "$1.5", "-N", "2"],
            ADA_MATCHED + H100_SUMMARY.format(max="1.50", warning="")),
     # Two types answer to the text; only one is offered in the region. The
-    # dollar sign of the spot price keeps it from parsing: no warning.
+    # spot price comes with the platform's dollar sign and is read past it.
     DryRun("region decides, cluster FID shown", ["-i", "a100-80gb.sxm.4x", "-r", "eu-west1-b", "-m", "7", "--k8s",
-                                                 "train-k8s"], A100_K8S_SUMMARY),
+                                                 "train-k8s"], A100_K8S_SUMMARY.format(max="7.00", warning="")),
+    DryRun("warning below a dollar spot price", ["-i", "a100-80gb.sxm.4x", "-r", "eu-west1-b", "-m", "6.19", "--k8s",
+                                                 "train-k8s"],
+           A100_K8S_SUMMARY.format(
+               max="6.19", warning="\n\x1b[33mWarning: Max price $6.19/hr is below spot price $6.20/hr\x1b[0m\n")),
 ]
 
 

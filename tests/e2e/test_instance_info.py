@@ -49,7 +49,7 @@ Project:        proj_training
 Status:         {G}Allocated{E}
 Instance Type:  it_h100x8
 Region:         us-central1-a
-Max Price:      $$12.00/hr
+Max Price:      $12.00/hr
 Instances:      3/2
 Created:        {created} (2d 5h ago)
 Created By:     user_ada
@@ -103,7 +103,7 @@ Project:        proj_training
 Status:         {R}Terminated{E}
 Instance Type:  it_h100x8
 Region:         any
-Max Price:      $$12.00/hr
+Max Price:      $12.00/hr
 Instances:      1/8
 Created:        last tuesday (unknown age)
 Created By:     user_ada
@@ -132,6 +132,7 @@ CASES = [
     Case("json", ["llama-finetune", "--json"], llama_json),
     Case("ended bid", ["old-run"], lambda d: ENDED_BLOCK, prepare=ended),
     Case("ended bid json", ["--json", "old-run"], lambda d: ENDED_JSON, prepare=ended),
+    # A price without its sign gets one; one that has it keeps just that one.
     Case("no instances listed", ["notebook"], lambda d: f"""\
 Looking for bid 'notebook'...
 
@@ -142,12 +143,12 @@ Project:        proj_sandbox
 Status:         {M}Paused{E}
 Instance Type:  it_l40x1
 Region:         any
-Max Price:      $$12.00/hr
+Max Price:      $12.00/hr
 Instances:      0/1
 Created:        {bid_of(d, "bid_z1")["created_at"]} (5d 1h ago)
 Created By:     user_gone
 
-"""),
+""", prepare=lambda d: bid_of(d, "bid_z1").update(limit_price="12.00")),
 ]
 
 

@@ -58,6 +58,22 @@ Operation<models::BidModel> get_bid(const ApiConfiguration& config, std::string 
     co_return std::move(*r);
 }
 
+Operation<std::optional<models::BidModel>> find_bid_by_fid(const ApiConfiguration& config, std::string bid_fid) {
+    // A FID is one path segment: an empty text or a dot segment would name
+    // another resource once the path is normalised.
+    if (bid_fid.empty() || bid_fid == "." || bid_fid == "..") co_return std::nullopt;
+    const Instant start = start_instant();
+    auto request = apis::get_bid_v2_spot_bids_bid_fid_get(config, bid_fid);
+    auto r = co_await request;
+    record_timing(start, [&] { return "GET /v2/spot/bids/" + bid_fid; });
+    if (!r) {
+        const auto* response = r.error().response();
+        if (response != nullptr && response->status == 404) co_return std::nullopt;
+        co_return tl::unexpected(map_client_error(std::move(r.error())));
+    }
+    co_return std::optional<models::BidModel>(std::move(*r));
+}
+
 Operation<models::BidModel> create_bid(const ApiConfiguration& config, models::CreateBidRequest request) {
     const Instant start = start_instant();
     auto post = apis::create_bid_v2_spot_bids_post(config, request);

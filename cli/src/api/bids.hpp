@@ -25,6 +25,11 @@ Operation<std::vector<quorvan::models::BidModel>> find_bids_by_name(const ApiCon
 
 Operation<quorvan::models::BidModel> get_bid(const ApiConfiguration& config, std::string bid_fid);
 
+// The bid with this FID; nothing when the platform knows none (404) or the
+// text cannot be a FID (empty, "." or ".."), in which case nothing is sent.
+Operation<std::optional<quorvan::models::BidModel>> find_bid_by_fid(const ApiConfiguration& config,
+                                                                    std::string bid_fid);
+
 Operation<quorvan::models::BidModel> create_bid(const ApiConfiguration& config,
                                                 quorvan::models::CreateBidRequest request);
 

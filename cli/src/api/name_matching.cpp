@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "output/utf8_scalars.hpp"
+#include "term/outside_text.hpp"
 
 namespace zelk::api {
 
@@ -67,7 +68,9 @@ std::vector<quorvan::models::KubernetesClusterModel> retain_clusters_named(
 std::vector<std::string> format_project_items(const std::vector<quorvan::models::ProjectModel>& projects) {
     std::vector<std::string> items;
     items.reserve(projects.size());
-    for (const auto& project : projects) items.push_back(fmt::format("{} ({})", project.name, project.fid));
+    for (const auto& project : projects) {
+        items.push_back(fmt::format("{} ({})", term::visible(project.name), term::visible(project.fid)));
+    }
     return items;
 }
 

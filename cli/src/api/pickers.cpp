@@ -10,6 +10,7 @@
 #include "api/name_matching.hpp"
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
+#include "term/outside_text.hpp"
 #include "term/prompts.hpp"
 
 namespace zelk::api {
@@ -59,18 +60,19 @@ Operation<BidWithInstances> select_bid_with_instances(const ApiConfiguration& co
     }
     models::BidModel bid = std::move((*bids)[chosen]);
     std::string project = bid.project;
-    fmt::print("Found bid '{}' (FID: {}) in project '{}'\n", bid.name, bid.fid, bid.project);
+    fmt::print("Found bid '{}' (FID: {}) in project '{}'\n", term::visible(bid.name), term::visible(bid.fid),
+               term::visible(bid.project));
     fmt::print("Fetching instances for this bid...\n");
 
     auto listing = list_bid_instances(config, project, bid.fid);
     auto instances = co_await listing;
     if (!instances) co_return tl::unexpected(std::move(instances.error()));
     if (instances->empty()) {
-        co_return fail(
-            fmt::format("No instances found for bid '{}'. The bid may not have any instances yet.", bid.name));
+        co_return fail(fmt::format("No instances found for bid '{}'. The bid may not have any instances yet.",
+                                   term::visible(bid.name)));
     }
     output::name_natural_order(*instances);
-    fmt::print("Found {} instance(s) for bid '{}'\n", instances->size(), bid.name);
+    fmt::print("Found {} instance(s) for bid '{}'\n", instances->size(), term::visible(bid.name));
     co_return BidWithInstances{std::move(*instances), std::move(bid), std::move(project)};
 }
 

@@ -11,6 +11,7 @@
 #include <unicode/uchar.h>
 
 #include "output/utf8_scalars.hpp"
+#include "term/outside_text.hpp"
 #include "term/prompts.hpp"
 
 namespace zelk::api {
@@ -129,7 +130,8 @@ std::vector<std::string> format_ssh_key_items(const SshKeyRefs& keys) {
     items.reserve(keys.size());
     for (const auto* key : keys) {
         const auto words = split_words(key->public_key);
-        items.push_back(fmt::format("{} ({})", key->name, words.empty() ? std::string_view("unknown") : words[0]));
+        items.push_back(fmt::format("{} ({})", term::visible(key->name),
+                                    term::visible(words.empty() ? std::string_view("unknown") : words[0])));
     }
     return items;
 }

@@ -7,6 +7,7 @@
 
 #include "api/bids.hpp"
 #include "api/listings.hpp"
+#include "term/outside_text.hpp"
 #include "term/spinner.hpp"
 
 namespace zelk::api {
@@ -77,7 +78,7 @@ Result<InstanceWaitOutcome> wait_for_instances_running(const ApiConfiguration& c
         const bool enough = wanted <= 0 || static_cast<std::uint64_t>(wanted) <= ready;
         if (bid->status == models::BidStatus::Allocated && enough) {
             fmt::print("\n\nAll {} instance(s) are now running!\n", ready);
-            fmt::print("Use 'zelk ssh {}' to connect.\n", bid_name);
+            fmt::print("Use 'zelk ssh {}' to connect.\n", term::visible(bid_name));
             std::fflush(stdout);
             return InstanceWaitOutcome::Running;
         }

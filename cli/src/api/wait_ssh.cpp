@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "term/outside_text.hpp"
 #include "term/spinner.hpp"
 #include "util/process.hpp"
 
@@ -56,7 +57,8 @@ Result<void> wait_for_ssh_ready(const std::string& destination, const WaitClock&
             return {};
         }
         const auto frame = term::spinner_frame(cycle++);
-        fmt::print("\r\x1b[K{} [{}] Waiting for SSH on {}...", frame, format_elapsed(clock.now() - start), destination);
+        fmt::print("\r\x1b[K{} [{}] Waiting for SSH on {}...", frame, format_elapsed(clock.now() - start),
+                   term::visible(destination));
         std::fflush(stdout);
         clock.sleep(probe_interval);
     }

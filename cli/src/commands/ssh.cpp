@@ -11,6 +11,7 @@
 #include "api/wait_ssh.hpp"
 #include "commands/ssh_launch.hpp"
 #include "commands/ssh_picker.hpp"
+#include "term/outside_text.hpp"
 
 namespace zelk::commands::ssh {
 
@@ -33,14 +34,15 @@ Result<void> settle_unusable_bid(const api::ApiConfiguration& config, const std:
                                  api::BidWithInstances& found) {
     const auto& bid = found.bid;
     if (no_wait) {
-        return fail(
-            fmt::format("No running instances for bid '{}'. Use without --no-wait to wait for instances.", bid.name));
+        return fail(fmt::format("No running instances for bid '{}'. Use without --no-wait to wait for instances.",
+                                term::visible(bid.name)));
     }
     switch (bid.status) {
         case models::BidStatus::Preempting:
-            return fail(fmt::format("Bid '{}' is being preempted - instances are shutting down", bid.name));
+            return fail(
+                fmt::format("Bid '{}' is being preempted - instances are shutting down", term::visible(bid.name)));
         case models::BidStatus::Terminated:
-            return fail(fmt::format("Bid '{}' is terminated - no instances available", bid.name));
+            return fail(fmt::format("Bid '{}' is terminated - no instances available", term::visible(bid.name)));
         case models::BidStatus::Open:
         case models::BidStatus::Allocated:
         case models::BidStatus::Paused:
@@ -49,7 +51,7 @@ Result<void> settle_unusable_bid(const api::ApiConfiguration& config, const std:
     auto outcome = api::wait_for_instances_running(config, bid.fid, bid.name, std::nullopt);
     if (!outcome) return tl::unexpected(std::move(outcome.error()));
     if (*outcome == api::InstanceWaitOutcome::BidTerminated)
-        return fail(fmt::format("Bid '{}' was terminated while waiting", bid.name));
+        return fail(fmt::format("Bid '{}' was terminated while waiting", term::visible(bid.name)));
     auto again = find_bid(config, bid_name);
     if (!again) return tl::unexpected(std::move(again.error()));
     found = std::move(*again);
@@ -80,7 +82,7 @@ Result<void> run_ssh(cli::SshArgs args) {
     const auto count = instances.size();
     if (args.node && (*args.node < 0 || static_cast<std::size_t>(*args.node) >= count)) {
         return fail(fmt::format("Node index {} out of range. Bid '{}' has {} instance(s) (valid: 0-{}).", *args.node,
-                                bid.name, count, static_cast<std::int64_t>(count) - 1));
+                                term::visible(bid.name), count, static_cast<std::int64_t>(count) - 1));
     }
 
     if (args.command.empty() || args.node) {

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "term/outside_text.hpp"
 #include "util/process.hpp"
 #include "util/runtime.hpp"
 #include "util/shell_quote.hpp"
@@ -27,11 +28,12 @@ std::string target_of(std::string_view destination) { return fmt::format("ubuntu
 std::string join_words(const std::vector<std::string>& words) { return fmt::format("{}", fmt::join(words, " ")); }
 
 // The arguments of ssh after its name, as a line that pastes into a shell
-// as exactly these arguments.
+// as exactly these arguments (control characters shown escaped, never sent
+// to the terminal).
 std::string pasteable(const std::string& target, const std::vector<std::string>& command) {
     std::vector<std::string> words{target};
     words.insert(words.end(), command.begin(), command.end());
-    return util::shell_join(words);
+    return util::shell_join(term::visible_words(words));
 }
 
 // The line must be on screen before this process becomes ssh.
@@ -69,19 +71,20 @@ Result<void> exec_ssh_session(const models::InstanceModel& instance, std::size_t
                               bool show) {
     if (!instance.ssh_destination) return fail(no_destination_message);
     const auto target = target_of(*instance.ssh_destination);
+    const auto shown_target = term::visible(target);
     const bool several = node_count >= 2;
     if (show) {
         if (several) {
-            fmt::print("[node-{}] ssh {}\n", node_index, util::shell_quote(target));
+            fmt::print("[node-{}] ssh {}\n", node_index, util::shell_quote(shown_target));
         } else {
-            fmt::print("ssh {}\n", util::shell_quote(target));
+            fmt::print("ssh {}\n", util::shell_quote(shown_target));
         }
         return {};
     }
     if (several) {
-        fmt::print("Connecting to {} (node {}/{})...\n", target, node_index, node_count);
+        fmt::print("Connecting to {} (node {}/{})...\n", shown_target, node_index, node_count);
     } else {
-        fmt::print("Connecting to {}...\n", target);
+        fmt::print("Connecting to {}...\n", shown_target);
     }
     return replace_with_ssh({"ssh", target});
 }

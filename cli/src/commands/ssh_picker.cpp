@@ -10,6 +10,7 @@
 #include "commands/ssh_launch.hpp"
 #include "models/debug_models.hpp"
 #include "output/sort_orders.hpp"
+#include "term/outside_text.hpp"
 #include "util/log.hpp"
 
 namespace zelk::commands::ssh {
@@ -58,7 +59,7 @@ Result<std::vector<SshCandidate>> gather_candidates(const api::ApiConfiguration&
     std::vector<api::Operation<std::vector<api::ProjectInstance>>> fetches;
     fetches.reserve(projects->size());
     for (const auto& project : *projects) {
-        fmt::print("Fetching instances for project: {}\n", project.fid);
+        fmt::print("Fetching instances for project: {}\n", term::visible(project.fid));
         fetches.push_back(fetch_project_instances(config, project.fid));
     }
     fmt::print("Created {} fetch tasks\n", fetches.size());
@@ -125,11 +126,12 @@ std::string format_ssh_instance_item(const SshCandidate& candidate, const api::I
     const auto& instance = candidate.instance;
     std::string gpu_part;
     if (auto type = types.find(instance.instance_type); type != types.end() && type->second.num_gpus > 0) {
-        gpu_part = fmt::format(" | {}x {}", type->second.num_gpus, type->second.gpu_type);
+        gpu_part = fmt::format(" | {}x {}", type->second.num_gpus, term::visible(type->second.gpu_type));
     }
-    auto text = fmt::format("{} | {}{} | {} | {} | {} | {}", instance.name, instance.instance_type, gpu_part,
-                            instance.region.value_or("unknown"), models::variant_name(instance.status),
-                            instance.created_by, output::format_age(instance.created_at, now));
+    auto text = fmt::format("{} | {}{} | {} | {} | {} | {}", term::visible(instance.name),
+                            term::visible(instance.instance_type), gpu_part,
+                            term::visible(instance.region.value_or("unknown")), models::variant_name(instance.status),
+                            term::visible(instance.created_by), output::format_age(instance.created_at, now));
     if (candidate.running) return text;
     return fmt::format("\x1b[31m{} [unavailable]\x1b[0m", text);
 }
@@ -149,7 +151,7 @@ Result<void> run_instance_picker(const api::ApiConfiguration& config, bool show)
         std::count_if(candidates.begin(), candidates.end(), [](const SshCandidate& c) { return c.running; }));
     std::optional<std::size_t> chosen;
     if (candidates.size() == 1 && running == 1) {
-        fmt::print("Found 1 running instance: {}\n", candidates.front().instance.name);
+        fmt::print("Found 1 running instance: {}\n", term::visible(candidates.front().instance.name));
         chosen = 0;
     } else {
         fmt::print("Found {} instances ({} running)\n", candidates.size(), running);
@@ -181,7 +183,7 @@ Result<void> run_instance_picker(const api::ApiConfiguration& config, bool show)
                 chosen = position;
             } else {
                 fmt::print("\u26a0 Cannot SSH into instance '{}' with status '{}'. Please select a running instance.\n",
-                           candidate.instance.name, models::variant_name(candidate.instance.status));
+                           term::visible(candidate.instance.name), models::variant_name(candidate.instance.status));
             }
         }
     }

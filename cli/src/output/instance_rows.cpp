@@ -2,16 +2,18 @@
 
 #include <fmt/format.h>
 
+#include "term/outside_text.hpp"
+
 namespace zelk::output {
 
 std::vector<std::string> InstanceRow::cells() const { return {std::to_string(index), name, status, ssh, private_ip}; }
 
 InstanceRow make_instance_row(const quorvan::models::InstanceModel& instance, std::uint64_t index) {
     InstanceRow row;
-    row.name = instance.name;
+    row.name = term::visible(instance.name);
     row.status = std::string(quorvan::models::variant_name(instance.status));
-    row.ssh = instance.ssh_destination ? fmt::format("ubuntu@{}", *instance.ssh_destination) : "-";
-    row.private_ip = instance.private_ip.value_or("-");
+    row.ssh = instance.ssh_destination ? fmt::format("ubuntu@{}", term::visible(*instance.ssh_destination)) : "-";
+    row.private_ip = term::visible(instance.private_ip.value_or("-"));
     row.index = index;
     return row;
 }

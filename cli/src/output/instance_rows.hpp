@@ -16,7 +16,8 @@
 
 namespace zelk::output {
 
-// One table row of an instance; the two row types below share it.
+// One table row of an instance; the two row types below share it. The
+// platform's texts are held as shown, control characters escaped.
 struct InstanceRow {
     std::string name;
     std::string status;      // the status's variant name, uncoloured

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "term/outside_text.hpp"
+
 namespace zelk::output {
 
 using quorvan::models::BidModel;
@@ -21,15 +23,17 @@ std::vector<std::string> format_each(const std::vector<Record>& records, Format 
 
 std::vector<std::string> format_bid_items(const std::vector<BidModel>& bids) {
     return format_each(bids, [](const BidModel& bid) {
-        return fmt::format("{} (project: {}, region: {}, status: {})", bid.name, bid.project,
-                           bid.region.value_or("unknown"), variant_name(bid.status));
+        return fmt::format("{} (project: {}, region: {}, status: {})", term::visible(bid.name),
+                           term::visible(bid.project), term::visible(bid.region.value_or("unknown")),
+                           variant_name(bid.status));
     });
 }
 
 std::vector<std::string> format_bid_detail_items(const std::vector<BidModel>& bids) {
     return format_each(bids, [](const BidModel& bid) {
-        return fmt::format("{} | {} | {} | {} | {}/{}", bid.name, bid.instance_type, bid.region.value_or("-"),
-                           variant_name(bid.status), bid.instances.size(), bid.instance_quantity);
+        return fmt::format("{} | {} | {} | {} | {}/{}", term::visible(bid.name), term::visible(bid.instance_type),
+                           term::visible(bid.region.value_or("-")), variant_name(bid.status), bid.instances.size(),
+                           bid.instance_quantity);
     });
 }
 

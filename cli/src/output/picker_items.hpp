@@ -1,7 +1,8 @@
 #pragma once
 // The one-line texts that pickers show for bids. Each list has
 // one text per record, in record order, so a picked position indexes the
-// records directly. Statuses appear by plain name, never coloured.
+// records directly. Statuses appear by plain name, never coloured; the
+// platform's texts with their control characters shown as escapes.
 
 #include <string>
 #include <vector>

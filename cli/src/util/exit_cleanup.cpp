@@ -1,13 +1,19 @@
 #include "util/exit_cleanup.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace zelk::util {
@@ -31,15 +37,68 @@ CleanupState& state() {
     return *s;
 }
 
+constexpr std::string_view show_cursor = "\x1b[?25h";
+constexpr std::string_view reset_attributes = "\x1b[0m";
+
+// How long the way out waits, in all, for a descriptor to take bytes: a
+// reader that has stopped reading (a paused pager) must not hold the end.
+constexpr std::chrono::milliseconds write_patience{100};
+
+// Writes as much of `bytes` as `fd` takes before `deadline`, without ever
+// blocking past it. A pipe is written with RWF_NOWAIT, so a reader that
+// drains only part of it cannot catch the write in the kernel; terminals and
+// files get a plain write once poll says they take more (a file never waits
+// for a reader, and a file system may refuse RWF_NOWAIT only to say "later").
+void write_within(int fd, std::string_view bytes, std::chrono::steady_clock::time_point deadline) {
+    struct stat info {};
+    const bool pipe = fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+    while (!bytes.empty()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd pfd{fd, POLLOUT, 0};
+        const int ready = poll(&pfd, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || (pfd.revents & POLLOUT) == 0) return;
+        ssize_t n = -1;
+        if (pipe) {
+            iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
+            n = pwritev2(fd, &piece, 1, -1, RWF_NOWAIT);
+        }
+        // Kernels without RWF_NOWAIT for pipes: poll has just said there is room.
+        if (!pipe || (n < 0 && (errno == EOPNOTSUPP || errno == EINVAL))) n = write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// The output still held in stdout's buffer, once no other thread is inside
+// stdio with it. That thread may be blocked in write(2) on a full pipe, and
+// waiting for its lock would hold the end for as long as nobody reads: the
+// lock is only tried, until the deadline, and the buffer left behind when it
+// stays taken. The lock taken here is never given back; the process ends
+// right after.
+std::string_view pending_stdout(std::chrono::steady_clock::time_point deadline) {
+    while (ftrylockfile(stdout) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const char* begin = stdout->_IO_write_base;
+    const char* end = stdout->_IO_write_ptr;
+    if (begin == nullptr || end <= begin) return {};
+    return {begin, static_cast<std::size_t>(end - begin)};
+}
+
 // Prompts draw on standard error; when standard output goes elsewhere (a file,
 // a pipe) the cursor they hid must be shown on standard error as well.
-void show_cursor_on_prompt_terminal() {
+void show_cursor_on_prompt_terminal(std::chrono::steady_clock::time_point deadline) {
     struct stat out {
     }, err{};
     if (!isatty(STDERR_FILENO) || fstat(STDERR_FILENO, &err) != 0) return;
     if (isatty(STDOUT_FILENO) && fstat(STDOUT_FILENO, &out) == 0 && out.st_rdev == err.st_rdev) return;
-    static constexpr char show_cursor[] = "\x1b[?25h";
-    [[maybe_unused]] auto written = write(STDERR_FILENO, show_cursor, sizeof show_cursor - 1);
+    write_within(STDERR_FILENO, show_cursor, deadline);
 }
 
 }  // namespace
@@ -69,14 +128,6 @@ void unregister_temp_file(const std::string& path) {
     if (it != s.temp_files.end()) s.temp_files.erase(it);
 }
 
-void restore_terminal() {
-    static constexpr char show_cursor[] = "\x1b[?25h";
-    static constexpr char reset_attributes[] = "\x1b[0m";
-    std::fwrite(show_cursor, 1, sizeof show_cursor - 1, stdout);
-    std::fwrite(reset_attributes, 1, sizeof reset_attributes - 1, stdout);
-    std::fflush(stdout);
-}
-
 void end_process_for_signal(int signal_number) {
     auto& s = state();
     std::optional<SavedMode> terminal;
@@ -86,13 +137,18 @@ void end_process_for_signal(int signal_number) {
         terminal = s.terminal;
         temp_files = s.temp_files;
     }
+    // Files first: nothing below may wait long, but they matter most.
+    for (const auto& path : temp_files) unlink(path.c_str());
+    const auto deadline = std::chrono::steady_clock::now() + write_patience;
     if (terminal) {
         tcsetattr(terminal->fd, TCSANOW, &terminal->mode);
-        show_cursor_on_prompt_terminal();
+        show_cursor_on_prompt_terminal(deadline);
     }
-    restore_terminal();
-    std::fflush(stderr);
-    for (const auto& path : temp_files) unlink(path.c_str());
+    // Standard error is unbuffered: nothing of it waits in stdio.
+    std::string restore(pending_stdout(deadline));
+    restore += show_cursor;
+    restore += reset_attributes;
+    write_within(STDOUT_FILENO, restore, deadline);
     _exit(128 + signal_number);
 }
 

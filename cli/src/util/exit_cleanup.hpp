@@ -18,13 +18,14 @@ void clear_terminal_mode();
 void register_temp_file(const std::string& path);
 void unregister_temp_file(const std::string& path);
 
-// Shows the cursor and resets colours on standard output, then flushes it.
-void restore_terminal();
-
-// The watcher's last act: terminal mode, restore sequence, flushed streams,
-// temporary files removed, then `_exit(128 + signal)`. Exit handlers and
-// static destructors are skipped on purpose: they would run on the watcher's
-// thread while the command's thread still uses what they tear down.
+// The watcher's last act: temporary files removed, terminal mode put back,
+// then what stdout's buffer still holds and the restore sequence (cursor
+// shown, colours reset) written with write(2) as far as standard output
+// takes them within a brief wait, then `_exit(128 + signal)`. It never takes
+// a stdio lock that another thread holds: a command blocked writing to a
+// pipe nobody reads must not hold the end. Exit handlers and static
+// destructors are skipped on purpose: they would run on the watcher's thread
+// while the command's thread still uses what they tear down.
 [[noreturn]] void end_process_for_signal(int signal_number);
 
 }  // namespace zelk::util

@@ -56,19 +56,20 @@ TEST(GeneratedBidName, UtcDateAndTime) {
               "zelk-20261231-235959");
 }
 
-TEST(SpotPriceWarning, OnlyAPlainNumberAboveTheMaximum) {
+TEST(SpotPriceWarning, APriceWithOneDollarSignAboveTheMaximum) {
     struct Case {
         const char* text;
         double max;
         bool warned;
     };
     const Case cases[] = {
-        {"1.50", 1.2, true},   {"$1.50", 1.2, false},  {"1.50", 1.5, false}, {"1.5", 1.49, true},
-        {"+1.5", 1, true},     {"-1.5", -2, true},     {"++1.5", 0, false},  {"+-1.5", -9, false},
-        {" 1.5", 0, false},    {"1.5 ", 0, false},     {"", -1, false},      {"1e", 0, false},
-        {"1e1", 9.99, true},   {".5", 0.4, true},      {"5.", 4.9, true},    {"inf", 1e300, true},
-        {"INFINITY", 0, true}, {"NaN", -1e300, false}, {"0x10", 0, false},   {"1e400", 1e300, true},
-        {"1,5", 0, false},
+        {"1.50", 1.2, true},  {"$1.50", 1.2, true},   {"$1.50", 1.5, false}, {"$$1.50", 1.2, false},
+        {"$", 0, false},      {"$-1", -2, true},      {"$ 1", 0, false},     {"1.50$", 1.2, false},
+        {"1.50", 1.5, false}, {"1.5", 1.49, true},    {"+1.5", 1, true},     {"-1.5", -2, true},
+        {"++1.5", 0, false},  {"+-1.5", -9, false},   {" 1.5", 0, false},    {"1.5 ", 0, false},
+        {"", -1, false},      {"1e", 0, false},       {"1e1", 9.99, true},   {".5", 0.4, true},
+        {"5.", 4.9, true},    {"inf", 1e300, true},   {"INFINITY", 0, true}, {"NaN", -1e300, false},
+        {"0x10", 0, false},   {"1e400", 1e300, true}, {"1,5", 0, false},
     };
     for (const auto& c : cases) EXPECT_EQ(max_price_below_spot(c.max, c.text), c.warned) << c.text;
     EXPECT_TRUE(std::isinf(*parse_price_number("-1e999")));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -189,6 +190,24 @@ TEST(ClusterItems, EachPickerItsOwnText) {
         EXPECT_EQ(cluster_info_item(t.cluster), t.info_item);
         EXPECT_EQ(cluster_ssh_item(t.cluster, projects), t.ssh_item);
     }
+}
+
+TEST(ClusterItems, OutsideTextsShowTheirControlsAsEscapes) {
+    using Status = quorvan::models::KubernetesClusterStatus;
+    const std::string hostile = "a\x1b]0;t\x07\rb\x7f";
+    const std::string shown = R"(a\x1b]0;t\x07\x0db\x7f)";
+    auto cluster = cluster_model(hostile, hostile, Status::Available, hostile, 0);
+    cluster.fid = hostile;
+    cluster.region = hostile;
+    quorvan::models::ProjectModel project;
+    project.fid = hostile;
+    project.name = hostile;
+    const FidNames projects(std::vector{project});
+
+    EXPECT_EQ(cluster_fid_item(cluster), shown + " (" + shown + ", " + shown + ")");
+    EXPECT_EQ(cluster_status_item(cluster), shown + " | " + shown + " | Available | " + shown);
+    EXPECT_EQ(cluster_info_item(cluster), shown + " | " + shown + " | Available | 0 instances");
+    EXPECT_EQ(cluster_ssh_item(cluster, projects), fmt::format("{0} | {0} | {0} | Available | {0}", shown));
 }
 
 }  // namespace

@@ -31,6 +31,18 @@ TEST(PickerItems, BidItemsSpellAMissingRegionEachTheirWay) {
                                              }));
 }
 
+TEST(PickerItems, OutsideTextsShowTheirControlsAsEscapes) {
+    const std::string hostile = "a\x1b]0;t\x07\rb\x7f";
+    const std::string shown = R"(a\x1b]0;t\x07\x0db\x7f)";
+    auto bid = fixtures::bid(hostile, BidStatus::Open);
+    bid.project = hostile;
+    bid.region = hostile;
+    bid.instance_type = hostile;
+    EXPECT_EQ(format_bid_items({bid}).front(),
+              shown + " (project: " + shown + ", region: " + shown + ", status: Open)");
+    EXPECT_EQ(format_bid_detail_items({bid}).front(), shown + " | " + shown + " | " + shown + " | Open | 0/1");
+}
+
 TEST(PickerItems, EmptyListsGiveNoItems) {
     EXPECT_TRUE(format_bid_items({}).empty());
     EXPECT_TRUE(format_bid_detail_items({}).empty());

@@ -4,6 +4,7 @@
 
 #include "output/age.hpp"
 #include "output/status_colours.hpp"
+#include "term/outside_text.hpp"
 
 namespace zelk::commands::instance {
 
@@ -55,14 +56,14 @@ std::vector<std::string> BidRow::cells() const {
 
 BidRow build_bid_row(const models::BidModel& bid, const api::InstanceTypeMap& types, const TeammateNames& names) {
     BidRow row;
-    row.name = bid.name;
+    row.name = term::visible(bid.name);
     const auto type = types.find(bid.instance_type);
-    row.instance_type = type != types.end() ? type->second.name : "Unknown";
-    row.region = bid.region.value_or("-");
+    row.instance_type = type != types.end() ? term::visible(type->second.name) : "Unknown";
+    row.region = term::visible(bid.region.value_or("-"));
     row.status = output::colorize_bid_status(bid.status);
     row.instances = fmt::format("{}/{}", bid.instances.size(), bid.instance_quantity);
     const auto creator = names.find(bid.created_by);
-    row.created_by = creator != names.end() ? creator->second : bid.created_by;
+    row.created_by = term::visible(creator != names.end() ? creator->second : bid.created_by);
     row.age = output::format_age(bid.created_at);
     return row;
 }

@@ -5,6 +5,7 @@
 #include "api/bids.hpp"
 #include "api/pickers.hpp"
 #include "output/picker_items.hpp"
+#include "support/expected.hpp"
 
 namespace zelk::commands::instance {
 
@@ -13,7 +14,12 @@ Result<quorvan::models::BidModel> find_named_bid(const api::ApiConfiguration& co
     fmt::print("Looking for bid '{}'...\n", name);
     auto bids = api::wait(config, api::find_bids_by_name(config, name));
     if (!bids) return tl::unexpected(std::move(bids.error()));
-    if (bids->empty()) return fail(fmt::format("Bid '{}' not found", name));
+    if (bids->empty()) {
+        // No bid has that name: the text may be a bid's FID instead.
+        TRY_ASSIGN(auto by_fid, api::wait(config, api::find_bid_by_fid(config, name)));
+        if (!by_fid) return fail(fmt::format("Bid '{}' not found", name));
+        return std::move(*by_fid);
+    }
     if (bids->size() == 1) return std::move(bids->front());
     fmt::print("Found {} bids with name '{}':\n", bids->size(), name);
     auto chosen = api::pick_one(prompt, output::format_bid_items(*bids));

@@ -11,7 +11,8 @@
 namespace zelk::commands::instance {
 
 // Prints "Looking for bid '{name}'..." and asks the platform for the bids of
-// that name (the text goes out as the name filter, unchanged). None fails
+// that name (the text goes out as the name filter, unchanged). None: the
+// text is looked up as a bid FID, and that bid is taken, or the lookup fails
 // with "Bid '{name}' not found"; one is taken at once; several print "Found
 // {n} bids with name '{name}':" and are offered in the platform's order in
 // the picker with the given prompt.

@@ -16,6 +16,7 @@
 #include "commands/instance/create_request.hpp"
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/json_document.hpp"
+#include "term/outside_text.hpp"
 
 namespace zelk::commands::instance {
 
@@ -28,8 +29,8 @@ void append_once(std::vector<std::string>& fids, const std::string& fid) {
 }
 
 std::string joined_names(const api::SshKeyRefs& keys) {
-    std::vector<std::string_view> names;
-    for (const auto* key : keys) names.push_back(key->name);
+    std::vector<std::string> names;
+    for (const auto* key : keys) names.push_back(term::visible(key->name));
     return fmt::format("{}", fmt::join(names, ", "));
 }
 
@@ -43,7 +44,7 @@ Result<std::vector<std::string>> choose_ssh_keys(const api::SshKeyList& keys) {
 
     if (const auto* local = api::find_matching_local_ssh_key(keys)) {
         if (std::find(chosen.begin(), chosen.end(), local->fid) == chosen.end()) {
-            fmt::print("Using SSH key: {} (matched local key)\n", local->name);
+            fmt::print("Using SSH key: {} (matched local key)\n", term::visible(local->name));
             chosen.push_back(local->fid);
         }
         return chosen;
@@ -63,8 +64,8 @@ Result<void> report_created(const api::ApiConfiguration& config, const models::B
                             const cli::instance::Create& args, const CreateSeams& seams) {
     fmt::print("{}", format_created_report(bid));
     if (!args.wait && !args.watch) {
-        fmt::print("Use 'zelk instance info {}' to check status.\n", bid.name);
-        fmt::print("Use 'zelk ssh {}' to connect once running.\n", bid.name);
+        fmt::print("Use 'zelk instance info {}' to check status.\n", term::visible(bid.name));
+        fmt::print("Use 'zelk ssh {}' to connect once running.\n", term::visible(bid.name));
         return {};
     }
     std::fflush(stdout);
@@ -90,13 +91,13 @@ Result<void> run_instance_create(cli::instance::Create args, const CreateSeams& 
 
     auto project = api::wait(*config, api::select_project(*config, args.project));
     if (!project) return tl::unexpected(std::move(project.error()));
-    fmt::print("Using project: {} ({})\n", project->name, project->fid);
+    fmt::print("Using project: {} ({})\n", term::visible(project->name), term::visible(project->fid));
 
     auto keys = api::wait(*config, api::list_ssh_keys(*config, project->fid));
     if (!keys) return tl::unexpected(std::move(keys.error()));
     if (keys->empty()) {
         return fail(fmt::format("No SSH keys found for project '{}'. Please add SSH keys before creating instances.",
-                                project->name));
+                                term::visible(project->name)));
     }
     auto ssh_keys = choose_ssh_keys(*keys);
     if (!ssh_keys) return tl::unexpected(std::move(ssh_keys.error()));
@@ -105,7 +106,7 @@ Result<void> run_instance_create(cli::instance::Create args, const CreateSeams& 
     if (args.k8s) {
         auto cluster = kubernetes::select_cluster_in_project(*config, project->fid, *args.k8s);
         if (!cluster) return tl::unexpected(std::move(cluster.error()));
-        fmt::print("Using K8s cluster: {} ({})\n", cluster->name, cluster->fid);
+        fmt::print("Using K8s cluster: {} ({})\n", term::visible(cluster->name), term::visible(cluster->fid));
         cluster_fid = cluster->fid;
     }
 

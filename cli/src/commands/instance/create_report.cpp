@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "term/outside_text.hpp"
+
 namespace zelk::commands::instance {
 
 namespace models = quorvan::models;
@@ -44,6 +46,8 @@ std::optional<double> parse_price_number(std::string_view text) {
 }
 
 bool max_price_below_spot(double max_price, std::string_view last_instance_price) {
+    // The platform writes its prices with a currency sign ("$6.00").
+    if (last_instance_price.starts_with('$')) last_instance_price.remove_prefix(1);
     const auto spot = parse_price_number(last_instance_price);
     return spot && *spot > max_price;
 }
@@ -52,20 +56,22 @@ std::string format_dry_run_summary(const DryRunFacts& facts) {
     std::string out;
     auto out_it = std::back_inserter(out);
     const auto& auction = facts.chosen.auction;
-    const std::string spot_price = fmt::format("{}/hr", auction.last_instance_price);
+    const std::string spot_price = fmt::format("{}/hr", term::visible(auction.last_instance_price));
     out += "\nDry run - would create bid:\n";
     fmt::format_to(out_it, "  Name:           {}\n", facts.bid_name);
-    fmt::format_to(out_it, "  Project:        {} ({})\n", facts.project.name, facts.project.fid);
-    fmt::format_to(out_it, "  Instance Type:  {} ({})\n", facts.chosen.type.name, facts.chosen.fid);
+    fmt::format_to(out_it, "  Project:        {} ({})\n", term::visible(facts.project.name),
+                   term::visible(facts.project.fid));
+    fmt::format_to(out_it, "  Instance Type:  {} ({})\n", term::visible(facts.chosen.type.name),
+                   term::visible(facts.chosen.fid));
     fmt::format_to(out_it, "  Region:         {}\n", facts.region);
     fmt::format_to(out_it, "  Max Price:      ${:.2f}/hr\n", facts.max_price);
     fmt::format_to(out_it, "  Num Instances:  {}\n", facts.num_instances);
-    if (facts.cluster_fid) fmt::format_to(out_it, "  K8s Cluster:    {}\n", *facts.cluster_fid);
+    if (facts.cluster_fid) fmt::format_to(out_it, "  K8s Cluster:    {}\n", term::visible(*facts.cluster_fid));
     out += "\nSpot Market:\n";
     fmt::format_to(out_it, "  Capacity:   {} instances\n", auction.capacity);
     fmt::format_to(out_it, "  Spot Price: {}\n", spot_price);
     if (auction.lowest_allocated_price) {
-        fmt::format_to(out_it, "  Win Price:  {}/hr\n", *auction.lowest_allocated_price);
+        fmt::format_to(out_it, "  Win Price:  {}/hr\n", term::visible(*auction.lowest_allocated_price));
     }
     if (max_price_below_spot(facts.max_price, auction.last_instance_price)) {
         fmt::format_to(out_it, "\n\x1b[33mWarning: Max price ${:.2f}/hr is below spot price {}\x1b[0m\n",
@@ -76,8 +82,8 @@ std::string format_dry_run_summary(const DryRunFacts& facts) {
 }
 
 std::string format_created_report(const models::BidModel& bid) {
-    return fmt::format("\nBid created successfully!\n  Name:   {}\n  FID:    {}\n  Status: {}\n\n", bid.name, bid.fid,
-                       models::variant_name(bid.status));
+    return fmt::format("\nBid created successfully!\n  Name:   {}\n  FID:    {}\n  Status: {}\n\n",
+                       term::visible(bid.name), term::visible(bid.fid), models::variant_name(bid.status));
 }
 
 nlohmann::json build_created_bid_json(const models::BidModel& bid) {

@@ -25,7 +25,8 @@ std::string generated_bid_name(std::chrono::system_clock::time_point now);
 // letter case); nothing for any other text ("$1.50", " 1.5").
 std::optional<double> parse_price_number(std::string_view text);
 
-// True when the spot price parses and is strictly above the maximum.
+// True when the spot price, less one leading "$", parses and is strictly
+// above the maximum.
 bool max_price_below_spot(double max_price, std::string_view last_instance_price);
 
 struct DryRunFacts {

@@ -14,6 +14,7 @@
 #include "commands/instance/bid_selection.hpp"
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
+#include "term/outside_text.hpp"
 #include "term/prompts.hpp"
 
 namespace zelk::commands::instance {
@@ -39,8 +40,8 @@ Result<BidList> fetch_all_bids(const api::ApiConfiguration& config) {
 
 void print_bid_lines(const BidList& bids) {
     for (const auto& bid : bids) {
-        fmt::print("  - {} ({}, {}, {}/{})\n", bid.name, bid.instance_type, models::variant_name(bid.status),
-                   bid.instances.size(), bid.instance_quantity);
+        fmt::print("  - {} ({}, {}, {}/{})\n", term::visible(bid.name), term::visible(bid.instance_type),
+                   models::variant_name(bid.status), bid.instances.size(), bid.instance_quantity);
     }
     fmt::print("\n");
 }
@@ -51,14 +52,15 @@ void print_bid_lines(const BidList& bids) {
 Result<void> cancel_each(const api::ApiConfiguration& config, const BidList& bids) {
     std::size_t cancelled = 0;
     for (const auto& bid : bids) {
-        fmt::print("Cancelling '{}'...\n", bid.name);
+        const auto name = term::visible(bid.name);
+        fmt::print("Cancelling '{}'...\n", name);
         auto done = api::wait(config, api::cancel_bid(config, bid.fid));
         if (done) {
-            fmt::print("  Cancelled '{}'\n", bid.name);
+            fmt::print("  Cancelled '{}'\n", name);
             ++cancelled;
         } else {
             flush_output();
-            fmt::print(stderr, "  Failed to cancel '{}': {}\n", bid.name, done.error().message());
+            fmt::print(stderr, "  Failed to cancel '{}': {}\n", name, term::visible_lines(done.error().message()));
             std::fflush(stderr);
         }
     }
@@ -133,24 +135,25 @@ Result<models::BidModel> pick_active_bid(const api::ApiConfiguration& config) {
 
 Result<void> cancel_one(const api::ApiConfiguration& config, const models::BidModel& bid, bool yes) {
     fmt::print("\nBid to delete:\n");
-    fmt::print("  Name:   {}\n", bid.name);
-    fmt::print("  FID:    {}\n", bid.fid);
-    fmt::print("  Type:   {}\n", bid.instance_type);
+    const auto name = term::visible(bid.name);
+    fmt::print("  Name:   {}\n", name);
+    fmt::print("  FID:    {}\n", term::visible(bid.fid));
+    fmt::print("  Type:   {}\n", term::visible(bid.instance_type));
     fmt::print("  Status: {}\n", models::variant_name(bid.status));
     fmt::print("  Instances: {}/{}\n", bid.instances.size(), bid.instance_quantity);
     fmt::print("\n");
     if (!yes) {
-        auto answer = ask(fmt::format("Cancel bid '{}'?", bid.name));
+        auto answer = ask(fmt::format("Cancel bid '{}'?", name));
         if (!answer) return tl::unexpected(std::move(answer.error()));
         if (!*answer) {
             fmt::print("Cancelled.\n");
             return {};
         }
     }
-    fmt::print("Cancelling bid '{}'...\n", bid.name);
+    fmt::print("Cancelling bid '{}'...\n", name);
     auto done = api::wait(config, api::cancel_bid(config, bid.fid));
     if (!done) return tl::unexpected(std::move(done.error()));
-    fmt::print("Bid '{}' cancelled successfully.\n", bid.name);
+    fmt::print("Bid '{}' cancelled successfully.\n", name);
     return {};
 }
 

@@ -19,6 +19,7 @@
 #include "output/sort_orders.hpp"
 #include "output/status_colours.hpp"
 #include "output/table_rows.hpp"
+#include "term/outside_text.hpp"
 
 namespace zelk::commands::instance {
 
@@ -60,19 +61,22 @@ nlohmann::json bid_json(const models::BidModel& bid) {
 }
 
 void print_bid_block(const models::BidModel& bid, const std::vector<api::ProjectInstance>& instances) {
+    using term::visible;
     std::string text = "\n";
-    text += fmt::format("Bid: {}\n", bid.name);
+    text += fmt::format("Bid: {}\n", visible(bid.name));
     text += std::string(40, '=') + "\n";
-    text += fmt::format("FID:            {}\n", bid.fid);
-    text += fmt::format("Project:        {}\n", bid.project);
+    text += fmt::format("FID:            {}\n", visible(bid.fid));
+    text += fmt::format("Project:        {}\n", visible(bid.project));
     text += fmt::format("Status:         {}\n", output::colorize_bid_status(bid.status));
-    text += fmt::format("Instance Type:  {}\n", bid.instance_type);
-    text += fmt::format("Region:         {}\n", bid.region ? *bid.region : std::string("any"));
-    text += fmt::format("Max Price:      ${}/hr\n", bid.limit_price);
+    text += fmt::format("Instance Type:  {}\n", visible(bid.instance_type));
+    text += fmt::format("Region:         {}\n", bid.region ? visible(*bid.region) : std::string("any"));
+    // The platform keeps the price as sent, sign included ("$12.00").
+    const char* sign = bid.limit_price.starts_with('$') ? "" : "$";
+    text += fmt::format("Max Price:      {}{}/hr\n", sign, visible(bid.limit_price));
     text += fmt::format("Instances:      {}/{}\n", bid.instances.size(), bid.instance_quantity);
-    text += fmt::format("Created:        {} ({})\n", bid.created_at, output::format_age(bid.created_at));
-    text += fmt::format("Created By:     {}\n", bid.created_by);
-    if (bid.deactivated_at) text += fmt::format("Deactivated:    {}\n", *bid.deactivated_at);
+    text += fmt::format("Created:        {} ({})\n", visible(bid.created_at), output::format_age(bid.created_at));
+    text += fmt::format("Created By:     {}\n", visible(bid.created_by));
+    if (bid.deactivated_at) text += fmt::format("Deactivated:    {}\n", visible(*bid.deactivated_at));
     if (!instances.empty()) {
         auto rows = output::build_instance_row<output::BidInstanceRow>(instances);
         text += fmt::format("\nInstances:\n{}\n", output::render_rows(rows));

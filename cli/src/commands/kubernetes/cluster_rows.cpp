@@ -3,6 +3,7 @@
 #include "commands/kubernetes/shared/activity.hpp"
 #include "output/age.hpp"
 #include "output/status_colours.hpp"
+#include "term/outside_text.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -29,9 +30,9 @@ std::vector<std::string> ClusterRow::cells() const { return {name, project, regi
 ClusterRow build_cluster_row(const models::KubernetesClusterModel& cluster, const ActiveInstances& active,
                              const FidNames& projects) {
     ClusterRow row;
-    row.name = cluster.name;
-    row.project = projects.name_or_unknown(cluster.project);
-    row.region = cluster.region;
+    row.name = term::visible(cluster.name);
+    row.project = term::visible(projects.name_or_unknown(cluster.project));
+    row.region = term::visible(cluster.region);
     row.status = output::colorize_cluster_status(cluster.status);
     row.active = std::to_string(count_active_instances(cluster, active));
     row.age = output::format_age(cluster.created_at);

@@ -19,6 +19,7 @@
 #include "output/status_colours.hpp"
 #include "output/table_rows.hpp"
 #include "support/expected.hpp"
+#include "term/outside_text.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -60,25 +61,28 @@ std::size_t count_active(const std::vector<api::ProjectInstance>& instances) {
 
 void print_cluster_block(const models::KubernetesClusterModel& cluster,
                          const std::vector<api::ProjectInstance>& instances, const FidNames& key_names) {
+    using term::visible;
     std::string text = "\n";
-    text += fmt::format("Cluster: {}\n", cluster.name);
+    text += fmt::format("Cluster: {}\n", visible(cluster.name));
     text += std::string(50, '=') + "\n";
-    text += fmt::format("FID:              {}\n", cluster.fid);
-    text += fmt::format("Project:          {}\n", cluster.project);
+    text += fmt::format("FID:              {}\n", visible(cluster.fid));
+    text += fmt::format("Project:          {}\n", visible(cluster.project));
     text += fmt::format("Status:           {}\n", output::colorize_cluster_status(cluster.status));
-    text += fmt::format("Region:           {}\n", cluster.region);
-    text += fmt::format("Kube Host:        {}\n", cluster.kube_host ? *cluster.kube_host : std::string("-"));
+    text += fmt::format("Region:           {}\n", visible(cluster.region));
+    text += fmt::format("Kube Host:        {}\n", cluster.kube_host ? visible(*cluster.kube_host) : std::string("-"));
     text += fmt::format("Active Instances: {}/{}\n", count_active(instances), cluster.instances.size());
-    text += fmt::format("Created:          {} ({})\n", cluster.created_at, output::format_age(cluster.created_at));
+    text +=
+        fmt::format("Created:          {} ({})\n", visible(cluster.created_at), output::format_age(cluster.created_at));
     const auto names = resolve_ssh_key_names(cluster.ssh_keys, key_names);
-    text += fmt::format("SSH Keys:         {}\n", fmt::join(names, ", "));
-    if (cluster.deleted_at) text += fmt::format("Deleted At:       {}\n", *cluster.deleted_at);
+    text += fmt::format("SSH Keys:         {}\n", fmt::join(term::visible_words(names), ", "));
+    if (cluster.deleted_at) text += fmt::format("Deleted At:       {}\n", visible(*cluster.deleted_at));
     if (!instances.empty()) {
         auto rows = output::build_instance_row<output::ClusterInstanceRow>(instances);
         text += fmt::format("\nInstances:\n{}\n", output::render_rows(rows));
     }
     if (cluster.join_command && !cluster.join_command->empty()) {
-        text += fmt::format("\nJoin Command:\n  {}\n", *cluster.join_command);
+        // A long join command may be broken over lines; those stay.
+        text += fmt::format("\nJoin Command:\n  {}\n", term::visible_lines(*cluster.join_command));
     }
     text += "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);

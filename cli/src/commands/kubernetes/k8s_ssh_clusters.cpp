@@ -10,6 +10,7 @@
 #include "commands/kubernetes/shared/fid_names.hpp"
 #include "output/sort_orders.hpp"
 #include "support/expected.hpp"
+#include "term/outside_text.hpp"
 
 namespace zelk::commands::kubernetes {
 

@@ -13,6 +13,7 @@
 
 #include "cli/value_parsers.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
+#include "term/outside_text.hpp"
 #include "util/exit_cleanup.hpp"
 #include "util/process.hpp"
 
@@ -61,7 +62,11 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string child_error_text(const util::ProcessOutput& output) { return cli::lossy_utf8(output.stderr_bytes); }
+// What the program said, kept to its lines: the cluster's side of `ssh` and
+// a fetched file's contents reach kubectl's messages.
+std::string child_error_text(const util::ProcessOutput& output) {
+    return term::visible_lines(cli::lossy_utf8(output.stderr_bytes));
+}
 
 // A captured run of `argv` with an empty standard input.
 Result<util::ProcessOutput> run_captured(std::vector<std::string> argv,

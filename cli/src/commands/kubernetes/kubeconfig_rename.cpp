@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "term/outside_text.hpp"
+
 namespace zelk::commands::kubernetes {
 
 namespace {
@@ -65,8 +67,12 @@ std::optional<KubeConfigConflict> find_conflicting_kubeconfig_entries(const Kube
 
 std::string format_kubeconfig_changes(const KubeConfigEntrySet& old_side, const KubeConfigEntrySet& new_side) {
     std::string text;
-    if (old_side.cluster) text += fmt::format("  Old cluster server: {}\n", old_side.cluster->cluster.server);
-    if (new_side.cluster) text += fmt::format("  New cluster server: {}\n", new_side.cluster->cluster.server);
+    if (old_side.cluster) {
+        text += fmt::format("  Old cluster server: {}\n", term::visible(old_side.cluster->cluster.server));
+    }
+    if (new_side.cluster) {
+        text += fmt::format("  New cluster server: {}\n", term::visible(new_side.cluster->cluster.server));
+    }
     if (old_side.context || new_side.context) text += "  Context entries will be updated\n";
     if (old_side.user || new_side.user) text += "  User credentials will be updated\n";
     return text;

@@ -6,6 +6,7 @@
 #include "commands/kubernetes/k8s_ssh_clusters.hpp"
 #include "commands/kubernetes/k8s_ssh_identity.hpp"
 #include "commands/kubernetes/shared/cluster_helpers.hpp"
+#include "term/outside_text.hpp"
 #include "util/process.hpp"
 #include "util/shell_quote.hpp"
 
@@ -41,13 +42,14 @@ Result<void> run_k8s_ssh(cli::k8s::Ssh args) {
     auto arguments = build_k8s_ssh_arguments(*identity, destination, args.command);
 
     if (args.show) {
-        fmt::print("ssh {}\n", util::shell_join(arguments));
+        fmt::print("ssh {}\n", util::shell_join(term::visible_words(arguments)));
         return {};
     }
     if (!args.command.empty()) {
-        fmt::print("Running command on cluster '{}': {}\n", cluster->name, fmt::join(args.command, " "));
+        fmt::print("Running command on cluster '{}': {}\n", term::visible(cluster->name), fmt::join(args.command, " "));
     } else {
-        fmt::print("Connecting to cluster '{}' at {}...\n", cluster->name, *cluster->kube_host);
+        fmt::print("Connecting to cluster '{}' at {}...\n", term::visible(cluster->name),
+                   term::visible(*cluster->kube_host));
     }
     arguments.insert(arguments.begin(), "ssh");
     auto error = util::exec_replace(arguments);

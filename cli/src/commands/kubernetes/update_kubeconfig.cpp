@@ -15,6 +15,7 @@
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/sort_orders.hpp"
 #include "support/expected.hpp"
+#include "term/outside_text.hpp"
 #include "term/prompts.hpp"
 #include "util/shell_quote.hpp"
 
@@ -39,7 +40,7 @@ Result<models::KubernetesClusterModel> choose_cluster(const api::ApiConfiguratio
 // Whether the user lets existing entries be replaced; the summary is shown
 // either way.
 Result<bool> accept_conflict(const KubeConfigConflict& conflict, const std::string& context, bool yes) {
-    fmt::print("\nExisting kubeconfig entries for '{}' will be replaced:\n", context);
+    fmt::print("\nExisting kubeconfig entries for '{}' will be replaced:\n", term::visible(context));
     print_kubeconfig_changes(conflict.old_side, conflict.new_side);
     if (yes) return true;
     std::fflush(stdout);
@@ -71,7 +72,7 @@ Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args) {
     auto identity = resolve_cluster_identity(*config, *cluster, args.identity);
     if (!identity) return tl::unexpected(std::move(identity.error()));
 
-    fmt::print("Fetching kubeconfig from cluster '{}' ({})...\n", cluster->name, host);
+    fmt::print("Fetching kubeconfig from cluster '{}' ({})...\n", term::visible(cluster->name), term::visible(host));
     std::fflush(stdout);
     auto fetched = fetch_remote_kubeconfig(host, *identity);
     if (!fetched) return tl::unexpected(std::move(fetched.error()));
@@ -115,7 +116,7 @@ Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args) {
     }
 
     fmt::print("\nTo use this context:\n");
-    fmt::print("  kubectl config use-context {}\n", util::shell_quote(context));
+    fmt::print("  kubectl config use-context {}\n", util::shell_quote(term::visible(context)));
     return {};
 }
 

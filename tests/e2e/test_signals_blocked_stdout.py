@@ -1,0 +1,64 @@
+"""A termination signal ends the run even while the command is blocked
+writing to a standard output that nobody reads (a paused pager)."""
+
+from __future__ import annotations
+
+import fcntl
+import struct
+import subprocess
+import termios
+import time
+
+import pytest
+
+import demo_data
+from conftest import SIGNAL_STATUSES
+from conftest_platform import platform  # noqa: F401
+
+
+def unread_bytes(fd: int) -> int:
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+def wait_until_pipe_is_full(run, timeout: float = 30) -> None:
+    """Returns once the run has stopped adding to its stdout pipe, which then
+    holds far more than the run's first lines: the table filled it."""
+    fd = run.process.stdout.fileno()
+    deadline = time.monotonic() + timeout
+    last, steady_since = -1, time.monotonic()
+    while time.monotonic() < deadline:
+        if run.process.poll() is not None:
+            pytest.fail(f"the run ended before filling its output: {run.finish()}")
+        now_unread = unread_bytes(fd)
+        if now_unread != last:
+            last, steady_since = now_unread, time.monotonic()
+        elif now_unread > 16384 and time.monotonic() - steady_since > 0.3:
+            return
+        time.sleep(0.02)
+    run.kill()
+    pytest.fail(f"stdout never filled up ({last} bytes unread)")
+
+
+@pytest.mark.parametrize("number, status", SIGNAL_STATUSES)
+def test_signal_ends_a_run_blocked_on_stdout(zelk, platform, number, status):  # noqa: F811
+    data = demo_data.account()
+    now = demo_data.utc_now()
+    # A table of some 600 kB: far more than a pipe holds.
+    data["bids"] = [demo_data.bid(now, f"bid_{i:05}", f"a-long-bid-name-for-a-wide-table-{i:05}", "proj_training",
+                                  "Open", "it_h100x8", "us-central1-a", [], 1, minutes=i) for i in range(4000)]
+    platform.set_scenario(demo_data.scenario_from(data))
+    run = zelk.start("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    try:
+        wait_until_pipe_is_full(run)
+        run.send_signal(number)
+        # Nothing is read until the run has ended: reading would unblock it.
+        try:
+            run.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pytest.fail("the signal did not end a run blocked on its output")
+        result = run.finish()
+    finally:
+        run.kill()
+    assert not result.returned and result.exception is None, result.err
+    assert result.returncode == status
+    assert result.stdout.startswith(b"Fetching bids...\n")
