@@ -1,6 +1,7 @@
 #include "util/exit_cleanup.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -9,6 +10,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "util/temporary_file.hpp"
 
 namespace zelk::util {
 
@@ -92,7 +95,10 @@ void end_process_for_signal(int signal_number) {
     }
     restore_terminal();
     std::fflush(stderr);
-    for (const auto& path : temp_files) unlink(path.c_str());
+    // Newest first: the files of a temporary directory go before it.
+    for (auto it = temp_files.rbegin(); it != temp_files.rend(); ++it) {
+        if (unlink(it->c_str()) != 0 && errno == EISDIR) remove_flat_directory(*it);
+    }
     _exit(128 + signal_number);
 }
 

@@ -184,7 +184,7 @@ TEST(KubeconfigYaml, AwkwardStringsSurviveARoundTrip) {
         KubeConfig config;
         config.current_context = value;
         config.clusters.push_back(ClusterEntry{value, ClusterData{value, value, {}}});
-        config.extra.emplace(value, YamlValue::string(value));
+        config.extra.emplace(value, yaml::Value::string(value));
         const std::string text = write(config);
         const KubeConfig again = read(text);
         EXPECT_EQ(again, config) << text;
@@ -387,9 +387,9 @@ TEST(KubeconfigYaml, EqualityIsSemantic) {
     };
     for (const char* a : bodies) {
         for (const char* b : bodies) {
-            const YamlValue x = user(a).user;
-            const YamlValue y = user(b).user;
-            EXPECT_EQ(x == y, equality_key(x) == equality_key(y)) << a << " / " << b;
+            const yaml::Value x = user(a).user;
+            const yaml::Value y = user(b).user;
+            EXPECT_EQ(x == y, yaml::equality_key(x) == yaml::equality_key(y)) << a << " / " << b;
         }
     }
 

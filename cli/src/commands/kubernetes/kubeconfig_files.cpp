@@ -12,9 +12,12 @@
 #include <fmt/format.h>
 
 #include "cli/value_parsers.hpp"
+#include "commands/kubernetes/home_directory.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
-#include "util/exit_cleanup.hpp"
+#include "support/expected.hpp"
+#include "util/file.hpp"
 #include "util/process.hpp"
+#include "util/temporary_file.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -26,39 +29,6 @@ CommandError os_error(int error_number) { return CommandError(util::os_error_tex
 
 tl::unexpected<CommandError> os_failure(int error_number, std::string context) {
     return tl::unexpected(os_error(error_number).context(std::move(context)));
-}
-
-// Reads the whole file; the error is the operating system's text.
-Result<std::string> read_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return tl::unexpected(os_error(errno));
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error_number = errno;
-            ::close(fd);
-            return tl::unexpected(os_error(error_number));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 std::string child_error_text(const util::ProcessOutput& output) { return cli::lossy_utf8(output.stderr_bytes); }
@@ -100,27 +70,17 @@ Result<fs::path> locate_kubeconfig_in(const char* kubeconfig, const char* home) 
         const std::string_view value(kubeconfig);
         return fs::path(std::string(value.substr(0, value.find(':'))));
     }
-    if (!home)
-        return tl::unexpected(
-            CommandError("environment variable not found").context("HOME environment variable not set"));
-    if (!cli::is_valid_utf8(home))
-        return tl::unexpected(
-            CommandError("environment variable was not valid unicode").context("HOME environment variable not set"));
-    return fs::path(home) / ".kube" / "config";
+    TRY_ASSIGN(auto directory, home_directory(home));
+    return fs::path(directory) / ".kube" / "config";
 }
 
 Result<fs::path> locate_kubeconfig() { return locate_kubeconfig_in(std::getenv("KUBECONFIG"), std::getenv("HOME")); }
 
-bool path_exists(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 std::string path_text(const fs::path& path) { return cli::lossy_utf8(path.native()); }
 
 Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
-    if (!path_exists(path)) return std::optional<KubeConfig>{};
-    auto bytes = read_file(path);
+    if (!util::path_exists(path)) return std::optional<KubeConfig>{};
+    auto bytes = util::read_file(path);
     if (!bytes) return tl::unexpected(std::move(bytes.error()).context("Failed to read local kubeconfig"));
     if (!cli::is_valid_utf8(*bytes))
         return tl::unexpected(
@@ -164,9 +124,9 @@ Result<fs::path> backup_kubeconfig_at(const fs::path& path, std::time_t when) {
 
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return os_failure(errno, "Failed to create backup");
-    auto bytes = read_file(path);
+    auto bytes = util::read_file(path);
     if (!bytes) return tl::unexpected(std::move(bytes.error()).context("Failed to create backup"));
-    auto written = replace_file_atomically(backup, *bytes, info.st_mode & 07777);
+    auto written = util::write_file_atomically(backup, *bytes, info.st_mode & 07777);
     if (!written) return tl::unexpected(std::move(written.error()).context("Failed to create backup"));
     return backup;
 }
@@ -180,32 +140,21 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const Kub
     if (!text) return tl::unexpected(std::move(text.error()).context("Failed to serialize new kubeconfig"));
 
     // Created new and private: a file or link already there is never used.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return os_failure(errno, "Failed to write temporary kubeconfig");
-    util::register_temp_file(temporary.native());
-    auto remove_temporary = [&temporary] {
-        ::unlink(temporary.c_str());
-        util::unregister_temp_file(temporary.native());
-    };
-    if (!write_all(fd, *text)) {
-        const int error_number = errno;
-        ::close(fd);
-        remove_temporary();
-        return os_failure(error_number, "Failed to write temporary kubeconfig");
-    }
-    if (::close(fd) != 0) {
-        const int error_number = errno;
-        remove_temporary();
-        return os_failure(error_number, "Failed to write temporary kubeconfig");
-    }
+    auto temporary_file = util::TemporaryFile::create(temporary);
+    if (!temporary_file) return os_failure(temporary_file.error().value(), "Failed to write temporary kubeconfig");
+    if (auto written = temporary_file->write(*text); !written)
+        return tl::unexpected(std::move(written.error()).context("Failed to write temporary kubeconfig"));
+    if (auto closed = temporary_file->close(); !closed)
+        return tl::unexpected(std::move(closed.error()).context("Failed to write temporary kubeconfig"));
 
     // The file listed first wins among entries of one name, so the fetched
     // entries replace local ones and every other local entry stays.
     std::string files = path_text(temporary);
-    if (path_exists(path)) files = fmt::format("{}:{}", files, path_text(path));
+    if (util::path_exists(path)) files = fmt::format("{}:{}", files, path_text(path));
     auto environment = util::with_variable(util::current_environment(), "KUBECONFIG", files);
     auto output = run_captured({"kubectl", "config", "view", "--flatten"}, std::move(environment));
-    remove_temporary();
+    // Removed as soon as kubectl is done with it.
+    { const util::TemporaryFile done = std::move(*temporary_file); }
 
     if (!output)
         return tl::unexpected(std::move(output.error()).context("Failed to execute kubectl. Is kubectl installed?"));
@@ -216,38 +165,6 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const Kub
         return tl::unexpected(std::move(merged.error()).context("Failed to parse merged kubeconfig from kubectl"));
     merged->current_context = context;
     return std::move(*merged);
-}
-
-Result<void> replace_file_atomically(const fs::path& target, std::string_view bytes, mode_t mode) {
-    if (target.filename().empty()) return tl::unexpected(os_error(ENOENT));
-    const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const fs::path temporary =
-        directory / fmt::format(".{}.zelk-{}.tmp", cli::lossy_utf8(target.filename().native()), ::getpid());
-
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return tl::unexpected(os_error(errno));
-    util::register_temp_file(temporary.native());
-    auto abandon = [&](int error_number) {
-        ::unlink(temporary.c_str());
-        util::unregister_temp_file(temporary.native());
-        return tl::unexpected(os_error(error_number));
-    };
-    if (!write_all(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        const int error_number = errno;
-        ::close(fd);
-        return abandon(error_number);
-    }
-    if (::close(fd) != 0) return abandon(errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) return abandon(errno);
-    util::unregister_temp_file(temporary.native());
-
-    // The rename itself reaches the disk with the directory.
-    const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory_fd >= 0) {
-        ::fsync(directory_fd);
-        ::close(directory_fd);
-    }
-    return {};
 }
 
 Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
@@ -263,7 +180,7 @@ Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
     const fs::path target = follow_links(path);
     struct stat info {};
     const mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0600;
-    auto written = replace_file_atomically(target, *text, mode);
+    auto written = util::write_file_atomically(target, *text, mode);
     if (!written) return tl::unexpected(std::move(written.error()).context("Failed to write kubeconfig"));
     return {};
 }

@@ -14,9 +14,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
-
-#include <sys/types.h>
 
 #include "commands/kubernetes/kubeconfig_model.hpp"
 #include "util/command_error.hpp"
@@ -27,10 +24,6 @@ namespace zelk::commands::kubernetes {
 // is set and valid UTF-8, else $HOME/.kube/config. Touches no file.
 Result<std::filesystem::path> locate_kubeconfig();
 Result<std::filesystem::path> locate_kubeconfig_in(const char* kubeconfig, const char* home);
-
-// Whether the file system reports the path's metadata, following links; any
-// error counts as absent.
-bool path_exists(const std::filesystem::path& path);
 
 // The path as text for messages and variables; bytes that are not UTF-8
 // become U+FFFD.
@@ -62,9 +55,5 @@ Result<void> write_kubeconfig(const std::filesystem::path& path, const KubeConfi
 
 // `kubectl version --context {context} --request-timeout=5s`.
 Result<void> validate_kubeconfig(const std::string& context);
-
-// Makes `bytes` the whole content of `target` through a synced file in the
-// same directory renamed over it, with permission bits `mode`.
-Result<void> replace_file_atomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode);
 
 }  // namespace zelk::commands::kubernetes

@@ -15,6 +15,7 @@
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
 #include "term/prompts.hpp"
+#include "util/file.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -97,7 +98,7 @@ Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args) {
         }
     }
 
-    if (path_exists(*path) && !args.no_backup) {
+    if (util::path_exists(*path) && !args.no_backup) {
         auto backup = backup_kubeconfig(*path);
         if (!backup) return tl::unexpected(std::move(backup.error()));
         fmt::print("Created backup: {}\n", path_text(*backup));
