@@ -1,5 +1,6 @@
 #include "yaml/composer.hpp"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -37,16 +38,32 @@ ScalarStyle style_of(yaml_scalar_style_t style) {
     }
 }
 
-std::size_t count_nodes(const Value& value) {
-    std::size_t count = 1;
-    for (const auto& item : value.items) count += count_nodes(item);
-    for (const auto& entry : value.entries) count += count_nodes(entry.key) + count_nodes(entry.value);
-    return count;
+// What a copy of a node costs: its nodes, and the bytes that the alias
+// limit counts.
+struct Size {
+    std::size_t nodes = 0;
+    std::size_t bytes = 0;
+};
+
+Size size_of(const Value& value, std::size_t node_cost) {
+    Size size{1, value.text.size() + value.tag.size() + node_cost};
+    auto add = [&](const Value& part) {
+        const Size inner = size_of(part, node_cost);
+        size.nodes += inner.nodes;
+        size.bytes += inner.bytes;
+    };
+    for (const auto& item : value.items) add(item);
+    for (const auto& entry : value.entries) {
+        add(entry.key);
+        add(entry.value);
+    }
+    return size;
 }
 
 class Composer {
   public:
-    Composer(std::string_view text, const Limits& limits) : limits_(limits) {
+    Composer(std::string_view text, const Limits& limits)
+        : limits_(limits), max_alias_bytes_(std::min(limits.max_alias_bytes, limits.max_alias_growth * text.size())) {
         yaml_parser_initialize(&parser_);
         yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
         yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
@@ -108,7 +125,13 @@ class Composer {
                 const auto found = anchors_.find(name);
                 if (found == anchors_.end())
                     return fail(fmt::format("unknown anchor at line {} column {}", value.line, value.column));
-                TRY(count(found->second.second));
+                const Size size = found->second.second;
+                TRY(count(size.nodes));
+                alias_bytes_ += size.bytes;
+                if (alias_bytes_ > max_alias_bytes_)
+                    return fail(
+                        fmt::format("document too large: its aliases expand to more than {} bytes (line {} column {})",
+                                    max_alias_bytes_, value.line, value.column));
                 return found->second.first;
             }
             case YAML_SCALAR_EVENT:
@@ -153,15 +176,18 @@ class Composer {
                 return fail("unexpected YAML event");
         }
         if (anchor) {
-            anchors_.insert_or_assign(reinterpret_cast<const char*>(anchor), std::make_pair(value, count_nodes(value)));
+            anchors_.insert_or_assign(reinterpret_cast<const char*>(anchor),
+                                      std::make_pair(value, size_of(value, limits_.alias_node_cost)));
         }
         return value;
     }
 
     Limits limits_;
+    std::size_t max_alias_bytes_;
     yaml_parser_t parser_{};
-    std::map<std::string, std::pair<Value, std::size_t>> anchors_;
+    std::map<std::string, std::pair<Value, Size>> anchors_;
     std::size_t nodes_ = 0;
+    std::size_t alias_bytes_ = 0;
 };
 
 }  // namespace

@@ -163,4 +163,13 @@ bool operator==(const Value& a, const Value& b) {
     }
 }
 
+const Value* find_key(const Value& mapping, std::string_view key) {
+    if (mapping.node != Value::Node::Mapping) return nullptr;
+    for (const auto& entry : mapping.entries) {
+        if (entry.key.node == Value::Node::Scalar && entry.key.kind() == Kind::String && entry.key.text == key)
+            return &entry.value;
+    }
+    return nullptr;
+}
+
 }  // namespace zelk::yaml

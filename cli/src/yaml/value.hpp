@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelk::yaml {
@@ -36,6 +37,8 @@ struct Value {
 
     Kind kind() const;
     bool is_empty_plain() const { return node == Node::Scalar && style == ScalarStyle::Plain && text.empty(); }
+    // A scalar that reads as null ("", "~", "null", ... plain and untagged).
+    bool is_null() const { return node == Node::Scalar && kind() == Kind::Null; }
 };
 
 struct Entry {
@@ -52,5 +55,9 @@ bool operator==(const Value& a, const Value& b);
 // that the keys of a large mapping can be checked for repeats by sorting
 // or hashing instead of comparing every pair.
 std::string equality_key(const Value& value);
+
+// The value under the string key `key` of a mapping; nothing when the value
+// is no mapping or has no such key.
+const Value* find_key(const Value& mapping, std::string_view key);
 
 }  // namespace zelk::yaml

@@ -87,7 +87,9 @@ preferences: {}
 }
 
 TEST(KubeconfigYaml, EmptyDocumentsReadAsTheEmptyConfig) {
-    for (const char* text : {"", "   \n\n", "# only a comment\n", "---\n", "--- # c\n...\n"}) {
+    // kubectl writes an empty list as null.
+    for (const char* text : {"", "   \n\n", "# only a comment\n", "---\n", "--- # c\n...\n",
+                             "clusters: null\ncontexts: ~\nusers:\n", "users: NULL\n"}) {
         EXPECT_EQ(read(text), KubeConfig{}) << text;
     }
     EXPECT_EQ(write(KubeConfig{}),
@@ -226,8 +228,8 @@ TEST(KubeconfigYaml, RefusedDocuments) {
         // is reported before the second document is.
         {"clusters: 5\n---\nb: 1\n", "clusters: invalid type: integer `5`, expected a sequence"},
         {"a: 1\n---\nb: [\n", "did not find expected node content"},
-        {"clusters: null\n", "clusters: invalid type: unit value, expected a sequence"},
-        {"clusters: ~\n", "expected a sequence"},
+        {"clusters: 'null'\n", "clusters: invalid type: string \"null\", expected a sequence"},
+        {"clusters: !!null ~\n", "expected a sequence"},
         {"clusters: ''\n", "invalid type: string \"\", expected a sequence"},
         {"clusters: {}\n", "invalid type: map, expected a sequence"},
         {"kind: a\nkind: b\n", "duplicate field `kind`"},

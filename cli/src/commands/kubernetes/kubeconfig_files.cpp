@@ -13,6 +13,7 @@
 
 #include "cli/value_parsers.hpp"
 #include "commands/kubernetes/home_directory.hpp"
+#include "commands/kubernetes/kubeconfig_merge_check.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
 #include "support/expected.hpp"
 #include "util/file.hpp"
@@ -25,6 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Far more than any kubeconfig; a cluster that sends more is refused
+// rather than read into memory without end.
+constexpr std::size_t kMaxFetchedBytes = std::size_t{16} << 20;
+
+// Backups of one second: "{name}.backup.{stamp}", then ".1", ".2", ...
+constexpr int kMaxBackupNumber = 1000;
+
 CommandError os_error(int error_number) { return CommandError(util::os_error_text(error_number)); }
 
 tl::unexpected<CommandError> os_failure(int error_number, std::string context) {
@@ -35,10 +43,12 @@ std::string child_error_text(const util::ProcessOutput& output) { return cli::lo
 
 // A captured run of `argv` with an empty standard input.
 Result<util::ProcessOutput> run_captured(std::vector<std::string> argv,
-                                         std::optional<std::vector<std::string>> environment = std::nullopt) {
+                                         std::optional<std::vector<std::string>> environment = std::nullopt,
+                                         std::optional<std::size_t> capture_limit = std::nullopt) {
     util::SpawnOptions options;
     options.argv = std::move(argv);
     options.environment = std::move(environment);
+    options.capture_limit = capture_limit;
     options.stdin_mode = util::Stdio::Null;
     options.stdout_mode = util::Stdio::Capture;
     options.stderr_mode = util::Stdio::Capture;
@@ -62,6 +72,43 @@ fs::path temporary_directory() {
     const char* tmpdir = std::getenv("TMPDIR");
     return tmpdir ? fs::path(tmpdir) : fs::path("/tmp");
 }
+
+// kubectl splits KUBECONFIG at ':' and has no way to quote it.
+bool has_list_separator(const fs::path& path) { return path.native().find(':') != std::string::npos; }
+
+// Links in a private directory that give kubectl names without the list
+// separator for files whose paths hold one.
+class KubectlNames {
+  public:
+    // The file's own path when kubectl can take it, else a link to it. A
+    // clean file name is reached through a link to its directory, so that
+    // paths in the file relative to it still resolve there.
+    Result<fs::path> name_for(const fs::path& file, std::string_view link_name) {
+        if (!has_list_separator(file)) return file;
+        if (!links_) {
+            const fs::path root = has_list_separator(temporary_directory()) ? fs::path("/tmp") : temporary_directory();
+            auto created =
+                util::TemporaryDirectory::create_unique(root / fmt::format("zelk-kubeconfig-{}-", ::getpid()));
+            if (!created) return tl::unexpected(CommandError(created.error().message()));
+            links_ = std::move(*created);
+        }
+        std::error_code error;
+        const fs::path absolute = fs::absolute(file, error);
+        if (error) return tl::unexpected(CommandError(error.message()));
+        const fs::path link = links_->path() / link_name;
+        if (!has_list_separator(absolute.filename()) && absolute.has_parent_path()) {
+            fs::create_directory_symlink(absolute.parent_path(), link, error);
+            if (error) return tl::unexpected(CommandError(error.message()));
+            return link / absolute.filename();
+        }
+        fs::create_symlink(absolute, link, error);
+        if (error) return tl::unexpected(CommandError(error.message()));
+        return link;
+    }
+
+  private:
+    std::optional<util::TemporaryDirectory> links_;
+};
 
 }  // namespace
 
@@ -104,8 +151,11 @@ Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::o
     argv.emplace_back("cat");
     argv.emplace_back("~/.kube/config");
 
-    auto output = run_captured(std::move(argv));
+    auto output = run_captured(std::move(argv), std::nullopt, kMaxFetchedBytes);
     if (!output) return tl::unexpected(std::move(output.error()).context("Failed to execute SSH command"));
+    if (output->capture_exceeded)
+        return fail(fmt::format("Failed to fetch kubeconfig via SSH: the cluster sent more than {} MiB",
+                                kMaxFetchedBytes >> 20));
     if (!output->status.success())
         return fail(fmt::format("Failed to fetch kubeconfig via SSH: {}", child_error_text(*output)));
     auto config = parse_kubeconfig(output->stdout_bytes);
@@ -124,11 +174,26 @@ Result<fs::path> backup_kubeconfig_at(const fs::path& path, std::time_t when) {
 
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return os_failure(errno, "Failed to create backup");
-    auto bytes = util::read_file(path);
-    if (!bytes) return tl::unexpected(std::move(bytes.error()).context("Failed to create backup"));
-    auto written = util::write_file_atomically(backup, *bytes, info.st_mode & 07777);
-    if (!written) return tl::unexpected(std::move(written.error()).context("Failed to create backup"));
-    return backup;
+    TRY_ASSIGN(auto bytes, util::read_file(path).map_error(
+                               [](CommandError error) { return std::move(error).context("Failed to create backup"); }));
+
+    // An earlier backup is never replaced: a name that is taken gets a
+    // numbered suffix, and each is created exclusively.
+    for (int number = 0; number < kMaxBackupNumber; ++number) {
+        fs::path candidate = backup;
+        if (number > 0) candidate += fmt::format(".{}", number);
+        auto file = util::TemporaryFile::create(candidate);
+        if (!file && file.error().value() == EEXIST) continue;
+        if (!file) return os_failure(file.error().value(), "Failed to create backup");
+        auto written = file->write(bytes);
+        if (written && ::fchmod(file->fd(), info.st_mode & 07777) != 0) written = tl::unexpected(os_error(errno));
+        if (written) written = file->sync();
+        if (written) written = file->close();
+        if (!written) return tl::unexpected(std::move(written.error()).context("Failed to create backup"));
+        file->keep();
+        return candidate;
+    }
+    return os_failure(EEXIST, "Failed to create backup");
 }
 
 Result<fs::path> backup_kubeconfig(const fs::path& path) { return backup_kubeconfig_at(path, std::time(nullptr)); }
@@ -147,11 +212,19 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const Kub
     if (auto closed = temporary_file->close(); !closed)
         return tl::unexpected(std::move(closed.error()).context("Failed to write temporary kubeconfig"));
 
+    TRY_ASSIGN(auto local, read_local_kubeconfig(path));
+
     // The file listed first wins among entries of one name, so the fetched
     // entries replace local ones and every other local entry stays.
-    std::string files = path_text(temporary);
-    if (util::path_exists(path)) files = fmt::format("{}:{}", files, path_text(path));
-    auto environment = util::with_variable(util::current_environment(), "KUBECONFIG", files);
+    KubectlNames names;
+    auto files = names.name_for(temporary, "fetched.yaml").map([](const fs::path& name) { return path_text(name); });
+    if (!files) return tl::unexpected(std::move(files.error()).context("Failed to write temporary kubeconfig"));
+    if (local) {
+        auto name = names.name_for(path, "local");
+        if (!name) return tl::unexpected(std::move(name.error()).context("Failed to write temporary kubeconfig"));
+        *files = fmt::format("{}:{}", *files, path_text(*name));
+    }
+    auto environment = util::with_variable(util::current_environment(), "KUBECONFIG", *files);
     auto output = run_captured({"kubectl", "config", "view", "--flatten"}, std::move(environment));
     // Removed as soon as kubectl is done with it.
     { const util::TemporaryFile done = std::move(*temporary_file); }
@@ -163,6 +236,7 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const Kub
     auto merged = parse_kubeconfig(output->stdout_bytes);
     if (!merged)
         return tl::unexpected(std::move(merged.error()).context("Failed to parse merged kubeconfig from kubectl"));
+    TRY(check_merged_kubeconfig(local ? &*local : nullptr, fetched, *merged));
     merged->current_context = context;
     return std::move(*merged);
 }

@@ -126,7 +126,8 @@ Result<void> read_field(bool& seen, const yaml::Value& value, const std::string&
 template <class Entry, Result<Entry> (*read_entry)(const yaml::Value&, const std::string&)>
 Result<std::vector<Entry>> read_list(const yaml::Value& node, const std::string& path) {
     std::vector<Entry> list;
-    if (node.node == yaml::Value::Node::Scalar && node.is_empty_plain() && node.tag.empty()) return list;
+    // kubectl writes an empty list as `null`.
+    if (node.is_null()) return list;
     if (node.node != yaml::Value::Node::Sequence) return invalid_type(node, path, "a sequence");
     list.reserve(node.items.size());
     for (std::size_t i = 0; i < node.items.size(); ++i) {

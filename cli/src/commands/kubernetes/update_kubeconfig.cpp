@@ -10,10 +10,13 @@
 #include "commands/kubernetes/cluster_helpers.hpp"
 #include "commands/kubernetes/cluster_rows.hpp"
 #include "commands/kubernetes/k8s_ssh_identity.hpp"
+#include "commands/kubernetes/kubeconfig_credentials.hpp"
 #include "commands/kubernetes/kubeconfig_files.hpp"
+#include "commands/kubernetes/kubeconfig_lock.hpp"
 #include "commands/kubernetes/kubeconfig_rename.hpp"
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
+#include "support/expected.hpp"
 #include "term/prompts.hpp"
 #include "util/file.hpp"
 
@@ -83,34 +86,46 @@ Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args) {
     std::fflush(stdout);
     auto fetched = fetch_remote_kubeconfig(host, *identity);
     if (!fetched) return tl::unexpected(std::move(fetched.error()));
+    // Checked before anything is written: the file comes from the cluster.
+    TRY(refuse_local_file_fields(*fetched));
+    const auto programs = credential_programs(*fetched);
     const KubeConfig renamed = rename_kubeconfig_entries(std::move(*fetched), cluster->name, host);
 
-    auto local = read_local_kubeconfig(*path);
-    if (!local) return tl::unexpected(std::move(local.error()));
+    {
+        // kubectl's own lock, held from reading the local file to writing it.
+        TRY_ASSIGN(const auto lock, lock_kubeconfig(*path));
 
-    const auto conflict = find_conflicting_kubeconfig_entries(*local ? &**local : nullptr, renamed, context);
-    if (conflict) {
-        auto accepted = accept_conflict(*conflict, context, args.yes);
-        if (!accepted) return tl::unexpected(std::move(accepted.error()));
-        if (!*accepted) {
-            fmt::print("Aborted.\n");
-            return {};
+        auto local = read_local_kubeconfig(*path);
+        if (!local) return tl::unexpected(std::move(local.error()));
+
+        const auto conflict = find_conflicting_kubeconfig_entries(*local ? &**local : nullptr, renamed, context);
+        if (conflict) {
+            auto accepted = accept_conflict(*conflict, context, args.yes);
+            if (!accepted) return tl::unexpected(std::move(accepted.error()));
+            if (!*accepted) {
+                fmt::print("Aborted.\n");
+                return {};
+            }
         }
-    }
 
-    if (util::path_exists(*path) && !args.no_backup) {
-        auto backup = backup_kubeconfig(*path);
-        if (!backup) return tl::unexpected(std::move(backup.error()));
-        fmt::print("Created backup: {}\n", path_text(*backup));
-    }
+        if (util::path_exists(*path) && !args.no_backup) {
+            auto backup = backup_kubeconfig(*path);
+            if (!backup) return tl::unexpected(std::move(backup.error()));
+            fmt::print("Created backup: {}\n", path_text(*backup));
+        }
 
-    std::fflush(stdout);
-    auto merged = merge_kubeconfig_with_kubectl(*path, renamed, context);
-    if (!merged) return tl::unexpected(std::move(merged.error()));
-    if (auto written = write_kubeconfig(*path, *merged); !written) return written;
+        std::fflush(stdout);
+        auto merged = merge_kubeconfig_with_kubectl(*path, renamed, context);
+        if (!merged) return tl::unexpected(std::move(merged.error()));
+        if (auto written = write_kubeconfig(*path, *merged); !written) return written;
+    }
     fmt::print("Updated kubeconfig at {}\n", path_text(*path));
 
-    if (!args.skip_validation) {
+    if (!programs.empty()) {
+        // Validation would run the programs the cluster's file names.
+        std::fflush(stdout);
+        fmt::print(stderr, "{}", format_credential_program_warning(programs, context));
+    } else if (!args.skip_validation) {
         fmt::print("Validating kubeconfig...\n");
         std::fflush(stdout);
         if (auto valid = validate_kubeconfig(context); valid) {
