@@ -43,12 +43,13 @@ class TemporaryFile {
 
     // The file stays: it is no longer removed, at the end or on a signal.
     void keep() noexcept;
+    // Removes the file now rather than when dropped.
+    void remove() noexcept;
     // Closes it, renames it over `target` and keeps it there.
     Result<void> rename_to(const std::filesystem::path& target);
 
   private:
     TemporaryFile(Fd fd, std::filesystem::path path);
-    void remove() noexcept;
 
     Fd fd_;
     std::filesystem::path path_;

@@ -91,34 +91,33 @@ Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args) {
     const auto programs = credential_programs(*fetched);
     const KubeConfig renamed = rename_kubeconfig_entries(std::move(*fetched), cluster->name, host);
 
-    {
-        // kubectl's own lock, held from reading the local file to writing it.
-        TRY_ASSIGN(const auto lock, lock_kubeconfig(*path));
+    // kubectl's own lock, held from reading the local file to writing it.
+    TRY_ASSIGN(auto lock, lock_kubeconfig(*path));
 
-        auto local = read_local_kubeconfig(*path);
-        if (!local) return tl::unexpected(std::move(local.error()));
+    auto local = read_local_kubeconfig(*path);
+    if (!local) return tl::unexpected(std::move(local.error()));
 
-        const auto conflict = find_conflicting_kubeconfig_entries(*local ? &**local : nullptr, renamed, context);
-        if (conflict) {
-            auto accepted = accept_conflict(*conflict, context, args.yes);
-            if (!accepted) return tl::unexpected(std::move(accepted.error()));
-            if (!*accepted) {
-                fmt::print("Aborted.\n");
-                return {};
-            }
+    const auto conflict = find_conflicting_kubeconfig_entries(*local ? &**local : nullptr, renamed, context);
+    if (conflict) {
+        auto accepted = accept_conflict(*conflict, context, args.yes);
+        if (!accepted) return tl::unexpected(std::move(accepted.error()));
+        if (!*accepted) {
+            fmt::print("Aborted.\n");
+            return {};
         }
-
-        if (util::path_exists(*path) && !args.no_backup) {
-            auto backup = backup_kubeconfig(*path);
-            if (!backup) return tl::unexpected(std::move(backup.error()));
-            fmt::print("Created backup: {}\n", path_text(*backup));
-        }
-
-        std::fflush(stdout);
-        auto merged = merge_kubeconfig_with_kubectl(*path, renamed, context);
-        if (!merged) return tl::unexpected(std::move(merged.error()));
-        if (auto written = write_kubeconfig(*path, *merged); !written) return written;
     }
+
+    if (util::path_exists(*path) && !args.no_backup) {
+        auto backup = backup_kubeconfig(*path);
+        if (!backup) return tl::unexpected(std::move(backup.error()));
+        fmt::print("Created backup: {}\n", path_text(*backup));
+    }
+
+    std::fflush(stdout);
+    auto merged = merge_kubeconfig_with_kubectl(*path, renamed, context);
+    if (!merged) return tl::unexpected(std::move(merged.error()));
+    if (auto written = write_kubeconfig(*path, *merged); !written) return written;
+    lock.remove();
     fmt::print("Updated kubeconfig at {}\n", path_text(*path));
 
     if (!programs.empty()) {
