@@ -217,7 +217,7 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const Kub
     // The file listed first wins among entries of one name, so the fetched
     // entries replace local ones and every other local entry stays.
     KubectlNames names;
-    auto files = names.name_for(temporary, "fetched.yaml").map([](const fs::path& name) { return path_text(name); });
+    auto files = names.name_for(temporary, "fetched").map([](const fs::path& name) { return path_text(name); });
     if (!files) return tl::unexpected(std::move(files.error()).context("Failed to write temporary kubeconfig"));
     if (local) {
         auto name = names.name_for(path, "local");
