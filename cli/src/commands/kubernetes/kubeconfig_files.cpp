@@ -217,17 +217,18 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const Kub
     // The file listed first wins among entries of one name, so the fetched
     // entries replace local ones and every other local entry stays.
     KubectlNames names;
-    auto files = names.name_for(temporary, "fetched").map([](const fs::path& name) { return path_text(name); });
+    // The names go to kubectl as the bytes they are.
+    auto files = names.name_for(temporary, "fetched").map([](const fs::path& name) { return name.native(); });
     if (!files) return tl::unexpected(std::move(files.error()).context("Failed to write temporary kubeconfig"));
     if (local) {
         auto name = names.name_for(path, "local");
         if (!name) return tl::unexpected(std::move(name.error()).context("Failed to write temporary kubeconfig"));
-        *files = fmt::format("{}:{}", *files, path_text(*name));
+        *files = fmt::format("{}:{}", *files, name->native());
     }
     auto environment = util::with_variable(util::current_environment(), "KUBECONFIG", *files);
     auto output = run_captured({"kubectl", "config", "view", "--flatten"}, std::move(environment));
     // Removed as soon as kubectl is done with it.
-    { const util::TemporaryFile done = std::move(*temporary_file); }
+    temporary_file->remove();
 
     if (!output)
         return tl::unexpected(std::move(output.error()).context("Failed to execute kubectl. Is kubectl installed?"));
