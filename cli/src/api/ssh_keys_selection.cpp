@@ -13,6 +13,7 @@
 #include "output/utf8_scalars.hpp"
 #include "term/outside_text.hpp"
 #include "term/prompts.hpp"
+#include "util/file.hpp"
 
 namespace zelk::api {
 
@@ -54,21 +55,9 @@ bool is_utf8(std::string_view text) {
 // The whole file, or nothing when it cannot be read (absent, not
 // permitted, a directory) or is not UTF-8.
 std::optional<std::string> read_text_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    auto read = util::read_file(path);
+    if (!read) return std::nullopt;
+    std::string text = std::move(*read);
     if (!is_utf8(text)) return std::nullopt;
     return text;
 }

@@ -16,6 +16,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "util/temporary_file.hpp"
+
 namespace zelk::util {
 
 namespace {
@@ -137,8 +139,11 @@ void end_process_for_signal(int signal_number) {
         terminal = s.terminal;
         temp_files = s.temp_files;
     }
-    // Files first: nothing below may wait long, but they matter most.
-    for (const auto& path : temp_files) unlink(path.c_str());
+    // Files first: nothing below may wait long, but they matter most. Newest
+    // first: the files of a temporary directory go before it.
+    for (auto it = temp_files.rbegin(); it != temp_files.rend(); ++it) {
+        if (unlink(it->c_str()) != 0 && errno == EISDIR) remove_flat_directory(*it);
+    }
     const auto deadline = std::chrono::steady_clock::now() + write_patience;
     if (terminal) {
         tcsetattr(terminal->fd, TCSANOW, &terminal->mode);

@@ -15,6 +15,7 @@ namespace zelk::util {
 void save_terminal_mode(int fd, const termios& mode);
 void clear_terminal_mode();
 
+// A registered directory is removed with the files directly inside it.
 void register_temp_file(const std::string& path);
 void unregister_temp_file(const std::string& path);
 

@@ -178,7 +178,7 @@ Result<Child> spawn(const SpawnOptions& options) {
     close_fd(out_pipe[1]);
     close_fd(err_pipe[1]);
     guard.fds.clear();
-    return Child(pid, out_pipe[0], err_pipe[0]);
+    return Child(pid, out_pipe[0], err_pipe[0], options.capture_limit);
 }
 
 Child::Child(Child&& other) noexcept
@@ -186,7 +186,9 @@ Child::Child(Child&& other) noexcept
       out_fd_(std::exchange(other.out_fd_, -1)),
       err_fd_(std::exchange(other.err_fd_, -1)),
       out_(std::move(other.out_)),
-      err_(std::move(other.err_)) {}
+      err_(std::move(other.err_)),
+      capture_limit_(other.capture_limit_),
+      capture_exceeded_(other.capture_exceeded_) {}
 
 Child& Child::operator=(Child&& other) noexcept {
     if (this != &other) {
@@ -196,6 +198,8 @@ Child& Child::operator=(Child&& other) noexcept {
         err_fd_ = std::exchange(other.err_fd_, -1);
         out_ = std::move(other.out_);
         err_ = std::move(other.err_);
+        capture_limit_ = other.capture_limit_;
+        capture_exceeded_ = other.capture_exceeded_;
     }
     return *this;
 }
@@ -265,6 +269,14 @@ Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock
                 close_fd(fd);
             } else {
                 sink.append(buffer, static_cast<std::size_t>(n));
+                if (capture_limit_ && sink.size() > *capture_limit_) {
+                    sink.resize(*capture_limit_);
+                    capture_exceeded_ = true;
+                    ::kill(pid_, SIGKILL);
+                    close_fd(out_fd_);
+                    close_fd(err_fd_);
+                    break;
+                }
             }
         }
     }
@@ -289,6 +301,7 @@ Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock
     output.status = decode_status(raw);
     output.stdout_bytes = std::move(out_);
     output.stderr_bytes = std::move(err_);
+    output.capture_exceeded = capture_exceeded_;
     out_.clear();
     err_.clear();
     return std::optional<ProcessOutput>(std::move(output));

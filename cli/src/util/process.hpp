@@ -51,6 +51,10 @@ struct SpawnOptions {
     Stdio stdin_mode = Stdio::Inherit;
     Stdio stdout_mode = Stdio::Inherit;
     Stdio stderr_mode = Stdio::Inherit;
+    // At most this many bytes are kept of each captured stream: a child that
+    // writes more is killed, its output ends there and `capture_exceeded`
+    // is set, so output from outside cannot grow without bound.
+    std::optional<std::size_t> capture_limit;
 };
 
 struct ExitStatus {
@@ -66,8 +70,9 @@ struct ExitStatus {
 
 struct ProcessOutput {
     ExitStatus status;
-    std::string stdout_bytes;  // empty unless captured
-    std::string stderr_bytes;  // empty unless captured
+    std::string stdout_bytes;       // empty unless captured
+    std::string stderr_bytes;       // empty unless captured
+    bool capture_exceeded = false;  // a stream passed the capture limit
 };
 
 // A started child. Move-only. Dropping a child that was not waited for
@@ -95,7 +100,8 @@ class Child {
 
   private:
     friend Result<Child> spawn(const SpawnOptions& options);
-    Child(pid_t pid, int out_fd, int err_fd) noexcept : pid_(pid), out_fd_(out_fd), err_fd_(err_fd) {}
+    Child(pid_t pid, int out_fd, int err_fd, std::optional<std::size_t> capture_limit) noexcept
+        : pid_(pid), out_fd_(out_fd), err_fd_(err_fd), capture_limit_(capture_limit) {}
     void release() noexcept;
 
     pid_t pid_ = -1;
@@ -103,6 +109,8 @@ class Child {
     int err_fd_ = -1;
     std::string out_;
     std::string err_;
+    std::optional<std::size_t> capture_limit_;
+    bool capture_exceeded_ = false;
 };
 
 Result<Child> spawn(const SpawnOptions& options);

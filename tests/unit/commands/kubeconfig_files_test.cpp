@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/kubernetes/kubeconfig_files.hpp"
+#include "commands/kubernetes/kubeconfig_lock.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -146,17 +147,28 @@ TEST_F(KubeconfigFiles, BackupCopiesBytesAndModeUnderADatedName) {
     EXPECT_EQ(get(*backup), "original\xff bytes");
     EXPECT_EQ(mode_of(*backup), 0640u);
 
-    // A second backup in the same second replaces the first.
+    // Later backups of the same second never replace an earlier one, nor
+    // anything else that holds the next name (a link included).
     put(dir_ / "config", "changed", 0600);
     backup = backup_kubeconfig_at(dir_ / "config", stamp);
     ASSERT_TRUE(backup.has_value());
+    EXPECT_EQ(*backup, dir_ / "config.backup.20250305_140709.1");
     EXPECT_EQ(get(*backup), "changed");
     EXPECT_EQ(mode_of(*backup), 0600u);
+    fs::create_symlink("config", dir_ / "config.backup.20250305_140709.2");
+    put(dir_ / "config", "third", 0600);
+    backup = backup_kubeconfig_at(dir_ / "config", stamp);
+    ASSERT_TRUE(backup.has_value());
+    EXPECT_EQ(*backup, dir_ / "config.backup.20250305_140709.3");
+    EXPECT_EQ(get(dir_ / "config.backup.20250305_140709"), "original\xff bytes");
+    EXPECT_EQ(get(dir_ / "config.backup.20250305_140709.1"), "changed");
+    EXPECT_EQ(get(dir_ / "config"), "third");
 
     auto missing = backup_kubeconfig_at(dir_ / "nothing", stamp);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "Failed to create backup");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // tmp, config, backup
+    // tmp, config and the four backup names
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 6);
 }
 
 TEST_F(KubeconfigFiles, WriteReplacesWholeFilesAndKeepsModes) {
@@ -244,6 +256,93 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message(), "Failed to write temporary kubeconfig");
     EXPECT_EQ(get(squatter), "foreign");
+}
+
+// kubectl splits KUBECONFIG at ':': the files reach it as links, and paths
+// relative to the local file still resolve beside it.
+TEST_F(KubeconfigFiles, MergeTakesPathsWithTheListSeparator) {
+    if (::access("/usr/bin/kubectl", X_OK) != 0) GTEST_SKIP() << "no kubectl";
+    const fs::path home = dir_ / "home:1" / ".kube";
+    fs::create_directories(home);
+    fs::create_directory(dir_ / "t:mp");
+    ::setenv("TMPDIR", (dir_ / "t:mp").c_str(), 1);
+    put(home / "ca.crt", "LOCAL-CA");
+    auto local_text = [](const std::string& ca) {
+        return "apiVersion: v1\nkind: Config\ncurrent-context: mine\n"
+               "clusters:\n- name: mine\n  cluster: {server: 'https://mine:6443', certificate-authority: '" +
+               ca +
+               "'}\n"
+               "contexts:\n- name: mine\n  context: {cluster: mine, user: me}\n"
+               "users:\n- name: me\n  user: {token: local}\n";
+    };
+    auto fetched = parse_kubeconfig(
+        "clusters:\n- name: quorvan:dev\n  cluster: {server: 'https://203.0.113.7:6443'}\n"
+        "contexts:\n- name: quorvan:dev\n  context: {cluster: quorvan:dev, user: quorvan:dev}\n"
+        "users:\n- name: quorvan:dev\n  user: {token: fetched}\n");
+    ASSERT_TRUE(fetched.has_value());
+
+    // A file name with ':' is reached through a link to the file itself,
+    // where only absolute paths still resolve.
+    const std::pair<const char*, std::string> cases[] = {{"config", "ca.crt"}, {"con:fig", (home / "ca.crt")}};
+    for (const auto& [name, ca] : cases) {
+        put(home / name, local_text(ca));
+        auto merged = merge_kubeconfig_with_kubectl(home / name, *fetched, "quorvan:dev");
+        ASSERT_TRUE(merged.has_value()) << name << ": " << merged.error().message() << " / "
+                                        << merged.error().chain().front();
+        EXPECT_EQ(merged->clusters.size(), 2u) << name;
+        EXPECT_EQ(merged->users.size(), 2u) << name;
+        for (const auto& cluster : merged->clusters) {
+            if (cluster.name == "mine") {
+                EXPECT_EQ(cluster.cluster.certificate_authority_data, "TE9DQUwtQ0E=") << name;  // LOCAL-CA
+            }
+        }
+        EXPECT_TRUE(fs::is_empty(dir_ / "t:mp")) << name;
+        // The links went to /tmp, TMPDIR being unusable for them, and are gone.
+        const std::string links = fmt::format("zelk-kubeconfig-{}-", ::getpid());
+        for (const auto& entry : fs::directory_iterator("/tmp"))
+            EXPECT_NE(entry.path().filename().string().rfind(links, 0), 0u) << entry.path();
+    }
+}
+
+TEST_F(KubeconfigFiles, MergeFailsWhenKubectlLosesEntries) {
+    // A kubectl that reads only the first file of the list.
+    fs::create_directory(dir_ / "bin");
+    put(dir_ / "bin" / "kubectl", "#!/bin/sh\nexec /bin/cat \"${KUBECONFIG%%:*}\"\n", 0755);
+    const char* saved_path = std::getenv("PATH");
+    const std::string saved = saved_path ? saved_path : "";
+    ::setenv("PATH", (dir_ / "bin").c_str(), 1);
+    put(dir_ / "config", "clusters:\n- name: mine\n  cluster: {server: s}\n");
+    auto fetched = parse_kubeconfig("clusters:\n- name: quorvan:dev\n  cluster: {server: t}\n");
+    auto merged = merge_kubeconfig_with_kubectl(dir_ / "config", *fetched, "quorvan:dev");
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_FALSE(merged.has_value());
+    EXPECT_EQ(merged.error().message(),
+              "kubectl's merge lost the cluster \"mine\" of the local kubeconfig; the kubeconfig was left unchanged");
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+}
+
+TEST_F(KubeconfigFiles, LockIsKubectlsLockFile) {
+    const fs::path config = dir_ / "new" / "config";
+    {
+        auto lock = lock_kubeconfig(config);
+        ASSERT_TRUE(lock.has_value()) << lock.error().message();
+        EXPECT_EQ(lock->path(), dir_ / "new" / "config.lock");
+        EXPECT_TRUE(fs::exists(dir_ / "new" / "config.lock"));
+
+        auto held = lock_kubeconfig(config);
+        ASSERT_FALSE(held.has_value());
+        EXPECT_EQ(held.error().message(),
+                  fmt::format("The kubeconfig is locked: {}/new/config.lock exists, so kubectl or another zelk is "
+                              "changing it. Try again when it is done, or remove the lock file if no such process is "
+                              "running.",
+                              dir_.string()));
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "new" / "config.lock"));
+    EXPECT_FALSE(fs::exists(dir_ / "new" / "config"));
+
+    auto nameless = lock_kubeconfig("");
+    ASSERT_FALSE(nameless.has_value());
+    EXPECT_EQ(nameless.error().message(), "Failed to write kubeconfig");
 }
 
 }  // namespace

@@ -24,11 +24,19 @@ TEST(KubeconfigRename, ServerRewrite) {
         {"https://127.0.0.1:6443/base", "203.0.113.7", "https://203.0.113.7:6443/base"},
         {"https://10.0.0.5/base", "203.0.113.7", "https://203.0.113.7"},
         {"10.0.0.5:6443", "203.0.113.7", "10.0.0.5:6443"},
-        {"https://[fd00::1]:6443", "h", "https://h::1]:6443"},
-        {"https://old", "2001:db8::7", "https://2001:db8::7"},
+        {"https://[fd00::1]:6443", "h", "https://h:6443"},
+        {"https://[fd00::1]:6443/p", "[2001:db8::7]", "https://[2001:db8::7]:6443/p"},
+        {"https://[fd00::1]", "h", "https://h"},
         {"", "h", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(rewrite_server(c.server, c.host), c.expected) << c.server;
+
+    EXPECT_EQ(url_host("2001:db8::7"), "[2001:db8::7]");
+    EXPECT_EQ(url_host("[2001:db8::7]"), "[2001:db8::7]");
+    EXPECT_EQ(url_host("203.0.113.7"), "203.0.113.7");
+    const KubeConfig renamed = rename_kubeconfig_entries(
+        read("clusters:\n- name: k\n  cluster: {server: 'https://[fd00::1]:6443'}\n"), "dev", "2001:db8::7");
+    EXPECT_EQ(renamed.clusters[0].cluster.server, "https://[2001:db8::7]:6443");
 }
 
 TEST(KubeconfigRename, EveryEntryTakesTheContextNameAndNothingElseChanges) {

@@ -87,7 +87,9 @@ preferences: {}
 }
 
 TEST(KubeconfigYaml, EmptyDocumentsReadAsTheEmptyConfig) {
-    for (const char* text : {"", "   \n\n", "# only a comment\n", "---\n", "--- # c\n...\n"}) {
+    // kubectl writes an empty list as null.
+    for (const char* text : {"", "   \n\n", "# only a comment\n", "---\n", "--- # c\n...\n",
+                             "clusters: null\ncontexts: ~\nusers:\n", "users: NULL\n"}) {
         EXPECT_EQ(read(text), KubeConfig{}) << text;
     }
     EXPECT_EQ(write(KubeConfig{}),
@@ -184,7 +186,7 @@ TEST(KubeconfigYaml, AwkwardStringsSurviveARoundTrip) {
         KubeConfig config;
         config.current_context = value;
         config.clusters.push_back(ClusterEntry{value, ClusterData{value, value, {}}});
-        config.extra.emplace(value, YamlValue::string(value));
+        config.extra.emplace(value, yaml::Value::string(value));
         const std::string text = write(config);
         const KubeConfig again = read(text);
         EXPECT_EQ(again, config) << text;
@@ -226,8 +228,8 @@ TEST(KubeconfigYaml, RefusedDocuments) {
         // is reported before the second document is.
         {"clusters: 5\n---\nb: 1\n", "clusters: invalid type: integer `5`, expected a sequence"},
         {"a: 1\n---\nb: [\n", "did not find expected node content"},
-        {"clusters: null\n", "clusters: invalid type: unit value, expected a sequence"},
-        {"clusters: ~\n", "expected a sequence"},
+        {"clusters: 'null'\n", "clusters: invalid type: string \"null\", expected a sequence"},
+        {"clusters: !!null ~\n", "expected a sequence"},
         {"clusters: ''\n", "invalid type: string \"\", expected a sequence"},
         {"clusters: {}\n", "invalid type: map, expected a sequence"},
         {"kind: a\nkind: b\n", "duplicate field `kind`"},
@@ -387,9 +389,9 @@ TEST(KubeconfigYaml, EqualityIsSemantic) {
     };
     for (const char* a : bodies) {
         for (const char* b : bodies) {
-            const YamlValue x = user(a).user;
-            const YamlValue y = user(b).user;
-            EXPECT_EQ(x == y, equality_key(x) == equality_key(y)) << a << " / " << b;
+            const yaml::Value x = user(a).user;
+            const yaml::Value y = user(b).user;
+            EXPECT_EQ(x == y, yaml::equality_key(x) == yaml::equality_key(y)) << a << " / " << b;
         }
     }
 

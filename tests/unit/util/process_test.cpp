@@ -57,6 +57,26 @@ TEST(Process, LargeOutputOnBothStreamsDoesNotStall) {
     EXPECT_EQ(result->stderr_bytes.size(), 400000u);
 }
 
+TEST(Process, CaptureLimitEndsAnEndlessChild) {
+    // Without the limit this would never end; with it the child is killed
+    // and the output stops at the limit.
+    auto options = shell("yes");
+    options.capture_limit = 100000;
+    auto output = run(options);
+    ASSERT_TRUE(output.has_value()) << output.error().message();
+    EXPECT_TRUE(output->capture_exceeded);
+    EXPECT_EQ(output->stdout_bytes.size(), 100000u);
+    EXPECT_EQ(output->status.signal, SIGKILL);
+
+    options = shell("printf 12345; printf abc >&2");
+    options.capture_limit = 5;
+    output = run(options);
+    ASSERT_TRUE(output.has_value());
+    EXPECT_FALSE(output->capture_exceeded);
+    EXPECT_EQ(output->stdout_bytes, "12345");
+    EXPECT_TRUE(output->status.success());
+}
+
 TEST(Process, ChildSeesExactlyTheGivenEnvironment) {
     auto options = shell("env");
     options.environment = with_variable({"ONLY=1", "KEEP=x"}, "ONLY", "2");

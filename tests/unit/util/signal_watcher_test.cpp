@@ -21,6 +21,7 @@
 
 #include "util/exit_cleanup.hpp"
 #include "util/runtime.hpp"
+#include "util/temporary_file.hpp"
 
 namespace zelk::util {
 namespace {
@@ -105,6 +106,7 @@ TEST(SignalWatch, FirstSignalRestoresTheTerminalAndEndsTheProcess) {
         const auto out = dir.path() / "stdout";
         const auto temp = dir.path() / "kubeconfig.tmp";
         const auto kept = dir.path() / "kept.tmp";
+        const auto private_dir = dir.path() / "private";
         std::ofstream(temp) << "x";
         std::ofstream(kept) << "x";
         const auto end = run_blocked_child(out, {c.signal_number}, [&] {
@@ -114,12 +116,19 @@ TEST(SignalWatch, FirstSignalRestoresTheTerminalAndEndsTheProcess) {
             register_temp_file(temp.string());
             register_temp_file(kept.string());
             unregister_temp_file(kept.string());
+            // A temporary directory goes with what is inside it.
+            auto* directory = new TemporaryDirectory(*TemporaryDirectory::create_unique(private_dir));
+            auto* inner = new TemporaryFile(*TemporaryFile::create(directory->path() / "inner.yaml"));
+            (void)inner;
+            fs::create_symlink(temp, directory->path() / "link");
         });
         EXPECT_TRUE(end.exited) << c.signal_number;
         EXPECT_EQ(end.status, c.status) << c.signal_number;
         EXPECT_EQ(read_file(out), "[{\"name\": \"a\"}\x1b[?25h\x1b[0m") << c.signal_number;
         EXPECT_FALSE(fs::exists(temp)) << c.signal_number;
         EXPECT_TRUE(fs::exists(kept)) << c.signal_number;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
+            << c.signal_number;  // stdout and kept.tmp
     }
 }
 

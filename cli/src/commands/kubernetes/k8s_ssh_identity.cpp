@@ -3,11 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <sys/stat.h>
-
 #include "api/catalogue.hpp"
-#include "cli/value_parsers.hpp"
+#include "commands/kubernetes/home_directory.hpp"
 #include "commands/kubernetes/shared/cluster_helpers.hpp"
+#include "util/file.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -17,28 +16,8 @@ namespace {
 
 constexpr const char* default_key_files[] = {"id_ed25519", "id_rsa", "id_ecdsa", "id_dsa"};
 
-// Present when its metadata can be read, following symbolic links; what
-// kind of entry it is does not matter.
-bool is_present(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 std::string join_path(const std::string& directory, std::string_view name) {
     return (std::filesystem::path(directory) / std::filesystem::path(name)).string();
-}
-
-Result<std::string> read_home() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr) {
-        return tl::unexpected(
-            CommandError("environment variable not found").context("HOME environment variable not set"));
-    }
-    if (!cli::is_valid_utf8(home)) {
-        return tl::unexpected(
-            CommandError("environment variable was not valid unicode").context("HOME environment variable not set"));
-    }
-    return std::string(home);
 }
 
 }  // namespace
@@ -53,13 +32,13 @@ std::optional<std::string> find_cluster_identity_file(const std::string& key_dir
     for (const auto& name : key_names) {
         if (!is_plain_file_name(name)) continue;
         auto plain = join_path(key_directory, name);
-        if (is_present(plain)) return plain;
+        if (util::path_exists(plain)) return plain;
         auto pem = join_path(key_directory, name + ".pem");
-        if (is_present(pem)) return pem;
+        if (util::path_exists(pem)) return pem;
     }
     for (const char* name : default_key_files) {
         auto path = join_path(key_directory, name);
-        if (is_present(path)) return path;
+        if (util::path_exists(path)) return path;
     }
     return std::nullopt;
 }
@@ -74,7 +53,7 @@ Result<std::optional<std::string>> resolve_cluster_identity(const api::ApiConfig
     if (!keys) return tl::unexpected(std::move(keys.error()));
     const auto names = listed_key_names(*keys, cluster.ssh_keys);
 
-    auto home = read_home();
+    auto home = home_directory(std::getenv("HOME"));
     if (!home) return tl::unexpected(std::move(home.error()));
     return find_cluster_identity_file(join_path(*home, ".ssh"), names);
 }

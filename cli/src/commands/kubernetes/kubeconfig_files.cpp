@@ -12,10 +12,15 @@
 #include <fmt/format.h>
 
 #include "cli/value_parsers.hpp"
+#include "commands/kubernetes/home_directory.hpp"
+#include "commands/kubernetes/kubeconfig_merge_check.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
+#include "support/expected.hpp"
 #include "term/outside_text.hpp"
 #include "util/exit_cleanup.hpp"
+#include "util/file.hpp"
 #include "util/process.hpp"
+#include "util/temporary_file.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -23,43 +28,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Far more than any kubeconfig; a cluster that sends more is refused
+// rather than read into memory without end.
+constexpr std::size_t kMaxFetchedBytes = std::size_t{16} << 20;
+
+// Backups of one second: "{name}.backup.{stamp}", then ".1", ".2", ...
+constexpr int kMaxBackupNumber = 1000;
+
 CommandError os_error(int error_number) { return CommandError(util::os_error_text(error_number)); }
 
 tl::unexpected<CommandError> os_failure(int error_number, std::string context) {
     return tl::unexpected(os_error(error_number).context(std::move(context)));
-}
-
-// Reads the whole file; the error is the operating system's text.
-Result<std::string> read_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return tl::unexpected(os_error(errno));
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error_number = errno;
-            ::close(fd);
-            return tl::unexpected(os_error(error_number));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // What the program said, kept to its lines: the cluster's side of `ssh` and
@@ -70,10 +49,12 @@ std::string child_error_text(const util::ProcessOutput& output) {
 
 // A captured run of `argv` with an empty standard input.
 Result<util::ProcessOutput> run_captured(std::vector<std::string> argv,
-                                         std::optional<std::vector<std::string>> environment = std::nullopt) {
+                                         std::optional<std::vector<std::string>> environment = std::nullopt,
+                                         std::optional<std::size_t> capture_limit = std::nullopt) {
     util::SpawnOptions options;
     options.argv = std::move(argv);
     options.environment = std::move(environment);
+    options.capture_limit = capture_limit;
     options.stdin_mode = util::Stdio::Null;
     options.stdout_mode = util::Stdio::Capture;
     options.stderr_mode = util::Stdio::Capture;
@@ -98,6 +79,43 @@ fs::path temporary_directory() {
     return tmpdir ? fs::path(tmpdir) : fs::path("/tmp");
 }
 
+// kubectl splits KUBECONFIG at ':' and has no way to quote it.
+bool has_list_separator(const fs::path& path) { return path.native().find(':') != std::string::npos; }
+
+// Links in a private directory that give kubectl names without the list
+// separator for files whose paths hold one.
+class KubectlNames {
+  public:
+    // The file's own path when kubectl can take it, else a link to it. A
+    // clean file name is reached through a link to its directory, so that
+    // paths in the file relative to it still resolve there.
+    Result<fs::path> name_for(const fs::path& file, std::string_view link_name) {
+        if (!has_list_separator(file)) return file;
+        if (!links_) {
+            const fs::path root = has_list_separator(temporary_directory()) ? fs::path("/tmp") : temporary_directory();
+            auto created =
+                util::TemporaryDirectory::create_unique(root / fmt::format("zelk-kubeconfig-{}-", ::getpid()));
+            if (!created) return tl::unexpected(CommandError(created.error().message()));
+            links_ = std::move(*created);
+        }
+        std::error_code error;
+        const fs::path absolute = fs::absolute(file, error);
+        if (error) return tl::unexpected(CommandError(error.message()));
+        const fs::path link = links_->path() / link_name;
+        if (!has_list_separator(absolute.filename()) && absolute.has_parent_path()) {
+            fs::create_directory_symlink(absolute.parent_path(), link, error);
+            if (error) return tl::unexpected(CommandError(error.message()));
+            return link / absolute.filename();
+        }
+        fs::create_symlink(absolute, link, error);
+        if (error) return tl::unexpected(CommandError(error.message()));
+        return link;
+    }
+
+  private:
+    std::optional<util::TemporaryDirectory> links_;
+};
+
 }  // namespace
 
 Result<fs::path> locate_kubeconfig_in(const char* kubeconfig, const char* home) {
@@ -105,27 +123,17 @@ Result<fs::path> locate_kubeconfig_in(const char* kubeconfig, const char* home) 
         const std::string_view value(kubeconfig);
         return fs::path(std::string(value.substr(0, value.find(':'))));
     }
-    if (!home)
-        return tl::unexpected(
-            CommandError("environment variable not found").context("HOME environment variable not set"));
-    if (!cli::is_valid_utf8(home))
-        return tl::unexpected(
-            CommandError("environment variable was not valid unicode").context("HOME environment variable not set"));
-    return fs::path(home) / ".kube" / "config";
+    TRY_ASSIGN(auto directory, home_directory(home));
+    return fs::path(directory) / ".kube" / "config";
 }
 
 Result<fs::path> locate_kubeconfig() { return locate_kubeconfig_in(std::getenv("KUBECONFIG"), std::getenv("HOME")); }
 
-bool path_exists(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 std::string path_text(const fs::path& path) { return cli::lossy_utf8(path.native()); }
 
 Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
-    if (!path_exists(path)) return std::optional<KubeConfig>{};
-    auto bytes = read_file(path);
+    if (!util::path_exists(path)) return std::optional<KubeConfig>{};
+    auto bytes = util::read_file(path);
     if (!bytes) return tl::unexpected(std::move(bytes.error()).context("Failed to read local kubeconfig"));
     if (!cli::is_valid_utf8(*bytes))
         return tl::unexpected(
@@ -149,8 +157,11 @@ Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::o
     argv.emplace_back("cat");
     argv.emplace_back("~/.kube/config");
 
-    auto output = run_captured(std::move(argv));
+    auto output = run_captured(std::move(argv), std::nullopt, kMaxFetchedBytes);
     if (!output) return tl::unexpected(std::move(output.error()).context("Failed to execute SSH command"));
+    if (output->capture_exceeded)
+        return fail(fmt::format("Failed to fetch kubeconfig via SSH: the cluster sent more than {} MiB",
+                                kMaxFetchedBytes >> 20));
     if (!output->status.success())
         return fail(fmt::format("Failed to fetch kubeconfig via SSH: {}", child_error_text(*output)));
     auto config = parse_kubeconfig(output->stdout_bytes);
@@ -169,11 +180,26 @@ Result<fs::path> backup_kubeconfig_at(const fs::path& path, std::time_t when) {
 
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return os_failure(errno, "Failed to create backup");
-    auto bytes = read_file(path);
-    if (!bytes) return tl::unexpected(std::move(bytes.error()).context("Failed to create backup"));
-    auto written = replace_file_atomically(backup, *bytes, info.st_mode & 07777);
-    if (!written) return tl::unexpected(std::move(written.error()).context("Failed to create backup"));
-    return backup;
+    TRY_ASSIGN(auto bytes, util::read_file(path).map_error(
+                               [](CommandError error) { return std::move(error).context("Failed to create backup"); }));
+
+    // An earlier backup is never replaced: a name that is taken gets a
+    // numbered suffix, and each is created exclusively.
+    for (int number = 0; number < kMaxBackupNumber; ++number) {
+        fs::path candidate = backup;
+        if (number > 0) candidate += fmt::format(".{}", number);
+        auto file = util::TemporaryFile::create(candidate);
+        if (!file && file.error().value() == EEXIST) continue;
+        if (!file) return os_failure(file.error().value(), "Failed to create backup");
+        auto written = file->write(bytes);
+        if (written && ::fchmod(file->fd(), info.st_mode & 07777) != 0) written = tl::unexpected(os_error(errno));
+        if (written) written = file->sync();
+        if (written) written = file->close();
+        if (!written) return tl::unexpected(std::move(written.error()).context("Failed to create backup"));
+        file->keep();
+        return candidate;
+    }
+    return os_failure(EEXIST, "Failed to create backup");
 }
 
 Result<fs::path> backup_kubeconfig(const fs::path& path) { return backup_kubeconfig_at(path, std::time(nullptr)); }
@@ -185,32 +211,30 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const Kub
     if (!text) return tl::unexpected(std::move(text.error()).context("Failed to serialize new kubeconfig"));
 
     // Created new and private: a file or link already there is never used.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return os_failure(errno, "Failed to write temporary kubeconfig");
-    util::register_temp_file(temporary.native());
-    auto remove_temporary = [&temporary] {
-        ::unlink(temporary.c_str());
-        util::unregister_temp_file(temporary.native());
-    };
-    if (!write_all(fd, *text)) {
-        const int error_number = errno;
-        ::close(fd);
-        remove_temporary();
-        return os_failure(error_number, "Failed to write temporary kubeconfig");
-    }
-    if (::close(fd) != 0) {
-        const int error_number = errno;
-        remove_temporary();
-        return os_failure(error_number, "Failed to write temporary kubeconfig");
-    }
+    auto temporary_file = util::TemporaryFile::create(temporary);
+    if (!temporary_file) return os_failure(temporary_file.error().value(), "Failed to write temporary kubeconfig");
+    if (auto written = temporary_file->write(*text); !written)
+        return tl::unexpected(std::move(written.error()).context("Failed to write temporary kubeconfig"));
+    if (auto closed = temporary_file->close(); !closed)
+        return tl::unexpected(std::move(closed.error()).context("Failed to write temporary kubeconfig"));
+
+    TRY_ASSIGN(auto local, read_local_kubeconfig(path));
 
     // The file listed first wins among entries of one name, so the fetched
     // entries replace local ones and every other local entry stays.
-    std::string files = path_text(temporary);
-    if (path_exists(path)) files = fmt::format("{}:{}", files, path_text(path));
-    auto environment = util::with_variable(util::current_environment(), "KUBECONFIG", files);
+    KubectlNames names;
+    // The names go to kubectl as the bytes they are.
+    auto files = names.name_for(temporary, "fetched").map([](const fs::path& name) { return name.native(); });
+    if (!files) return tl::unexpected(std::move(files.error()).context("Failed to write temporary kubeconfig"));
+    if (local) {
+        auto name = names.name_for(path, "local");
+        if (!name) return tl::unexpected(std::move(name.error()).context("Failed to write temporary kubeconfig"));
+        *files = fmt::format("{}:{}", *files, name->native());
+    }
+    auto environment = util::with_variable(util::current_environment(), "KUBECONFIG", *files);
     auto output = run_captured({"kubectl", "config", "view", "--flatten"}, std::move(environment));
-    remove_temporary();
+    // Removed as soon as kubectl is done with it.
+    temporary_file->remove();
 
     if (!output)
         return tl::unexpected(std::move(output.error()).context("Failed to execute kubectl. Is kubectl installed?"));
@@ -219,40 +243,9 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const Kub
     auto merged = parse_kubeconfig(output->stdout_bytes);
     if (!merged)
         return tl::unexpected(std::move(merged.error()).context("Failed to parse merged kubeconfig from kubectl"));
+    TRY(check_merged_kubeconfig(local ? &*local : nullptr, fetched, *merged));
     merged->current_context = context;
     return std::move(*merged);
-}
-
-Result<void> replace_file_atomically(const fs::path& target, std::string_view bytes, mode_t mode) {
-    if (target.filename().empty()) return tl::unexpected(os_error(ENOENT));
-    const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const fs::path temporary =
-        directory / fmt::format(".{}.zelk-{}.tmp", cli::lossy_utf8(target.filename().native()), ::getpid());
-
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return tl::unexpected(os_error(errno));
-    util::register_temp_file(temporary.native());
-    auto abandon = [&](int error_number) {
-        ::unlink(temporary.c_str());
-        util::unregister_temp_file(temporary.native());
-        return tl::unexpected(os_error(error_number));
-    };
-    if (!write_all(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        const int error_number = errno;
-        ::close(fd);
-        return abandon(error_number);
-    }
-    if (::close(fd) != 0) return abandon(errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) return abandon(errno);
-    util::unregister_temp_file(temporary.native());
-
-    // The rename itself reaches the disk with the directory.
-    const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory_fd >= 0) {
-        ::fsync(directory_fd);
-        ::close(directory_fd);
-    }
-    return {};
 }
 
 Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
@@ -268,7 +261,7 @@ Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
     const fs::path target = follow_links(path);
     struct stat info {};
     const mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0600;
-    auto written = replace_file_atomically(target, *text, mode);
+    auto written = util::write_file_atomically(target, *text, mode);
     if (!written) return tl::unexpected(std::move(written.error()).context("Failed to write kubeconfig"));
     return {};
 }

@@ -14,9 +14,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
-
-#include <sys/types.h>
 
 #include "commands/kubernetes/kubeconfig_model.hpp"
 #include "util/command_error.hpp"
@@ -28,10 +25,6 @@ namespace zelk::commands::kubernetes {
 Result<std::filesystem::path> locate_kubeconfig();
 Result<std::filesystem::path> locate_kubeconfig_in(const char* kubeconfig, const char* home);
 
-// Whether the file system reports the path's metadata, following links; any
-// error counts as absent.
-bool path_exists(const std::filesystem::path& path);
-
 // The path as text for messages and variables; bytes that are not UTF-8
 // become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
@@ -40,18 +33,24 @@ std::string path_text(const std::filesystem::path& path);
 Result<std::optional<KubeConfig>> read_local_kubeconfig(const std::filesystem::path& path);
 
 // `ssh [-i identity] -o StrictHostKeyChecking=accept-new -o ConnectTimeout=10
-// ubuntu@{host} cat ~/.kube/config`, its output parsed.
+// ubuntu@{host} cat ~/.kube/config`, its output parsed. More than 16 MiB of
+// output ends the fetch with an error.
 Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::optional<std::string>& identity);
 
 // Copies the file (bytes and permission bits) to "{name}.backup.{stamp}" in
-// its directory, the stamp being `when` in local time as %Y%m%d_%H%M%S.
+// its directory, the stamp being `when` in local time as %Y%m%d_%H%M%S. The
+// backup is created exclusively: when that name is taken, ".1", ".2", ...
+// are added, so an earlier backup is never replaced.
 Result<std::filesystem::path> backup_kubeconfig(const std::filesystem::path& path);
 Result<std::filesystem::path> backup_kubeconfig_at(const std::filesystem::path& path, std::time_t when);
 
 // Writes `fetched` to a private temporary file, lets kubectl merge it in
 // front of the file at `path` (fetched entries win over local ones of the
 // same name) and gives the merged document with `context` as its current
-// context. The temporary file is gone when this returns.
+// context. A path holding ':' reaches kubectl as a link in a private
+// directory, since kubectl would split it. The merged document must hold
+// every entry of both files (local ones replaced by name excepted), else
+// the merge fails. The temporary files are gone when this returns.
 Result<KubeConfig> merge_kubeconfig_with_kubectl(const std::filesystem::path& path, const KubeConfig& fetched,
                                                  const std::string& context);
 
@@ -62,9 +61,5 @@ Result<void> write_kubeconfig(const std::filesystem::path& path, const KubeConfi
 
 // `kubectl version --context {context} --request-timeout=5s`.
 Result<void> validate_kubeconfig(const std::string& context);
-
-// Makes `bytes` the whole content of `target` through a synced file in the
-// same directory renamed over it, with permission bits `mode`.
-Result<void> replace_file_atomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode);
 
 }  // namespace zelk::commands::kubernetes

@@ -6,69 +6,17 @@
 // scalars' text and quoting as read, so writing it back changes nothing that
 // another YAML reader (kubectl's among them) might read differently.
 
-#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "yaml/value.hpp"
+
 namespace zelk::commands::kubernetes {
 
-enum class ScalarStyle { Plain, SingleQuoted, DoubleQuoted, Literal, Folded };
-
-// What a node means once its scalar text is resolved (YAML 1.2 core schema
-// for plain scalars; quoted and block scalars are strings).
-enum class YamlKind { Null, Bool, Int, Float, String, Sequence, Mapping };
-
-struct YamlEntry;
-
-// A generic YAML node. A scalar holds its text as read and its style; a
-// sequence its items; a mapping its entries in the order read. `tag` is the
-// explicit tag, empty when the node had none.
-struct YamlValue {
-    enum class Node { Scalar, Sequence, Mapping };
-    Node node = Node::Scalar;
-    std::string tag;
-    std::string text;
-    ScalarStyle style = ScalarStyle::Plain;
-    std::vector<YamlValue> items;
-    std::vector<YamlEntry> entries;
-    // Where the node began (1-based), for error messages; not part of equality.
-    std::size_t line = 0;
-    std::size_t column = 0;
-
-    static YamlValue null();
-    static YamlValue string(std::string text, ScalarStyle style = ScalarStyle::DoubleQuoted);
-
-    YamlKind kind() const;
-    bool is_empty_plain() const { return node == Node::Scalar && style == ScalarStyle::Plain && text.empty(); }
-};
-
-struct YamlEntry {
-    YamlValue key;
-    YamlValue value;
-};
-
-// Exact semantic equality: same kind and value (numbers by value, two NaNs
-// equal), sequences item by item, mappings by key regardless of entry order,
-// tags equal. Scalar style and spelling do not matter.
-bool operator==(const YamlValue& a, const YamlValue& b);
-
-// A text that two values share exactly when they are equal under ==, so
-// that the keys of a large mapping can be checked for repeats by sorting
-// or hashing instead of comparing every pair.
-std::string equality_key(const YamlValue& value);
-
-// How a plain scalar of this text resolves.
-YamlKind resolve_plain_scalar(const std::string& text);
-
-// Whether `text` written plain would read back as anything but this string,
-// also under the older YAML rules that kubectl's reader follows (yes/no,
-// on/off, 0123, 1_000, ...). Such strings must be quoted.
-bool plain_text_changes_meaning(const std::string& text);
-
 // Keys in ascending byte order.
-using ExtraMap = std::map<std::string, YamlValue>;
+using ExtraMap = std::map<std::string, yaml::Value>;
 
 struct ClusterData {
     std::string server;
@@ -99,7 +47,7 @@ struct ContextEntry {
 
 struct UserEntry {
     std::string name;
-    YamlValue user;
+    yaml::Value user;
     friend bool operator==(const UserEntry&, const UserEntry&) = default;
 };
 

@@ -31,16 +31,28 @@ std::string rewrite_server(const std::string& server, const std::string& host) {
     const auto separator = server.find("://");
     if (separator == std::string::npos) return server;
     const std::string scheme = server.substr(0, separator);
-    const std::string rest = server.substr(separator + 3);
-    const auto colon = rest.find(':');
-    if (colon == std::string::npos) return fmt::format("{}://{}", scheme, host);
+    const std::string_view rest = std::string_view(server).substr(separator + 3);
+    // A bracketed IPv6 host holds colons of its own: the port comes after
+    // the closing bracket.
+    std::size_t host_end = 0;
+    if (rest.starts_with('[')) {
+        const auto close = rest.find(']');
+        host_end = close == std::string_view::npos ? rest.size() : close + 1;
+    }
+    const auto colon = rest.find(':', host_end);
+    if (colon == std::string_view::npos) return fmt::format("{}://{}", scheme, host);
     return fmt::format("{}://{}{}", scheme, host, rest.substr(colon));
+}
+
+std::string url_host(const std::string& host) {
+    if (host.find(':') == std::string::npos || host.starts_with('[')) return host;
+    return fmt::format("[{}]", host);
 }
 
 KubeConfig rename_kubeconfig_entries(KubeConfig config, const std::string& cluster_name, const std::string& host) {
     const std::string name = kubeconfig_context_name(cluster_name);
     for (auto& entry : config.clusters) {
-        entry.cluster.server = rewrite_server(entry.cluster.server, host);
+        entry.cluster.server = rewrite_server(entry.cluster.server, url_host(host));
         entry.name = name;
     }
     for (auto& entry : config.contexts) {

@@ -1,7 +1,7 @@
 #pragma once
 // Giving a fetched kubeconfig the names of this cluster ("quorvan:{name}"
 // for every cluster, context and user entry, servers pointed at the host
-// that ssh reached), and finding what of the user's own kubeconfig the
+// that ssh reached, in brackets when it is an IPv6 literal), and finding what of the user's own kubeconfig the
 // merge would replace.
 
 #include <optional>
@@ -15,8 +15,12 @@ namespace zelk::commands::kubernetes {
 std::string kubeconfig_context_name(const std::string& cluster_name);
 
 // The scheme kept, the host replaced by `host`, the port and what follows
-// it kept when there is a port; a server without "://" is left alone.
+// it kept when there is a port; a server without "://" is left alone. An
+// old host in brackets (IPv6) is replaced whole, brackets included.
 std::string rewrite_server(const std::string& server, const std::string& host);
+
+// The host as a URL writes it: an IPv6 literal in brackets.
+std::string url_host(const std::string& host);
 
 KubeConfig rename_kubeconfig_entries(KubeConfig config, const std::string& cluster_name, const std::string& host);
 

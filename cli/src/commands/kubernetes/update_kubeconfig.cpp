@@ -7,7 +7,9 @@
 #include "api/configuration.hpp"
 #include "api/pickers.hpp"
 #include "commands/kubernetes/k8s_ssh_identity.hpp"
+#include "commands/kubernetes/kubeconfig_credentials.hpp"
 #include "commands/kubernetes/kubeconfig_files.hpp"
+#include "commands/kubernetes/kubeconfig_lock.hpp"
 #include "commands/kubernetes/kubeconfig_rename.hpp"
 #include "commands/kubernetes/shared/activity.hpp"
 #include "commands/kubernetes/shared/cluster_helpers.hpp"
@@ -17,6 +19,7 @@
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 #include "term/prompts.hpp"
+#include "util/file.hpp"
 #include "util/shell_quote.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -76,7 +79,13 @@ Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args) {
     std::fflush(stdout);
     auto fetched = fetch_remote_kubeconfig(host, *identity);
     if (!fetched) return tl::unexpected(std::move(fetched.error()));
+    // Checked before anything is written: the file comes from the cluster.
+    TRY(refuse_local_file_fields(*fetched));
+    const auto programs = credential_programs(*fetched);
     const KubeConfig renamed = rename_kubeconfig_entries(std::move(*fetched), cluster->name, host);
+
+    // kubectl's own lock, held from reading the local file to writing it.
+    TRY_ASSIGN(auto lock, lock_kubeconfig(*path));
 
     auto local = read_local_kubeconfig(*path);
     if (!local) return tl::unexpected(std::move(local.error()));
@@ -91,7 +100,7 @@ Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args) {
         }
     }
 
-    if (path_exists(*path) && !args.no_backup) {
+    if (util::path_exists(*path) && !args.no_backup) {
         auto backup = backup_kubeconfig(*path);
         if (!backup) return tl::unexpected(std::move(backup.error()));
         fmt::print("Created backup: {}\n", path_text(*backup));
@@ -101,9 +110,14 @@ Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args) {
     auto merged = merge_kubeconfig_with_kubectl(*path, renamed, context);
     if (!merged) return tl::unexpected(std::move(merged.error()));
     if (auto written = write_kubeconfig(*path, *merged); !written) return written;
+    lock.remove();
     fmt::print("Updated kubeconfig at {}\n", path_text(*path));
 
-    if (!args.skip_validation) {
+    if (!programs.empty()) {
+        // Validation would run the programs the cluster's file names.
+        std::fflush(stdout);
+        fmt::print(stderr, "{}", format_credential_program_warning(programs, context));
+    } else if (!args.skip_validation) {
         fmt::print("Validating kubeconfig...\n");
         std::fflush(stdout);
         if (auto valid = validate_kubeconfig(context); valid) {

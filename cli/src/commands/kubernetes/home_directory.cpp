@@ -1,0 +1,17 @@
+#include "commands/kubernetes/home_directory.hpp"
+
+#include "cli/value_parsers.hpp"
+
+namespace zelk::commands::kubernetes {
+
+Result<std::string> home_directory(const char* home) {
+    if (home == nullptr)
+        return tl::unexpected(
+            CommandError("environment variable not found").context("HOME environment variable not set"));
+    if (!cli::is_valid_utf8(home))
+        return tl::unexpected(
+            CommandError("environment variable was not valid unicode").context("HOME environment variable not set"));
+    return std::string(home);
+}
+
+}  // namespace zelk::commands::kubernetes

@@ -1,0 +1,34 @@
+#pragma once
+// What a kubeconfig fetched from a cluster's control node may make this
+// machine do. The file comes from a machine the user does not control, so:
+//
+// - programs its users name for kubectl to run (`exec`, `auth-provider`)
+//   are kept, since the cluster may need them, but zelk runs none of them:
+//   validation is skipped and the user is told which program kubectl will
+//   run, so nothing from the file runs before the user has seen it;
+// - fields that name files on this machine (`tokenFile`, and
+//   `client-certificate`, `client-key`, `certificate-authority` as paths)
+//   are refused: flattening would copy the named file into the kubeconfig
+//   and validation would send it to the cluster.
+
+#include <string>
+#include <vector>
+
+#include "commands/kubernetes/kubeconfig_model.hpp"
+#include "util/command_error.hpp"
+
+namespace zelk::commands::kubernetes {
+
+// Fails, before anything is written, naming the first entry and field of the
+// document that names a local file.
+Result<void> refuse_local_file_fields(const KubeConfig& fetched);
+
+// The programs that the document's users name, one text each, the words
+// quoted and escaped: `exec "get-token" "--profile" "x"`, `auth-provider "oidc"`.
+std::vector<std::string> credential_programs(const KubeConfig& fetched);
+
+// The warning shown on standard error instead of validating a context whose
+// user names programs.
+std::string format_credential_program_warning(const std::vector<std::string>& programs, const std::string& context);
+
+}  // namespace zelk::commands::kubernetes

@@ -1,0 +1,41 @@
+#include "commands/kubernetes/kubeconfig_merge_check.hpp"
+
+#include <string_view>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "support/expected.hpp"
+
+namespace zelk::commands::kubernetes {
+
+namespace {
+
+template <class Entry>
+Result<void> check_kind(const std::vector<Entry>* local, const std::vector<Entry>& fetched,
+                        const std::vector<Entry>& merged, std::string_view kind) {
+    std::unordered_set<std::string> present;
+    for (const auto& entry : merged) present.insert(entry.name);
+    auto require = [&](const Entry& entry, std::string_view origin) -> Result<void> {
+        if (present.count(entry.name) != 0) return {};
+        return fail(
+            fmt::format("kubectl's merge lost the {} {:?} of the {} kubeconfig; the kubeconfig was left unchanged",
+                        kind, entry.name, origin));
+    };
+    for (const auto& entry : fetched) TRY(require(entry, "cluster's"));
+    if (local) {
+        for (const auto& entry : *local) TRY(require(entry, "local"));
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<void> check_merged_kubeconfig(const KubeConfig* local, const KubeConfig& fetched, const KubeConfig& merged) {
+    TRY(check_kind(local ? &local->clusters : nullptr, fetched.clusters, merged.clusters, "cluster"));
+    TRY(check_kind(local ? &local->contexts : nullptr, fetched.contexts, merged.contexts, "context"));
+    TRY(check_kind(local ? &local->users : nullptr, fetched.users, merged.users, "user"));
+    return {};
+}
+
+}  // namespace zelk::commands::kubernetes

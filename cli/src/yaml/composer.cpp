@@ -1,0 +1,200 @@
+#include "yaml/composer.hpp"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+#include <yaml.h>
+
+#include "support/expected.hpp"
+
+namespace zelk::yaml {
+
+namespace {
+
+class EventGuard {
+  public:
+    yaml_event_t event{};
+    bool filled = false;
+    ~EventGuard() {
+        if (filled) yaml_event_delete(&event);
+    }
+};
+
+ScalarStyle style_of(yaml_scalar_style_t style) {
+    switch (style) {
+        case YAML_SINGLE_QUOTED_SCALAR_STYLE:
+            return ScalarStyle::SingleQuoted;
+        case YAML_DOUBLE_QUOTED_SCALAR_STYLE:
+            return ScalarStyle::DoubleQuoted;
+        case YAML_LITERAL_SCALAR_STYLE:
+            return ScalarStyle::Literal;
+        case YAML_FOLDED_SCALAR_STYLE:
+            return ScalarStyle::Folded;
+        default:
+            return ScalarStyle::Plain;
+    }
+}
+
+// What a copy of a node costs: its nodes, and the bytes that the alias
+// limit counts.
+struct Size {
+    std::size_t nodes = 0;
+    std::size_t bytes = 0;
+};
+
+Size size_of(const Value& value, std::size_t node_cost) {
+    Size size{1, value.text.size() + value.tag.size() + node_cost};
+    auto add = [&](const Value& part) {
+        const Size inner = size_of(part, node_cost);
+        size.nodes += inner.nodes;
+        size.bytes += inner.bytes;
+    };
+    for (const auto& item : value.items) add(item);
+    for (const auto& entry : value.entries) {
+        add(entry.key);
+        add(entry.value);
+    }
+    return size;
+}
+
+class Composer {
+  public:
+    Composer(std::string_view text, const Limits& limits)
+        : limits_(limits), max_alias_bytes_(std::min(limits.max_alias_bytes, limits.max_alias_growth * text.size())) {
+        yaml_parser_initialize(&parser_);
+        yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
+        yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    }
+    ~Composer() { yaml_parser_delete(&parser_); }
+    Composer(const Composer&) = delete;
+    Composer& operator=(const Composer&) = delete;
+
+    Result<FirstDocument> read_first_document() {
+        FirstDocument document;
+        EventGuard start;
+        TRY(next(start));
+        EventGuard first;
+        TRY(next(first));
+        if (first.event.type == YAML_STREAM_END_EVENT) return document;
+        EventGuard top;
+        TRY(next(top));
+        TRY_ASSIGN(document.root, compose(top.event, 0));
+        EventGuard end;
+        TRY(next(end));
+        for (;;) {
+            EventGuard after;
+            TRY(next(after));
+            if (after.event.type == YAML_STREAM_END_EVENT) break;
+            document.followed = true;
+        }
+        return document;
+    }
+
+  private:
+    Result<void> next(EventGuard& guard) {
+        if (!yaml_parser_parse(&parser_, &guard.event)) {
+            const char* problem = parser_.problem ? parser_.problem : "invalid YAML";
+            std::string message = fmt::format("{} at line {} column {}", problem, parser_.problem_mark.line + 1,
+                                              parser_.problem_mark.column + 1);
+            if (parser_.context) message = fmt::format("{}: {}", parser_.context, message);
+            return fail(std::move(message));
+        }
+        guard.filled = true;
+        return {};
+    }
+
+    Result<void> count(std::size_t nodes) {
+        nodes_ += nodes;
+        if (nodes_ > limits_.max_nodes)
+            return fail("document too large: more nodes than allowed after following aliases");
+        return {};
+    }
+
+    Result<Value> compose(const yaml_event_t& event, std::size_t depth) {
+        if (depth > limits_.max_depth) return fail("recursion limit exceeded");
+        Value value;
+        value.line = event.start_mark.line + 1;
+        value.column = event.start_mark.column + 1;
+        const unsigned char* anchor = nullptr;
+        switch (event.type) {
+            case YAML_ALIAS_EVENT: {
+                const std::string name(reinterpret_cast<const char*>(event.data.alias.anchor));
+                const auto found = anchors_.find(name);
+                if (found == anchors_.end())
+                    return fail(fmt::format("unknown anchor at line {} column {}", value.line, value.column));
+                const Size size = found->second.second;
+                TRY(count(size.nodes));
+                alias_bytes_ += size.bytes;
+                if (alias_bytes_ > max_alias_bytes_)
+                    return fail(
+                        fmt::format("document too large: its aliases expand to more than {} bytes (line {} column {})",
+                                    max_alias_bytes_, value.line, value.column));
+                return found->second.first;
+            }
+            case YAML_SCALAR_EVENT:
+                anchor = event.data.scalar.anchor;
+                if (event.data.scalar.tag) value.tag = reinterpret_cast<const char*>(event.data.scalar.tag);
+                value.text.assign(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
+                value.style = style_of(event.data.scalar.style);
+                TRY(count(1));
+                break;
+            case YAML_SEQUENCE_START_EVENT:
+                anchor = event.data.sequence_start.anchor;
+                if (event.data.sequence_start.tag)
+                    value.tag = reinterpret_cast<const char*>(event.data.sequence_start.tag);
+                value.node = Value::Node::Sequence;
+                TRY(count(1));
+                for (;;) {
+                    EventGuard item;
+                    TRY(next(item));
+                    if (item.event.type == YAML_SEQUENCE_END_EVENT) break;
+                    TRY_ASSIGN(auto child, compose(item.event, depth + 1));
+                    value.items.push_back(std::move(child));
+                }
+                break;
+            case YAML_MAPPING_START_EVENT:
+                anchor = event.data.mapping_start.anchor;
+                if (event.data.mapping_start.tag)
+                    value.tag = reinterpret_cast<const char*>(event.data.mapping_start.tag);
+                value.node = Value::Node::Mapping;
+                TRY(count(1));
+                for (;;) {
+                    EventGuard key_event;
+                    TRY(next(key_event));
+                    if (key_event.event.type == YAML_MAPPING_END_EVENT) break;
+                    TRY_ASSIGN(auto key, compose(key_event.event, depth + 1));
+                    EventGuard value_event;
+                    TRY(next(value_event));
+                    TRY_ASSIGN(auto child, compose(value_event.event, depth + 1));
+                    value.entries.push_back(Entry{std::move(key), std::move(child)});
+                }
+                break;
+            default:
+                return fail("unexpected YAML event");
+        }
+        if (anchor) {
+            anchors_.insert_or_assign(reinterpret_cast<const char*>(anchor),
+                                      std::make_pair(value, size_of(value, limits_.alias_node_cost)));
+        }
+        return value;
+    }
+
+    Limits limits_;
+    std::size_t max_alias_bytes_;
+    yaml_parser_t parser_{};
+    std::map<std::string, std::pair<Value, Size>> anchors_;
+    std::size_t nodes_ = 0;
+    std::size_t alias_bytes_ = 0;
+};
+
+}  // namespace
+
+Result<FirstDocument> compose_first_document(std::string_view text, const Limits& limits) {
+    Composer composer(text, limits);
+    return composer.read_first_document();
+}
+
+}  // namespace zelk::yaml

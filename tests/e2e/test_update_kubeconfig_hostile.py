@@ -1,0 +1,287 @@
+"""`k8s update-kubeconfig` with what a hostile or unusual control node and
+machine give it: kubeconfigs naming programs and local files, an alias bomb,
+an endless stream, paths holding ':', two runs on one kubeconfig, a backup
+name already taken, IPv6 hosts and a merge without users. The stand-in ssh
+serves the fixture; the real kubectl merges."""
+
+from __future__ import annotations
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import pytest
+
+from conftest_platform import platform  # noqa: F401
+from test_update_kubeconfig import (FETCH, HINT, LOCAL_OTHER, REAL_KUBECTL, REMOTE, Setup, account, entry, names,
+                                    scenario)
+
+pytestmark = pytest.mark.skipif(not os.access(REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
+
+EXEC_USER = REMOTE.replace("""    client-certificate-data: Q0VSVA==
+    client-key-data: S0VZ
+""", """    exec:
+      apiVersion: client.authentication.k8s.io/v1beta1
+      command: /tmp/get-token
+      args: ["--cluster", "a b", "\\e]0;title\\a"]
+""")
+
+AUTH_PROVIDER_USER = REMOTE.replace("""    client-certificate-data: Q0VSVA==
+    client-key-data: S0VZ
+""", """    auth-provider:
+      name: oidc
+      config: {cmd-path: /tmp/x}
+""")
+
+PROGRAM_WARNING = ("Warning: The cluster's kubeconfig has kubectl run a program for its credentials:\n"
+                   "  {}\n"
+                   "zelk has not run it, so the kubeconfig was not validated. Check the program, then run "
+                   "`kubectl version --context quorvan:research-k8s` yourself.\n")
+
+
+@pytest.mark.parametrize("remote, program, kept", [
+    (EXEC_USER, 'exec "/tmp/get-token" "--cluster" "a b" "\\x1b]0;title\\x07"', ("exec", "command", "/tmp/get-token")),
+    (AUTH_PROVIDER_USER, 'auth-provider "oidc"', ("auth-provider", "name", "oidc")),
+], ids=["exec", "auth-provider"])
+def test_programs_named_by_the_cluster_are_kept_but_never_run(zelk, platform, remote, program, kept):  # noqa: F811
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    (s.root / "remote.yaml").write_text(remote)
+    s.local(LOCAL_OTHER)
+
+    result = s.run("research-k8s", "--no-backup")
+    assert result.exception is None, result
+    assert result.status == 0
+    assert result.out == f"{FETCH}Updated kubeconfig at {s.kube}\n{HINT}"
+    assert result.err == PROGRAM_WARNING.format(program)
+    # Only the merge ran kubectl: no validation, which would run the program.
+    assert [c["argv"] for c in s.calls("kubectl")] == [["config", "view", "--flatten"]]
+    # Kept in the written file: the cluster may need it.
+    section, key, value = kept
+    assert entry(s.view(), "users", "quorvan:research-k8s")["user"][section][key] == value
+
+
+@pytest.mark.parametrize("kind, field, text", [
+    ("user", "tokenFile", "    tokenFile: /etc/hostname\n"),
+    ("user", "client-certificate", "    client-certificate: /etc/hostname\n"),
+    ("user", "client-key", "    client-key: ../../.ssh/id_ed25519\n"),
+    ("cluster", "certificate-authority", None),
+])
+def test_fields_naming_local_files_are_refused_before_anything_is_written(zelk, platform, kind, field,  # noqa: F811
+                                                                          text):
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    if text is None:
+        remote = REMOTE.replace("    certificate-authority-data: Q0EtREFUQQ==\n",
+                                "    certificate-authority: /etc/hostname\n")
+        name = "kubernetes"
+    else:
+        remote = REMOTE.replace("    client-key-data: S0VZ\n", "    client-key-data: S0VZ\n" + text)
+        name = "kubernetes-admin"
+    (s.root / "remote.yaml").write_text(remote)
+    s.local(LOCAL_OTHER)
+
+    result = s.run("research-k8s")
+    assert result.exception == ("RuntimeError", (
+        f"The cluster's kubeconfig was refused: {kind} \"{name}\" sets `{field}`, which names a file on this machine "
+        "(kubectl would read that file and send it to the cluster). Nothing was written.")), result
+    assert result.out == FETCH
+    assert s.calls("kubectl") == []
+    assert s.kube.read_text() == LOCAL_OTHER
+    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
+
+
+ENDLESS_SSH = f"""#!{sys.executable}
+import sys
+block = b"clusters: []\\n# " + b"x" * 65536 + b"\\n"
+while True:
+    sys.stdout.buffer.write(block)
+"""
+
+
+def alias_bomb() -> str:
+    """About 0.3 MB of text that expands to 3 GB, in few enough nodes that only
+    the size of the expansion can stop it."""
+    text = "a0: &a0 " + "x" * 300_000 + "\n"
+    for level in range(1, 5):
+        text += f"a{level}: &a{level} [" + ", ".join([f"*a{level - 1}"] * 10) + "]\n"
+    return text
+
+
+@pytest.mark.parametrize("case", ["endless stream", "alias bomb"])
+def test_oversized_answers_are_refused(zelk, platform, case):  # noqa: F811
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    if case == "endless stream":
+        zelk.add_program("ssh", ENDLESS_SSH)
+        message = "Failed to fetch kubeconfig via SSH: the cluster sent more than 16 MiB"
+    else:
+        (s.root / "remote.yaml").write_text(alias_bomb())
+        message = "Failed to parse remote kubeconfig as YAML"
+    s.local(LOCAL_OTHER)
+
+    result = s.run("research-k8s")
+    assert result.exception == ("RuntimeError", message), result
+    assert s.kube.read_text() == LOCAL_OTHER
+    assert s.calls("kubectl") == []
+
+
+def test_home_and_tmpdir_holding_colons(zelk, platform):  # noqa: F811
+    """kubectl splits KUBECONFIG at ':'; the user's entries must survive."""
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    home = zelk.root / "ho:me"
+    tmpdir = zelk.root / "t:mp"
+    tmpdir.mkdir()
+    (home / ".ssh").mkdir(parents=True)
+    (home / ".ssh" / "laptop").write_text("private key\n")
+    kube = home / ".kube" / "config"
+    kube.parent.mkdir()
+    # A relative certificate path beside the file still resolves.
+    (kube.parent / "home-ca.crt").write_text("HOME-CA")
+    kube.write_text(LOCAL_OTHER.replace("    insecure-skip-tls-verify: true\n",
+                                        "    certificate-authority: home-ca.crt\n"))
+
+    result = s.run("research-k8s", "--skip-validation", env={"HOME": str(home), "TMPDIR": str(tmpdir)})
+    assert result.exception is None, result
+    assert result.out.startswith(FETCH)
+    assert f"Updated kubeconfig at {kube}\n" in result.out
+    # --kubeconfig names one file and is not split.
+    view = subprocess.run([REAL_KUBECTL, "config", "view", "--raw", "-o", "json", "--kubeconfig", str(kube)],
+                          capture_output=True, check=True, env={"PATH": "/usr/bin"})
+    written = json.loads(view.stdout)
+    assert sorted(names(written, "clusters")) == ["home", "quorvan:research-k8s"]
+    assert sorted(names(written, "users")) == ["home-user", "quorvan:research-k8s"]
+    assert entry(written, "clusters", "home")["cluster"]["certificate-authority-data"] == "SE9NRS1DQQ=="
+    assert list(tmpdir.iterdir()) == []
+    assert not Path(str(kube) + ".lock").exists()
+
+
+# The merge's kubectl reads the files at once, then waits until the test lets
+# it answer: the window in which another writer used to be lost.
+WAITING_KUBECTL = f"""#!{sys.executable}
+import os, subprocess, sys, time
+root = os.environ["STAND_IN_ROOT"]
+if sys.argv[1:2] == ["version"]:
+    print("Client Version: v1.30.0")
+    sys.exit(0)
+merged = subprocess.run(["{REAL_KUBECTL}"] + sys.argv[1:], capture_output=True)
+name = os.path.join(root, "merging")
+if not os.path.exists(name):
+    open(name, "w").close()
+    deadline = time.monotonic() + 30
+    while not os.path.exists(os.path.join(root, "release")) and time.monotonic() < deadline:
+        time.sleep(0.05)
+sys.stdout.buffer.write(merged.stdout)
+sys.stderr.buffer.write(merged.stderr)
+sys.exit(merged.returncode)
+"""
+
+
+def test_concurrent_writers_lose_no_update(zelk, platform):  # noqa: F811
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    zelk.add_program("kubectl", WAITING_KUBECTL)
+    s.local(LOCAL_OTHER)
+    lock = Path(str(s.kube) + ".lock")
+
+    first = zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", "--skip-validation",
+                       env=s.env())
+    try:
+        deadline = time.monotonic() + 30
+        while not (s.root / "merging").exists():
+            assert first.process.poll() is None, first.finish()
+            assert time.monotonic() < deadline
+            time.sleep(0.05)
+        assert lock.exists()
+
+        # A second run, and kubectl itself, wait their turn instead of
+        # writing a file that the first run is about to replace.
+        second = s.run("new-k8s", "--no-backup", "--skip-validation")
+        assert second.exception == ("RuntimeError", (
+            f"The kubeconfig is locked: {lock} exists, so kubectl or another zelk is changing it. Try again when it "
+            "is done, or remove the lock file if no such process is running.")), second
+        edit = subprocess.run([REAL_KUBECTL, "config", "set-context", "extra", "--cluster=home"],
+                              capture_output=True, text=True, timeout=30,
+                              env={"KUBECONFIG": str(s.kube), "HOME": str(zelk.home), "PATH": "/usr/bin"})
+        assert edit.returncode != 0 and "config.lock" in edit.stderr, edit
+    finally:
+        (s.root / "release").write_text("")
+    result = first.finish()
+    assert result.exception is None, result
+    assert not lock.exists()
+
+    # Now the second run goes through and both clusters stay.
+    assert s.run("new-k8s", "--no-backup", "--skip-validation").exception is None
+    assert sorted(names(s.view(), "clusters")) == ["home", "quorvan:new-k8s", "quorvan:research-k8s"]
+
+
+def test_a_signal_while_locked_removes_the_lock(zelk, platform):  # noqa: F811
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    zelk.add_program("kubectl", WAITING_KUBECTL)
+    s.local(LOCAL_OTHER)
+    run = zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", env=s.env())
+    try:
+        deadline = time.monotonic() + 30
+        while not (s.root / "merging").exists():
+            assert run.process.poll() is None, run.finish()
+            assert time.monotonic() < deadline
+            time.sleep(0.05)
+        run.send_signal(signal.SIGTERM)
+        result = run.finish()
+    finally:
+        (s.root / "release").write_text("")
+    assert result.status == 143
+    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
+    assert list(zelk.tmpdir.iterdir()) == []
+
+
+def test_a_taken_backup_name_is_never_replaced(zelk, platform):  # noqa: F811
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    s.local(LOCAL_OTHER)
+    now = time.time()
+    taken = {}
+    for offset in range(0, 5):
+        name = s.kube.parent / f"config.backup.{time.strftime('%Y%m%d_%H%M%S', time.localtime(now + offset))}"
+        name.write_text(f"earlier {offset}")
+        taken[name] = f"earlier {offset}"
+
+    result = s.run("research-k8s", "--skip-validation")
+    assert result.exception is None, result
+    for name, text in taken.items():
+        assert name.read_text() == text
+    made = [p for p in s.backups() if p not in taken]
+    assert len(made) == 1 and made[0].name.endswith(".1")
+    assert f"Created backup: {made[0]}\n" in result.out
+    assert made[0].read_text() == LOCAL_OTHER
+
+
+def test_ipv6_hosts_and_servers(zelk, platform):  # noqa: F811
+    platform.set_scenario(scenario(account(kube_host="2001:db8::7")))
+    s = Setup(zelk, platform)
+    (s.root / "remote.yaml").write_text(REMOTE.replace("https://10.0.0.5:6443", "https://[fd00::1]:6443"))
+
+    result = s.run("research-k8s", "--skip-validation")
+    assert result.exception is None, result
+    assert result.out.startswith("Fetching kubeconfig from cluster 'research-k8s' (2001:db8::7)...\n")
+    assert s.calls("ssh")[0][-3] == "ubuntu@2001:db8::7"
+    assert entry(s.view(), "clusters", "quorvan:research-k8s")["cluster"]["server"] == "https://[2001:db8::7]:6443"
+
+
+def test_a_merge_without_users(zelk, platform):  # noqa: F811
+    """kubectl writes the empty list as null."""
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    (s.root / "remote.yaml").write_text(REMOTE[:REMOTE.index("users:")])
+
+    result = s.run("research-k8s", "--skip-validation")
+    assert result.exception is None, result
+    view = s.view()
+    assert names(view, "clusters") == ["quorvan:research-k8s"]
+    assert names(view, "users") == []
