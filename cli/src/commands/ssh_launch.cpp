@@ -23,15 +23,17 @@ std::string target_of(std::string_view destination) { return fmt::format("ubuntu
 std::string join_words(const std::vector<std::string>& words) { return fmt::format("{}", fmt::join(words, " ")); }
 
 // The line must be on screen before this process becomes ssh.
-Result<void> replace_with_ssh(std::vector<std::string> argv) {
-    std::fflush(stdout);
+Result<void> replace_with_ssh(context::Context& ctx, std::vector<std::string> argv) {
+    ctx.out.flush();
     return tl::unexpected(make_ssh_exec_error(util::exec_replace(argv)));
 }
 
-void print_node_lines(std::FILE* stream, std::size_t node_index, const std::string& bytes) {
+std::string node_lines(std::size_t node_index, const std::string& bytes) {
+    std::string text;
     for (const auto& line : split_output_lines(decode_utf8_lossy(bytes))) {
-        fmt::print(stream, "[node-{}] {}\n", node_index, line);
+        text += fmt::format("[node-{}] {}\n", node_index, line);
     }
+    return text;
 }
 
 std::string describe_exception(const std::exception_ptr& failure) {
@@ -53,40 +55,40 @@ CommandError make_ssh_exec_error(CommandError error) {
     return std::move(error).context(std::move(message));
 }
 
-Result<void> exec_ssh_session(const models::InstanceModel& instance, std::size_t node_index, std::size_t node_count,
-                              bool show) {
+Result<void> exec_ssh_session(context::Context& ctx, const models::InstanceModel& instance, std::size_t node_index,
+                              std::size_t node_count, bool show) {
     if (!instance.ssh_destination) return fail(no_destination_message);
     const auto target = target_of(*instance.ssh_destination);
     const bool several = node_count >= 2;
     if (show) {
         if (several) {
-            fmt::print("[node-{}] ssh {}\n", node_index, target);
+            ctx.out.print("[node-{}] ssh {}\n", node_index, target);
         } else {
-            fmt::print("ssh {}\n", target);
+            ctx.out.print("ssh {}\n", target);
         }
         return {};
     }
     if (several) {
-        fmt::print("Connecting to {} (node {}/{})...\n", target, node_index, node_count);
+        ctx.out.print("Connecting to {} (node {}/{})...\n", target, node_index, node_count);
     } else {
-        fmt::print("Connecting to {}...\n", target);
+        ctx.out.print("Connecting to {}...\n", target);
     }
-    return replace_with_ssh({"ssh", target});
+    return replace_with_ssh(ctx, {"ssh", target});
 }
 
-Result<void> exec_ssh_command(const models::InstanceModel& instance, std::size_t node_index,
+Result<void> exec_ssh_command(context::Context& ctx, const models::InstanceModel& instance, std::size_t node_index,
                               const std::vector<std::string>& command, bool show) {
     if (!instance.ssh_destination) return fail(no_destination_message);
     const auto target = target_of(*instance.ssh_destination);
     const auto shown = join_words(command);
     if (show) {
-        fmt::print("[node-{}] ssh {} {}\n", node_index, target, shown);
+        ctx.out.print("[node-{}] ssh {} {}\n", node_index, target, shown);
         return {};
     }
-    fmt::print("[node-{}] Running: {}\n", node_index, shown);
+    ctx.out.print("[node-{}] Running: {}\n", node_index, shown);
     std::vector<std::string> argv{"ssh", target};
     argv.insert(argv.end(), command.begin(), command.end());
-    return replace_with_ssh(std::move(argv));
+    return replace_with_ssh(ctx, std::move(argv));
 }
 
 Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string destination,
@@ -123,32 +125,32 @@ std::optional<std::future<Result<NodeCommandResult>>> spawn_node_command(std::si
     }
 }
 
-Result<void> run_command_on_all_nodes(const std::vector<models::InstanceModel>& instances,
+Result<void> run_command_on_all_nodes(context::Context& ctx, const std::vector<models::InstanceModel>& instances,
                                       const std::vector<std::string>& command, bool show) {
     const auto shown = join_words(command);
     if (show) {
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const auto& destination = instances[i].ssh_destination;
             if (destination) {
-                fmt::print("[node-{}] ssh ubuntu@{} {}\n", i, *destination, shown);
+                ctx.out.print("[node-{}] ssh ubuntu@{} {}\n", i, *destination, shown);
             } else {
-                fmt::print("[node-{}] (no SSH destination available)\n", i);
+                ctx.out.print("[node-{}] (no SSH destination available)\n", i);
             }
         }
         return {};
     }
 
-    fmt::print("Running command on {} node(s) in parallel: {}\n", instances.size(), shown);
-    std::fflush(stdout);
+    ctx.out.print("Running command on {} node(s) in parallel: {}\n", instances.size(), shown);
+    ctx.out.flush();
     std::vector<std::future<Result<NodeCommandResult>>> runs;
     for (std::size_t i = 0; i < instances.size(); ++i) {
         auto run = spawn_node_command(i, instances[i], command);
         if (run) runs.push_back(std::move(*run));
     }
-    return report_node_outcomes(std::move(runs));
+    return report_node_outcomes(ctx, std::move(runs));
 }
 
-Result<void> report_node_outcomes(std::vector<std::future<Result<NodeCommandResult>>> runs) {
+Result<void> report_node_outcomes(context::Context& ctx, std::vector<std::future<Result<NodeCommandResult>>> runs) {
     // Every node ends before anything is printed, so lines of different
     // nodes never mix.
     for (auto& run : runs) run.wait();
@@ -161,9 +163,10 @@ Result<void> report_node_outcomes(std::vector<std::future<Result<NodeCommandResu
             return tl::unexpected(CommandError("Task join error", {describe_exception(std::current_exception())}));
         }
         if (!outcome) return tl::unexpected(std::move(outcome.error()));
-        print_node_lines(stdout, outcome->node_index, outcome->stdout_bytes);
-        std::fflush(stdout);
-        print_node_lines(stderr, outcome->node_index, outcome->stderr_bytes);
+        ctx.out.write(node_lines(outcome->node_index, outcome->stdout_bytes));
+        ctx.out.flush();
+        const std::string errors = node_lines(outcome->node_index, outcome->stderr_bytes);
+        std::fwrite(errors.data(), 1, errors.size(), stderr);
         std::fflush(stderr);
     }
     return {};

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "context/context.hpp"
 #include "models/instance_model.hpp"
 #include "util/command_error.hpp"
 
@@ -29,12 +30,12 @@ struct NodeCommandResult {
 };
 
 // Login. Returns only with a failure, or with success in show mode.
-Result<void> exec_ssh_session(const quorvan::models::InstanceModel& instance, std::size_t node_index,
-                              std::size_t node_count, bool show);
+Result<void> exec_ssh_session(context::Context& ctx, const quorvan::models::InstanceModel& instance,
+                              std::size_t node_index, std::size_t node_count, bool show);
 
 // `command` on one node. Returns like exec_ssh_session.
-Result<void> exec_ssh_command(const quorvan::models::InstanceModel& instance, std::size_t node_index,
-                              const std::vector<std::string>& command, bool show);
+Result<void> exec_ssh_command(context::Context& ctx, const quorvan::models::InstanceModel& instance,
+                              std::size_t node_index, const std::vector<std::string>& command, bool show);
 
 // "Failed to execute ssh: {}" over the failed replacement.
 CommandError make_ssh_exec_error(CommandError error);
@@ -42,14 +43,15 @@ CommandError make_ssh_exec_error(CommandError error);
 // `command` on every node that has a destination, all at once; output
 // printed in node order once the last node has ended. A node's failing
 // remote command is no failure of this run.
-Result<void> run_command_on_all_nodes(const std::vector<quorvan::models::InstanceModel>& instances,
+Result<void> run_command_on_all_nodes(context::Context& ctx,
+                                      const std::vector<quorvan::models::InstanceModel>& instances,
                                       const std::vector<std::string>& command, bool show);
 
 // Waits for every run, then prints each node's output lines in the order
 // given, stdout lines on stdout and then stderr lines on stderr, each as
 // "[node-{index}] {line}". Stops at the first failed run with its error, or
 // with "Task join error" when the task itself failed.
-Result<void> report_node_outcomes(std::vector<std::future<Result<NodeCommandResult>>> runs);
+Result<void> report_node_outcomes(context::Context& ctx, std::vector<std::future<Result<NodeCommandResult>>> runs);
 
 // Starts the node's run as a task of the current runtime; nothing for an
 // instance without a destination. When no thread can be started the

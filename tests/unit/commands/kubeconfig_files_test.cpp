@@ -78,7 +78,10 @@ TEST_F(KubeconfigFiles, Locate) {
         {"\xff/x", "\xfe", std::nullopt},
     };
     for (const auto& c : cases) {
-        auto path = locate_kubeconfig_in(c.kubeconfig, c.home);
+        std::vector<std::string> entries;
+        if (c.kubeconfig) entries.push_back(std::string("KUBECONFIG=") + c.kubeconfig);
+        if (c.home) entries.push_back(std::string("HOME=") + c.home);
+        auto path = locate_kubeconfig(context::Environment(std::move(entries)));
         if (c.expected) {
             ASSERT_TRUE(path.has_value()) << path.error().message();
             EXPECT_EQ(path->string(), *c.expected);
@@ -139,7 +142,7 @@ TEST_F(KubeconfigFiles, BackupCopiesBytesAndModeUnderADatedName) {
     when.tm_isdst = -1;
     const std::time_t stamp = std::mktime(&when);
 
-    auto backup = backup_kubeconfig_at(dir_ / "config", stamp);
+    auto backup = backup_kubeconfig(dir_ / "config", stamp);
     ASSERT_TRUE(backup.has_value()) << backup.error().message();
     EXPECT_EQ(*backup, dir_ / "config.backup.20250305_140709");
     EXPECT_EQ(get(*backup), "original\xff bytes");
@@ -147,12 +150,12 @@ TEST_F(KubeconfigFiles, BackupCopiesBytesAndModeUnderADatedName) {
 
     // A second backup in the same second replaces the first.
     put(dir_ / "config", "changed", 0600);
-    backup = backup_kubeconfig_at(dir_ / "config", stamp);
+    backup = backup_kubeconfig(dir_ / "config", stamp);
     ASSERT_TRUE(backup.has_value());
     EXPECT_EQ(get(*backup), "changed");
     EXPECT_EQ(mode_of(*backup), 0600u);
 
-    auto missing = backup_kubeconfig_at(dir_ / "nothing", stamp);
+    auto missing = backup_kubeconfig(dir_ / "nothing", stamp);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "Failed to create backup");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // tmp, config, backup
@@ -214,7 +217,8 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
         "users:\n- name: quorvan:dev\n  user: {token: fetched}\n");
     ASSERT_TRUE(fetched.has_value());
 
-    auto merged = merge_kubeconfig_with_kubectl(dir_ / "config", *fetched, "quorvan:dev");
+    auto merged =
+        merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "config", *fetched, "quorvan:dev");
     ASSERT_TRUE(merged.has_value()) << merged.error().message() << " / " << merged.error().chain().front();
     EXPECT_EQ(merged->current_context, "quorvan:dev");
     ASSERT_EQ(merged->clusters.size(), 2u);
@@ -227,14 +231,15 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 
     // Without a local file only the fetched entries come back.
-    auto alone = merge_kubeconfig_with_kubectl(dir_ / "none", *fetched, "quorvan:dev");
+    auto alone = merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "none", *fetched, "quorvan:dev");
     ASSERT_TRUE(alone.has_value());
     EXPECT_EQ(alone->clusters.size(), 1u);
 
     // Something already at the temporary path is neither used nor changed.
     const fs::path squatter = dir_ / "tmp" / fmt::format("zelk-kubeconfig-{}.yaml", ::getpid());
     put(squatter, "foreign");
-    auto refused = merge_kubeconfig_with_kubectl(dir_ / "config", *fetched, "quorvan:dev");
+    auto refused =
+        merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "config", *fetched, "quorvan:dev");
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message(), "Failed to write temporary kubeconfig");
     EXPECT_EQ(get(squatter), "foreign");

@@ -9,6 +9,7 @@
 
 #include "commands/ssh_launch.hpp"
 #include "commands/ssh_picker.hpp"
+#include "support/run_context.hpp"
 
 namespace zelk::commands::ssh {
 namespace {
@@ -92,10 +93,10 @@ TEST(SshNodeOutput, OutcomesPrintInNodeOrderUntilTheFirstFailure) {
         if (name == "failed task") runs.push_back(crashed("worker crashed"));
         runs.push_back(ended(NodeCommandResult{3, 0, "late\n", "late error\n"}));
 
-        testing::internal::CaptureStdout();
+        zelk_test::TestRun run;
         testing::internal::CaptureStderr();
-        auto reported = report_node_outcomes(std::move(runs));
-        const auto out = testing::internal::GetCapturedStdout();
+        auto reported = report_node_outcomes(run.ctx, std::move(runs));
+        const auto out = run.sink.text;
         const auto err = testing::internal::GetCapturedStderr();
         if (c.error == nullptr) {
             ASSERT_TRUE(reported) << reported.error().message();
@@ -185,12 +186,13 @@ TEST(SshPicker, ItemTexts) {
 TEST(SshLaunch, ShowAndDestinationChecks) {
     models::InstanceModel without;
     const std::vector<std::string> words = {"echo", "a b"};
+    zelk_test::TestRun run;
     for (bool show : {true, false}) {
-        auto session = exec_ssh_session(without, 0, 1, show);
+        auto session = exec_ssh_session(run.ctx, without, 0, 1, show);
         ASSERT_FALSE(session);
         EXPECT_EQ(session.error().message(),
                   "Instance does not have an SSH destination yet. It may still be provisioning.");
-        auto command = exec_ssh_command(without, 1, words, show);
+        auto command = exec_ssh_command(run.ctx, without, 1, words, show);
         ASSERT_FALSE(command);
         EXPECT_EQ(command.error().message(), session.error().message());
     }

@@ -7,13 +7,14 @@
 #include "api/catalogue.hpp"
 #include "api/operation.hpp"
 #include "cli/records.hpp"
+#include "context/context.hpp"
 #include "models/account_models.hpp"
 #include "models/bid_model.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::instance {
 
-Result<void> run_instance_list(cli::instance::List args);
+Result<void> run_instance_list(context::Context& ctx, const cli::instance::List& args);
 
 using InstanceListFetches = std::tuple<std::vector<quorvan::models::BidModel>, api::InstanceTypeMap,
                                        std::vector<quorvan::models::TeammateResponse>>;

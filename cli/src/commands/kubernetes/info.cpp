@@ -47,14 +47,14 @@ Result<KeysAndInstances> fetch_cluster_keys_and_instances(const api::ApiConfigur
     return KeysAndInstances{std::move(keys), std::move(instances)};
 }
 
-Result<models::KubernetesClusterModel> pick_project_cluster(const api::ApiConfiguration& config,
+Result<models::KubernetesClusterModel> pick_project_cluster(context::Context& ctx, const api::ApiConfiguration& config,
                                                             const std::string& project) {
-    fmt::print("Fetching clusters...\n");
+    ctx.out.print("Fetching clusters...\n");
     auto clusters = api::wait(config, api::list_kubernetes_clusters(config, project));
     if (!clusters) return tl::unexpected(std::move(clusters.error()));
     if (clusters->empty()) return fail("No clusters found");
     output::sort_clusters(*clusters);
-    auto chosen = api::pick_one("Select cluster to view", format_cluster_info_items(*clusters));
+    auto chosen = api::pick_one(ctx.prompts, "Select cluster to view", format_cluster_info_items(*clusters));
     if (!chosen) return tl::unexpected(std::move(chosen.error()));
     return std::move((*clusters)[*chosen]);
 }
@@ -66,7 +66,7 @@ std::size_t count_active(const std::vector<api::ProjectInstance>& instances) {
     return count;
 }
 
-void print_cluster_block(const models::KubernetesClusterModel& cluster,
+void print_cluster_block(context::Context& ctx, const models::KubernetesClusterModel& cluster,
                          const std::vector<api::ProjectInstance>& instances, const SshKeyNames& key_names) {
     std::string text = "\n";
     text += fmt::format("Cluster: {}\n", cluster.name);
@@ -89,7 +89,7 @@ void print_cluster_block(const models::KubernetesClusterModel& cluster,
         text += fmt::format("\nJoin Command:\n  {}\n", *cluster.join_command);
     }
     text += "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    ctx.out.write(text);
 }
 
 nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
@@ -147,15 +147,15 @@ std::vector<std::string> format_cluster_info_items(const std::vector<models::Kub
     return items;
 }
 
-Result<void> run_k8s_info(cli::k8s::Info args) {
-    auto config = api::build_api_configuration();
+Result<void> run_k8s_info(context::Context& ctx, const cli::k8s::Info& args) {
+    auto config = ctx.api();
     if (!config) return tl::unexpected(std::move(config.error()));
 
-    auto project = api::wait(*config, api::select_project(*config, std::nullopt));
+    auto project = api::wait(*config, api::select_project(ctx, *config, std::nullopt));
     if (!project) return tl::unexpected(std::move(project.error()));
 
-    auto cluster = args.cluster ? api::wait(*config, api::select_cluster(*config, project->fid, *args.cluster))
-                                : pick_project_cluster(*config, project->fid);
+    auto cluster = args.cluster ? api::wait(*config, api::select_cluster(ctx, *config, project->fid, *args.cluster))
+                                : pick_project_cluster(ctx, *config, project->fid);
     if (!cluster) return tl::unexpected(std::move(cluster.error()));
 
     // The chosen project's lists, also for a cluster fetched by FID from
@@ -166,7 +166,7 @@ Result<void> run_k8s_info(cli::k8s::Info args) {
     const auto instances = output::retain_listed_instances(std::move(fetched->instances), cluster->instances);
 
     if (!args.json) {
-        print_cluster_block(*cluster, instances, key_names);
+        print_cluster_block(ctx, *cluster, instances, key_names);
         return {};
     }
     nlohmann::json document = nlohmann::json::object();
@@ -174,7 +174,7 @@ Result<void> run_k8s_info(cli::k8s::Info args) {
     document["instances"] = output::build_instance_json(instances);
     auto text = output::json_document_text(document);
     if (!text) return tl::unexpected(std::move(text.error()));
-    std::fwrite(text->data(), 1, text->size(), stdout);
+    ctx.out.write(*text);
     return {};
 }
 

@@ -8,13 +8,14 @@
 
 #include "api/catalogue.hpp"
 #include "cli/records.hpp"
+#include "context/context.hpp"
 #include "models/account_models.hpp"
 #include "models/kubernetes_cluster_model.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
 
-Result<void> run_k8s_info(cli::k8s::Info args);
+Result<void> run_k8s_info(context::Context& ctx, const cli::k8s::Info& args);
 
 // Key FID to key name over a project's keys; of two with one FID the later
 // wins.

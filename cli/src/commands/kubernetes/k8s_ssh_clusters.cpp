@@ -25,8 +25,8 @@ api::Operation<ClusterList> clusters_or_none(std::string project, api::ApiConfig
     co_return std::move(*clusters);
 }
 
-Result<models::KubernetesClusterModel> pick_active_cluster(const api::ApiConfiguration& config) {
-    fmt::print("Fetching clusters...\n");
+Result<models::KubernetesClusterModel> pick_active_cluster(context::Context& ctx, const api::ApiConfiguration& config) {
+    ctx.out.print("Fetching clusters...\n");
     auto projects = api::wait(config, api::list_projects(config));
     if (!projects) return tl::unexpected(std::move(projects.error()));
     if (projects->empty()) return fail("No projects found");
@@ -36,20 +36,20 @@ Result<models::KubernetesClusterModel> pick_active_cluster(const api::ApiConfigu
     retain_clusters_not_terminated(clusters);
     if (clusters.empty()) return fail("No active clusters found");
     output::sort_clusters(clusters);
-    auto chosen = api::pick_one("Select cluster to SSH into", format_cluster_ssh_items(clusters, names));
+    auto chosen = api::pick_one(ctx.prompts, "Select cluster to SSH into", format_cluster_ssh_items(clusters, names));
     if (!chosen) return tl::unexpected(std::move(chosen.error()));
     return std::move(clusters[*chosen]);
 }
 
-Result<models::KubernetesClusterModel> find_named_cluster(const api::ApiConfiguration& config,
+Result<models::KubernetesClusterModel> find_named_cluster(context::Context& ctx, const api::ApiConfiguration& config,
                                                           const std::string& name) {
     auto projects = api::wait(config, api::list_projects(config));
     if (!projects) return tl::unexpected(std::move(projects.error()));
     auto named = api::retain_clusters_named(gather_clusters_of_projects(config, *projects), name);
     if (named.empty()) return fail(fmt::format("Cluster '{}' not found", name));
     if (named.size() == 1) return std::move(named.front());
-    fmt::print("Found {} clusters with name '{}':\n", named.size(), name);
-    auto chosen = api::pick_one("Select cluster", output::format_cluster_items(named));
+    ctx.out.print("Found {} clusters with name '{}':\n", named.size(), name);
+    auto chosen = api::pick_one(ctx.prompts, "Select cluster", output::format_cluster_items(named));
     if (!chosen) return tl::unexpected(std::move(chosen.error()));
     return std::move(named[*chosen]);
 }
@@ -84,11 +84,11 @@ ClusterList gather_clusters_of_projects(const api::ApiConfiguration& config,
     return clusters;
 }
 
-Result<models::KubernetesClusterModel> choose_ssh_cluster(const api::ApiConfiguration& config,
+Result<models::KubernetesClusterModel> choose_ssh_cluster(context::Context& ctx, const api::ApiConfiguration& config,
                                                           const std::optional<std::string>& cluster) {
-    if (!cluster) return pick_active_cluster(config);
+    if (!cluster) return pick_active_cluster(ctx, config);
     if (cluster->starts_with("clust_")) return api::wait(config, api::get_kubernetes_cluster(config, *cluster));
-    return find_named_cluster(config, *cluster);
+    return find_named_cluster(ctx, config, *cluster);
 }
 
 }  // namespace zelk::commands::kubernetes

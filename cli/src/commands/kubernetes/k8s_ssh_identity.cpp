@@ -28,17 +28,17 @@ std::string join_path(const std::string& directory, std::string_view name) {
     return (std::filesystem::path(directory) / std::filesystem::path(name)).string();
 }
 
-Result<std::string> read_home() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr) {
+Result<std::string> read_home(const context::Environment& env) {
+    const auto home = env.get("HOME");
+    if (!home) {
         return tl::unexpected(
             CommandError("environment variable not found").context("HOME environment variable not set"));
     }
-    if (!cli::is_valid_utf8(home)) {
+    if (!cli::is_valid_utf8(*home)) {
         return tl::unexpected(
             CommandError("environment variable was not valid unicode").context("HOME environment variable not set"));
     }
-    return std::string(home);
+    return *home;
 }
 
 }  // namespace
@@ -64,7 +64,8 @@ std::optional<std::string> find_cluster_identity_file(const std::string& key_dir
     return std::nullopt;
 }
 
-Result<std::optional<std::string>> resolve_cluster_identity(const api::ApiConfiguration& config,
+Result<std::optional<std::string>> resolve_cluster_identity(const context::Environment& env,
+                                                            const api::ApiConfiguration& config,
                                                             const models::KubernetesClusterModel& cluster,
                                                             const std::optional<std::string>& identity) {
     if (identity) return identity;
@@ -74,7 +75,7 @@ Result<std::optional<std::string>> resolve_cluster_identity(const api::ApiConfig
     if (!keys) return tl::unexpected(std::move(keys.error()));
     const auto names = collect_named_in_list(*keys, cluster.ssh_keys);
 
-    auto home = read_home();
+    auto home = read_home(env);
     if (!home) return tl::unexpected(std::move(home.error()));
     return find_cluster_identity_file(join_path(*home, ".ssh"), names);
 }

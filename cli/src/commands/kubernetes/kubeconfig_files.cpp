@@ -88,28 +88,28 @@ fs::path follow_links(fs::path path) {
     return path;
 }
 
-fs::path temporary_directory() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    return tmpdir ? fs::path(tmpdir) : fs::path("/tmp");
+fs::path temporary_directory(const context::Environment& env) {
+    auto tmpdir = env.get("TMPDIR");
+    return tmpdir ? fs::path(*tmpdir) : fs::path("/tmp");
 }
 
 }  // namespace
 
-Result<fs::path> locate_kubeconfig_in(const char* kubeconfig, const char* home) {
-    if (kubeconfig && cli::is_valid_utf8(kubeconfig)) {
-        const std::string_view value(kubeconfig);
+Result<fs::path> locate_kubeconfig(const context::Environment& env) {
+    const auto kubeconfig = env.get("KUBECONFIG");
+    const auto home = env.get("HOME");
+    if (kubeconfig && cli::is_valid_utf8(*kubeconfig)) {
+        const std::string_view value(*kubeconfig);
         return fs::path(std::string(value.substr(0, value.find(':'))));
     }
     if (!home)
         return tl::unexpected(
             CommandError("environment variable not found").context("HOME environment variable not set"));
-    if (!cli::is_valid_utf8(home))
+    if (!cli::is_valid_utf8(*home))
         return tl::unexpected(
             CommandError("environment variable was not valid unicode").context("HOME environment variable not set"));
-    return fs::path(home) / ".kube" / "config";
+    return fs::path(*home) / ".kube" / "config";
 }
-
-Result<fs::path> locate_kubeconfig() { return locate_kubeconfig_in(std::getenv("KUBECONFIG"), std::getenv("HOME")); }
 
 bool path_exists(const fs::path& path) {
     struct stat info {};
@@ -130,7 +130,8 @@ Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
     return std::optional<KubeConfig>(std::move(*config));
 }
 
-Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::optional<std::string>& identity) {
+Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, const std::string& host,
+                                           const std::optional<std::string>& identity) {
     std::vector<std::string> argv{"ssh"};
     if (identity) {
         argv.emplace_back("-i");
@@ -144,7 +145,7 @@ Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::o
     argv.emplace_back("cat");
     argv.emplace_back("~/.kube/config");
 
-    auto output = run_captured(std::move(argv));
+    auto output = run_captured(std::move(argv), env.entries());
     if (!output) return tl::unexpected(std::move(output.error()).context("Failed to execute SSH command"));
     if (!output->status.success())
         return fail(fmt::format("Failed to fetch kubeconfig via SSH: {}", child_error_text(*output)));
@@ -153,7 +154,7 @@ Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::o
     return std::move(*config);
 }
 
-Result<fs::path> backup_kubeconfig_at(const fs::path& path, std::time_t when) {
+Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
     char stamp[32];
@@ -171,11 +172,9 @@ Result<fs::path> backup_kubeconfig_at(const fs::path& path, std::time_t when) {
     return backup;
 }
 
-Result<fs::path> backup_kubeconfig(const fs::path& path) { return backup_kubeconfig_at(path, std::time(nullptr)); }
-
-Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const KubeConfig& fetched,
-                                                 const std::string& context) {
-    const fs::path temporary = temporary_directory() / fmt::format("zelk-kubeconfig-{}.yaml", ::getpid());
+Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env, const fs::path& path,
+                                                 const KubeConfig& fetched, const std::string& context) {
+    const fs::path temporary = temporary_directory(env) / fmt::format("zelk-kubeconfig-{}.yaml", ::getpid());
     auto text = kubeconfig_to_yaml(fetched);
     if (!text) return tl::unexpected(std::move(text.error()).context("Failed to serialize new kubeconfig"));
 
@@ -203,7 +202,7 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const Kub
     // entries replace local ones and every other local entry stays.
     std::string files = path_text(temporary);
     if (path_exists(path)) files = fmt::format("{}:{}", files, path_text(path));
-    auto environment = util::with_variable(util::current_environment(), "KUBECONFIG", files);
+    auto environment = util::with_variable(env.entries(), "KUBECONFIG", files);
     auto output = run_captured({"kubectl", "config", "view", "--flatten"}, std::move(environment));
     remove_temporary();
 
@@ -268,8 +267,8 @@ Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
     return {};
 }
 
-Result<void> validate_kubeconfig(const std::string& context) {
-    auto output = run_captured({"kubectl", "version", "--context", context, "--request-timeout=5s"});
+Result<void> validate_kubeconfig(const context::Environment& env, const std::string& context) {
+    auto output = run_captured({"kubectl", "version", "--context", context, "--request-timeout=5s"}, env.entries());
     if (!output) return tl::unexpected(std::move(output.error()).context("Failed to execute kubectl"));
     if (!output->status.success()) return fail(fmt::format("kubectl validation failed: {}", child_error_text(*output)));
     return {};

@@ -19,14 +19,14 @@
 #include <sys/types.h>
 
 #include "commands/kubernetes/kubeconfig_model.hpp"
+#include "context/environment.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
 
 // KUBECONFIG up to its first ":" (taken literally, even when empty) when it
 // is set and valid UTF-8, else $HOME/.kube/config. Touches no file.
-Result<std::filesystem::path> locate_kubeconfig();
-Result<std::filesystem::path> locate_kubeconfig_in(const char* kubeconfig, const char* home);
+Result<std::filesystem::path> locate_kubeconfig(const context::Environment& env);
 
 // Whether the file system reports the path's metadata, following links; any
 // error counts as absent.
@@ -41,19 +41,19 @@ Result<std::optional<KubeConfig>> read_local_kubeconfig(const std::filesystem::p
 
 // `ssh [-i identity] -o StrictHostKeyChecking=accept-new -o ConnectTimeout=10
 // ubuntu@{host} cat ~/.kube/config`, its output parsed.
-Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::optional<std::string>& identity);
+Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, const std::string& host,
+                                           const std::optional<std::string>& identity);
 
 // Copies the file (bytes and permission bits) to "{name}.backup.{stamp}" in
 // its directory, the stamp being `when` in local time as %Y%m%d_%H%M%S.
-Result<std::filesystem::path> backup_kubeconfig(const std::filesystem::path& path);
-Result<std::filesystem::path> backup_kubeconfig_at(const std::filesystem::path& path, std::time_t when);
+Result<std::filesystem::path> backup_kubeconfig(const std::filesystem::path& path, std::time_t when);
 
 // Writes `fetched` to a private temporary file, lets kubectl merge it in
 // front of the file at `path` (fetched entries win over local ones of the
 // same name) and gives the merged document with `context` as its current
-// context. The temporary file is gone when this returns.
-Result<KubeConfig> merge_kubeconfig_with_kubectl(const std::filesystem::path& path, const KubeConfig& fetched,
-                                                 const std::string& context);
+// context. The temporary file (in TMPDIR, else /tmp) is gone when this returns.
+Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env, const std::filesystem::path& path,
+                                                 const KubeConfig& fetched, const std::string& context);
 
 // Replaces the file at `path` (following a symbolic link to the file it
 // names) with the document; a new file is created 0600, an existing one
@@ -61,7 +61,7 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const std::filesystem::path& pa
 Result<void> write_kubeconfig(const std::filesystem::path& path, const KubeConfig& config);
 
 // `kubectl version --context {context} --request-timeout=5s`.
-Result<void> validate_kubeconfig(const std::string& context);
+Result<void> validate_kubeconfig(const context::Environment& env, const std::string& context);
 
 // Makes `bytes` the whole content of `target` through a synced file in the
 // same directory renamed over it, with permission bits `mode`.

@@ -53,11 +53,11 @@ Result<std::vector<std::vector<api::ProjectInstance>>> join_k8s_list_instance_fe
     return api::join_all(config, std::move(fetches));
 }
 
-Result<void> run_k8s_list(cli::k8s::List args) {
-    auto config = api::build_api_configuration();
+Result<void> run_k8s_list(context::Context& ctx, const cli::k8s::List& args) {
+    auto config = ctx.api();
     if (!config) return tl::unexpected(std::move(config.error()));
 
-    fmt::print("Fetching clusters...\n");
+    ctx.out.print("Fetching clusters...\n");
     auto projects = api::wait(*config, api::list_projects(*config));
     if (!projects) return tl::unexpected(std::move(projects.error()));
     const ProjectNames project_names = map_project_names(*projects);
@@ -88,21 +88,21 @@ Result<void> run_k8s_list(cli::k8s::List args) {
         document["clusters"] = std::move(list);
         auto text = output::json_document_text(document);
         if (!text) return tl::unexpected(std::move(text.error()));
-        std::fwrite(text->data(), 1, text->size(), stdout);
+        ctx.out.write(*text);
         return {};
     }
 
     if (clusters.empty()) {
-        std::fputs(args.all ? "No clusters found.\n" : "No active clusters found. Use --all to show all clusters.\n",
-                   stdout);
+        ctx.out.write(args.all ? "No clusters found.\n"
+                               : "No active clusters found. Use --all to show all clusters.\n");
         return {};
     }
 
     std::vector<ClusterRow> rows;
     rows.reserve(clusters.size());
     for (const auto& cluster : clusters) rows.push_back(build_cluster_row(cluster, active, project_names));
-    fmt::print("{}\n", output::render_rows(rows));
-    fmt::print("\nTotal: {} cluster(s)\n", rows.size());
+    ctx.out.print("{}\n", output::render_rows(rows));
+    ctx.out.print("\nTotal: {} cluster(s)\n", rows.size());
     return {};
 }
 

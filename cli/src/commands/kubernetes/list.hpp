@@ -9,13 +9,14 @@
 #include "api/listings.hpp"
 #include "api/operation.hpp"
 #include "cli/records.hpp"
+#include "context/context.hpp"
 #include "models/account_models.hpp"
 #include "models/kubernetes_cluster_model.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
 
-Result<void> run_k8s_list(cli::k8s::List args);
+Result<void> run_k8s_list(context::Context& ctx, const cli::k8s::List& args);
 
 using ProjectClusters = std::pair<std::string, std::vector<quorvan::models::KubernetesClusterModel>>;
 
