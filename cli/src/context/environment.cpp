@@ -11,6 +11,7 @@ Environment Environment::capture() {
 }
 
 std::optional<std::string> Environment::get(std::string_view name) const {
+    if (name.empty()) return std::nullopt;
     for (const auto& entry : entries_) {
         if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=') {
             return entry.substr(name.size() + 1);

@@ -114,8 +114,8 @@ std::vector<std::string> platform_env(const Platform& platform) {
 }
 
 struct TestRunOptions {
-    std::vector<std::string> env;
-    std::optional<zelk::context::Clock> clock;
+    std::vector<std::string> env = {};
+    std::optional<zelk::context::Clock> clock = {};
     // Standard output and the terminal's prompts, for tests that capture
     // the process's stream or drive a pseudo-terminal.
     bool real_streams = false;
