@@ -13,12 +13,21 @@
 
 namespace zelk::commands::instance {
 
+namespace {
+
+using InstanceListFetches = std::tuple<std::vector<quorvan::models::BidModel>, api::InstanceTypeMap,
+                                       std::vector<quorvan::models::TeammateResponse>>;
+
+// The bids (all pages, or one page with a limit), the instance types and the
+// teammates, in flight together; the first failure ends all three.
 Result<InstanceListFetches> join_instance_list_fetches(const api::ApiConfiguration& config,
                                                        std::optional<std::string> status,
                                                        std::optional<std::int32_t> limit) {
     return api::join(config, api::list_bids(config, std::nullopt, std::move(status), limit),
                      api::list_instance_types(config), api::list_teammates(config));
 }
+
+}  // namespace
 
 Result<void> run_instance_list(context::Context& ctx, const cli::instance::List& args) {
     auto config = ctx.api();

@@ -16,13 +16,4 @@ namespace zelk::commands::instance {
 
 Result<void> run_instance_list(context::Context& ctx, const cli::instance::List& args);
 
-using InstanceListFetches = std::tuple<std::vector<quorvan::models::BidModel>, api::InstanceTypeMap,
-                                       std::vector<quorvan::models::TeammateResponse>>;
-
-// The bids (all pages, or one page with a limit), the instance types and the
-// teammates, in flight together; the first failure ends all three.
-Result<InstanceListFetches> join_instance_list_fetches(const api::ApiConfiguration& config,
-                                                       std::optional<std::string> status,
-                                                       std::optional<std::int32_t> limit);
-
 }  // namespace zelk::commands::instance

@@ -22,12 +22,14 @@ void print_table(context::Context& ctx, const std::vector<InstanceTypeAvailabili
     ctx.out.print("{}\n", output::render_rows(rows));
 }
 
-}  // namespace
-
+// The instance types (by FID) and the spot availability, both requests in
+// flight together; the first failure ends both.
 Result<std::pair<api::InstanceTypeMap, std::vector<quorvan::models::AuctionModel>>> join_list_types_fetches(
     const api::ApiConfiguration& config) {
     return api::fetch_types_and_availability(config);
 }
+
+}  // namespace
 
 Result<void> run_instance_list_types(context::Context& ctx, const cli::instance::ListTypes& args) {
     auto config = ctx.api();

@@ -23,8 +23,10 @@ api::Operation<std::vector<api::ProjectInstance>> fetch_project_instances_for_k8
     co_return co_await listing;
 }
 
-}  // namespace
+using ProjectClusters = std::pair<std::string, std::vector<quorvan::models::KubernetesClusterModel>>;
 
+// The clusters of one project, with its FID. The fetch keeps its own copy
+// of the configuration (the copies share one HTTP client).
 api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string project, api::ApiConfiguration config) {
     auto listing = api::list_kubernetes_clusters(config, project);
     auto clusters = co_await listing;
@@ -32,6 +34,8 @@ api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string 
     co_return ProjectClusters{std::move(project), std::move(*clusters)};
 }
 
+// One cluster fetch per project, all in flight together; the results in
+// project order, or the first failure.
 Result<std::vector<ProjectClusters>> join_k8s_list_cluster_fetches(const api::ApiConfiguration& config,
                                                                    const std::vector<models::ProjectModel>& projects) {
     std::vector<api::Operation<ProjectClusters>> fetches;
@@ -40,6 +44,7 @@ Result<std::vector<ProjectClusters>> join_k8s_list_cluster_fetches(const api::Ap
     return api::join_all(config, std::move(fetches));
 }
 
+// Every instance of each project (all pages), all in flight together.
 std::vector<api::Operation<std::vector<api::ProjectInstance>>> make_k8s_list_instance_fetches(
     const std::vector<std::string>& projects, const api::ApiConfiguration& config) {
     std::vector<api::Operation<std::vector<api::ProjectInstance>>> fetches;
@@ -52,6 +57,8 @@ Result<std::vector<std::vector<api::ProjectInstance>>> join_k8s_list_instance_fe
     const api::ApiConfiguration& config, std::vector<api::Operation<std::vector<api::ProjectInstance>>> fetches) {
     return api::join_all(config, std::move(fetches));
 }
+
+}  // namespace
 
 Result<void> run_k8s_list(context::Context& ctx, const cli::k8s::List& args) {
     auto config = ctx.api();
