@@ -27,7 +27,8 @@ void print_parse_error(const cli::ParseError& error, context::Output& out) {
     std::fflush(stderr);
 }
 
-Result<std::int32_t> parse_and_run(std::vector<std::string> args, context::Output& out, context::Prompter& prompter) {
+Result<std::int32_t> parse_and_run(std::vector<std::string> args, context::Environment env, context::Output& out,
+                                   context::Prompter& prompter) {
     auto parsed = cli::parse_cli(command_table(), args);
     if (!parsed) {
         print_parse_error(parsed.error(), out);
@@ -35,8 +36,8 @@ Result<std::int32_t> parse_and_run(std::vector<std::string> args, context::Outpu
     }
     if (!parsed->command) return -1;
     const cli::Invocation& invocation = *parsed->command;
-    context::Context ctx(out, prompter, context::Environment::capture(), context::Clock::system(),
-                         [](const context::Environment& env) { return api::build_api_configuration(env); });
+    context::Context ctx(out, prompter, std::move(env), context::Clock::system(),
+                         [](const context::Environment& read) { return api::build_api_configuration(read); });
     auto outcome = invocation.run(ctx, invocation.record);
     if (!outcome) return tl::unexpected(std::move(outcome.error()));
     return 0;
@@ -46,10 +47,12 @@ Result<std::int32_t> run_routine(std::vector<std::string> args, util::Runtime& r
     // The watcher lasts until the runtime is dropped, after the tasks the
     // command spawned have been joined.
     runtime.hold(std::make_shared<util::SignalWatch>());
+    // Read once, before anything else of the run can depend on it.
+    auto env = context::Environment::capture();
     context::StdioSink sink(stdout);
     context::Output out(sink);
     context::TerminalPrompter prompter;
-    return end_run(out, [&] { return parse_and_run(std::move(args), out, prompter); });
+    return end_run(out, [&] { return parse_and_run(std::move(args), std::move(env), out, prompter); });
 }
 
 }  // namespace
