@@ -25,7 +25,7 @@ std::string join_words(const std::vector<std::string>& words) { return fmt::form
 // The line must be on screen before this process becomes ssh.
 Result<void> replace_with_ssh(context::Context& ctx, std::vector<std::string> argv) {
     ctx.out.flush();
-    return tl::unexpected(make_ssh_exec_error(util::exec_replace(argv)));
+    return tl::unexpected(make_ssh_exec_error(util::exec_replace(argv, ctx.env.entries())));
 }
 
 std::string node_lines(std::size_t node_index, const std::string& bytes) {
