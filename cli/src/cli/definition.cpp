@@ -18,13 +18,6 @@ const ArgDef* CommandDef::find_short(char letter) const {
     return nullptr;
 }
 
-const ArgDef* CommandDef::find_arg(std::string_view id) const {
-    for (const auto& a : args) {
-        if (a.id == id) return &a;
-    }
-    return nullptr;
-}
-
 const CommandDef* CommandDef::find_subcommand(std::string_view wanted) const {
     for (const auto& s : subcommands) {
         if (s.name == wanted) return &s;

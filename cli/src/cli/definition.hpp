@@ -71,7 +71,6 @@ struct CommandDef {
 
     const ArgDef* find_long(std::string_view name) const;
     const ArgDef* find_short(char letter) const;
-    const ArgDef* find_arg(std::string_view id) const;
     const CommandDef* find_subcommand(std::string_view name) const;
     std::vector<const ArgDef*> positionals() const;
 };
