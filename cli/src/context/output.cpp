@@ -7,28 +7,30 @@
 
 namespace zelk::context {
 
-bool StdioSink::check(bool ok) {
+bool StdioSink::check(bool ok, bool is_flush) {
     if (ok) return true;
     const int error = errno;
+    std::clearerr(stream_);
     if (error == EPIPE) {
         // Bytes still buffered would be tried again at exit, to the same end.
         __fpurge(stream_);
-        std::clearerr(stream_);
         return false;
     }
-    std::clearerr(stream_);
+    // A flush that fails for another reason is let pass, as it always was;
+    // a failed write is a fault of the machine.
+    if (is_flush) return true;
     throw std::system_error(error, std::generic_category(), "cannot write to standard output");
 }
 
 bool StdioSink::write(std::string_view bytes) {
     if (bytes.empty()) return true;
     errno = 0;
-    return check(std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size());
+    return check(std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size(), false);
 }
 
 bool StdioSink::flush() {
     errno = 0;
-    return check(std::fflush(stream_) == 0);
+    return check(std::fflush(stream_) == 0, true);
 }
 
 void Output::close() {

@@ -28,8 +28,9 @@ class OutputSink {
     virtual bool flush() = 0;
 };
 
-// A C stdio stream (standard output in a real run). A failure other than a
-// gone reader is a fault of the machine and is thrown as std::system_error.
+// A C stdio stream (standard output in a real run). A write that fails
+// other than for a gone reader is thrown as std::system_error; a flush that
+// does is let pass.
 class StdioSink final : public OutputSink {
   public:
     explicit StdioSink(std::FILE* stream) : stream_(stream) {}
@@ -37,7 +38,7 @@ class StdioSink final : public OutputSink {
     bool flush() override;
 
   private:
-    bool check(bool ok);
+    bool check(bool ok, bool is_flush);
     std::FILE* stream_;
 };
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -79,6 +80,20 @@ TEST(Output, AStdioStreamNoticesThePipeWithoutReaderAtItsFlush) {
     EXPECT_FALSE(out.finish());
     // The purged buffer is not tried again when the stream is closed.
     EXPECT_EQ(std::fflush(pipe.stream()), 0);
+}
+
+TEST(Output, OtherFailuresOfTheStreamAreNoGoneReader) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    StdioSink sink(full);
+    Output out(sink);
+    // A failed flush passes, as the wait loops' flushes always did.
+    out.write("short");
+    EXPECT_NO_THROW(out.flush());
+    // A failed write is a fault of the machine, not the end of a pipe.
+    EXPECT_THROW(out.write(std::string(1 << 16, 'x')), std::system_error);
+    EXPECT_FALSE(out.closed());
+    std::fclose(full);
 }
 
 TEST(EndRun, ClosedOutputEndsTheRunWith141) {
