@@ -1,7 +1,5 @@
 #include "api/configuration.hpp"
 
-#include <cstdlib>
-
 #include "build_config.hpp"
 #include "http/http_client.hpp"
 #include "http/proxy_settings.hpp"
@@ -18,15 +16,15 @@ constexpr const char* not_unicode = "environment variable was not valid unicode"
 
 }  // namespace
 
-Result<quorvan::http::ApiConfiguration> build_api_configuration(const EnvironmentLookup& lookup) {
-    auto key = lookup("QUORVAN_API_KEY");
+Result<quorvan::http::ApiConfiguration> build_api_configuration(const context::Environment& env) {
+    auto key = env.get("QUORVAN_API_KEY");
     if (!key || !valid_utf8(*key)) {
         // The key's bytes never go into a message, not even into the chain.
         const char* cause = key ? not_unicode : "environment variable not found";
         return tl::unexpected(CommandError(cause).context("QUORVAN_API_KEY environment variable not set"));
     }
     std::string base_path = ZELK_DEFAULT_API_URL;
-    if (auto url = lookup("QUORVAN_API_URL")) {
+    if (auto url = env.get("QUORVAN_API_URL")) {
         if (!valid_utf8(*url)) {
             std::string message = not_unicode;
             message += ": ";
@@ -37,7 +35,7 @@ Result<quorvan::http::ApiConfiguration> build_api_configuration(const Environmen
         base_path = std::move(*url);
     }
     auto proxies = quorvan::http::read_proxy_settings(
-        [&](const char* name) -> std::optional<std::string> { return lookup(name); });
+        [&](const char* name) -> std::optional<std::string> { return env.get(name); });
     auto client = quorvan::http::HttpClient::create(std::move(proxies));
     if (!client) {
         return tl::unexpected(CommandError(client.error().cause).context("Failed to build HTTP client"));
@@ -48,14 +46,6 @@ Result<quorvan::http::ApiConfiguration> build_api_configuration(const Environmen
     config.http_client = std::move(*client);
     config.bearer_token = std::move(*key);
     return config;
-}
-
-Result<quorvan::http::ApiConfiguration> build_api_configuration() {
-    return build_api_configuration([](const char* name) -> std::optional<std::string> {
-        const char* v = std::getenv(name);
-        if (!v) return std::nullopt;
-        return std::string(v);
-    });
 }
 
 }  // namespace zelk::api

@@ -11,21 +11,19 @@
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
 #include "term/outside_text.hpp"
-#include "term/prompts.hpp"
 
 namespace zelk::api {
 
 namespace models = quorvan::models;
 
-Result<std::size_t> pick_one(const char* prompt, const std::vector<std::string>& items) {
-    // The lines printed so far belong above the picker.
-    std::fflush(stdout);
-    auto chosen = term::select_one(prompt, items, 0);
+Result<std::size_t> pick_one(context::Prompts& prompts, const char* prompt, const std::vector<std::string>& items) {
+    auto chosen = prompts.select_one(prompt, items, 0);
     if (!chosen) return tl::unexpected(std::move(chosen.error()).context("Failed to get user selection"));
     return *chosen;
 }
 
-Operation<models::ProjectModel> select_project(const ApiConfiguration& config, std::optional<std::string> project) {
+Operation<models::ProjectModel> select_project(context::Context& ctx, const ApiConfiguration& config,
+                                               std::optional<std::string> project) {
     auto listing = list_projects(config);
     auto projects = co_await listing;
     if (!projects) co_return tl::unexpected(std::move(projects.error()));
@@ -39,13 +37,14 @@ Operation<models::ProjectModel> select_project(const ApiConfiguration& config, s
         co_return std::move(kept.front());
     }
     if (projects->size() == 1) co_return std::move(projects->front());
-    auto chosen = pick_one("Select project", format_project_items(*projects));
+    auto chosen = pick_one(ctx.prompts, "Select project", format_project_items(*projects));
     if (!chosen) co_return tl::unexpected(std::move(chosen.error()));
     co_return std::move((*projects)[*chosen]);
 }
 
-Operation<BidWithInstances> select_bid_with_instances(const ApiConfiguration& config, std::string bid_name) {
-    fmt::print("Looking for bid '{}'...\n", bid_name);
+Operation<BidWithInstances> select_bid_with_instances(context::Context& ctx, const ApiConfiguration& config,
+                                                      std::string bid_name) {
+    ctx.out.print("Looking for bid '{}'...\n", bid_name);
     auto search = find_bids_by_name(config, bid_name);
     auto bids = co_await search;
     if (!bids) co_return tl::unexpected(std::move(bids.error()));
@@ -53,16 +52,16 @@ Operation<BidWithInstances> select_bid_with_instances(const ApiConfiguration& co
 
     std::size_t chosen = 0;
     if (bids->size() > 1) {
-        fmt::print("Found {} bids with name '{}':\n", bids->size(), bid_name);
-        auto picked = pick_one("Select which bid to connect to", output::format_bid_items(*bids));
+        ctx.out.print("Found {} bids with name '{}':\n", bids->size(), bid_name);
+        auto picked = pick_one(ctx.prompts, "Select which bid to connect to", output::format_bid_items(*bids));
         if (!picked) co_return tl::unexpected(std::move(picked.error()));
         chosen = *picked;
     }
     models::BidModel bid = std::move((*bids)[chosen]);
     std::string project = bid.project;
-    fmt::print("Found bid '{}' (FID: {}) in project '{}'\n", term::visible(bid.name), term::visible(bid.fid),
-               term::visible(bid.project));
-    fmt::print("Fetching instances for this bid...\n");
+    ctx.out.print("Found bid '{}' (FID: {}) in project '{}'\n", term::visible(bid.name), term::visible(bid.fid),
+                  term::visible(bid.project));
+    ctx.out.print("Fetching instances for this bid...\n");
 
     auto listing = list_bid_instances(config, project, bid.fid);
     auto instances = co_await listing;
@@ -72,7 +71,7 @@ Operation<BidWithInstances> select_bid_with_instances(const ApiConfiguration& co
                                    term::visible(bid.name)));
     }
     output::name_natural_order(*instances);
-    fmt::print("Found {} instance(s) for bid '{}'\n", instances->size(), term::visible(bid.name));
+    ctx.out.print("Found {} instance(s) for bid '{}'\n", instances->size(), term::visible(bid.name));
     co_return BidWithInstances{std::move(*instances), std::move(bid), std::move(project)};
 }
 

@@ -108,10 +108,10 @@ const models::NewSshKeyModel* find_matching_local_ssh_key(const SshKeyList& keys
     return nullptr;
 }
 
-const models::NewSshKeyModel* find_matching_local_ssh_key(const SshKeyList& keys) {
-    const char* home = std::getenv("HOME");
-    if (!home || !is_utf8(home)) return nullptr;
-    return find_matching_local_ssh_key(keys, std::string_view(home));
+const models::NewSshKeyModel* find_matching_local_ssh_key(const SshKeyList& keys,
+                                                          const std::optional<std::string>& home) {
+    if (!home || !is_utf8(*home)) return nullptr;
+    return find_matching_local_ssh_key(keys, std::string_view(*home));
 }
 
 std::vector<std::string> format_ssh_key_items(const SshKeyRefs& keys) {
@@ -125,12 +125,10 @@ std::vector<std::string> format_ssh_key_items(const SshKeyRefs& keys) {
     return items;
 }
 
-Result<SshKeyRefs> select_ssh_keys(const SshKeyList& keys) {
+Result<SshKeyRefs> select_ssh_keys(context::Prompts& prompts, const SshKeyList& keys) {
     auto offered = collect_optional_ssh_keys(keys);
     if (offered.empty()) return SshKeyRefs{};
-    // The lines printed so far belong above the picker.
-    std::fflush(stdout);
-    auto marked = term::select_many("Select SSH key(s) to authorize", format_ssh_key_items(offered));
+    auto marked = prompts.select_many("Select SSH key(s) to authorize", format_ssh_key_items(offered));
     if (!marked) return tl::unexpected(std::move(marked.error()).context("Failed to get user selection"));
     if (marked->empty()) return fail("At least one SSH key must be selected");
     SshKeyRefs chosen;

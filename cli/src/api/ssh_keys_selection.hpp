@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "context/prompter.hpp"
 #include "models/account_models.hpp"
 #include "util/command_error.hpp"
 
@@ -34,8 +35,10 @@ inline constexpr std::string_view local_key_base_names[] = {"id_ed25519", "id_rs
 // unreadable or not UTF-8 is skipped. No private key is opened.
 const quorvan::models::NewSshKeyModel* find_matching_local_ssh_key(const SshKeyList& keys,
                                                                    std::optional<std::string_view> home);
-// The same with the home directory of HOME; unset or not UTF-8: no match.
-const quorvan::models::NewSshKeyModel* find_matching_local_ssh_key(const SshKeyList& keys);
+// The same with the home directory of HOME (of the run's environment, as
+// given); unset or not UTF-8: no match.
+const quorvan::models::NewSshKeyModel* find_matching_local_ssh_key(const SshKeyList& keys,
+                                                                   const std::optional<std::string>& home);
 
 // "{name} ({key type})", the key type "unknown" for a blank public key.
 std::vector<std::string> format_ssh_key_items(const SshKeyRefs& keys);
@@ -43,6 +46,6 @@ std::vector<std::string> format_ssh_key_items(const SshKeyRefs& keys);
 // The optional keys the user marks in a multi-select picker on the terminal
 // (none offered: an empty list without asking). Fails when there is no
 // terminal or nothing was marked.
-Result<SshKeyRefs> select_ssh_keys(const SshKeyList& keys);
+Result<SshKeyRefs> select_ssh_keys(context::Prompts& prompts, const SshKeyList& keys);
 
 }  // namespace zelk::api

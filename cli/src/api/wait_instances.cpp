@@ -1,8 +1,5 @@
 #include "api/wait_instances.hpp"
 
-#include <cstdio>
-#include <thread>
-
 #include <fmt/format.h>
 
 #include "api/bids.hpp"
@@ -38,27 +35,24 @@ std::string status_text(const models::BidModel& bid, std::uint64_t ready, std::i
 
 }  // namespace
 
-WaitClock WaitClock::system() {
-    return WaitClock{[] { return steady_clock::now(); },
-                     [](steady_clock::duration pause) { std::this_thread::sleep_for(pause); }};
-}
-
 std::string format_elapsed(steady_clock::duration elapsed) {
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
     if (seconds < 0) seconds = 0;
     return fmt::format("{:02}:{:02}", seconds / 60, seconds % 60);
 }
 
-Result<InstanceWaitOutcome> wait_for_instances_running(const ApiConfiguration& config, const std::string& bid_fid,
-                                                       const std::string& bid_name,
-                                                       std::optional<std::int32_t> expected, const WaitClock& clock) {
-    fmt::print("Waiting for instance(s) to start... (press Ctrl+C to cancel)\n");
-    std::fflush(stdout);
+Result<InstanceWaitOutcome> wait_for_instances_running(context::Context& ctx, const ApiConfiguration& config,
+                                                       const std::string& bid_fid, const std::string& bid_name,
+                                                       std::optional<std::int32_t> expected) {
+    const auto& clock = ctx.clock;
+    auto& out = ctx.out;
+    out.print("Waiting for instance(s) to start... (press Ctrl+C to cancel)\n");
+    out.flush();
     const auto start = clock.now();
     std::uint64_t cycle = 0;
     for (;;) {
         if (clock.now() - start > time_limit) {
-            fmt::print("\n");
+            out.print("\n");
             return fail("Timeout waiting for instances to start (10 minutes)");
         }
         auto bid = wait(config, get_bid(config, bid_fid));
@@ -70,21 +64,20 @@ Result<InstanceWaitOutcome> wait_for_instances_running(const ApiConfiguration& c
         const std::uint64_t ready = count_ready(*instances);
         const std::uint64_t total = instances->size();
         const auto frame = term::spinner_frame(cycle++);
-        fmt::print("\r\x1b[K{} [{}] {}", frame, format_elapsed(clock.now() - start),
-                   status_text(*bid, ready, wanted, total));
-        std::fflush(stdout);
+        out.status_line(fmt::format("{} [{}] {}", frame, format_elapsed(clock.now() - start),
+                                    status_text(*bid, ready, wanted, total)));
 
         // A negative expectation is met by any count, as zero is.
         const bool enough = wanted <= 0 || static_cast<std::uint64_t>(wanted) <= ready;
         if (bid->status == models::BidStatus::Allocated && enough) {
-            fmt::print("\n\nAll {} instance(s) are now running!\n", ready);
-            fmt::print("Use 'zelk ssh {}' to connect.\n", term::visible(bid_name));
-            std::fflush(stdout);
+            out.print("\n\nAll {} instance(s) are now running!\n", ready);
+            out.print("Use 'zelk ssh {}' to connect.\n", term::visible(bid_name));
+            out.flush();
             return InstanceWaitOutcome::Running;
         }
         if (bid->status == models::BidStatus::Terminated) {
-            fmt::print("\n");
-            std::fflush(stdout);
+            out.print("\n");
+            out.flush();
             return InstanceWaitOutcome::BidTerminated;
         }
         clock.sleep(poll_interval);

@@ -1,32 +1,23 @@
 #pragma once
 // Waiting for a bid's instances to come up: the bid and its instances are
 // polled every two seconds, with one progress line redrawn in place on
-// standard output, for at most ten minutes.
+// the run's output, for at most ten minutes.
 //
-//     TRY_ASSIGN(auto outcome, wait_for_instances_running(config, bid.fid, bid.name, count));
+//     TRY_ASSIGN(auto outcome, wait_for_instances_running(ctx, config, bid.fid, bid.name, count));
 //     if (outcome == InstanceWaitOutcome::BidTerminated) return fail(...);
 //
-// Clock and sleep are seams, so that a test can run the loop through
+// Clock and sleep are the run's, so that a test can run the loop through
 // minutes of waiting in no time.
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "api/operation.hpp"
+#include "context/context.hpp"
 
 namespace zelk::api {
-
-// What a wait loop knows of time: a monotonic clock and a way to pass time.
-struct WaitClock {
-    std::function<std::chrono::steady_clock::time_point()> now;
-    std::function<void(std::chrono::steady_clock::duration)> sleep;
-
-    // The steady clock and a real sleep of the calling thread.
-    static WaitClock system();
-};
 
 // The "mm:ss" text of whole elapsed seconds: 65 s read "01:05".
 std::string format_elapsed(std::chrono::steady_clock::duration elapsed);
@@ -44,9 +35,8 @@ enum class InstanceWaitOutcome {
 // ssh_destination, after printing the closing lines; gives BidTerminated
 // when the bid is found Terminated. Fails after ten minutes or with the
 // first failing poll's error.
-Result<InstanceWaitOutcome> wait_for_instances_running(const ApiConfiguration& config, const std::string& bid_fid,
-                                                       const std::string& bid_name,
-                                                       std::optional<std::int32_t> expected,
-                                                       const WaitClock& clock = WaitClock::system());
+Result<InstanceWaitOutcome> wait_for_instances_running(context::Context& ctx, const ApiConfiguration& config,
+                                                       const std::string& bid_fid, const std::string& bid_name,
+                                                       std::optional<std::int32_t> expected);
 
 }  // namespace zelk::api

@@ -1,9 +1,9 @@
 #pragma once
 // Waiting for an instance to answer SSH: a short non-interactive login is
 // tried every two seconds, with one progress line redrawn in place on
-// standard output, for at most two minutes.
+// the run's output, for at most two minutes.
 //
-//     auto ready = wait_for_ssh_ready(*instance.ssh_destination);
+//     auto ready = wait_for_ssh_ready(ctx, *instance.ssh_destination);
 //     if (!ready) return tl::unexpected(std::move(ready.error()));
 
 #include <string>
@@ -22,6 +22,6 @@ std::vector<std::string> ssh_probe_argv(const std::string& destination);
 // Succeeds once a probe exits with status 0. A probe that cannot be started
 // or fails counts as not ready; its output is never shown. Fails after two
 // minutes. `destination` is the host without the user part.
-Result<void> wait_for_ssh_ready(const std::string& destination, const WaitClock& clock = WaitClock::system());
+Result<void> wait_for_ssh_ready(context::Context& ctx, const std::string& destination);
 
 }  // namespace zelk::api

@@ -1,11 +1,22 @@
 #pragma once
-// The command-line tree as data: every command with its about text, every
-// argument with its names, value type, default and help text. Matching,
-// help and usage texts are all derived from this one description.
+// The command-line tree the matcher walks and the help texts describe. It is
+// built from the command table (command_table.hpp) for each parse: every
+// command with its about text, every argument with its names, value type,
+// default, help text and the record field it fills, and every leaf command
+// with its record and run function.
 
+#include <any>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "cli/matches.hpp"
+#include "util/command_error.hpp"
+
+namespace zelk::context {
+class Context;
+}
 
 namespace zelk::cli {
 
@@ -39,7 +50,12 @@ struct ArgDef {
     bool trailing = false;
     // Words beginning with a hyphen are accepted as its values.
     bool allow_hyphen_values = false;
+    // Writes the matched values into the field of the command's record.
+    std::function<void(std::any& record, const std::vector<MatchedValue>& values)> store;
 };
+
+// A command body behind its type-erased record.
+using RunRecord = std::function<Result<void>(context::Context&, const std::any& record)>;
 
 struct CommandDef {
     std::string name;
@@ -49,10 +65,12 @@ struct CommandDef {
     bool subcommand_required = false;
     // The automatic `help` subcommand of a command with subcommands.
     bool is_help_command = false;
+    // Leaf commands: a fresh record with every field at its default, and the body.
+    std::function<std::any()> new_record;
+    RunRecord run;
 
     const ArgDef* find_long(std::string_view name) const;
     const ArgDef* find_short(char letter) const;
-    const ArgDef* find_arg(std::string_view id) const;
     const CommandDef* find_subcommand(std::string_view name) const;
     std::vector<const ArgDef*> positionals() const;
 };
@@ -60,11 +78,7 @@ struct CommandDef {
 inline constexpr const char* kHelpAbout = "Print this message or the help of the given subcommand(s)";
 inline constexpr const char* kHelpFlagHelp = "Print help";
 
-// The complete root command, built afresh for every parse.
-CommandDef build_cli_command();
-// Appends the five arguments shared by `ssh` and `instance ssh`.
-CommandDef add_ssh_args(CommandDef command);
-CommandDef add_instance_subcommands(CommandDef instance);
-CommandDef add_k8s_subcommands(CommandDef k8s);
+// The automatic `help` subcommand that every group lists last.
+CommandDef help_command();
 
 }  // namespace zelk::cli

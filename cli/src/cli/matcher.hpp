@@ -13,9 +13,10 @@
 namespace zelk::cli {
 
 // `program` is the name shown in usage; `words` are the arguments after it.
-// The root takes its first word as a subcommand only when it is `ssh`,
-// `instance`, `k8s` or `help` (or asks for help with -h/--help); any other
-// first word starts the pass-through `args`, which take every word left.
+// The root takes its first word as a subcommand only when it names one of
+// the root's commands (`ssh`, `instance`, `k8s`, `help`) or asks for help
+// with -h/--help; any other first word starts the pass-through `args`,
+// which take every word left.
 tl::expected<Matches, ParseError> match_command_line(const CommandDef& root, const std::string& program,
                                                      const std::vector<std::string>& words);
 

@@ -1,15 +1,37 @@
 #pragma once
 
+#include <any>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <tl/expected.hpp>
 
+#include "cli/command_table.hpp"
 #include "cli/records.hpp"
 
 namespace zelk::cli {
 
+// The command the line chose, with its record filled in.
+struct Invocation {
+    std::string path;  // as in the table, e.g. "instance list"
+    std::any record;
+    RunRecord run;
+
+    // The record, when it is of type R.
+    template <class R>
+    const R* record_as() const {
+        return std::any_cast<R>(&record);
+    }
+};
+
+struct CommandLine {
+    std::optional<Invocation> command;
+    // Words handed on whole when the first word is none of our commands.
+    std::vector<std::string> args;
+};
+
 // The one entry of the command line: program name first, as the caller passed it.
-tl::expected<Cli, ParseError> parse_cli(const std::vector<std::string>& args);
+tl::expected<CommandLine, ParseError> parse_cli(const CommandTable& table, const std::vector<std::string>& args);
 
 }  // namespace zelk::cli

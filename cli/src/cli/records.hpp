@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace zelk::cli {
@@ -75,9 +74,6 @@ struct ListTypes {
 };
 }  // namespace instance
 
-using InstanceCommands =
-    std::variant<instance::List, instance::Create, instance::Delete, instance::Info, instance::ListTypes, SshArgs>;
-
 namespace k8s {
 struct List {
     bool all = false;
@@ -106,30 +102,7 @@ struct UpdateKubeconfig {
 };
 }  // namespace k8s
 
-using K8sCommands = std::variant<k8s::List, k8s::Info, k8s::Ssh, k8s::UpdateKubeconfig>;
-
-// `ssh` at the top level and `instance ssh` carry the same record.
-struct SshCommand {
-    SshArgs args;
-    friend bool operator==(const SshCommand&, const SshCommand&) = default;
-};
-struct InstanceCommand {
-    InstanceCommands command;
-    friend bool operator==(const InstanceCommand&, const InstanceCommand&) = default;
-};
-struct K8sCommand {
-    K8sCommands command;
-    friend bool operator==(const K8sCommand&, const K8sCommand&) = default;
-};
-using Commands = std::variant<SshCommand, InstanceCommand, K8sCommand>;
-
-struct Cli {
-    std::optional<Commands> command;
-    std::vector<std::string> args;
-    friend bool operator==(const Cli&, const Cli&) = default;
-};
-
-// What the argument parser reports when it does not give a Cli.
+// What the argument parser reports when it does not give a command line.
 struct ParseError {
     enum class Kind { Help, Usage };
     Kind kind;

@@ -24,14 +24,15 @@ bool usable(const models::InstanceModel& instance) {
            !instance.ssh_destination->empty();
 }
 
-Result<api::BidWithInstances> find_bid(const api::ApiConfiguration& config, const std::string& bid_name) {
-    return api::wait(config, api::select_bid_with_instances(config, bid_name));
+Result<api::BidWithInstances> find_bid(context::Context& ctx, const api::ApiConfiguration& config,
+                                       const std::string& bid_name) {
+    return api::wait(config, api::select_bid_with_instances(ctx, config, bid_name));
 }
 
 // With no usable instance: fail at once, or wait for the bid and look it
 // up again.
-Result<void> settle_unusable_bid(const api::ApiConfiguration& config, const std::string& bid_name, bool no_wait,
-                                 api::BidWithInstances& found) {
+Result<void> settle_unusable_bid(context::Context& ctx, const api::ApiConfiguration& config,
+                                 const std::string& bid_name, bool no_wait, api::BidWithInstances& found) {
     const auto& bid = found.bid;
     if (no_wait) {
         return fail(fmt::format("No running instances for bid '{}'. Use without --no-wait to wait for instances.",
@@ -48,32 +49,32 @@ Result<void> settle_unusable_bid(const api::ApiConfiguration& config, const std:
         case models::BidStatus::Paused:
             break;
     }
-    auto outcome = api::wait_for_instances_running(config, bid.fid, bid.name, std::nullopt);
+    auto outcome = api::wait_for_instances_running(ctx, config, bid.fid, bid.name, std::nullopt);
     if (!outcome) return tl::unexpected(std::move(outcome.error()));
     if (*outcome == api::InstanceWaitOutcome::BidTerminated)
         return fail(fmt::format("Bid '{}' was terminated while waiting", term::visible(bid.name)));
-    auto again = find_bid(config, bid_name);
+    auto again = find_bid(ctx, config, bid_name);
     if (!again) return tl::unexpected(std::move(again.error()));
     found = std::move(*again);
     return {};
 }
 
-Result<void> wait_unless(bool skip, const models::InstanceModel& instance) {
+Result<void> wait_unless(context::Context& ctx, bool skip, const models::InstanceModel& instance) {
     if (skip || !instance.ssh_destination) return {};
-    return api::wait_for_ssh_ready(*instance.ssh_destination);
+    return api::wait_for_ssh_ready(ctx, *instance.ssh_destination);
 }
 
 }  // namespace
 
-Result<void> run_ssh(cli::SshArgs args) {
-    auto config = api::build_api_configuration();
+Result<void> run_ssh(context::Context& ctx, const cli::SshArgs& args) {
+    auto config = ctx.api();
     if (!config) return tl::unexpected(std::move(config.error()));
-    if (!args.bid_name) return run_instance_picker(*config, args.show);
+    if (!args.bid_name) return run_instance_picker(ctx, *config, args.show);
 
-    auto found = find_bid(*config, *args.bid_name);
+    auto found = find_bid(ctx, *config, *args.bid_name);
     if (!found) return tl::unexpected(std::move(found.error()));
     if (std::none_of(found->instances.begin(), found->instances.end(), usable)) {
-        auto settled = settle_unusable_bid(*config, *args.bid_name, args.no_wait, *found);
+        auto settled = settle_unusable_bid(ctx, *config, *args.bid_name, args.no_wait, *found);
         if (!settled) return settled;
     }
 
@@ -88,19 +89,19 @@ Result<void> run_ssh(cli::SshArgs args) {
     if (args.command.empty() || args.node) {
         const auto node = static_cast<std::size_t>(args.node.value_or(0));
         const auto& instance = instances[node];
-        auto ready = wait_unless(args.no_wait || args.show, instance);
+        auto ready = wait_unless(ctx, args.no_wait || args.show, instance);
         if (!ready) return ready;
-        if (args.command.empty()) return exec_ssh_session(instance, node, count, args.show);
-        return exec_ssh_command(instance, node, args.command, args.show);
+        if (args.command.empty()) return exec_ssh_session(ctx, instance, node, count, args.show);
+        return exec_ssh_command(ctx, instance, node, args.command, args.show);
     }
 
     if (!args.no_wait && !args.show) {
         for (const auto& instance : instances) {
-            auto ready = wait_unless(false, instance);
+            auto ready = wait_unless(ctx, false, instance);
             if (!ready) return ready;
         }
     }
-    return run_command_on_all_nodes(instances, args.command, args.show);
+    return run_command_on_all_nodes(ctx, instances, args.command, args.show);
 }
 
 }  // namespace zelk::commands::ssh

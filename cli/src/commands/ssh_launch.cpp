@@ -37,15 +37,17 @@ std::string pasteable(const std::string& target, const std::vector<std::string>&
 }
 
 // The line must be on screen before this process becomes ssh.
-Result<void> replace_with_ssh(std::vector<std::string> argv) {
-    std::fflush(stdout);
-    return tl::unexpected(make_ssh_exec_error(util::exec_replace(argv)));
+Result<void> replace_with_ssh(context::Context& ctx, std::vector<std::string> argv) {
+    ctx.out.flush();
+    return tl::unexpected(make_ssh_exec_error(util::exec_replace(argv, ctx.env.entries())));
 }
 
-void print_node_lines(std::FILE* stream, std::size_t node_index, const std::string& bytes) {
+std::string node_lines(std::size_t node_index, const std::string& bytes) {
+    std::string text;
     for (const auto& line : split_output_lines(decode_utf8_lossy(bytes))) {
-        fmt::print(stream, "[node-{}] {}\n", node_index, line);
+        text += fmt::format("[node-{}] {}\n", node_index, line);
     }
+    return text;
 }
 
 std::string describe_exception(const std::exception_ptr& failure) {
@@ -67,46 +69,47 @@ CommandError make_ssh_exec_error(CommandError error) {
     return std::move(error).context(std::move(message));
 }
 
-Result<void> exec_ssh_session(const models::InstanceModel& instance, std::size_t node_index, std::size_t node_count,
-                              bool show) {
+Result<void> exec_ssh_session(context::Context& ctx, const models::InstanceModel& instance, std::size_t node_index,
+                              std::size_t node_count, bool show) {
     if (!instance.ssh_destination) return fail(no_destination_message);
     const auto target = target_of(*instance.ssh_destination);
     const auto shown_target = term::visible(target);
     const bool several = node_count >= 2;
     if (show) {
         if (several) {
-            fmt::print("[node-{}] ssh {}\n", node_index, util::shell_quote(shown_target));
+            ctx.out.print("[node-{}] ssh {}\n", node_index, util::shell_quote(shown_target));
         } else {
-            fmt::print("ssh {}\n", util::shell_quote(shown_target));
+            ctx.out.print("ssh {}\n", util::shell_quote(shown_target));
         }
         return {};
     }
     if (several) {
-        fmt::print("Connecting to {} (node {}/{})...\n", shown_target, node_index, node_count);
+        ctx.out.print("Connecting to {} (node {}/{})...\n", shown_target, node_index, node_count);
     } else {
-        fmt::print("Connecting to {}...\n", shown_target);
+        ctx.out.print("Connecting to {}...\n", shown_target);
     }
-    return replace_with_ssh({"ssh", target});
+    return replace_with_ssh(ctx, {"ssh", target});
 }
 
-Result<void> exec_ssh_command(const models::InstanceModel& instance, std::size_t node_index,
+Result<void> exec_ssh_command(context::Context& ctx, const models::InstanceModel& instance, std::size_t node_index,
                               const std::vector<std::string>& command, bool show) {
     if (!instance.ssh_destination) return fail(no_destination_message);
     const auto target = target_of(*instance.ssh_destination);
     const auto shown = join_words(command);
     if (show) {
-        fmt::print("[node-{}] ssh {}\n", node_index, pasteable(target, command));
+        ctx.out.print("[node-{}] ssh {}\n", node_index, pasteable(target, command));
         return {};
     }
-    fmt::print("[node-{}] Running: {}\n", node_index, shown);
+    ctx.out.print("[node-{}] Running: {}\n", node_index, shown);
     std::vector<std::string> argv{"ssh", target};
     argv.insert(argv.end(), command.begin(), command.end());
-    return replace_with_ssh(std::move(argv));
+    return replace_with_ssh(ctx, std::move(argv));
 }
 
 Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string destination,
-                                           std::vector<std::string> command) {
+                                           std::vector<std::string> command, const context::Environment& env) {
     util::SpawnOptions options;
+    options.environment = env.entries();
     options.argv = {"ssh", target_of(destination)};
     options.argv.insert(options.argv.end(), std::make_move_iterator(command.begin()),
                         std::make_move_iterator(command.end()));
@@ -168,30 +171,31 @@ std::vector<NodeOutcome> run_bounded(const std::vector<NodeJob>& jobs, std::size
     return outcomes;
 }
 
-Result<void> run_command_on_all_nodes(const std::vector<models::InstanceModel>& instances,
+Result<void> run_command_on_all_nodes(context::Context& ctx, const std::vector<models::InstanceModel>& instances,
                                       const std::vector<std::string>& command, bool show) {
     const auto shown = join_words(command);
     if (show) {
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const auto& destination = instances[i].ssh_destination;
             if (destination) {
-                fmt::print("[node-{}] ssh {}\n", i, pasteable(target_of(*destination), command));
+                ctx.out.print("[node-{}] ssh {}\n", i, pasteable(target_of(*destination), command));
             } else {
-                fmt::print("[node-{}] (no SSH destination available)\n", i);
+                ctx.out.print("[node-{}] (no SSH destination available)\n", i);
             }
         }
         return {};
     }
 
-    fmt::print("Running command on {} node(s) in parallel: {}\n", instances.size(), shown);
-    std::fflush(stdout);
-    const auto outcomes = run_bounded(node_jobs(instances), max_parallel_nodes, [&command](const NodeJob& job) {
-        return run_node_command(job.node_index, job.destination, command);
+    ctx.out.print("Running command on {} node(s) in parallel: {}\n", instances.size(), shown);
+    ctx.out.flush();
+    const auto outcomes = run_bounded(node_jobs(instances), max_parallel_nodes, [&](const NodeJob& job) {
+        return run_node_command(job.node_index, job.destination, command, ctx.env);
     });
-    return report_node_outcomes(outcomes, instances.size());
+    return report_node_outcomes(ctx, outcomes, instances.size());
 }
 
-Result<void> report_node_outcomes(const std::vector<NodeOutcome>& outcomes, std::size_t node_count) {
+Result<void> report_node_outcomes(context::Context& ctx, const std::vector<NodeOutcome>& outcomes,
+                                  std::size_t node_count) {
     // Every node has ended before anything is printed, so lines of different
     // nodes never mix.
     std::size_t failed = 0;
@@ -206,9 +210,10 @@ Result<void> report_node_outcomes(const std::vector<NodeOutcome>& outcomes, std:
         }
         const auto& result = *outcome.result;
         if (result.exit_status != 0) ++failed;
-        print_node_lines(stdout, result.node_index, result.stdout_bytes);
-        std::fflush(stdout);
-        print_node_lines(stderr, result.node_index, result.stderr_bytes);
+        ctx.out.write(node_lines(result.node_index, result.stdout_bytes));
+        ctx.out.flush();
+        const std::string errors = node_lines(result.node_index, result.stderr_bytes);
+        std::fwrite(errors.data(), 1, errors.size(), stderr);
         std::fflush(stderr);
     }
     if (failed > 0) return fail(fmt::format("Command failed on {} of {} node(s)", failed, node_count));

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "context/context.hpp"
 #include "models/instance_model.hpp"
 #include "util/command_error.hpp"
 
@@ -45,12 +46,12 @@ struct NodeOutcome {
 inline constexpr std::size_t max_parallel_nodes = 64;
 
 // Login. Returns only with a failure, or with success in show mode.
-Result<void> exec_ssh_session(const quorvan::models::InstanceModel& instance, std::size_t node_index,
-                              std::size_t node_count, bool show);
+Result<void> exec_ssh_session(context::Context& ctx, const quorvan::models::InstanceModel& instance,
+                              std::size_t node_index, std::size_t node_count, bool show);
 
 // `command` on one node. Returns like exec_ssh_session.
-Result<void> exec_ssh_command(const quorvan::models::InstanceModel& instance, std::size_t node_index,
-                              const std::vector<std::string>& command, bool show);
+Result<void> exec_ssh_command(context::Context& ctx, const quorvan::models::InstanceModel& instance,
+                              std::size_t node_index, const std::vector<std::string>& command, bool show);
 
 // "Failed to execute ssh: {}" over the failed replacement.
 CommandError make_ssh_exec_error(CommandError error);
@@ -59,7 +60,8 @@ CommandError make_ssh_exec_error(CommandError error);
 // `max_parallel_nodes` at a time; output printed in node order once the last
 // node has ended. Fails with "Command failed on {n} of {m} node(s)" when any
 // node's ssh could not run or ended with a non-zero status.
-Result<void> run_command_on_all_nodes(const std::vector<quorvan::models::InstanceModel>& instances,
+Result<void> run_command_on_all_nodes(context::Context& ctx,
+                                      const std::vector<quorvan::models::InstanceModel>& instances,
                                       const std::vector<std::string>& command, bool show);
 
 // The nodes of `instances` that have a destination, in order.
@@ -77,11 +79,12 @@ std::vector<NodeOutcome> run_bounded(const std::vector<NodeJob>& jobs, std::size
 // without a result shows why on stderr in the same form. Then fails with
 // "Command failed on {n} of {m} node(s)" when any node has no result or a
 // non-zero status; `node_count` is m.
-Result<void> report_node_outcomes(const std::vector<NodeOutcome>& outcomes, std::size_t node_count);
+Result<void> report_node_outcomes(context::Context& ctx, const std::vector<NodeOutcome>& outcomes,
+                                  std::size_t node_count);
 
 // The body of a node's run: ssh with stdout and stderr captured.
 Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string destination,
-                                           std::vector<std::string> command);
+                                           std::vector<std::string> command, const context::Environment& env);
 
 // UTF-8 with every invalid sequence replaced by U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);

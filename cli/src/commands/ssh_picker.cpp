@@ -46,11 +46,12 @@ bool earlier(output::Instant left, output::Instant right) {
     return left.seconds != right.seconds ? left.seconds < right.seconds : left.nanoseconds < right.nanoseconds;
 }
 
-Result<std::vector<SshCandidate>> gather_candidates(const api::ApiConfiguration& config, api::InstanceTypeMap& types) {
-    fmt::print("Fetching all running instances...\n");
+Result<std::vector<SshCandidate>> gather_candidates(context::Context& ctx, const api::ApiConfiguration& config,
+                                                    api::InstanceTypeMap& types) {
+    ctx.out.print("Fetching all running instances...\n");
     auto projects = api::wait(config, api::list_projects(config));
     if (!projects) return tl::unexpected(std::move(projects.error()));
-    fmt::print("Found projects: {}\n", models::debug_format_model(*projects));
+    ctx.out.print("Found projects: {}\n", models::debug_format_model(*projects));
 
     auto type_map = api::wait(config, api::list_instance_types(config));
     if (!type_map) return tl::unexpected(std::move(type_map.error()));
@@ -59,14 +60,14 @@ Result<std::vector<SshCandidate>> gather_candidates(const api::ApiConfiguration&
     std::vector<api::Operation<std::vector<api::ProjectInstance>>> fetches;
     fetches.reserve(projects->size());
     for (const auto& project : *projects) {
-        fmt::print("Fetching instances for project: {}\n", term::visible(project.fid));
+        ctx.out.print("Fetching instances for project: {}\n", term::visible(project.fid));
         fetches.push_back(fetch_project_instances(config, project.fid));
     }
-    fmt::print("Created {} fetch tasks\n", fetches.size());
-    std::fflush(stdout);
+    ctx.out.print("Created {} fetch tasks\n", fetches.size());
+    ctx.out.flush();
     auto results = api::join_all(config, std::move(fetches));
     if (!results) return tl::unexpected(std::move(results.error()));
-    fmt::print("Successfully fetched instances from {} projects\n", results->size());
+    ctx.out.print("Successfully fetched instances from {} projects\n", results->size());
 
     std::set<InstanceStatus> filtered_out;
     std::vector<SshCandidate> candidates;
@@ -136,9 +137,9 @@ std::string format_ssh_instance_item(const SshCandidate& candidate, const api::I
     return fmt::format("\x1b[31m{} [unavailable]\x1b[0m", text);
 }
 
-Result<void> run_instance_picker(const api::ApiConfiguration& config, bool show) {
+Result<void> run_instance_picker(context::Context& ctx, const api::ApiConfiguration& config, bool show) {
     api::InstanceTypeMap types;
-    auto gathered = gather_candidates(config, types);
+    auto gathered = gather_candidates(ctx, config, types);
     if (!gathered) return tl::unexpected(std::move(gathered.error()));
     auto candidates = std::move(*gathered);
     if (candidates.empty()) return fail("No instances found");
@@ -151,18 +152,18 @@ Result<void> run_instance_picker(const api::ApiConfiguration& config, bool show)
         std::count_if(candidates.begin(), candidates.end(), [](const SshCandidate& c) { return c.running; }));
     std::optional<std::size_t> chosen;
     if (candidates.size() == 1 && running == 1) {
-        fmt::print("Found 1 running instance: {}\n", term::visible(candidates.front().instance.name));
+        ctx.out.print("Found 1 running instance: {}\n", term::visible(candidates.front().instance.name));
         chosen = 0;
     } else {
-        fmt::print("Found {} instances ({} running)\n", candidates.size(), running);
-        const auto cutoff = to_instant(std::chrono::system_clock::now() - std::chrono::seconds(old_after_seconds));
+        ctx.out.print("Found {} instances ({} running)\n", candidates.size(), running);
+        const auto cutoff = to_instant(ctx.clock.wall_now() - std::chrono::seconds(old_after_seconds));
         const auto old = collect_old_unavailable_indices(candidates, cutoff);
         bool show_old_unavailable = false;
         while (!chosen) {
             const auto visible = collect_visible_indices(candidates.size(), show_old_unavailable, old);
             std::vector<std::string> items;
             items.reserve(visible.size() + 1);
-            const auto now = std::chrono::system_clock::now();
+            const auto now = ctx.clock.wall_now();
             for (auto position : visible) items.push_back(format_ssh_instance_item(candidates[position], types, now));
             if (!old.empty()) {
                 items.push_back(
@@ -170,8 +171,8 @@ Result<void> run_instance_picker(const api::ApiConfiguration& config, bool show)
                         ? fmt::format("\x1b[90m--- Hide {} old unavailable instances ---\x1b[0m", old.size())
                         : fmt::format("\x1b[90m--- Show {} more old unavailable instances ---\x1b[0m", old.size()));
             }
-            auto picked =
-                api::pick_one("Select instance to SSH into (unavailable instances cannot be selected)", items);
+            auto picked = api::pick_one(
+                ctx.prompts, "Select instance to SSH into (unavailable instances cannot be selected)", items);
             if (!picked) return tl::unexpected(std::move(picked.error()));
             if (!old.empty() && *picked == items.size() - 1) {
                 show_old_unavailable = !show_old_unavailable;
@@ -182,8 +183,9 @@ Result<void> run_instance_picker(const api::ApiConfiguration& config, bool show)
             if (candidate.running) {
                 chosen = position;
             } else {
-                fmt::print("\u26a0 Cannot SSH into instance '{}' with status '{}'. Please select a running instance.\n",
-                           term::visible(candidate.instance.name), models::variant_name(candidate.instance.status));
+                ctx.out.print(
+                    "\u26a0 Cannot SSH into instance '{}' with status '{}'. Please select a running instance.\n",
+                    term::visible(candidate.instance.name), models::variant_name(candidate.instance.status));
             }
         }
     }
@@ -191,7 +193,7 @@ Result<void> run_instance_picker(const api::ApiConfiguration& config, bool show)
     const auto instance = std::move(candidates[*chosen].instance);
     candidates.clear();
     types.clear();
-    return exec_ssh_session(instance, 0, 1, show);
+    return exec_ssh_session(ctx, instance, 0, 1, show);
 }
 
 }  // namespace zelk::commands::ssh

@@ -14,6 +14,7 @@
 #include "api/catalogue.hpp"
 #include "api/listings.hpp"
 #include "api/operation.hpp"
+#include "context/context.hpp"
 #include "models/instance_model.hpp"
 #include "output/age.hpp"
 
@@ -27,7 +28,7 @@ struct SshCandidate {
 
 // Fetches, picks and logs in to the chosen instance as node 0 of 1 (or
 // prints its ssh line in show mode).
-Result<void> run_instance_picker(const api::ApiConfiguration& config, bool show);
+Result<void> run_instance_picker(context::Context& ctx, const api::ApiConfiguration& config, bool show);
 
 // Nothing for a terminated or failed instance (its status is added to
 // `filtered_out`); otherwise the candidate.

@@ -13,11 +13,9 @@ namespace {
 using Env = std::map<std::string, std::string>;
 
 Result<ApiConfiguration> build(const Env& env) {
-    return build_api_configuration([&](const char* name) -> std::optional<std::string> {
-        auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    });
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+    return build_api_configuration(context::Environment(std::move(entries)));
 }
 
 TEST(Configuration, FailuresOfTheEnvironment) {

@@ -16,6 +16,7 @@
 #include "api/configuration.hpp"
 #include "api/pickers.hpp"
 #include "http/stand_in_platform.hpp"
+#include "support/run_context.hpp"
 #include "term/pty_child.hpp"
 
 namespace {
@@ -26,12 +27,13 @@ using zelk_test::json_response;
 using zelk_test::route;
 using zelk_test::StandInPlatform;
 
-ApiConfiguration configuration_for(const StandInPlatform& platform) {
-    auto config = zelk::api::build_api_configuration([&](const char* name) -> std::optional<std::string> {
-        if (std::string_view(name) == "QUORVAN_API_KEY") return "test-key";
-        if (std::string_view(name) == "QUORVAN_API_URL") return platform.url();
-        return std::nullopt;
-    });
+// A run on the real standard output and terminal, against the platform.
+zelk_test::TestRunOptions real_run(const StandInPlatform& platform) {
+    return {.env = zelk_test::platform_env(platform), .clock = {}, .real_streams = true};
+}
+
+ApiConfiguration configuration_of(zelk::context::Context& ctx) {
+    auto config = ctx.api();
     if (!config) throw std::runtime_error(config.error().message());
     return std::move(*config);
 }
@@ -130,9 +132,11 @@ TEST(SelectProject, MatchesNameOrFidExactlyAndPicksOnlyWhenAsked) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StandInPlatform platform(projects_scenario(c.projects));
-        const auto config = configuration_for(platform);
+        zelk_test::TestRun run(real_run(platform));
+        const auto config = configuration_of(run.ctx);
         const auto [printed, outcome] = without_terminal([&] {
-            return outcome_of(zelk::api::wait(config, zelk::api::select_project(config, c.text)), project_text);
+            return outcome_of(zelk::api::wait(config, zelk::api::select_project(run.ctx, config, c.text)),
+                              project_text);
         });
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(printed, "");
@@ -158,9 +162,11 @@ TEST(SelectBidWithInstances, GathersEveryPageAndSortsNaturally) {
     json scenario = {{"routes", json::array({bids_route(json::array({bid("bid_1", "train", "proj_1", "zone-a")})),
                                              {{"method", "GET"}, {"path", "/v2/instances"}, {"pages", pages}}})}};
     StandInPlatform platform(scenario);
-    const auto config = configuration_for(platform);
+    zelk_test::TestRun run(real_run(platform));
+    const auto config = configuration_of(run.ctx);
     const auto [printed, outcome] = without_terminal([&] {
-        return outcome_of(zelk::api::wait(config, zelk::api::select_bid_with_instances(config, "train")), bid_text);
+        return outcome_of(zelk::api::wait(config, zelk::api::select_bid_with_instances(run.ctx, config, "train")),
+                          bid_text);
     });
     // Equal names keep the platform's order: i2 before i4.
     EXPECT_EQ(outcome, "node-1 node-2 node-2 node-10 bid_1 proj_1");
@@ -200,9 +206,11 @@ TEST(SelectBidWithInstances, FailuresAndTheirMessages) {
         const json scenario = {
             {"routes", json::array({bids_route(c.bids), route("GET", "/v2/instances", json::array({empty_page}))})}};
         StandInPlatform platform(scenario);
-        const auto config = configuration_for(platform);
+        zelk_test::TestRun run(real_run(platform));
+        const auto config = configuration_of(run.ctx);
         const auto [printed, outcome] = without_terminal([&] {
-            return outcome_of(zelk::api::wait(config, zelk::api::select_bid_with_instances(config, "train")), bid_text);
+            return outcome_of(zelk::api::wait(config, zelk::api::select_bid_with_instances(run.ctx, config, "train")),
+                              bid_text);
         });
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(printed, c.printed);
@@ -228,7 +236,7 @@ TEST(Pickers, ChooseInATerminal) {
 
     struct Case {
         const char* name;
-        std::function<std::string(const ApiConfiguration&)> pick;
+        std::function<std::string(zelk::context::Context&, const ApiConfiguration&)> pick;
         std::vector<std::string> shown;
         std::string keys;
         std::string chosen_line;
@@ -236,16 +244,16 @@ TEST(Pickers, ChooseInATerminal) {
     };
     const Case cases[] = {
         {"project",
-         [](const ApiConfiguration& c) {
-             return outcome_of(zelk::api::wait(c, zelk::api::select_project(c, std::nullopt)), project_text);
+         [](zelk::context::Context& ctx, const ApiConfiguration& c) {
+             return outcome_of(zelk::api::wait(c, zelk::api::select_project(ctx, c, std::nullopt)), project_text);
          },
          {"Select project:", "> alpha (p_1)", "  beta (p_2)"},
          "\x1b[B\r",
          "Select project: beta (p_2)",
          "beta p_2"},
         {"bid",
-         [](const ApiConfiguration& c) {
-             return outcome_of(zelk::api::wait(c, zelk::api::select_bid_with_instances(c, "train")), bid_text);
+         [](zelk::context::Context& ctx, const ApiConfiguration& c) {
+             return outcome_of(zelk::api::wait(c, zelk::api::select_bid_with_instances(ctx, c, "train")), bid_text);
          },
          {"Found 2 bids with name 'train':", "> train (project: proj_1, region: zone-a, status: Open)",
           "  train (project: proj_2, region: unknown, status: Open)"},
@@ -255,7 +263,10 @@ TEST(Pickers, ChooseInATerminal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PtyChild child([&] { return c.pick(configuration_for(platform)); });
+        PtyChild child([&] {
+            zelk_test::TestRun run(real_run(platform));
+            return c.pick(run.ctx, configuration_of(run.ctx));
+        });
         std::size_t at = 0;
         for (const auto& line : c.shown) at = child.expect(line, at);
         child.send(c.keys);

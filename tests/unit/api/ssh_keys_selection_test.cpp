@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "api/ssh_keys_selection.hpp"
+#include "support/run_context.hpp"
 
 namespace zelk::api {
 namespace {
@@ -135,10 +136,12 @@ TEST(SshKeyLists, RequiredOptionalAndItems) {
 TEST(SelectSshKeys, NoOptionalKeyMeansNoPicker) {
     // Nothing to offer: no picker is drawn, terminal or not.
     const SshKeyList keys = {key("a", "ssh-ed25519 A", true)};
-    auto chosen = select_ssh_keys(keys);
+    zelk_test::TestRun run;
+    auto chosen = select_ssh_keys(run.ctx.prompts, keys);
     ASSERT_TRUE(chosen);
     EXPECT_TRUE(chosen->empty());
-    auto none = select_ssh_keys({});
+    auto none = select_ssh_keys(run.ctx.prompts, {});
+    EXPECT_TRUE(run.prompter.asked.empty());
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
 }

@@ -7,6 +7,7 @@
 #include "api/wait_instances.hpp"
 #include "apis/model_fixtures.hpp"
 #include "http/stand_in_platform.hpp"
+#include "support/run_context.hpp"
 
 namespace zelk::api {
 namespace {
@@ -59,12 +60,13 @@ struct FakeTime {
     steady_clock::time_point now{std::chrono::hours(1000)};
     std::vector<steady_clock::duration> sleeps;
 
-    WaitClock clock() {
-        return WaitClock{[this] { return now; },
-                         [this](steady_clock::duration d) {
-                             sleeps.push_back(d);
-                             now += step;
-                         }};
+    context::Clock clock() {
+        return context::Clock{[this] { return now; },
+                              [this](steady_clock::duration d) {
+                                  sleeps.push_back(d);
+                                  now += step;
+                              },
+                              [] { return std::chrono::system_clock::now(); }};
     }
 };
 
@@ -75,10 +77,9 @@ struct Outcome {
 
 Outcome run_wait(const StandInPlatform& platform, FakeTime& time, std::optional<std::int32_t> expected) {
     auto config = configuration(platform);
-    testing::internal::CaptureStdout();
-    auto result = wait_for_instances_running(config, "b1", "train", expected, time.clock());
-    std::string out = testing::internal::GetCapturedStdout();
-    return {std::move(result), std::move(out)};
+    zelk_test::TestRun run({.env = {}, .clock = time.clock()});
+    auto result = wait_for_instances_running(run.ctx, config, "b1", "train", expected);
+    return {std::move(result), run.sink.text};
 }
 
 const std::string opening = "Waiting for instance(s) to start... (press Ctrl+C to cancel)\n";

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "support/run_context.hpp"
+
 namespace zelk::api {
 namespace {
 
@@ -66,21 +68,33 @@ struct FakeClock {
     Clock::time_point now = Clock::time_point{} + 1000h;
     std::vector<Clock::duration> sleeps;
 
-    WaitClock seam() {
-        return WaitClock{[this] { return now; },
-                         [this](Clock::duration d) {
-                             sleeps.push_back(d);
-                             now += d;
-                         }};
+    context::Clock seam() {
+        return context::Clock{[this] { return now; },
+                              [this](Clock::duration d) {
+                                  sleeps.push_back(d);
+                                  now += d;
+                              },
+                              [] { return std::chrono::system_clock::now(); }};
     }
 };
+
+// The probe's children get the run's environment, read after the stand-in
+// went first on PATH, as a run would read it.
+struct Waited {
+    Result<void> ready;
+    std::string out;
+};
+
+Waited wait_for(const std::string& destination, FakeClock& clock) {
+    zelk_test::TestRun run({.env = context::Environment::capture().entries(), .clock = clock.seam()});
+    auto ready = wait_for_ssh_ready(run.ctx, destination);
+    return {std::move(ready), run.sink.text};
+}
 
 TEST(WaitForSshReady, AnswersTheFirstProbeWithoutSleeping) {
     StandInSsh ssh(0);
     FakeClock clock;
-    testing::internal::CaptureStdout();
-    auto ready = wait_for_ssh_ready("10.0.0.5", clock.seam());
-    auto out = testing::internal::GetCapturedStdout();
+    auto [ready, out] = wait_for("10.0.0.5", clock);
     ASSERT_TRUE(ready) << ready.error().message();
     EXPECT_EQ(out, "Waiting for SSH to become available... (press Ctrl+C to cancel)\r\x1b[KSSH is ready!\n");
     EXPECT_TRUE(clock.sleeps.empty());
@@ -92,9 +106,7 @@ TEST(WaitForSshReady, AnswersTheFirstProbeWithoutSleeping) {
 TEST(WaitForSshReady, RedrawsItsLineUntilAProbeSucceeds) {
     StandInSsh ssh(2);
     FakeClock clock;
-    testing::internal::CaptureStdout();
-    auto ready = wait_for_ssh_ready("host.example", clock.seam());
-    auto out = testing::internal::GetCapturedStdout();
+    auto [ready, out] = wait_for("host.example", clock);
     ASSERT_TRUE(ready) << ready.error().message();
     EXPECT_EQ(out,
               "Waiting for SSH to become available... (press Ctrl+C to cancel)"
@@ -108,9 +120,7 @@ TEST(WaitForSshReady, RedrawsItsLineUntilAProbeSucceeds) {
 TEST(WaitForSshReady, TimesOutAfterTwoMinutesWhenSshCannotEvenStart) {
     StandInSsh ssh(0, /*present=*/false);
     FakeClock clock;
-    testing::internal::CaptureStdout();
-    auto ready = wait_for_ssh_ready("h", clock.seam());
-    auto out = testing::internal::GetCapturedStdout();
+    auto [ready, out] = wait_for("h", clock);
     ASSERT_FALSE(ready);
     EXPECT_EQ(ready.error().message(), "Timeout waiting for SSH to become available (2 minutes)");
     // Cycles start at 0, 2, ..., 120 s (61 probes); the one at 122 s ends it.

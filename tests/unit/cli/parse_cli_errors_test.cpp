@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/parse_cli.hpp"
+#include "command_table.hpp"
 
 namespace zelk::cli {
 namespace {
@@ -33,7 +34,7 @@ class ParseCliErrors : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(ParseCliErrors, ReportsKindAndMessage) {
     const auto& c = GetParam();
     SCOPED_TRACE(join(c.argv));
-    auto parsed = parse_cli(c.argv);
+    auto parsed = parse_cli(zelk::command_table(), c.argv);
     ASSERT_FALSE(parsed.has_value());
     const auto& e = parsed.error();
     EXPECT_EQ(e.kind, c.kind) << e.message;
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"/opt/bin/", "ssh", "--node", "x"}, Kind::Usage, {"Usage: zelk ssh"}}));
 
 TEST(ParseCliHelp, RootHelpText) {
-    auto parsed = parse_cli({"zelk", "--help"});
+    auto parsed = parse_cli(zelk::command_table(), {"zelk", "--help"});
     ASSERT_FALSE(parsed.has_value());
     EXPECT_EQ(parsed.error().message,
               "Quorvan CLI\n"
@@ -257,7 +258,7 @@ TEST(ParseCliHelp, ListsInDefinitionOrder) {
     };
     for (const auto& [argv, order] : cases) {
         SCOPED_TRACE(join(argv));
-        auto parsed = parse_cli(argv);
+        auto parsed = parse_cli(zelk::command_table(), argv);
         ASSERT_FALSE(parsed.has_value());
         std::size_t at = 0;
         for (const auto& part : order) {
@@ -385,7 +386,7 @@ TEST(ParseCliHelp, EveryLeafCommandListsItsTextsExactly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(join(c.argv));
-        auto parsed = parse_cli(c.argv);
+        auto parsed = parse_cli(zelk::command_table(), c.argv);
         ASSERT_FALSE(parsed.has_value());
         ASSERT_EQ(parsed.error().kind, Kind::Help);
         std::vector<std::string> rows;

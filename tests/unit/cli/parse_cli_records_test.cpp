@@ -4,9 +4,12 @@
 
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "cli/parse_cli.hpp"
+#include "command_table.hpp"
 
 namespace zelk::cli {
 namespace {
@@ -36,39 +39,74 @@ std::string describe(const SshArgs& a) {
            " no_wait=" + std::to_string(a.no_wait) + " command=" + join(a.command);
 }
 
-// Enough of a record to see what went wrong in a failed comparison.
-std::string describe(const Cli& cli) {
-    std::string out = "args=" + join(cli.args) + " command=";
-    if (!cli.command) return out + "none";
-    return out + std::visit(
-                     [](const auto& c) -> std::string {
-                         using C = std::decay_t<decltype(c)>;
-                         if constexpr (std::is_same_v<C, SshCommand>) {
-                             return "ssh " + describe(c.args);
-                         } else {
-                             return std::visit(
-                                 [](const auto& sub) -> std::string {
-                                     using S = std::decay_t<decltype(sub)>;
-                                     if constexpr (std::is_same_v<S, SshArgs>) {
-                                         return "instance ssh " + describe(sub);
-                                     } else if constexpr (std::is_same_v<S, k8s::Ssh>) {
-                                         return "k8s ssh cluster=" + opt(sub.cluster) +
-                                                " show=" + std::to_string(sub.show) + " identity=" + opt(sub.identity) +
-                                                " command=" + join(sub.command);
-                                     } else {
-                                         return std::string("a ") + typeid(S).name();
-                                     }
-                                 },
-                                 c.command);
-                         }
-                     },
-                     *cli.command);
+// What a parse gave, in a form that compares and prints: the chosen
+// command's path and record, or the pass-through words.
+using Record = std::variant<std::monostate, SshArgs, instance::List, instance::Create, instance::Delete, instance::Info,
+                            instance::ListTypes, k8s::List, k8s::Info, k8s::Ssh, k8s::UpdateKubeconfig>;
+
+struct Cli {
+    std::string path;  // empty when no command was chosen
+    Record record;
+    std::vector<std::string> args;
+    friend bool operator==(const Cli&, const Cli&) = default;
+};
+
+template <std::size_t I = 1>
+Record record_of(const Invocation& invocation) {
+    if constexpr (I == std::variant_size_v<Record>) {
+        ADD_FAILURE() << "the record of '" << invocation.path << "' is of no type this test knows";
+        return {};
+    } else {
+        using R = std::variant_alternative_t<I, Record>;
+        if (const R* record = invocation.record_as<R>()) return *record;
+        return record_of<I + 1>(invocation);
+    }
 }
 
-Cli pass_through(std::vector<std::string> args) { return Cli{std::nullopt, std::move(args)}; }
-Cli ssh(SshArgs a) { return Cli{SshCommand{std::move(a)}, {}}; }
-Cli inst(InstanceCommands c) { return Cli{InstanceCommand{std::move(c)}, {}}; }
-Cli kube(K8sCommands c) { return Cli{K8sCommand{std::move(c)}, {}}; }
+Cli read(const CommandLine& line) {
+    Cli out{"", {}, line.args};
+    if (line.command) {
+        out.path = line.command->path;
+        out.record = record_of(*line.command);
+    }
+    return out;
+}
+
+// Enough of a record to see what went wrong in a failed comparison.
+std::string describe(const Cli& cli) {
+    std::string out = "args=" + join(cli.args) + " command=" + (cli.path.empty() ? "none" : cli.path);
+    if (const auto* a = std::get_if<SshArgs>(&cli.record)) out += " " + describe(*a);
+    if (const auto* k = std::get_if<k8s::Ssh>(&cli.record)) {
+        out += " cluster=" + opt(k->cluster) + " show=" + std::to_string(k->show) + " identity=" + opt(k->identity) +
+               " command=" + join(k->command);
+    }
+    return out;
+}
+
+template <class R>
+std::string path_of() {
+    if constexpr (std::is_same_v<R, SshArgs>) return "instance ssh";
+    if constexpr (std::is_same_v<R, instance::List>) return "instance list";
+    if constexpr (std::is_same_v<R, instance::Create>) return "instance create";
+    if constexpr (std::is_same_v<R, instance::Delete>) return "instance delete";
+    if constexpr (std::is_same_v<R, instance::Info>) return "instance info";
+    if constexpr (std::is_same_v<R, instance::ListTypes>) return "instance list-types";
+    if constexpr (std::is_same_v<R, k8s::List>) return "k8s list";
+    if constexpr (std::is_same_v<R, k8s::Info>) return "k8s info";
+    if constexpr (std::is_same_v<R, k8s::Ssh>) return "k8s ssh";
+    if constexpr (std::is_same_v<R, k8s::UpdateKubeconfig>) return "k8s update-kubeconfig";
+}
+
+Cli pass_through(std::vector<std::string> args) { return Cli{"", {}, std::move(args)}; }
+Cli ssh(SshArgs a) { return Cli{"ssh", std::move(a), {}}; }
+template <class R>
+Cli inst(R record) {
+    return Cli{path_of<R>(), std::move(record), {}};
+}
+template <class R>
+Cli kube(R record) {
+    return Cli{path_of<R>(), std::move(record), {}};
+}
 
 instance::Create create_base() {
     instance::Create c;
@@ -95,9 +133,10 @@ class ParseCliRecords : public ::testing::TestWithParam<RecordCase> {};
 TEST_P(ParseCliRecords, ReadsTheRecord) {
     const auto& [argv, expected] = GetParam();
     SCOPED_TRACE(join(argv));
-    auto parsed = parse_cli(argv);
+    auto parsed = parse_cli(zelk::command_table(), argv);
     ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
-    EXPECT_TRUE(*parsed == expected) << "got      " << describe(*parsed) << "\nexpected " << describe(expected);
+    const Cli got = read(*parsed);
+    EXPECT_TRUE(got == expected) << "got      " << describe(got) << "\nexpected " << describe(expected);
 }
 
 const Argv kCreate = {"zelk", "instance", "create", "-i", "a100", "-r", "us-west1-b", "-m", "8"};

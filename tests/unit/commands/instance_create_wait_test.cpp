@@ -2,8 +2,6 @@
 // it reads injected: the generated name at a fixed instant, and a wait that
 // goes through several polls without sleeping.
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <optional>
 #include <string>
@@ -14,6 +12,7 @@
 #include "apis/model_fixtures.hpp"
 #include "commands/instance/create.hpp"
 #include "http/stand_in_platform.hpp"
+#include "support/run_context.hpp"
 
 namespace zelk::commands::instance {
 namespace {
@@ -44,26 +43,6 @@ json instance(const std::string& fid, json destination) {
     return i;
 }
 
-// Sets a variable for the test's duration and puts the old value back.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = ::getenv(name)) saved_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (saved_) {
-            ::setenv(name_, saved_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 TEST(InstanceCreate, GeneratedNameAndAWaitOverSeveralPolls) {
     json key = zelk_test::ssh_key_json("k1");
     key["required"] = true;
@@ -81,19 +60,13 @@ TEST(InstanceCreate, GeneratedNameAndAWaitOverSeveralPolls) {
                       ok(zelk_test::page_json({instance("i1", "h1"), instance("i2", nullptr)})),
                       ok(zelk_test::page_json({instance("i1", "h1"), instance("i2", "h2")}))},
                      "project=p1&bid_fid_in=b1")}}});
-    ScopedVariable key_variable("QUORVAN_API_KEY", "test-key");
-    ScopedVariable url_variable("QUORVAN_API_URL", platform.url());
-    ScopedVariable home_variable("HOME", "/nonexistent");
-
     using namespace std::chrono;
-    steady_clock::time_point now{hours(5)};
-    std::vector<steady_clock::duration> sleeps;
-    CreateSeams seams{[] { return sys_days{year{2026} / 1 / 2} + hours(3) + minutes(4) + seconds(5); },
-                      api::WaitClock{[&] { return now; },
-                                     [&](steady_clock::duration d) {
-                                         sleeps.push_back(d);
-                                         now += seconds(30);
-                                     }}};
+    zelk_test::FakeTime time(seconds(30));
+    time.now = steady_clock::time_point{hours(5)};
+    time.wall_now = sys_days{year{2026} / 1 / 2} + hours(3) + minutes(4) + seconds(5);
+    auto env = zelk_test::platform_env(platform);
+    env.emplace_back("HOME=/nonexistent");
+    zelk_test::TestRun run({.env = std::move(env), .clock = time.clock()});
     cli::instance::Create args;
     args.instance_type = "gpu.1x";
     args.region = "r1";
@@ -101,9 +74,8 @@ TEST(InstanceCreate, GeneratedNameAndAWaitOverSeveralPolls) {
     args.num_instances = 2;
     args.wait = true;
 
-    testing::internal::CaptureStdout();
-    auto result = run_instance_create(args, seams);
-    const std::string out = testing::internal::GetCapturedStdout();
+    auto result = run_instance_create(run.ctx, args);
+    const std::string& out = run.sink.text;
     ASSERT_TRUE(result) << result.error().message();
 
     EXPECT_EQ(out,
@@ -117,7 +89,7 @@ TEST(InstanceCreate, GeneratedNameAndAWaitOverSeveralPolls) {
               "\r\x1b[K⠙ [00:30] Allocated | Instances: 1/2 (1 provisioning)"
               "\r\x1b[K⠹ [01:00] Allocated | Instances: 2/2"
               "\n\nAll 2 instance(s) are now running!\nUse 'zelk ssh zelk-20260102-030405' to connect.\n");
-    EXPECT_EQ(sleeps, (std::vector<steady_clock::duration>{seconds(2), seconds(2)}));
+    EXPECT_EQ(time.sleeps, (std::vector<steady_clock::duration>{seconds(2), seconds(2)}));
     std::vector<std::string> bodies;
     for (const auto& r : platform.requests()) {
         if (r["method"] == "POST") bodies.push_back(r["body"].get<std::string>());

@@ -18,6 +18,7 @@
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "http/stand_in_platform.hpp"
 #include "models/account_models.hpp"
+#include "support/run_context.hpp"
 #include "term/pty_child.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -28,12 +29,13 @@ using zelk_test::json_response;
 using zelk_test::route;
 using zelk_test::StandInPlatform;
 
-api::ApiConfiguration configuration_for(const StandInPlatform& platform) {
-    auto config = api::build_api_configuration([&](const char* name) -> std::optional<std::string> {
-        if (std::string_view(name) == "QUORVAN_API_KEY") return "test-key";
-        if (std::string_view(name) == "QUORVAN_API_URL") return platform.url();
-        return std::nullopt;
-    });
+// A run on the real standard output and terminal, against the platform.
+zelk_test::TestRunOptions real_run(const StandInPlatform& platform) {
+    return {.env = zelk_test::platform_env(platform), .clock = {}, .real_streams = true};
+}
+
+api::ApiConfiguration configuration_of(context::Context& ctx) {
+    auto config = ctx.api();
     if (!config) throw std::runtime_error(config.error().message());
     return std::move(*config);
 }
@@ -103,9 +105,10 @@ TEST(SelectClusterInProject, FidPrefixFetchesDirectlyAndNamesMatchExactly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StandInPlatform platform(scenario);
-        const auto config = configuration_for(platform);
-        const auto [printed, outcome] =
-            without_terminal([&] { return fid_or_error(select_cluster_in_project(config, "proj_1", c.text)); });
+        zelk_test::TestRun run(real_run(platform));
+        const auto config = configuration_of(run.ctx);
+        const auto [printed, outcome] = without_terminal(
+            [&] { return fid_or_error(select_cluster_in_project(run.ctx, config, "proj_1", c.text)); });
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(printed, c.printed);
         EXPECT_EQ(platform.targets(), std::vector<std::string>{c.target});
@@ -117,9 +120,10 @@ TEST(FetchClustersToPick, AProjectWithoutClustersFails) {
     const json scenario = {
         {"routes", json::array({route("GET", "/v2/kubernetes/clusters", json::array({json_response(none)}))})}};
     StandInPlatform platform(scenario);
-    const auto config = configuration_for(platform);
+    zelk_test::TestRun run(real_run(platform));
+    const auto config = configuration_of(run.ctx);
     const auto [printed, outcome] = without_terminal([&] {
-        auto clusters = fetch_clusters_to_pick(config, "proj_1");
+        auto clusters = fetch_clusters_to_pick(run.ctx, config, "proj_1");
         return clusters ? std::to_string(clusters->size()) : "error: " + clusters.error().message();
     });
     EXPECT_EQ(outcome, "error: No clusters found");
@@ -136,8 +140,10 @@ TEST(SelectClusterInProject, PicksAmongNamesakesInATerminal) {
     const json scenario = {
         {"routes", json::array({route("GET", "/v2/kubernetes/clusters", json::array({json_response(namesakes)}))})}};
     StandInPlatform platform(scenario);
-    PtyChild child(
-        [&] { return fid_or_error(select_cluster_in_project(configuration_for(platform), "proj_1", "dev")); });
+    PtyChild child([&] {
+        zelk_test::TestRun run(real_run(platform));
+        return fid_or_error(select_cluster_in_project(run.ctx, configuration_of(run.ctx), "proj_1", "dev"));
+    });
     std::size_t at = 0;
     for (const std::string line :
          {"Found 2 clusters with name 'dev':", "> dev (zone-a, clust_1)", "  dev (zone-b, clust_2)"})

@@ -80,7 +80,10 @@ TEST_F(KubeconfigFiles, Locate) {
         {"\xff/x", "\xfe", std::nullopt},
     };
     for (const auto& c : cases) {
-        auto path = locate_kubeconfig_in(c.kubeconfig, c.home);
+        std::vector<std::string> entries;
+        if (c.kubeconfig) entries.push_back(std::string("KUBECONFIG=") + c.kubeconfig);
+        if (c.home) entries.push_back(std::string("HOME=") + c.home);
+        auto path = locate_kubeconfig(context::Environment(std::move(entries)));
         if (c.expected) {
             ASSERT_TRUE(path.has_value()) << path.error().message();
             EXPECT_EQ(path->string(), *c.expected);
@@ -141,7 +144,7 @@ TEST_F(KubeconfigFiles, BackupCopiesBytesAndModeUnderADatedName) {
     when.tm_isdst = -1;
     const std::time_t stamp = std::mktime(&when);
 
-    auto backup = backup_kubeconfig_at(dir_ / "config", stamp);
+    auto backup = backup_kubeconfig(dir_ / "config", stamp);
     ASSERT_TRUE(backup.has_value()) << backup.error().message();
     EXPECT_EQ(*backup, dir_ / "config.backup.20250305_140709");
     EXPECT_EQ(get(*backup), "original\xff bytes");
@@ -150,21 +153,21 @@ TEST_F(KubeconfigFiles, BackupCopiesBytesAndModeUnderADatedName) {
     // Later backups of the same second never replace an earlier one, nor
     // anything else that holds the next name (a link included).
     put(dir_ / "config", "changed", 0600);
-    backup = backup_kubeconfig_at(dir_ / "config", stamp);
+    backup = backup_kubeconfig(dir_ / "config", stamp);
     ASSERT_TRUE(backup.has_value());
     EXPECT_EQ(*backup, dir_ / "config.backup.20250305_140709.1");
     EXPECT_EQ(get(*backup), "changed");
     EXPECT_EQ(mode_of(*backup), 0600u);
     fs::create_symlink("config", dir_ / "config.backup.20250305_140709.2");
     put(dir_ / "config", "third", 0600);
-    backup = backup_kubeconfig_at(dir_ / "config", stamp);
+    backup = backup_kubeconfig(dir_ / "config", stamp);
     ASSERT_TRUE(backup.has_value());
     EXPECT_EQ(*backup, dir_ / "config.backup.20250305_140709.3");
     EXPECT_EQ(get(dir_ / "config.backup.20250305_140709"), "original\xff bytes");
     EXPECT_EQ(get(dir_ / "config.backup.20250305_140709.1"), "changed");
     EXPECT_EQ(get(dir_ / "config"), "third");
 
-    auto missing = backup_kubeconfig_at(dir_ / "nothing", stamp);
+    auto missing = backup_kubeconfig(dir_ / "nothing", stamp);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "Failed to create backup");
     // tmp, config and the four backup names
@@ -232,7 +235,8 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
         "users:\n- name: quorvan:dev\n  user: {token: fetched}\n");
     ASSERT_TRUE(fetched.has_value());
 
-    auto merged = merge_kubeconfig_with_kubectl(dir_ / "config", *fetched, "quorvan:dev");
+    auto merged =
+        merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "config", *fetched, "quorvan:dev");
     ASSERT_TRUE(merged.has_value()) << merged.error().message() << " / " << merged.error().chain().front();
     EXPECT_EQ(merged->current_context, "quorvan:dev");
     ASSERT_EQ(merged->clusters.size(), 2u);
@@ -245,14 +249,15 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 
     // Without a local file only the fetched entries come back.
-    auto alone = merge_kubeconfig_with_kubectl(dir_ / "none", *fetched, "quorvan:dev");
+    auto alone = merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "none", *fetched, "quorvan:dev");
     ASSERT_TRUE(alone.has_value());
     EXPECT_EQ(alone->clusters.size(), 1u);
 
     // Something already at the temporary path is neither used nor changed.
     const fs::path squatter = dir_ / "tmp" / fmt::format("zelk-kubeconfig-{}.yaml", ::getpid());
     put(squatter, "foreign");
-    auto refused = merge_kubeconfig_with_kubectl(dir_ / "config", *fetched, "quorvan:dev");
+    auto refused =
+        merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "config", *fetched, "quorvan:dev");
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message(), "Failed to write temporary kubeconfig");
     EXPECT_EQ(get(squatter), "foreign");
@@ -286,7 +291,8 @@ TEST_F(KubeconfigFiles, MergeTakesPathsWithTheListSeparator) {
     const std::pair<const char*, std::string> cases[] = {{"config", "ca.crt"}, {"con:fig", (home / "ca.crt")}};
     for (const auto& [name, ca] : cases) {
         put(home / name, local_text(ca));
-        auto merged = merge_kubeconfig_with_kubectl(home / name, *fetched, "quorvan:dev");
+        auto merged =
+            merge_kubeconfig_with_kubectl(context::Environment::capture(), home / name, *fetched, "quorvan:dev");
         ASSERT_TRUE(merged.has_value()) << name << ": " << merged.error().message() << " / "
                                         << merged.error().chain().front();
         EXPECT_EQ(merged->clusters.size(), 2u) << name;
@@ -313,7 +319,8 @@ TEST_F(KubeconfigFiles, MergeFailsWhenKubectlLosesEntries) {
     ::setenv("PATH", (dir_ / "bin").c_str(), 1);
     put(dir_ / "config", "clusters:\n- name: mine\n  cluster: {server: s}\n");
     auto fetched = parse_kubeconfig("clusters:\n- name: quorvan:dev\n  cluster: {server: t}\n");
-    auto merged = merge_kubeconfig_with_kubectl(dir_ / "config", *fetched, "quorvan:dev");
+    auto merged =
+        merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "config", *fetched, "quorvan:dev");
     ::setenv("PATH", saved.c_str(), 1);
     ASSERT_FALSE(merged.has_value());
     EXPECT_EQ(merged.error().message(),

@@ -12,6 +12,7 @@
 
 #include "commands/ssh_launch.hpp"
 #include "commands/ssh_picker.hpp"
+#include "support/run_context.hpp"
 
 namespace zelk::commands::ssh {
 namespace {
@@ -93,10 +94,10 @@ TEST(SshNodeOutput, EveryNodePrintsInOrderAndFailuresAreCounted) {
             outcomes.push_back(ran(3, 143, "", ""));
             outcomes.push_back(NodeOutcome{4, tl::unexpected(CommandError("Task join error", {"worker crashed"}))});
         }
-        testing::internal::CaptureStdout();
+        zelk_test::TestRun run;
         testing::internal::CaptureStderr();
-        auto reported = report_node_outcomes(outcomes, 6);
-        const auto out = testing::internal::GetCapturedStdout();
+        auto reported = report_node_outcomes(run.ctx, outcomes, 6);
+        const auto out = run.sink.text;
         const auto err = testing::internal::GetCapturedStderr();
         // Every node's output is printed, whatever failed before it.
         EXPECT_EQ(out, c.out);
@@ -235,12 +236,13 @@ TEST(SshPicker, ItemTexts) {
 TEST(SshLaunch, ShowAndDestinationChecks) {
     models::InstanceModel without;
     const std::vector<std::string> words = {"echo", "a b"};
+    zelk_test::TestRun run;
     for (bool show : {true, false}) {
-        auto session = exec_ssh_session(without, 0, 1, show);
+        auto session = exec_ssh_session(run.ctx, without, 0, 1, show);
         ASSERT_FALSE(session);
         EXPECT_EQ(session.error().message(),
                   "Instance does not have an SSH destination yet. It may still be provisioning.");
-        auto command = exec_ssh_command(without, 1, words, show);
+        auto command = exec_ssh_command(run.ctx, without, 1, words, show);
         ASSERT_FALSE(command);
         EXPECT_EQ(command.error().message(), session.error().message());
     }

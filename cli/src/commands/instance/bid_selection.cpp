@@ -9,9 +9,9 @@
 
 namespace zelk::commands::instance {
 
-Result<quorvan::models::BidModel> find_named_bid(const api::ApiConfiguration& config, const std::string& name,
-                                                 const char* prompt) {
-    fmt::print("Looking for bid '{}'...\n", name);
+Result<quorvan::models::BidModel> find_named_bid(context::Context& ctx, const api::ApiConfiguration& config,
+                                                 const std::string& name, const char* prompt) {
+    ctx.out.print("Looking for bid '{}'...\n", name);
     auto bids = api::wait(config, api::find_bids_by_name(config, name));
     if (!bids) return tl::unexpected(std::move(bids.error()));
     if (bids->empty()) {
@@ -21,8 +21,8 @@ Result<quorvan::models::BidModel> find_named_bid(const api::ApiConfiguration& co
         return std::move(*by_fid);
     }
     if (bids->size() == 1) return std::move(bids->front());
-    fmt::print("Found {} bids with name '{}':\n", bids->size(), name);
-    auto chosen = api::pick_one(prompt, output::format_bid_items(*bids));
+    ctx.out.print("Found {} bids with name '{}':\n", bids->size(), name);
+    auto chosen = api::pick_one(ctx.prompts, prompt, output::format_bid_items(*bids));
     if (!chosen) return tl::unexpected(std::move(chosen.error()));
     return std::move((*bids)[*chosen]);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api/operation.hpp"
+#include "context/context.hpp"
 #include "models/bid_model.hpp"
 #include "util/command_error.hpp"
 
@@ -16,7 +17,7 @@ namespace zelk::commands::instance {
 // with "Bid '{name}' not found"; one is taken at once; several print "Found
 // {n} bids with name '{name}':" and are offered in the platform's order in
 // the picker with the given prompt.
-Result<quorvan::models::BidModel> find_named_bid(const api::ApiConfiguration& config, const std::string& name,
-                                                 const char* prompt);
+Result<quorvan::models::BidModel> find_named_bid(context::Context& ctx, const api::ApiConfiguration& config,
+                                                 const std::string& name, const char* prompt);
 
 }  // namespace zelk::commands::instance

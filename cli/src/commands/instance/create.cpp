@@ -36,40 +36,40 @@ std::string joined_names(const api::SshKeyRefs& keys) {
 
 // The FIDs of the keys the bid authorises: the required ones first, then
 // the one matching a local key file, or else those the user picks.
-Result<std::vector<std::string>> choose_ssh_keys(const api::SshKeyList& keys) {
+Result<std::vector<std::string>> choose_ssh_keys(context::Context& ctx, const api::SshKeyList& keys) {
     std::vector<std::string> chosen;
     const auto required = api::collect_required_ssh_keys(keys);
     for (const auto* key : required) chosen.push_back(key->fid);
-    if (!required.empty()) fmt::print("Including required SSH key(s): {}\n", joined_names(required));
+    if (!required.empty()) ctx.out.print("Including required SSH key(s): {}\n", joined_names(required));
 
-    if (const auto* local = api::find_matching_local_ssh_key(keys)) {
+    if (const auto* local = api::find_matching_local_ssh_key(keys, ctx.env.get("HOME"))) {
         if (std::find(chosen.begin(), chosen.end(), local->fid) == chosen.end()) {
-            fmt::print("Using SSH key: {} (matched local key)\n", term::visible(local->name));
+            ctx.out.print("Using SSH key: {} (matched local key)\n", term::visible(local->name));
             chosen.push_back(local->fid);
         }
         return chosen;
     }
-    auto picked = api::select_ssh_keys(keys);
+    auto picked = api::select_ssh_keys(ctx.prompts, keys);
     if (!picked) return tl::unexpected(std::move(picked.error()));
     if (!picked->empty()) {
-        fmt::print("No local SSH key matched platform keys.\n");
-        fmt::print("Using SSH key(s): {}\n", joined_names(*picked));
+        ctx.out.print("No local SSH key matched platform keys.\n");
+        ctx.out.print("Using SSH key(s): {}\n", joined_names(*picked));
         for (const auto* key : *picked) append_once(chosen, key->fid);
     }
     return chosen;
 }
 
 // After the bid exists: the text report and, when asked, the wait.
-Result<void> report_created(const api::ApiConfiguration& config, const models::BidModel& bid,
-                            const cli::instance::Create& args, const CreateSeams& seams) {
-    fmt::print("{}", format_created_report(bid));
+Result<void> report_created(context::Context& ctx, const api::ApiConfiguration& config, const models::BidModel& bid,
+                            const cli::instance::Create& args) {
+    ctx.out.print("{}", format_created_report(bid));
     if (!args.wait && !args.watch) {
-        fmt::print("Use 'zelk instance info {}' to check status.\n", term::visible(bid.name));
-        fmt::print("Use 'zelk ssh {}' to connect once running.\n", term::visible(bid.name));
+        ctx.out.print("Use 'zelk instance info {}' to check status.\n", term::visible(bid.name));
+        ctx.out.print("Use 'zelk ssh {}' to connect once running.\n", term::visible(bid.name));
         return {};
     }
-    std::fflush(stdout);
-    auto outcome = api::wait_for_instances_running(config, bid.fid, bid.name, args.num_instances, seams.clock);
+    ctx.out.flush();
+    auto outcome = api::wait_for_instances_running(ctx, config, bid.fid, bid.name, args.num_instances);
     if (!outcome) return tl::unexpected(std::move(outcome.error()));
     if (*outcome == api::InstanceWaitOutcome::BidTerminated) return fail("Bid terminated - unable to start instances");
     return {};
@@ -77,21 +77,13 @@ Result<void> report_created(const api::ApiConfiguration& config, const models::B
 
 }  // namespace
 
-CreateSeams CreateSeams::system() {
-    return CreateSeams{[] { return std::chrono::system_clock::now(); }, api::WaitClock::system()};
-}
-
-Result<void> run_instance_create(cli::instance::Create args) {
-    return run_instance_create(std::move(args), CreateSeams::system());
-}
-
-Result<void> run_instance_create(cli::instance::Create args, const CreateSeams& seams) {
-    auto config = api::build_api_configuration();
+Result<void> run_instance_create(context::Context& ctx, const cli::instance::Create& args) {
+    auto config = ctx.api();
     if (!config) return tl::unexpected(std::move(config.error()));
 
-    auto project = api::wait(*config, api::select_project(*config, args.project));
+    auto project = api::wait(*config, api::select_project(ctx, *config, args.project));
     if (!project) return tl::unexpected(std::move(project.error()));
-    fmt::print("Using project: {} ({})\n", term::visible(project->name), term::visible(project->fid));
+    ctx.out.print("Using project: {} ({})\n", term::visible(project->name), term::visible(project->fid));
 
     auto keys = api::wait(*config, api::list_ssh_keys(*config, project->fid));
     if (!keys) return tl::unexpected(std::move(keys.error()));
@@ -99,20 +91,20 @@ Result<void> run_instance_create(cli::instance::Create args, const CreateSeams& 
         return fail(fmt::format("No SSH keys found for project '{}'. Please add SSH keys before creating instances.",
                                 term::visible(project->name)));
     }
-    auto ssh_keys = choose_ssh_keys(*keys);
+    auto ssh_keys = choose_ssh_keys(ctx, *keys);
     if (!ssh_keys) return tl::unexpected(std::move(ssh_keys.error()));
 
     std::optional<std::string> cluster_fid;
     if (args.k8s) {
-        auto cluster = kubernetes::select_cluster_in_project(*config, project->fid, *args.k8s);
+        auto cluster = kubernetes::select_cluster_in_project(ctx, *config, project->fid, *args.k8s);
         if (!cluster) return tl::unexpected(std::move(cluster.error()));
-        fmt::print("Using K8s cluster: {} ({})\n", term::visible(cluster->name), term::visible(cluster->fid));
+        ctx.out.print("Using K8s cluster: {} ({})\n", term::visible(cluster->name), term::visible(cluster->fid));
         cluster_fid = cluster->fid;
     }
 
-    const std::string bid_name = args.name ? *args.name : generated_bid_name(seams.now());
+    const std::string bid_name = args.name ? *args.name : generated_bid_name(ctx.clock.wall_now());
 
-    fmt::print("\nValidating...\n");
+    ctx.out.print("\nValidating...\n");
     auto catalogue = api::fetch_types_and_availability(*config);
     if (!catalogue) return tl::unexpected(std::move(catalogue.error()));
     const auto& [types, availability] = *catalogue;
@@ -120,24 +112,25 @@ Result<void> run_instance_create(cli::instance::Create args, const CreateSeams& 
     if (!chosen) return tl::unexpected(std::move(chosen.error()));
 
     if (args.dry_run) {
-        fmt::print("{}", format_dry_run_summary(DryRunFacts{bid_name, *project, *chosen, args.region,
-                                                            args.max_price_per_hour, args.num_instances, cluster_fid}));
+        ctx.out.print(
+            "{}", format_dry_run_summary(DryRunFacts{bid_name, *project, *chosen, args.region, args.max_price_per_hour,
+                                                     args.num_instances, cluster_fid}));
         return {};
     }
 
     auto request = build_create_bid_request(project->fid, args.region, chosen->fid, args.max_price_per_hour,
                                             args.num_instances, bid_name, std::move(*ssh_keys), cluster_fid);
-    fmt::print("\nCreating bid '{}'...\n", bid_name);
+    ctx.out.print("\nCreating bid '{}'...\n", bid_name);
     auto bid = api::wait(*config, api::create_bid(*config, std::move(request)));
     if (!bid) return tl::unexpected(std::move(bid.error()));
 
     if (args.json) {
         auto text = output::json_document_text(build_created_bid_json(*bid));
         if (!text) return tl::unexpected(std::move(text.error()));
-        std::fwrite(text->data(), 1, text->size(), stdout);
+        ctx.out.write(*text);
         return {};
     }
-    return report_created(*config, *bid, args, seams);
+    return report_created(ctx, *config, *bid, args);
 }
 
 }  // namespace zelk::commands::instance

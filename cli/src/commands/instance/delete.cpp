@@ -15,7 +15,6 @@
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
 #include "term/outside_text.hpp"
-#include "term/prompts.hpp"
 
 namespace zelk::commands::instance {
 
@@ -25,11 +24,10 @@ using BidList = std::vector<models::BidModel>;
 namespace {
 
 // What was printed must be on screen before a prompt draws below it.
-void flush_output() { std::fflush(stdout); }
+void flush_output(context::Context& ctx) { ctx.out.flush(); }
 
-Result<bool> ask(const std::string& question) {
-    flush_output();
-    auto answer = term::confirm(question, false);
+Result<bool> ask(context::Context& ctx, const std::string& question) {
+    auto answer = ctx.prompts.confirm(question, false);
     if (!answer) return tl::unexpected(std::move(answer.error()).context("Failed to get confirmation"));
     return *answer;
 }
@@ -38,33 +36,33 @@ Result<BidList> fetch_all_bids(const api::ApiConfiguration& config) {
     return api::wait(config, api::list_bids(config, std::nullopt, std::nullopt, std::nullopt));
 }
 
-void print_bid_lines(const BidList& bids) {
+void print_bid_lines(context::Context& ctx, const BidList& bids) {
     for (const auto& bid : bids) {
-        fmt::print("  - {} ({}, {}, {}/{})\n", term::visible(bid.name), term::visible(bid.instance_type),
-                   models::variant_name(bid.status), bid.instances.size(), bid.instance_quantity);
+        ctx.out.print("  - {} ({}, {}, {}/{})\n", term::visible(bid.name), term::visible(bid.instance_type),
+                      models::variant_name(bid.status), bid.instances.size(), bid.instance_quantity);
     }
-    fmt::print("\n");
+    ctx.out.print("\n");
 }
 
 // One bid after another; a failure is reported and the loop goes on. The
 // command still fails at the end when any cancellation did, so that a
 // script never mistakes a partial cancellation for success.
-Result<void> cancel_each(const api::ApiConfiguration& config, const BidList& bids) {
+Result<void> cancel_each(context::Context& ctx, const api::ApiConfiguration& config, const BidList& bids) {
     std::size_t cancelled = 0;
     for (const auto& bid : bids) {
         const auto name = term::visible(bid.name);
-        fmt::print("Cancelling '{}'...\n", name);
+        ctx.out.print("Cancelling '{}'...\n", name);
         auto done = api::wait(config, api::cancel_bid(config, bid.fid));
         if (done) {
-            fmt::print("  Cancelled '{}'\n", name);
+            ctx.out.print("  Cancelled '{}'\n", name);
             ++cancelled;
         } else {
-            flush_output();
+            flush_output(ctx);
             fmt::print(stderr, "  Failed to cancel '{}': {}\n", name, term::visible_lines(done.error().message()));
             std::fflush(stderr);
         }
     }
-    fmt::print("\nDone. Cancelled {} bid(s).\n", cancelled);
+    ctx.out.print("\nDone. Cancelled {} bid(s).\n", cancelled);
     if (cancelled < bids.size()) {
         return fail(fmt::format("Failed to cancel {} of {} bid(s)", bids.size() - cancelled, bids.size()));
     }
@@ -81,39 +79,40 @@ struct BatchMode {
     std::function<std::string(std::size_t count)> question;  // the confirmation
 };
 
-Result<void> cancel_batch(const api::ApiConfiguration& config, const BatchMode& mode, bool yes) {
-    fmt::print("{}", mode.fetching);
+Result<void> cancel_batch(context::Context& ctx, const api::ApiConfiguration& config, const BatchMode& mode, bool yes) {
+    ctx.out.print("{}", mode.fetching);
     auto bids = fetch_all_bids(config);
     if (!bids) return tl::unexpected(std::move(bids.error()));
     mode.select(*bids);
     if (bids->empty()) {
-        fmt::print("{}", mode.none_left);
+        ctx.out.print("{}", mode.none_left);
         return {};
     }
-    fmt::print("\n{}", mode.heading);
-    print_bid_lines(*bids);
+    ctx.out.print("\n{}", mode.heading);
+    print_bid_lines(ctx, *bids);
     if (!yes) {
-        auto answer = ask(mode.question(bids->size()));
+        auto answer = ask(ctx, mode.question(bids->size()));
         if (!answer) return tl::unexpected(std::move(answer.error()));
         if (!*answer) {
-            fmt::print("Cancelled.\n");
+            ctx.out.print("Cancelled.\n");
             return {};
         }
     }
-    return cancel_each(config, *bids);
+    return cancel_each(ctx, config, *bids);
 }
 
-Result<void> cancel_all(const api::ApiConfiguration& config, bool yes) {
-    return cancel_batch(config,
+Result<void> cancel_all(context::Context& ctx, const api::ApiConfiguration& config, bool yes) {
+    return cancel_batch(ctx, config,
                         {"Fetching active bids...\n", "No active bids to cancel.\n", "Active bids to cancel:\n",
                          [](BidList& bids) { retain_bids_not_terminated(bids); },
                          [](std::size_t count) { return fmt::format("Cancel ALL {} active bid(s)?", count); }},
                         yes);
 }
 
-Result<void> cancel_matching(const api::ApiConfiguration& config, const std::string& pattern, bool yes) {
+Result<void> cancel_matching(context::Context& ctx, const api::ApiConfiguration& config, const std::string& pattern,
+                             bool yes) {
     return cancel_batch(
-        config,
+        ctx, config,
         {fmt::format("Fetching bids matching pattern '{}'...\n", pattern),
          fmt::format("No active bids matching pattern '{}'.\n", pattern), "Matching bids:\n",
          [&pattern](BidList& bids) { retain_active_bids_matching(bids, pattern); },
@@ -121,39 +120,40 @@ Result<void> cancel_matching(const api::ApiConfiguration& config, const std::str
         yes);
 }
 
-Result<models::BidModel> pick_active_bid(const api::ApiConfiguration& config) {
-    fmt::print("Fetching active bids...\n");
+Result<models::BidModel> pick_active_bid(context::Context& ctx, const api::ApiConfiguration& config) {
+    ctx.out.print("Fetching active bids...\n");
     auto bids = fetch_all_bids(config);
     if (!bids) return tl::unexpected(std::move(bids.error()));
     retain_bids_not_terminated(*bids);
     if (bids->empty()) return fail("No active bids found");
     output::stable_sort_by(*bids, output::bid_newest_first_order);
-    auto chosen = api::pick_one("Select bid to delete", output::format_bid_detail_items(*bids));
+    auto chosen = api::pick_one(ctx.prompts, "Select bid to delete", output::format_bid_detail_items(*bids));
     if (!chosen) return tl::unexpected(std::move(chosen.error()));
     return std::move((*bids)[*chosen]);
 }
 
-Result<void> cancel_one(const api::ApiConfiguration& config, const models::BidModel& bid, bool yes) {
-    fmt::print("\nBid to delete:\n");
+Result<void> cancel_one(context::Context& ctx, const api::ApiConfiguration& config, const models::BidModel& bid,
+                        bool yes) {
+    ctx.out.print("\nBid to delete:\n");
     const auto name = term::visible(bid.name);
-    fmt::print("  Name:   {}\n", name);
-    fmt::print("  FID:    {}\n", term::visible(bid.fid));
-    fmt::print("  Type:   {}\n", term::visible(bid.instance_type));
-    fmt::print("  Status: {}\n", models::variant_name(bid.status));
-    fmt::print("  Instances: {}/{}\n", bid.instances.size(), bid.instance_quantity);
-    fmt::print("\n");
+    ctx.out.print("  Name:   {}\n", name);
+    ctx.out.print("  FID:    {}\n", term::visible(bid.fid));
+    ctx.out.print("  Type:   {}\n", term::visible(bid.instance_type));
+    ctx.out.print("  Status: {}\n", models::variant_name(bid.status));
+    ctx.out.print("  Instances: {}/{}\n", bid.instances.size(), bid.instance_quantity);
+    ctx.out.print("\n");
     if (!yes) {
-        auto answer = ask(fmt::format("Cancel bid '{}'?", name));
+        auto answer = ask(ctx, fmt::format("Cancel bid '{}'?", name));
         if (!answer) return tl::unexpected(std::move(answer.error()));
         if (!*answer) {
-            fmt::print("Cancelled.\n");
+            ctx.out.print("Cancelled.\n");
             return {};
         }
     }
-    fmt::print("Cancelling bid '{}'...\n", name);
+    ctx.out.print("Cancelling bid '{}'...\n", name);
     auto done = api::wait(config, api::cancel_bid(config, bid.fid));
     if (!done) return tl::unexpected(std::move(done.error()));
-    fmt::print("Bid '{}' cancelled successfully.\n", name);
+    ctx.out.print("Bid '{}' cancelled successfully.\n", name);
     return {};
 }
 
@@ -165,17 +165,17 @@ void retain_active_bids_matching(BidList& bids, std::string_view pattern) {
     });
 }
 
-Result<void> run_instance_delete(cli::instance::Delete args) {
-    auto config = api::build_api_configuration();
+Result<void> run_instance_delete(context::Context& ctx, const cli::instance::Delete& args) {
+    auto config = ctx.api();
     if (!config) return tl::unexpected(std::move(config.error()));
 
-    if (args.all) return cancel_all(*config, args.yes);
-    if (args.name_pattern) return cancel_matching(*config, *args.name_pattern, args.yes);
+    if (args.all) return cancel_all(ctx, *config, args.yes);
+    if (args.name_pattern) return cancel_matching(ctx, *config, *args.name_pattern, args.yes);
 
-    auto bid = args.bid_name ? find_named_bid(*config, *args.bid_name, "Select which bid to delete")
-                             : pick_active_bid(*config);
+    auto bid = args.bid_name ? find_named_bid(ctx, *config, *args.bid_name, "Select which bid to delete")
+                             : pick_active_bid(ctx, *config);
     if (!bid) return tl::unexpected(std::move(bid.error()));
-    return cancel_one(*config, *bid, args.yes);
+    return cancel_one(ctx, *config, *bid, args.yes);
 }
 
 }  // namespace zelk::commands::instance

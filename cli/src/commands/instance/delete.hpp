@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "cli/records.hpp"
+#include "context/context.hpp"
 #include "models/bid_model.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::instance {
 
-Result<void> run_instance_delete(cli::instance::Delete args);
+Result<void> run_instance_delete(context::Context& ctx, const cli::instance::Delete& args);
 
 // Keeps, in order, the bids that are not Terminated and whose whole name
 // matches the pattern ("*" any run, "?" one character).

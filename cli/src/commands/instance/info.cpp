@@ -33,13 +33,13 @@ nlohmann::json optional_text(const std::optional<std::string>& text) {
 
 // Any bid of the account, terminated ones included; the picker is shown
 // even for a single bid.
-Result<models::BidModel> pick_any_bid(const api::ApiConfiguration& config) {
-    fmt::print("Fetching bids...\n");
+Result<models::BidModel> pick_any_bid(context::Context& ctx, const api::ApiConfiguration& config) {
+    ctx.out.print("Fetching bids...\n");
     auto bids = api::wait(config, api::list_bids(config, std::nullopt, std::nullopt, std::nullopt));
     if (!bids) return tl::unexpected(std::move(bids.error()));
     if (bids->empty()) return fail("No bids found");
     output::sort_bids(*bids);
-    auto chosen = api::pick_one("Select bid to view", output::format_bid_detail_items(*bids));
+    auto chosen = api::pick_one(ctx.prompts, "Select bid to view", output::format_bid_detail_items(*bids));
     if (!chosen) return tl::unexpected(std::move(chosen.error()));
     return std::move((*bids)[*chosen]);
 }
@@ -60,7 +60,8 @@ nlohmann::json bid_json(const models::BidModel& bid) {
     return object;
 }
 
-void print_bid_block(const models::BidModel& bid, const std::vector<api::ProjectInstance>& instances) {
+void print_bid_block(context::Context& ctx, const models::BidModel& bid,
+                     const std::vector<api::ProjectInstance>& instances) {
     using term::visible;
     std::string text = "\n";
     text += fmt::format("Bid: {}\n", visible(bid.name));
@@ -82,16 +83,17 @@ void print_bid_block(const models::BidModel& bid, const std::vector<api::Project
         text += fmt::format("\nInstances:\n{}\n", output::render_rows(rows));
     }
     text += "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    ctx.out.write(text);
 }
 
 }  // namespace
 
-Result<void> run_instance_info(cli::instance::Info args) {
-    auto config = api::build_api_configuration();
+Result<void> run_instance_info(context::Context& ctx, const cli::instance::Info& args) {
+    auto config = ctx.api();
     if (!config) return tl::unexpected(std::move(config.error()));
 
-    auto bid = args.bid_name ? find_named_bid(*config, *args.bid_name, "Select which bid") : pick_any_bid(*config);
+    auto bid =
+        args.bid_name ? find_named_bid(ctx, *config, *args.bid_name, "Select which bid") : pick_any_bid(ctx, *config);
     if (!bid) return tl::unexpected(std::move(bid.error()));
 
     auto fetched = api::wait(*config, api::list_instances(*config, bid->project));
@@ -99,7 +101,7 @@ Result<void> run_instance_info(cli::instance::Info args) {
     const auto instances = output::retain_listed_instances(std::move(*fetched), bid->instances);
 
     if (!args.json) {
-        print_bid_block(*bid, instances);
+        print_bid_block(ctx, *bid, instances);
         return {};
     }
     nlohmann::json document = nlohmann::json::object();
@@ -107,7 +109,7 @@ Result<void> run_instance_info(cli::instance::Info args) {
     document["instances"] = output::build_instance_json(instances);
     auto text = output::json_document_text(document);
     if (!text) return tl::unexpected(std::move(text.error()));
-    std::fwrite(text->data(), 1, text->size(), stdout);
+    ctx.out.write(*text);
     return {};
 }
 

@@ -13,6 +13,13 @@
 
 namespace zelk::commands::instance {
 
+namespace {
+
+using InstanceListFetches = std::tuple<std::vector<quorvan::models::BidModel>, api::InstanceTypeMap,
+                                       std::vector<quorvan::models::TeammateResponse>>;
+
+// The bids (all pages, or one page with a limit), the instance types and the
+// teammates, in flight together; the first failure ends all three.
 Result<InstanceListFetches> join_instance_list_fetches(const api::ApiConfiguration& config,
                                                        std::optional<std::string> status,
                                                        std::optional<std::int32_t> limit) {
@@ -20,11 +27,13 @@ Result<InstanceListFetches> join_instance_list_fetches(const api::ApiConfigurati
                      api::list_instance_types(config), api::list_teammates(config));
 }
 
-Result<void> run_instance_list(cli::instance::List args) {
-    auto config = api::build_api_configuration();
+}  // namespace
+
+Result<void> run_instance_list(context::Context& ctx, const cli::instance::List& args) {
+    auto config = ctx.api();
     if (!config) return tl::unexpected(std::move(config.error()));
 
-    fmt::print("Fetching bids...\n");
+    ctx.out.print("Fetching bids...\n");
     std::optional<std::string> status;
     if (args.state) status = std::string(state_filter_text(*args.state));
 
@@ -43,20 +52,20 @@ Result<void> run_instance_list(cli::instance::List args) {
         document["bids"] = std::move(list);
         auto text = output::json_document_text(document);
         if (!text) return tl::unexpected(std::move(text.error()));
-        std::fwrite(text->data(), 1, text->size(), stdout);
+        ctx.out.write(*text);
         return {};
     }
 
     if (bids.empty()) {
-        std::fputs(args.all ? "No bids found.\n" : "No active bids found. Use --all to show all bids.\n", stdout);
+        ctx.out.write(args.all ? "No bids found.\n" : "No active bids found. Use --all to show all bids.\n");
         return {};
     }
 
     std::vector<BidRow> rows;
     rows.reserve(bids.size());
     for (const auto& bid : bids) rows.push_back(build_bid_row(bid, types, names));
-    fmt::print("{}\n", output::render_rows(rows));
-    fmt::print("\nTotal: {} bid(s)\n", rows.size());
+    ctx.out.print("{}\n", output::render_rows(rows));
+    ctx.out.print("\nTotal: {} bid(s)\n", rows.size());
     return {};
 }
 

@@ -15,25 +15,27 @@ namespace zelk::commands::instance {
 namespace {
 
 template <class Row, class Build>
-void print_table(const std::vector<InstanceTypeAvailability>& entries, Build build) {
+void print_table(context::Context& ctx, const std::vector<InstanceTypeAvailability>& entries, Build build) {
     std::vector<Row> rows;
     rows.reserve(entries.size());
     for (const auto& entry : entries) rows.push_back(build(entry));
-    fmt::print("{}\n", output::render_rows(rows));
+    ctx.out.print("{}\n", output::render_rows(rows));
 }
 
-}  // namespace
-
+// The instance types (by FID) and the spot availability, both requests in
+// flight together; the first failure ends both.
 Result<std::pair<api::InstanceTypeMap, std::vector<quorvan::models::AuctionModel>>> join_list_types_fetches(
     const api::ApiConfiguration& config) {
     return api::fetch_types_and_availability(config);
 }
 
-Result<void> run_instance_list_types(cli::instance::ListTypes args) {
-    auto config = api::build_api_configuration();
+}  // namespace
+
+Result<void> run_instance_list_types(context::Context& ctx, const cli::instance::ListTypes& args) {
+    auto config = ctx.api();
     if (!config) return tl::unexpected(std::move(config.error()));
 
-    fmt::print("Fetching instance types...\n");
+    ctx.out.print("Fetching instance types...\n");
     auto fetched = join_list_types_fetches(*config);
     if (!fetched) return tl::unexpected(std::move(fetched.error()));
     auto& [types, availability] = *fetched;
@@ -41,9 +43,9 @@ Result<void> run_instance_list_types(cli::instance::ListTypes args) {
     if (args.region) retain_availability_in_region(availability, *args.region);
     if (availability.empty()) {
         if (args.region) {
-            fmt::print("No instance types available in region '{}'\n", *args.region);
+            ctx.out.print("No instance types available in region '{}'\n", *args.region);
         } else {
-            fmt::print("No instance types available\n");
+            ctx.out.print("No instance types available\n");
         }
         return {};
     }
@@ -56,7 +58,7 @@ Result<void> run_instance_list_types(cli::instance::ListTypes args) {
         }
         auto text = output::json_document_text(list);
         if (!text) return tl::unexpected(std::move(text.error()));
-        std::fwrite(text->data(), 1, text->size(), stdout);
+        ctx.out.write(*text);
         return {};
     }
 
@@ -70,11 +72,11 @@ Result<void> run_instance_list_types(cli::instance::ListTypes args) {
     });
 
     if (args.verbose) {
-        print_table<InstanceTypeDetailRow>(entries, build_availability_detail_row);
+        print_table<InstanceTypeDetailRow>(ctx, entries, build_availability_detail_row);
     } else {
-        print_table<InstanceTypeRow>(entries, build_availability_row);
+        print_table<InstanceTypeRow>(ctx, entries, build_availability_row);
     }
-    fmt::print("\nTotal: {} entries\n", entries.size());
+    ctx.out.print("\nTotal: {} entries\n", entries.size());
     return {};
 }
 

@@ -4,14 +4,14 @@
 
 namespace zelk::commands::kubernetes {
 
-Result<std::string> home_directory(const char* home) {
-    if (home == nullptr)
+Result<std::string> home_directory(const std::optional<std::string>& home) {
+    if (!home)
         return tl::unexpected(
             CommandError("environment variable not found").context("HOME environment variable not set"));
-    if (!cli::is_valid_utf8(home))
+    if (!cli::is_valid_utf8(*home))
         return tl::unexpected(
             CommandError("environment variable was not valid unicode").context("HOME environment variable not set"));
-    return std::string(home);
+    return *home;
 }
 
 }  // namespace zelk::commands::kubernetes

@@ -46,11 +46,11 @@ Result<KeysAndInstances> fetch_cluster_keys_and_instances(const api::ApiConfigur
     return KeysAndInstances{std::move(keys), std::move(instances)};
 }
 
-Result<models::KubernetesClusterModel> pick_project_cluster(const api::ApiConfiguration& config,
+Result<models::KubernetesClusterModel> pick_project_cluster(context::Context& ctx, const api::ApiConfiguration& config,
                                                             const std::string& project) {
-    TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(config, project));
+    TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
     output::sort_clusters(clusters);
-    return pick_cluster(std::move(clusters), "Select cluster to view", cluster_info_item);
+    return pick_cluster(ctx, std::move(clusters), "Select cluster to view", cluster_info_item);
 }
 
 std::size_t count_active(const std::vector<api::ProjectInstance>& instances) {
@@ -59,7 +59,7 @@ std::size_t count_active(const std::vector<api::ProjectInstance>& instances) {
     return count;
 }
 
-void print_cluster_block(const models::KubernetesClusterModel& cluster,
+void print_cluster_block(context::Context& ctx, const models::KubernetesClusterModel& cluster,
                          const std::vector<api::ProjectInstance>& instances, const FidNames& key_names) {
     using term::visible;
     std::string text = "\n";
@@ -85,7 +85,7 @@ void print_cluster_block(const models::KubernetesClusterModel& cluster,
         text += fmt::format("\nJoin Command:\n  {}\n", term::visible_lines(*cluster.join_command));
     }
     text += "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    ctx.out.write(text);
 }
 
 nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
@@ -126,15 +126,15 @@ nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const Fi
     return list;
 }
 
-Result<void> run_k8s_info(cli::k8s::Info args) {
-    auto config = api::build_api_configuration();
+Result<void> run_k8s_info(context::Context& ctx, const cli::k8s::Info& args) {
+    auto config = ctx.api();
     if (!config) return tl::unexpected(std::move(config.error()));
 
-    auto project = api::wait(*config, api::select_project(*config, std::nullopt));
+    auto project = api::wait(*config, api::select_project(ctx, *config, std::nullopt));
     if (!project) return tl::unexpected(std::move(project.error()));
 
-    auto cluster = args.cluster ? select_cluster_in_project(*config, project->fid, *args.cluster)
-                                : pick_project_cluster(*config, project->fid);
+    auto cluster = args.cluster ? select_cluster_in_project(ctx, *config, project->fid, *args.cluster)
+                                : pick_project_cluster(ctx, *config, project->fid);
     if (!cluster) return tl::unexpected(std::move(cluster.error()));
 
     // The chosen project's lists, also for a cluster fetched by FID from
@@ -145,7 +145,7 @@ Result<void> run_k8s_info(cli::k8s::Info args) {
     const auto instances = output::retain_listed_instances(std::move(fetched->instances), cluster->instances);
 
     if (!args.json) {
-        print_cluster_block(*cluster, instances, key_names);
+        print_cluster_block(ctx, *cluster, instances, key_names);
         return {};
     }
     nlohmann::json document = nlohmann::json::object();
@@ -153,7 +153,7 @@ Result<void> run_k8s_info(cli::k8s::Info args) {
     document["instances"] = output::build_instance_json(instances);
     auto text = output::json_document_text(document);
     if (!text) return tl::unexpected(std::move(text.error()));
-    std::fwrite(text->data(), 1, text->size(), stdout);
+    ctx.out.write(*text);
     return {};
 }
 

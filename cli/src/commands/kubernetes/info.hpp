@@ -7,11 +7,12 @@
 
 #include "cli/records.hpp"
 #include "commands/kubernetes/shared/fid_names.hpp"
+#include "context/context.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
 
-Result<void> run_k8s_info(cli::k8s::Info args);
+Result<void> run_k8s_info(context::Context& ctx, const cli::k8s::Info& args);
 
 // The name of each listed key FID, in list order; "unknown" for a FID that
 // is not among the project's keys.

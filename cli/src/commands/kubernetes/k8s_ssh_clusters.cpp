@@ -27,8 +27,8 @@ api::Operation<ClusterList> clusters_or_none(std::string project, api::ApiConfig
     co_return std::move(*clusters);
 }
 
-Result<models::KubernetesClusterModel> pick_active_cluster(const api::ApiConfiguration& config) {
-    fmt::print("Fetching clusters...\n");
+Result<models::KubernetesClusterModel> pick_active_cluster(context::Context& ctx, const api::ApiConfiguration& config) {
+    ctx.out.print("Fetching clusters...\n");
     TRY_ASSIGN(const auto projects, api::wait(config, api::list_projects(config)));
     if (projects.empty()) return fail("No projects found");
     const FidNames project_names(projects);
@@ -38,7 +38,7 @@ Result<models::KubernetesClusterModel> pick_active_cluster(const api::ApiConfigu
     if (clusters.empty()) return fail("No active clusters found");
     output::sort_clusters(clusters);
     return pick_cluster(
-        std::move(clusters), "Select cluster to SSH into",
+        ctx, std::move(clusters), "Select cluster to SSH into",
         [&](const models::KubernetesClusterModel& cluster) { return cluster_ssh_item(cluster, project_names); });
 }
 
@@ -64,10 +64,10 @@ ClusterList gather_clusters_of_projects(const api::ApiConfiguration& config,
     return clusters;
 }
 
-Result<models::KubernetesClusterModel> choose_ssh_cluster(const api::ApiConfiguration& config,
+Result<models::KubernetesClusterModel> choose_ssh_cluster(context::Context& ctx, const api::ApiConfiguration& config,
                                                           const std::optional<std::string>& cluster) {
-    if (!cluster) return pick_active_cluster(config);
-    return select_cluster(config, *cluster, [&] { return clusters_of_every_project(config); });
+    if (!cluster) return pick_active_cluster(ctx, config);
+    return select_cluster(ctx, config, *cluster, [&] { return clusters_of_every_project(config); });
 }
 
 }  // namespace zelk::commands::kubernetes

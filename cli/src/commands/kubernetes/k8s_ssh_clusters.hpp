@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/operation.hpp"
+#include "context/context.hpp"
 #include "models/account_models.hpp"
 #include "models/kubernetes_cluster_model.hpp"
 #include "util/command_error.hpp"
@@ -21,7 +22,8 @@ std::vector<quorvan::models::KubernetesClusterModel> gather_clusters_of_projects
 
 // A text starting with "clust_" is fetched as a FID, any other is a cluster
 // name in any project; without a text, the picker over active clusters.
-Result<quorvan::models::KubernetesClusterModel> choose_ssh_cluster(const api::ApiConfiguration& config,
+Result<quorvan::models::KubernetesClusterModel> choose_ssh_cluster(context::Context& ctx,
+                                                                   const api::ApiConfiguration& config,
                                                                    const std::optional<std::string>& cluster);
 
 }  // namespace zelk::commands::kubernetes

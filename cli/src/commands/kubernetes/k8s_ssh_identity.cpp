@@ -43,7 +43,8 @@ std::optional<std::string> find_cluster_identity_file(const std::string& key_dir
     return std::nullopt;
 }
 
-Result<std::optional<std::string>> resolve_cluster_identity(const api::ApiConfiguration& config,
+Result<std::optional<std::string>> resolve_cluster_identity(const context::Environment& env,
+                                                            const api::ApiConfiguration& config,
                                                             const models::KubernetesClusterModel& cluster,
                                                             const std::optional<std::string>& identity) {
     if (identity) return identity;
@@ -53,7 +54,7 @@ Result<std::optional<std::string>> resolve_cluster_identity(const api::ApiConfig
     if (!keys) return tl::unexpected(std::move(keys.error()));
     const auto names = listed_key_names(*keys, cluster.ssh_keys);
 
-    auto home = home_directory(std::getenv("HOME"));
+    auto home = home_directory(env.get("HOME"));
     if (!home) return tl::unexpected(std::move(home.error()));
     return find_cluster_identity_file(join_path(*home, ".ssh"), names);
 }

@@ -4,7 +4,7 @@
 // cluster's SSH keys (plain, then with ".pem"), else the usual default key
 // files. Used by `k8s ssh` and `k8s update-kubeconfig` alike.
 //
-//     auto identity = resolve_cluster_identity(config, cluster, args.identity);
+//     auto identity = resolve_cluster_identity(ctx.env, config, cluster, args.identity);
 //     if (!identity) return tl::unexpected(std::move(identity.error()));
 //     if (*identity) { argv.push_back("-i"); argv.push_back(**identity); }
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/operation.hpp"
+#include "context/environment.hpp"
 #include "models/kubernetes_cluster_model.hpp"
 #include "util/command_error.hpp"
 
@@ -26,7 +27,8 @@ namespace zelk::commands::kubernetes {
 // Nothing when no file is present or the cluster lists no keys (then
 // neither the platform nor HOME is asked). Fails when the key list cannot
 // be fetched, or with "HOME environment variable not set".
-Result<std::optional<std::string>> resolve_cluster_identity(const api::ApiConfiguration& config,
+Result<std::optional<std::string>> resolve_cluster_identity(const context::Environment& env,
+                                                            const api::ApiConfiguration& config,
                                                             const quorvan::models::KubernetesClusterModel& cluster,
                                                             const std::optional<std::string>& identity);
 

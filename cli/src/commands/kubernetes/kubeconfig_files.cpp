@@ -74,9 +74,9 @@ fs::path follow_links(fs::path path) {
     return path;
 }
 
-fs::path temporary_directory() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    return tmpdir ? fs::path(tmpdir) : fs::path("/tmp");
+fs::path temporary_directory(const context::Environment& env) {
+    auto tmpdir = env.get("TMPDIR");
+    return tmpdir ? fs::path(*tmpdir) : fs::path("/tmp");
 }
 
 // kubectl splits KUBECONFIG at ':' and has no way to quote it.
@@ -86,13 +86,16 @@ bool has_list_separator(const fs::path& path) { return path.native().find(':') !
 // separator for files whose paths hold one.
 class KubectlNames {
   public:
+    explicit KubectlNames(const context::Environment& env) : env_(env) {}
+
     // The file's own path when kubectl can take it, else a link to it. A
     // clean file name is reached through a link to its directory, so that
     // paths in the file relative to it still resolve there.
     Result<fs::path> name_for(const fs::path& file, std::string_view link_name) {
         if (!has_list_separator(file)) return file;
         if (!links_) {
-            const fs::path root = has_list_separator(temporary_directory()) ? fs::path("/tmp") : temporary_directory();
+            const fs::path temporary = temporary_directory(env_);
+            const fs::path root = has_list_separator(temporary) ? fs::path("/tmp") : temporary;
             auto created =
                 util::TemporaryDirectory::create_unique(root / fmt::format("zelk-kubeconfig-{}-", ::getpid()));
             if (!created) return tl::unexpected(CommandError(created.error().message()));
@@ -113,21 +116,22 @@ class KubectlNames {
     }
 
   private:
+    const context::Environment& env_;
     std::optional<util::TemporaryDirectory> links_;
 };
 
 }  // namespace
 
-Result<fs::path> locate_kubeconfig_in(const char* kubeconfig, const char* home) {
-    if (kubeconfig && cli::is_valid_utf8(kubeconfig)) {
-        const std::string_view value(kubeconfig);
+Result<fs::path> locate_kubeconfig(const context::Environment& env) {
+    const auto kubeconfig = env.get("KUBECONFIG");
+    const auto home = env.get("HOME");
+    if (kubeconfig && cli::is_valid_utf8(*kubeconfig)) {
+        const std::string_view value(*kubeconfig);
         return fs::path(std::string(value.substr(0, value.find(':'))));
     }
     TRY_ASSIGN(auto directory, home_directory(home));
     return fs::path(directory) / ".kube" / "config";
 }
-
-Result<fs::path> locate_kubeconfig() { return locate_kubeconfig_in(std::getenv("KUBECONFIG"), std::getenv("HOME")); }
 
 std::string path_text(const fs::path& path) { return cli::lossy_utf8(path.native()); }
 
@@ -143,7 +147,8 @@ Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
     return std::optional<KubeConfig>(std::move(*config));
 }
 
-Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::optional<std::string>& identity) {
+Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, const std::string& host,
+                                           const std::optional<std::string>& identity) {
     std::vector<std::string> argv{"ssh"};
     if (identity) {
         argv.emplace_back("-i");
@@ -157,7 +162,7 @@ Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::o
     argv.emplace_back("cat");
     argv.emplace_back("~/.kube/config");
 
-    auto output = run_captured(std::move(argv), std::nullopt, kMaxFetchedBytes);
+    auto output = run_captured(std::move(argv), env.entries(), kMaxFetchedBytes);
     if (!output) return tl::unexpected(std::move(output.error()).context("Failed to execute SSH command"));
     if (output->capture_exceeded)
         return fail(fmt::format("Failed to fetch kubeconfig via SSH: the cluster sent more than {} MiB",
@@ -169,7 +174,7 @@ Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::o
     return std::move(*config);
 }
 
-Result<fs::path> backup_kubeconfig_at(const fs::path& path, std::time_t when) {
+Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
     char stamp[32];
@@ -202,11 +207,9 @@ Result<fs::path> backup_kubeconfig_at(const fs::path& path, std::time_t when) {
     return os_failure(EEXIST, "Failed to create backup");
 }
 
-Result<fs::path> backup_kubeconfig(const fs::path& path) { return backup_kubeconfig_at(path, std::time(nullptr)); }
-
-Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const KubeConfig& fetched,
-                                                 const std::string& context) {
-    const fs::path temporary = temporary_directory() / fmt::format("zelk-kubeconfig-{}.yaml", ::getpid());
+Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env, const fs::path& path,
+                                                 const KubeConfig& fetched, const std::string& context) {
+    const fs::path temporary = temporary_directory(env) / fmt::format("zelk-kubeconfig-{}.yaml", ::getpid());
     auto text = kubeconfig_to_yaml(fetched);
     if (!text) return tl::unexpected(std::move(text.error()).context("Failed to serialize new kubeconfig"));
 
@@ -222,7 +225,7 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const Kub
 
     // The file listed first wins among entries of one name, so the fetched
     // entries replace local ones and every other local entry stays.
-    KubectlNames names;
+    KubectlNames names(env);
     // The names go to kubectl as the bytes they are.
     auto files = names.name_for(temporary, "fetched").map([](const fs::path& name) { return name.native(); });
     if (!files) return tl::unexpected(std::move(files.error()).context("Failed to write temporary kubeconfig"));
@@ -231,7 +234,7 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const fs::path& path, const Kub
         if (!name) return tl::unexpected(std::move(name.error()).context("Failed to write temporary kubeconfig"));
         *files = fmt::format("{}:{}", *files, name->native());
     }
-    auto environment = util::with_variable(util::current_environment(), "KUBECONFIG", *files);
+    auto environment = util::with_variable(env.entries(), "KUBECONFIG", *files);
     auto output = run_captured({"kubectl", "config", "view", "--flatten"}, std::move(environment));
     // Removed as soon as kubectl is done with it.
     temporary_file->remove();
@@ -266,8 +269,8 @@ Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
     return {};
 }
 
-Result<void> validate_kubeconfig(const std::string& context) {
-    auto output = run_captured({"kubectl", "version", "--context", context, "--request-timeout=5s"});
+Result<void> validate_kubeconfig(const context::Environment& env, const std::string& context) {
+    auto output = run_captured({"kubectl", "version", "--context", context, "--request-timeout=5s"}, env.entries());
     if (!output) return tl::unexpected(std::move(output.error()).context("Failed to execute kubectl"));
     if (!output->status.success()) return fail(fmt::format("kubectl validation failed: {}", child_error_text(*output)));
     return {};

@@ -16,14 +16,14 @@
 #include <string>
 
 #include "commands/kubernetes/kubeconfig_model.hpp"
+#include "context/environment.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
 
 // KUBECONFIG up to its first ":" (taken literally, even when empty) when it
 // is set and valid UTF-8, else $HOME/.kube/config. Touches no file.
-Result<std::filesystem::path> locate_kubeconfig();
-Result<std::filesystem::path> locate_kubeconfig_in(const char* kubeconfig, const char* home);
+Result<std::filesystem::path> locate_kubeconfig(const context::Environment& env);
 
 // The path as text for messages and variables; bytes that are not UTF-8
 // become U+FFFD.
@@ -35,14 +35,14 @@ Result<std::optional<KubeConfig>> read_local_kubeconfig(const std::filesystem::p
 // `ssh [-i identity] -o StrictHostKeyChecking=accept-new -o ConnectTimeout=10
 // ubuntu@{host} cat ~/.kube/config`, its output parsed. More than 16 MiB of
 // output ends the fetch with an error.
-Result<KubeConfig> fetch_remote_kubeconfig(const std::string& host, const std::optional<std::string>& identity);
+Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, const std::string& host,
+                                           const std::optional<std::string>& identity);
 
 // Copies the file (bytes and permission bits) to "{name}.backup.{stamp}" in
 // its directory, the stamp being `when` in local time as %Y%m%d_%H%M%S. The
 // backup is created exclusively: when that name is taken, ".1", ".2", ...
 // are added, so an earlier backup is never replaced.
-Result<std::filesystem::path> backup_kubeconfig(const std::filesystem::path& path);
-Result<std::filesystem::path> backup_kubeconfig_at(const std::filesystem::path& path, std::time_t when);
+Result<std::filesystem::path> backup_kubeconfig(const std::filesystem::path& path, std::time_t when);
 
 // Writes `fetched` to a private temporary file, lets kubectl merge it in
 // front of the file at `path` (fetched entries win over local ones of the
@@ -51,8 +51,8 @@ Result<std::filesystem::path> backup_kubeconfig_at(const std::filesystem::path& 
 // directory, since kubectl would split it. The merged document must hold
 // every entry of both files (local ones replaced by name excepted), else
 // the merge fails. The temporary files are gone when this returns.
-Result<KubeConfig> merge_kubeconfig_with_kubectl(const std::filesystem::path& path, const KubeConfig& fetched,
-                                                 const std::string& context);
+Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env, const std::filesystem::path& path,
+                                                 const KubeConfig& fetched, const std::string& context);
 
 // Replaces the file at `path` (following a symbolic link to the file it
 // names) with the document; a new file is created 0600, an existing one
@@ -60,6 +60,6 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const std::filesystem::path& pa
 Result<void> write_kubeconfig(const std::filesystem::path& path, const KubeConfig& config);
 
 // `kubectl version --context {context} --request-timeout=5s`.
-Result<void> validate_kubeconfig(const std::string& context);
+Result<void> validate_kubeconfig(const context::Environment& env, const std::string& context);
 
 }  // namespace zelk::commands::kubernetes

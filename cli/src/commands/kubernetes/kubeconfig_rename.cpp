@@ -90,9 +90,4 @@ std::string format_kubeconfig_changes(const KubeConfigEntrySet& old_side, const 
     return text;
 }
 
-void print_kubeconfig_changes(const KubeConfigEntrySet& old_side, const KubeConfigEntrySet& new_side) {
-    const std::string text = format_kubeconfig_changes(old_side, new_side);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 }  // namespace zelk::commands::kubernetes

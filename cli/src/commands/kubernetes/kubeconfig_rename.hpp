@@ -42,6 +42,5 @@ std::optional<KubeConfigConflict> find_conflicting_kubeconfig_entries(const Kube
                                                                       const std::string& context_name);
 
 std::string format_kubeconfig_changes(const KubeConfigEntrySet& old_side, const KubeConfigEntrySet& new_side);
-void print_kubeconfig_changes(const KubeConfigEntrySet& old_side, const KubeConfigEntrySet& new_side);
 
 }  // namespace zelk::commands::kubernetes

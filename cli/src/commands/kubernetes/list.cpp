@@ -24,8 +24,10 @@ api::Operation<std::vector<api::ProjectInstance>> fetch_project_instances_for_k8
     co_return co_await listing;
 }
 
-}  // namespace
+using ProjectClusters = std::pair<std::string, std::vector<quorvan::models::KubernetesClusterModel>>;
 
+// The clusters of one project, with its FID. The fetch keeps its own copy
+// of the configuration (the copies share one HTTP client).
 api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string project, api::ApiConfiguration config) {
     auto listing = api::list_kubernetes_clusters(config, project);
     auto clusters = co_await listing;
@@ -33,6 +35,8 @@ api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string 
     co_return ProjectClusters{std::move(project), std::move(*clusters)};
 }
 
+// One cluster fetch per project, all in flight together; the results in
+// project order, or the first failure.
 Result<std::vector<ProjectClusters>> join_k8s_list_cluster_fetches(const api::ApiConfiguration& config,
                                                                    const std::vector<models::ProjectModel>& projects) {
     std::vector<api::Operation<ProjectClusters>> fetches;
@@ -41,6 +45,7 @@ Result<std::vector<ProjectClusters>> join_k8s_list_cluster_fetches(const api::Ap
     return api::join_all(config, std::move(fetches));
 }
 
+// Every instance of each project (all pages), all in flight together.
 std::vector<api::Operation<std::vector<api::ProjectInstance>>> make_k8s_list_instance_fetches(
     const std::vector<std::string>& projects, const api::ApiConfiguration& config) {
     std::vector<api::Operation<std::vector<api::ProjectInstance>>> fetches;
@@ -54,11 +59,13 @@ Result<std::vector<std::vector<api::ProjectInstance>>> join_k8s_list_instance_fe
     return api::join_all(config, std::move(fetches));
 }
 
-Result<void> run_k8s_list(cli::k8s::List args) {
-    auto config = api::build_api_configuration();
+}  // namespace
+
+Result<void> run_k8s_list(context::Context& ctx, const cli::k8s::List& args) {
+    auto config = ctx.api();
     if (!config) return tl::unexpected(std::move(config.error()));
 
-    fmt::print("Fetching clusters...\n");
+    ctx.out.print("Fetching clusters...\n");
     auto projects = api::wait(*config, api::list_projects(*config));
     if (!projects) return tl::unexpected(std::move(projects.error()));
     const FidNames project_names(*projects);
@@ -89,21 +96,21 @@ Result<void> run_k8s_list(cli::k8s::List args) {
         document["clusters"] = std::move(list);
         auto text = output::json_document_text(document);
         if (!text) return tl::unexpected(std::move(text.error()));
-        std::fwrite(text->data(), 1, text->size(), stdout);
+        ctx.out.write(*text);
         return {};
     }
 
     if (clusters.empty()) {
-        std::fputs(args.all ? "No clusters found.\n" : "No active clusters found. Use --all to show all clusters.\n",
-                   stdout);
+        ctx.out.write(args.all ? "No clusters found.\n"
+                               : "No active clusters found. Use --all to show all clusters.\n");
         return {};
     }
 
     std::vector<ClusterRow> rows;
     rows.reserve(clusters.size());
     for (const auto& cluster : clusters) rows.push_back(build_cluster_row(cluster, active, project_names));
-    fmt::print("{}\n", output::render_rows(rows));
-    fmt::print("\nTotal: {} cluster(s)\n", rows.size());
+    ctx.out.print("{}\n", output::render_rows(rows));
+    ctx.out.print("\nTotal: {} cluster(s)\n", rows.size());
     return {};
 }
 

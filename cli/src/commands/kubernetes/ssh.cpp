@@ -26,33 +26,36 @@ std::vector<std::string> build_k8s_ssh_arguments(const std::optional<std::string
     return arguments;
 }
 
-Result<void> run_k8s_ssh(cli::k8s::Ssh args) {
-    auto config = api::build_api_configuration();
+Result<void> run_k8s_ssh(context::Context& ctx, const cli::k8s::Ssh& args) {
+    auto config = ctx.api();
     if (!config) return tl::unexpected(std::move(config.error()));
 
-    auto cluster = choose_ssh_cluster(*config, args.cluster);
+    auto cluster = choose_ssh_cluster(ctx, *config, args.cluster);
     if (!cluster) return tl::unexpected(std::move(cluster.error()));
     if (!cluster->kube_host || cluster->kube_host->empty()) {
         return tl::unexpected(make_missing_kube_host_error(cluster->name));
     }
     const std::string destination = fmt::format("ubuntu@{}", *cluster->kube_host);
 
-    auto identity = resolve_cluster_identity(*config, *cluster, args.identity);
+    auto identity = resolve_cluster_identity(ctx.env, *config, *cluster, args.identity);
     if (!identity) return tl::unexpected(std::move(identity.error()));
     auto arguments = build_k8s_ssh_arguments(*identity, destination, args.command);
 
     if (args.show) {
-        fmt::print("ssh {}\n", util::shell_join(term::visible_words(arguments)));
+        ctx.out.print("ssh {}\n", util::shell_join(term::visible_words(arguments)));
         return {};
     }
     if (!args.command.empty()) {
-        fmt::print("Running command on cluster '{}': {}\n", term::visible(cluster->name), fmt::join(args.command, " "));
+        ctx.out.print("Running command on cluster '{}': {}\n", term::visible(cluster->name),
+                      fmt::join(args.command, " "));
     } else {
-        fmt::print("Connecting to cluster '{}' at {}...\n", term::visible(cluster->name),
-                   term::visible(*cluster->kube_host));
+        ctx.out.print("Connecting to cluster '{}' at {}...\n", term::visible(cluster->name),
+                      term::visible(*cluster->kube_host));
     }
     arguments.insert(arguments.begin(), "ssh");
-    auto error = util::exec_replace(arguments);
+    // The line must be on screen before this process becomes ssh.
+    ctx.out.flush();
+    auto error = util::exec_replace(arguments, ctx.env.entries());
     return fail(fmt::format("Failed to execute ssh: {}", error.message()));
 }
 

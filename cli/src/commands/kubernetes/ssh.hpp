@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "cli/records.hpp"
+#include "context/context.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
 
 // Logs in to the chosen cluster's control node by replacing this process
 // with `ssh` (returns only on failure), or prints that command with --show.
-Result<void> run_k8s_ssh(cli::k8s::Ssh args);
+Result<void> run_k8s_ssh(context::Context& ctx, const cli::k8s::Ssh& args);
 
 // The arguments after "ssh": "-i" and the identity when there is one, the
 // destination, then each command word as one argument, unchanged.

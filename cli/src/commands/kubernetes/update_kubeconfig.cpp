@@ -18,7 +18,6 @@
 #include "output/sort_orders.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
-#include "term/prompts.hpp"
 #include "util/file.hpp"
 #include "util/shell_quote.hpp"
 
@@ -30,54 +29,55 @@ namespace {
 
 // The cluster named on the command line (whatever its status), or the one
 // the user picks among the project's clusters that are not terminated.
-Result<models::KubernetesClusterModel> choose_cluster(const api::ApiConfiguration& config, const std::string& project,
+Result<models::KubernetesClusterModel> choose_cluster(context::Context& ctx, const api::ApiConfiguration& config,
+                                                      const std::string& project,
                                                       const std::optional<std::string>& cluster) {
-    if (cluster) return select_cluster_in_project(config, project, *cluster);
-    TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(config, project));
+    if (cluster) return select_cluster_in_project(ctx, config, project, *cluster);
+    TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
     retain_clusters_not_terminated(clusters);
     if (clusters.empty()) return fail("No active clusters found");
     output::sort_clusters(clusters);
-    return pick_cluster(std::move(clusters), "Select cluster", cluster_status_item);
+    return pick_cluster(ctx, std::move(clusters), "Select cluster", cluster_status_item);
 }
 
 // Whether the user lets existing entries be replaced; the summary is shown
 // either way.
-Result<bool> accept_conflict(const KubeConfigConflict& conflict, const std::string& context, bool yes) {
-    fmt::print("\nExisting kubeconfig entries for '{}' will be replaced:\n", term::visible(context));
-    print_kubeconfig_changes(conflict.old_side, conflict.new_side);
+Result<bool> accept_conflict(context::Context& ctx, const KubeConfigConflict& conflict, const std::string& context,
+                             bool yes) {
+    ctx.out.print("\nExisting kubeconfig entries for '{}' will be replaced:\n", term::visible(context));
+    ctx.out.write(format_kubeconfig_changes(conflict.old_side, conflict.new_side));
     if (yes) return true;
-    std::fflush(stdout);
-    auto answer = term::confirm("Do you want to continue?", true);
+    auto answer = ctx.prompts.confirm("Do you want to continue?", true);
     if (!answer) return tl::unexpected(std::move(answer.error()).context("Failed to get user confirmation"));
     return *answer;
 }
 
 }  // namespace
 
-Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args) {
-    auto config = api::build_api_configuration();
+Result<void> run_update_kubeconfig(context::Context& ctx, const cli::k8s::UpdateKubeconfig& args) {
+    auto config = ctx.api();
     if (!config) return tl::unexpected(std::move(config.error()));
 
-    auto project_selection = api::select_project(*config, std::nullopt);
+    auto project_selection = api::select_project(ctx, *config, std::nullopt);
     auto project = api::wait(*config, std::move(project_selection));
     if (!project) return tl::unexpected(std::move(project.error()));
 
-    auto cluster = choose_cluster(*config, project->fid, args.cluster);
+    auto cluster = choose_cluster(ctx, *config, project->fid, args.cluster);
     if (!cluster) return tl::unexpected(std::move(cluster.error()));
     if (!cluster->kube_host || cluster->kube_host->empty())
         return tl::unexpected(make_missing_kube_host_error(cluster->name));
     const std::string& host = *cluster->kube_host;
     const std::string context = kubeconfig_context_name(cluster->name);
 
-    auto path = locate_kubeconfig();
+    auto path = locate_kubeconfig(ctx.env);
     if (!path) return tl::unexpected(std::move(path.error()));
 
-    auto identity = resolve_cluster_identity(*config, *cluster, args.identity);
+    auto identity = resolve_cluster_identity(ctx.env, *config, *cluster, args.identity);
     if (!identity) return tl::unexpected(std::move(identity.error()));
 
-    fmt::print("Fetching kubeconfig from cluster '{}' ({})...\n", term::visible(cluster->name), term::visible(host));
-    std::fflush(stdout);
-    auto fetched = fetch_remote_kubeconfig(host, *identity);
+    ctx.out.print("Fetching kubeconfig from cluster '{}' ({})...\n", term::visible(cluster->name), term::visible(host));
+    ctx.out.flush();
+    auto fetched = fetch_remote_kubeconfig(ctx.env, host, *identity);
     if (!fetched) return tl::unexpected(std::move(fetched.error()));
     // Checked before anything is written: the file comes from the cluster.
     TRY(refuse_local_file_fields(*fetched));
@@ -92,45 +92,45 @@ Result<void> run_update_kubeconfig(cli::k8s::UpdateKubeconfig args) {
 
     const auto conflict = find_conflicting_kubeconfig_entries(*local ? &**local : nullptr, renamed, context);
     if (conflict) {
-        auto accepted = accept_conflict(*conflict, context, args.yes);
+        auto accepted = accept_conflict(ctx, *conflict, context, args.yes);
         if (!accepted) return tl::unexpected(std::move(accepted.error()));
         if (!*accepted) {
-            fmt::print("Aborted.\n");
+            ctx.out.print("Aborted.\n");
             return {};
         }
     }
 
     if (util::path_exists(*path) && !args.no_backup) {
-        auto backup = backup_kubeconfig(*path);
+        auto backup = backup_kubeconfig(*path, std::chrono::system_clock::to_time_t(ctx.clock.wall_now()));
         if (!backup) return tl::unexpected(std::move(backup.error()));
-        fmt::print("Created backup: {}\n", path_text(*backup));
+        ctx.out.print("Created backup: {}\n", path_text(*backup));
     }
 
-    std::fflush(stdout);
-    auto merged = merge_kubeconfig_with_kubectl(*path, renamed, context);
+    ctx.out.flush();
+    auto merged = merge_kubeconfig_with_kubectl(ctx.env, *path, renamed, context);
     if (!merged) return tl::unexpected(std::move(merged.error()));
     if (auto written = write_kubeconfig(*path, *merged); !written) return written;
     lock.remove();
-    fmt::print("Updated kubeconfig at {}\n", path_text(*path));
+    ctx.out.print("Updated kubeconfig at {}\n", path_text(*path));
 
     if (!programs.empty()) {
         // Validation would run the programs the cluster's file names.
-        std::fflush(stdout);
+        ctx.out.flush();
         fmt::print(stderr, "{}", format_credential_program_warning(programs, context));
     } else if (!args.skip_validation) {
-        fmt::print("Validating kubeconfig...\n");
-        std::fflush(stdout);
-        if (auto valid = validate_kubeconfig(context); valid) {
-            fmt::print("Kubeconfig validated successfully.\n");
+        ctx.out.print("Validating kubeconfig...\n");
+        ctx.out.flush();
+        if (auto valid = validate_kubeconfig(ctx.env, context); valid) {
+            ctx.out.print("Kubeconfig validated successfully.\n");
         } else {
-            std::fflush(stdout);
+            ctx.out.flush();
             fmt::print(stderr, "Warning: Kubeconfig validation failed: {}\n", valid.error().message());
             fmt::print(stderr, "The kubeconfig was saved, but you may need to check your cluster connectivity.\n");
         }
     }
 
-    fmt::print("\nTo use this context:\n");
-    fmt::print("  kubectl config use-context {}\n", util::shell_quote(term::visible(context)));
+    ctx.out.print("\nTo use this context:\n");
+    ctx.out.print("  kubectl config use-context {}\n", util::shell_quote(term::visible(context)));
     return {};
 }
 

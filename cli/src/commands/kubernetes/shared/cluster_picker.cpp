@@ -12,18 +12,19 @@ namespace zelk::commands::kubernetes {
 
 namespace models = quorvan::models;
 
-Result<models::KubernetesClusterModel> pick_cluster(ClusterList clusters, const char* prompt,
+Result<models::KubernetesClusterModel> pick_cluster(context::Context& ctx, ClusterList clusters, const char* prompt,
                                                     const ClusterItemText& item_text) {
     std::vector<std::string> items;
     items.reserve(clusters.size());
     for (const auto& cluster : clusters) items.push_back(item_text(cluster));
-    TRY_ASSIGN(const std::size_t chosen, api::pick_one(prompt, items));
+    TRY_ASSIGN(const std::size_t chosen, api::pick_one(ctx.prompts, prompt, items));
     return std::move(clusters[chosen]);
 }
 
 bool is_cluster_fid(std::string_view text) noexcept { return text.starts_with("clust_"); }
 
-Result<models::KubernetesClusterModel> select_cluster(const api::ApiConfiguration& config, const std::string& cluster,
+Result<models::KubernetesClusterModel> select_cluster(context::Context& ctx, const api::ApiConfiguration& config,
+                                                      const std::string& cluster,
                                                       const std::function<Result<ClusterList>()>& candidates) {
     if (is_cluster_fid(cluster)) return api::wait(config, api::get_kubernetes_cluster(config, cluster));
 
@@ -31,19 +32,21 @@ Result<models::KubernetesClusterModel> select_cluster(const api::ApiConfiguratio
     auto named = api::retain_clusters_named(std::move(listed), cluster);
     if (named.empty()) return fail(fmt::format("Cluster '{}' not found", cluster));
     if (named.size() == 1) return std::move(named.front());
-    fmt::print("Found {} clusters with name '{}':\n", named.size(), cluster);
-    return pick_cluster(std::move(named), "Select cluster", cluster_fid_item);
+    ctx.out.print("Found {} clusters with name '{}':\n", named.size(), cluster);
+    return pick_cluster(ctx, std::move(named), "Select cluster", cluster_fid_item);
 }
 
-Result<models::KubernetesClusterModel> select_cluster_in_project(const api::ApiConfiguration& config,
+Result<models::KubernetesClusterModel> select_cluster_in_project(context::Context& ctx,
+                                                                 const api::ApiConfiguration& config,
                                                                  const std::string& project,
                                                                  const std::string& cluster) {
-    return select_cluster(config, cluster,
+    return select_cluster(ctx, config, cluster,
                           [&] { return api::wait(config, api::list_kubernetes_clusters(config, project)); });
 }
 
-Result<ClusterList> fetch_clusters_to_pick(const api::ApiConfiguration& config, const std::string& project) {
-    fmt::print("Fetching clusters...\n");
+Result<ClusterList> fetch_clusters_to_pick(context::Context& ctx, const api::ApiConfiguration& config,
+                                           const std::string& project) {
+    ctx.out.print("Fetching clusters...\n");
     TRY_ASSIGN(auto clusters, api::wait(config, api::list_kubernetes_clusters(config, project)));
     if (clusters.empty()) return fail("No clusters found");
     return clusters;

@@ -1,11 +1,11 @@
 #pragma once
 // Settling on one cluster: by FID, by name among candidates, or in the
-// picker. The picker draws on standard error; progress lines go to
-// standard output.
+// picker. The picker is the run's prompt; progress lines go to the run's
+// output.
 //
-//     TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(config, project));
+//     TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
 //     output::sort_clusters(clusters);
-//     return pick_cluster(std::move(clusters), "Select cluster to view", cluster_info_item);
+//     return pick_cluster(ctx, std::move(clusters), "Select cluster to view", cluster_info_item);
 
 #include <functional>
 #include <string>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/operation.hpp"
+#include "context/context.hpp"
 #include "models/kubernetes_cluster_model.hpp"
 #include "util/command_error.hpp"
 
@@ -24,8 +25,8 @@ using ClusterItemText = std::function<std::string(const quorvan::models::Kuberne
 // The single-choice picker over the clusters in the order given, one item
 // per cluster; gives the one picked. A failure (no terminal) reads "Failed
 // to get user selection".
-Result<quorvan::models::KubernetesClusterModel> pick_cluster(ClusterList clusters, const char* prompt,
-                                                             const ClusterItemText& item_text);
+Result<quorvan::models::KubernetesClusterModel> pick_cluster(context::Context& ctx, ClusterList clusters,
+                                                             const char* prompt, const ClusterItemText& item_text);
 
 // A text starting with "clust_" names a cluster by FID; any other names it
 // by name.
@@ -36,17 +37,20 @@ bool is_cluster_fid(std::string_view text) noexcept;
 // fails with "Cluster '{name}' not found", one is taken at once, several
 // print "Found {n} clusters with name '{name}':" and are offered in the
 // order listed as "{name} ({region}, {fid})" under "Select cluster".
-Result<quorvan::models::KubernetesClusterModel> select_cluster(const api::ApiConfiguration& config,
+Result<quorvan::models::KubernetesClusterModel> select_cluster(context::Context& ctx,
+                                                               const api::ApiConfiguration& config,
                                                                const std::string& cluster,
                                                                const std::function<Result<ClusterList>()>& candidates);
 
 // select_cluster with the clusters of one project as the candidates.
-Result<quorvan::models::KubernetesClusterModel> select_cluster_in_project(const api::ApiConfiguration& config,
+Result<quorvan::models::KubernetesClusterModel> select_cluster_in_project(context::Context& ctx,
+                                                                          const api::ApiConfiguration& config,
                                                                           const std::string& project,
                                                                           const std::string& cluster);
 
 // Prints "Fetching clusters..." and lists the project's clusters; a project
 // without any fails with "No clusters found".
-Result<ClusterList> fetch_clusters_to_pick(const api::ApiConfiguration& config, const std::string& project);
+Result<ClusterList> fetch_clusters_to_pick(context::Context& ctx, const api::ApiConfiguration& config,
+                                           const std::string& project);
 
 }  // namespace zelk::commands::kubernetes

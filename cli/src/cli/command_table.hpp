@@ -1,0 +1,178 @@
+#pragma once
+// The one table of commands. Each command is declared once, with its path,
+// its about text, its arguments bound to the fields of its record and its
+// run function; the matcher, the help and usage texts, the filling of the
+// record and the routing all read it.
+//
+//     command("instance list", "List instances/bids", &run_instance_list,
+//             {flag("all", &List::all, "Show all bids (default: active only)"),
+//              option("state", &List::state, 's', "Filter by status")});
+//
+// An argument names its record field by member pointer, so a field that does
+// not exist, or belongs to another record, does not compile. The value type
+// follows from the field: bool is a flag; a string, a 32-bit integer, a
+// price (double) or a state filter is an option or a positional; a vector of
+// strings is a trailing positional. Long name and value name follow from the
+// id: `max_price_per_hour` is `--max-price-per-hour <MAX_PRICE_PER_HOUR>`.
+
+#include <any>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "cli/definition.hpp"
+#include "cli/records.hpp"
+
+namespace zelk::cli {
+
+// One argument of the command whose record is R.
+template <class R>
+struct Arg {
+    ArgDef def;
+};
+
+struct CommandEntry {
+    std::string path;  // words from the root, e.g. "instance list"
+    std::string about;
+    std::vector<ArgDef> args;  // in the order help lists them
+    std::function<std::any()> new_record;
+    RunRecord run;  // empty for a group, which only holds other commands
+};
+
+// Commands in the order help lists them; a group comes before its members.
+using CommandTable = std::vector<CommandEntry>;
+
+namespace table_detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+using Plain = typename std::conditional_t<IsOptional<T>::value, T, std::optional<T>>::value_type;
+
+template <class T>
+constexpr ValueType value_type_of() {
+    using P = Plain<T>;
+    if constexpr (std::is_same_v<P, std::string>) {
+        return ValueType::Text;
+    } else if constexpr (std::is_same_v<P, std::int32_t>) {
+        return ValueType::Int32;
+    } else if constexpr (std::is_same_v<P, double>) {
+        return ValueType::Price;
+    } else if constexpr (std::is_same_v<P, StateFilter>) {
+        return ValueType::StateFilter;
+    } else {
+        static_assert(std::is_same_v<P, bool>, "no value type reads into this field");
+        return ValueType::Bool;
+    }
+}
+
+std::string long_from_id(const std::string& id);
+std::string value_name_from_id(const std::string& id);
+
+template <class R, class T>
+ArgDef bound(std::string id, ArgKind kind, T R::*field, std::string help) {
+    ArgDef a;
+    a.kind = kind;
+    if (kind != ArgKind::Positional) a.long_name = long_from_id(id);
+    if (kind != ArgKind::Flag) a.value_name = value_name_from_id(id);
+    a.id = std::move(id);
+    a.help = std::move(help);
+    if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        a.value_type = ValueType::Text;
+        a.store = [field](std::any& record, const std::vector<MatchedValue>& values) {
+            auto& words = std::any_cast<R&>(record).*field;
+            for (const auto& v : values) words.push_back(std::get<std::string>(v));
+        };
+    } else {
+        a.value_type = value_type_of<T>();
+        a.store = [field](std::any& record, const std::vector<MatchedValue>& values) {
+            if (values.empty()) return;
+            std::any_cast<R&>(record).*field = std::get<Plain<T>>(values.front());
+        };
+    }
+    return a;
+}
+
+}  // namespace table_detail
+
+template <class R>
+Arg<R> flag(std::string id, bool R::*field, std::optional<char> short_name, std::string help) {
+    Arg<R> a{table_detail::bound(std::move(id), ArgKind::Flag, field, std::move(help))};
+    a.def.short_name = short_name;
+    return a;
+}
+
+template <class R>
+Arg<R> flag(std::string id, bool R::*field, std::string help) {
+    return flag(std::move(id), field, std::nullopt, std::move(help));
+}
+
+template <class R, class T>
+Arg<R> option(std::string id, T R::*field, std::optional<char> short_name, std::string help) {
+    static_assert(!std::is_same_v<T, bool>, "a bool field is a flag");
+    Arg<R> a{table_detail::bound(std::move(id), ArgKind::Option, field, std::move(help))};
+    a.def.short_name = short_name;
+    return a;
+}
+
+template <class R, class T>
+Arg<R> positional(std::string id, std::optional<T> R::*field, std::string help) {
+    return Arg<R>{table_detail::bound(std::move(id), ArgKind::Positional, field, std::move(help))};
+}
+
+// A last positional that swallows the rest of the line, hyphen words included.
+template <class R>
+Arg<R> trailing(std::string id, std::vector<std::string> R::*field, std::string help) {
+    Arg<R> a{table_detail::bound(std::move(id), ArgKind::Positional, field, std::move(help))};
+    a.def.multiple = true;
+    a.def.trailing = true;
+    a.def.allow_hyphen_values = true;
+    return a;
+}
+
+template <class R>
+Arg<R> required(Arg<R> a) {
+    a.def.required = true;
+    return a;
+}
+
+// `value` is raw text, converted as a given value would be.
+template <class R>
+Arg<R> with_default(Arg<R> a, std::string value) {
+    a.def.default_value = std::move(value);
+    return a;
+}
+
+template <class R>
+CommandEntry command(std::string path, std::string about, Result<void> (*run)(context::Context&, const R&),
+                     std::vector<Arg<std::type_identity_t<R>>> args) {
+    CommandEntry entry;
+    entry.path = std::move(path);
+    entry.about = std::move(about);
+    for (auto& a : args) entry.args.push_back(std::move(a.def));
+    entry.new_record = [] { return std::any(R{}); };
+    entry.run = [run](context::Context& ctx, const std::any& record) {
+        return run(ctx, std::any_cast<const R&>(record));
+    };
+    return entry;
+}
+
+inline CommandEntry group(std::string path, std::string about) {
+    CommandEntry entry;
+    entry.path = std::move(path);
+    entry.about = std::move(about);
+    return entry;
+}
+
+// The root command with the table's commands below it, each group ending in
+// its automatic `help`. Throws std::logic_error for a table whose command
+// names a group declared nowhere before it.
+CommandDef build_cli_command(const CommandTable& table);
+
+}  // namespace zelk::cli

@@ -1,0 +1,76 @@
+#pragma once
+// Everything a command shows on standard output goes through one `Output`:
+// it is flushed before a prompt draws, it owns the in-place status line, and
+// it notices when the reader of the stream has gone away (`zelk ... | head`).
+// From then on nothing more is written: the write that found the stream
+// closed throws `OutputClosed`, which only the end of the run catches.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace zelk::context {
+
+// The reader of standard output has gone; the run ends quietly with 141,
+// what a shell reports for a writer ended by SIGPIPE.
+struct OutputClosed {};
+
+inline constexpr int closed_output_status = 141;
+
+// Where the bytes go. `write` and `flush` give false once the reader has gone.
+class OutputSink {
+  public:
+    virtual ~OutputSink() = default;
+    virtual bool write(std::string_view bytes) = 0;
+    virtual bool flush() = 0;
+};
+
+// A C stdio stream (standard output in a real run). A write that fails
+// other than for a gone reader is thrown as std::system_error; a flush that
+// does is let pass.
+class StdioSink final : public OutputSink {
+  public:
+    explicit StdioSink(std::FILE* stream) : stream_(stream) {}
+    bool write(std::string_view bytes) override;
+    bool flush() override;
+
+  private:
+    bool check(bool ok, bool is_flush);
+    std::FILE* stream_;
+};
+
+class Output {
+  public:
+    explicit Output(OutputSink& sink) : sink_(sink) {}
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    template <class... Args>
+    void print(fmt::format_string<Args...> format, Args&&... args) {
+        write(fmt::format(format, std::forward<Args>(args)...));
+    }
+    void write(std::string_view text);
+
+    // Clears the current line and draws `line` in its place, shown at once.
+    void status_line(std::string_view line);
+
+    // Pushes out what is buffered; throws OutputClosed as a write does.
+    void flush();
+
+    // The last flush of a run: gives false instead of throwing when the
+    // reader has gone.
+    bool finish() noexcept;
+
+    bool closed() const { return closed_; }
+
+  private:
+    [[noreturn]] void close();
+
+    OutputSink& sink_;
+    bool closed_ = false;
+};
+
+}  // namespace zelk::context

@@ -1,0 +1,91 @@
+// The table itself: a small table of its own shows that the record handed to
+// the run function is the one its arguments filled, and that a command
+// cannot come before its group.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/parse_cli.hpp"
+#include "support/run_context.hpp"
+
+namespace zelk::cli {
+namespace {
+
+struct Deploy {
+    std::optional<std::string> target;
+    std::optional<std::int32_t> replicas;
+    std::int32_t retries = 0;
+    double budget = 0.0;
+    bool force = false;
+    std::vector<std::string> rest;
+};
+
+struct Seen {
+    int runs = 0;
+    Deploy record;
+};
+Seen seen;
+
+Result<void> run_deploy(context::Context&, const Deploy& record) {
+    ++seen.runs;
+    seen.record = record;
+    return {};
+}
+
+CommandTable table() {
+    return {
+        group("app", "Applications"),
+        command("app deploy", "Deploy", &run_deploy,
+                {
+                    positional("target", &Deploy::target, "Where"),
+                    option("replicas", &Deploy::replicas, 'r', "How many"),
+                    with_default(option("retries", &Deploy::retries, std::nullopt, "Tries"), "3"),
+                    required(option("budget", &Deploy::budget, 'b', "Price")),
+                    flag("force", &Deploy::force, 'f', "Force"),
+                    trailing("rest", &Deploy::rest, "The rest"),
+                }),
+    };
+}
+
+TEST(CommandTable, TheRunFunctionGetsTheRecordItsArgumentsFilled) {
+    seen = {};
+    auto parsed = parse_cli(table(), {"zelk", "app", "deploy", "-fr", "2", "--budget=$1.5", "prod", "x", "--y"});
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    ASSERT_TRUE(parsed->command);
+    EXPECT_EQ(parsed->command->path, "app deploy");
+    zelk_test::TestRun run;
+    ASSERT_TRUE(parsed->command->run(run.ctx, parsed->command->record));
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_EQ(seen.record.target, "prod");
+    EXPECT_EQ(seen.record.replicas, 2);
+    EXPECT_EQ(seen.record.retries, 3);
+    EXPECT_EQ(seen.record.budget, 1.5);
+    EXPECT_TRUE(seen.record.force);
+    EXPECT_EQ(seen.record.rest, (std::vector<std::string>{"x", "--y"}));
+}
+
+TEST(CommandTable, HelpAndUsageComeFromTheTable) {
+    auto help = parse_cli(table(), {"zelk", "app", "--help"});
+    ASSERT_FALSE(help);
+    EXPECT_EQ(help.error().message,
+              "Applications\n\nUsage: zelk app <COMMAND>\n\nCommands:\n  deploy  Deploy\n"
+              "  help    Print this message or the help of the given subcommand(s)\n\nOptions:\n"
+              "  -h, --help  Print help\n");
+    auto missing = parse_cli(table(), {"zelk", "app", "deploy"});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message,
+              "error: the following required arguments were not provided:\n  --budget <BUDGET>\n\n"
+              "Usage: zelk app deploy [OPTIONS] --budget <BUDGET> [TARGET] [REST]...\n\n"
+              "For more information, try '--help'.\n");
+}
+
+TEST(CommandTable, ACommandBeforeItsGroupIsAFaultOfTheTable) {
+    CommandTable orphan = {command("nowhere deploy", "Deploy", &run_deploy, {})};
+    EXPECT_THROW(build_cli_command(orphan), std::logic_error);
+}
+
+}  // namespace
+}  // namespace zelk::cli

@@ -1,0 +1,89 @@
+// The parts of a run's context other than the output: the environment read
+// once, the prompts that put the output on screen first, and the API
+// configuration built on first use.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "context/context.hpp"
+#include "support/run_context.hpp"
+
+namespace zelk::context {
+namespace {
+
+TEST(Environment, LooksUpWholeNamesFirstEntryFirst) {
+    const Environment env({"HOMEDIR=/x", "HOME=/home/a", "HOME=/home/b", "EMPTY=", "=odd", "NOEQUALS", "A=b=c"});
+    EXPECT_EQ(env.get("HOME"), "/home/a");
+    EXPECT_EQ(env.get("EMPTY"), "");
+    EXPECT_EQ(env.get("A"), "b=c");
+    EXPECT_EQ(env.get("HOM"), std::nullopt);
+    EXPECT_EQ(env.get("NOEQUALS"), std::nullopt);
+    EXPECT_EQ(env.get(""), std::nullopt);
+    EXPECT_EQ(env.entries().size(), 7u);
+}
+
+// Records how much of the output had been flushed when each prompt drew.
+class FlushWitness final : public Prompter {
+  public:
+    explicit FlushWitness(const zelk_test::CapturedSink& sink) : sink_(sink) {}
+    std::vector<std::size_t> flushes_seen;
+
+    Result<std::size_t> select_one(std::string_view, const std::vector<std::string>&, std::size_t) override {
+        flushes_seen.push_back(sink_.flushes);
+        return 0;
+    }
+    Result<std::vector<std::size_t>> select_many(std::string_view, const std::vector<std::string>&,
+                                                 const std::vector<bool>&) override {
+        flushes_seen.push_back(sink_.flushes);
+        return std::vector<std::size_t>{};
+    }
+    Result<bool> confirm(std::string_view, bool) override {
+        flushes_seen.push_back(sink_.flushes);
+        return true;
+    }
+
+  private:
+    const zelk_test::CapturedSink& sink_;
+};
+
+TEST(Prompts, TheOutputIsFlushedBeforeEachPromptDraws) {
+    zelk_test::CapturedSink sink;
+    Output out(sink);
+    FlushWitness witness(sink);
+    Prompts prompts(out, witness);
+    out.write("a\n");
+    ASSERT_TRUE(prompts.select_one("pick", {"x"}));
+    out.write("b\n");
+    ASSERT_TRUE(prompts.select_many("pick", {"x"}));
+    ASSERT_TRUE(prompts.confirm("sure?", false));
+    EXPECT_EQ(witness.flushes_seen, (std::vector<std::size_t>{1, 2, 3}));
+}
+
+TEST(Context, ApiConfigurationIsBuiltOnFirstUseAndFailuresAreNotKept) {
+    zelk_test::CapturedSink sink;
+    Output out(sink);
+    zelk_test::ScriptedPrompter prompter;
+    int built = 0;
+    Context ctx(out, prompter, Environment({"QUORVAN_API_KEY=k1"}), Clock::system(),
+                [&](const Environment& env) -> Result<quorvan::http::ApiConfiguration> {
+                    ++built;
+                    if (built == 1) return fail("not yet");
+                    quorvan::http::ApiConfiguration config;
+                    config.bearer_token = env.get("QUORVAN_API_KEY");
+                    return config;
+                });
+    EXPECT_EQ(built, 0);
+    auto first = ctx.api();
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error().message(), "not yet");
+    auto second = ctx.api();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->bearer_token, "k1");
+    ASSERT_TRUE(ctx.api());
+    EXPECT_EQ(built, 2);
+}
+
+}  // namespace
+}  // namespace zelk::context

@@ -1,0 +1,165 @@
+// The run's output writer and the end of a run: a reader of standard output
+// that goes away stops every further write, and the run ends with 141.
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "context/output.hpp"
+#include "dispatch.hpp"
+#include "support/run_context.hpp"
+
+namespace zelk::context {
+namespace {
+
+// SIGPIPE ignored for the test, as the Python host has it in a real run.
+class IgnoredSigpipe {
+  public:
+    IgnoredSigpipe() { previous_ = std::signal(SIGPIPE, SIG_IGN); }
+    ~IgnoredSigpipe() { std::signal(SIGPIPE, previous_); }
+    IgnoredSigpipe(const IgnoredSigpipe&) = delete;
+    IgnoredSigpipe& operator=(const IgnoredSigpipe&) = delete;
+
+  private:
+    void (*previous_)(int);
+};
+
+// A stdio stream over the write end of a pipe whose read end is closed.
+class PipeWithoutReader {
+  public:
+    PipeWithoutReader() {
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+        ::close(fds[0]);
+        stream_ = ::fdopen(fds[1], "w");
+    }
+    ~PipeWithoutReader() { std::fclose(stream_); }
+    PipeWithoutReader(const PipeWithoutReader&) = delete;
+    PipeWithoutReader& operator=(const PipeWithoutReader&) = delete;
+    std::FILE* stream() const { return stream_; }
+
+  private:
+    std::FILE* stream_;
+};
+
+TEST(Output, StatusLineRewindsTheLineAndShowsAtOnce) {
+    zelk_test::CapturedSink sink;
+    Output out(sink);
+    out.print("{} of {}\n", 1, 2);
+    out.status_line("step 1");
+    const auto flushes = sink.flushes;
+    out.status_line("step 2");
+    EXPECT_EQ(sink.text, "1 of 2\n\r\x1b[Kstep 1\r\x1b[Kstep 2");
+    EXPECT_EQ(sink.flushes, flushes + 1);
+}
+
+TEST(Output, AGoneReaderStopsEveryLaterWrite) {
+    zelk_test::CapturedSink sink;
+    sink.close_after = 4;
+    Output out(sink);
+    out.write("abc");
+    EXPECT_THROW(out.write("defgh"), OutputClosed);
+    EXPECT_TRUE(out.closed());
+    EXPECT_THROW(out.write("more"), OutputClosed);
+    EXPECT_THROW(out.flush(), OutputClosed);
+    EXPECT_FALSE(out.finish());
+    EXPECT_EQ(sink.text, "abcd");
+}
+
+TEST(Output, AStdioStreamNoticesThePipeWithoutReaderAtItsFlush) {
+    IgnoredSigpipe ignored;
+    PipeWithoutReader pipe;
+    StdioSink sink(pipe.stream());
+    Output out(sink);
+    out.write("buffered");  // still in the stream's buffer
+    EXPECT_THROW(out.flush(), OutputClosed);
+    EXPECT_FALSE(out.finish());
+    // The purged buffer is not tried again when the stream is closed.
+    EXPECT_EQ(std::fflush(pipe.stream()), 0);
+}
+
+TEST(Output, OtherFailuresOfTheStreamAreNoGoneReader) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    StdioSink sink(full);
+    Output out(sink);
+    // A failed flush passes, as the wait loops' flushes always did.
+    out.write("short");
+    EXPECT_NO_THROW(out.flush());
+    // A failed write is a fault of the machine, not the end of a pipe.
+    EXPECT_THROW(out.write(std::string(1 << 16, 'x')), std::system_error);
+    EXPECT_FALSE(out.closed());
+    std::fclose(full);
+}
+
+TEST(EndRun, ClosedOutputEndsTheRunWith141) {
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> close_after;
+        std::function<Result<std::int32_t>(Output&)> routine;
+        std::optional<std::int32_t> status;  // none: the routine's error
+    };
+    const Case cases[] = {
+        {"status", std::nullopt,
+         [](Output& out) -> Result<std::int32_t> {
+             out.write("all\n");
+             return 2;
+         },
+         2},
+        {"error", std::nullopt, [](Output&) -> Result<std::int32_t> { return fail("boom"); }, std::nullopt},
+        {"found by a write", 3,
+         [](Output& out) -> Result<std::int32_t> {
+             out.write("many lines\n");
+             ADD_FAILURE() << "the write after the reader left returned";
+             return 0;
+         },
+         141},
+        // Nothing was written, so nothing was lost.
+        {"nothing written", 0, [](Output&) -> Result<std::int32_t> { return 0; }, 0},
+        // The pipe's end hides a later failure: nothing more is said.
+        {"error after it", 0,
+         [](Output& out) -> Result<std::int32_t> {
+             try {
+                 out.write("x");
+             } catch (const OutputClosed&) {
+             }
+             return fail("boom");
+         },
+         141},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zelk_test::CapturedSink sink;
+        sink.close_after = c.close_after;
+        Output out(sink);
+        auto ended = end_run(out, [&] { return c.routine(out); });
+        if (c.status) {
+            ASSERT_TRUE(ended) << ended.error().message();
+            EXPECT_EQ(*ended, *c.status);
+        } else {
+            ASSERT_FALSE(ended);
+            EXPECT_EQ(ended.error().message(), "boom");
+        }
+    }
+}
+
+TEST(EndRun, TheLastFlushFindsTheReaderGone) {
+    IgnoredSigpipe ignored;
+    PipeWithoutReader pipe;
+    StdioSink sink(pipe.stream());
+    Output out(sink);
+    // A short text stays in the stream's buffer until the run ends.
+    auto ended = end_run(out, [&]() -> Result<std::int32_t> {
+        out.write("Usage: zelk\n");
+        return 0;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(*ended, 141);
+}
+
+}  // namespace
+}  // namespace zelk::context
