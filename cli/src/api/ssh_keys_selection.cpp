@@ -11,6 +11,7 @@
 #include <unicode/uchar.h>
 
 #include "output/utf8_scalars.hpp"
+#include "support/utf8.hpp"
 #include "term/prompts.hpp"
 
 namespace zelk::api {
@@ -42,14 +43,6 @@ std::vector<std::string_view> split_words(std::string_view text) {
     return words;
 }
 
-bool is_utf8(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (output::next_scalar(text, pos) >= output::kInvalidByteBase) return false;
-    }
-    return true;
-}
-
 // The whole file, or nothing when it cannot be read (absent, not
 // permitted, a directory) or is not UTF-8.
 std::optional<std::string> read_text_file(const std::string& path) {
@@ -68,7 +61,7 @@ std::optional<std::string> read_text_file(const std::string& path) {
         text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!is_utf8(text)) return std::nullopt;
+    if (!quorvan::support::is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 
@@ -120,7 +113,7 @@ const models::NewSshKeyModel* find_matching_local_ssh_key(const SshKeyList& keys
 
 const models::NewSshKeyModel* find_matching_local_ssh_key(const SshKeyList& keys) {
     const char* home = std::getenv("HOME");
-    if (!home || !is_utf8(home)) return nullptr;
+    if (!home || !quorvan::support::is_valid_utf8(home)) return nullptr;
     return find_matching_local_ssh_key(keys, std::string_view(home));
 }
 

@@ -9,6 +9,7 @@
 #include "cli/matcher.hpp"
 #include "cli/matches.hpp"
 #include "cli/value_parsers.hpp"
+#include "support/utf8.hpp"
 
 namespace zelk::cli {
 
@@ -262,7 +263,7 @@ tl::expected<Cli, ParseError> parse_cli(const std::vector<std::string>& args) {
         // Messages echo what was typed; keep them valid UTF-8 for whoever
         // prints or decodes them.
         ParseError error = std::move(matches.error());
-        error.message = lossy_utf8(error.message);
+        error.message = quorvan::support::to_utf8_lossy(error.message);
         return tl::unexpected(std::move(error));
     }
 

@@ -16,9 +16,9 @@
 #include "http/content_type.hpp"
 #include "http/secret_redaction.hpp"
 #include "http/task.hpp"
-#include "http/utf8_text.hpp"
 #include "json/decode_error.hpp"
 #include "models/client_error.hpp"
+#include "support/utf8.hpp"
 
 namespace quorvan::http {
 
@@ -80,7 +80,7 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
     RawResponse& response = *sent;
 
     if (response.status >= 400 && response.status <= 599) {
-        std::string content = decode_utf8_lossy(response.body);
+        std::string content = support::to_utf8_lossy(response.body);
         // The error text is shown to the user; a platform or proxy that echoes
         // the request back must not put the API key on the screen.
         redact_secret(content, config.bearer_token);
@@ -93,7 +93,7 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
     } else {
         const std::string type = content_type_text(response.content_type);
         const ResponseBodyKind kind = classify_content_type(type);
-        const std::string text = decode_utf8_lossy(response.body);
+        const std::string text = support::to_utf8_lossy(response.body);
         switch (kind.kind) {
             case ResponseBodyKind::Kind::Json: {
                 json::Decoded<M> decoded = decode_success(std::string_view(text));

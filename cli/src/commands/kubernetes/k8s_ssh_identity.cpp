@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include "api/catalogue.hpp"
-#include "cli/value_parsers.hpp"
 #include "commands/kubernetes/cluster_helpers.hpp"
+#include "support/utf8.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -34,7 +34,7 @@ Result<std::string> read_home() {
         return tl::unexpected(
             CommandError("environment variable not found").context("HOME environment variable not set"));
     }
-    if (!cli::is_valid_utf8(home)) {
+    if (!quorvan::support::is_valid_utf8(home)) {
         return tl::unexpected(
             CommandError("environment variable was not valid unicode").context("HOME environment variable not set"));
     }

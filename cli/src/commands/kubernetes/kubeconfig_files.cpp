@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "cli/value_parsers.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
+#include "support/utf8.hpp"
 #include "util/exit_cleanup.hpp"
 #include "util/process.hpp"
 
@@ -61,7 +61,9 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string child_error_text(const util::ProcessOutput& output) { return cli::lossy_utf8(output.stderr_bytes); }
+std::string child_error_text(const util::ProcessOutput& output) {
+    return quorvan::support::to_utf8_lossy(output.stderr_bytes);
+}
 
 // A captured run of `argv` with an empty standard input.
 Result<util::ProcessOutput> run_captured(std::vector<std::string> argv,
@@ -96,14 +98,14 @@ fs::path temporary_directory() {
 }  // namespace
 
 Result<fs::path> locate_kubeconfig_in(const char* kubeconfig, const char* home) {
-    if (kubeconfig && cli::is_valid_utf8(kubeconfig)) {
+    if (kubeconfig && quorvan::support::is_valid_utf8(kubeconfig)) {
         const std::string_view value(kubeconfig);
         return fs::path(std::string(value.substr(0, value.find(':'))));
     }
     if (!home)
         return tl::unexpected(
             CommandError("environment variable not found").context("HOME environment variable not set"));
-    if (!cli::is_valid_utf8(home))
+    if (!quorvan::support::is_valid_utf8(home))
         return tl::unexpected(
             CommandError("environment variable was not valid unicode").context("HOME environment variable not set"));
     return fs::path(home) / ".kube" / "config";
@@ -116,13 +118,13 @@ bool path_exists(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::string path_text(const fs::path& path) { return cli::lossy_utf8(path.native()); }
+std::string path_text(const fs::path& path) { return quorvan::support::to_utf8_lossy(path.native()); }
 
 Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
     if (!path_exists(path)) return std::optional<KubeConfig>{};
     auto bytes = read_file(path);
     if (!bytes) return tl::unexpected(std::move(bytes.error()).context("Failed to read local kubeconfig"));
-    if (!cli::is_valid_utf8(*bytes))
+    if (!quorvan::support::is_valid_utf8(*bytes))
         return tl::unexpected(
             CommandError("stream did not contain valid UTF-8").context("Failed to read local kubeconfig"));
     auto config = parse_kubeconfig(*bytes);
@@ -158,7 +160,7 @@ Result<fs::path> backup_kubeconfig_at(const fs::path& path, std::time_t when) {
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    const std::string name = cli::lossy_utf8(path.filename().native());
+    const std::string name = quorvan::support::to_utf8_lossy(path.filename().native());
     const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path();
     const fs::path backup = parent / fmt::format("{}.backup.{}", name, stamp);
 
@@ -222,7 +224,8 @@ Result<void> replace_file_atomically(const fs::path& target, std::string_view by
     if (target.filename().empty()) return tl::unexpected(os_error(ENOENT));
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const fs::path temporary =
-        directory / fmt::format(".{}.zelk-{}.tmp", cli::lossy_utf8(target.filename().native()), ::getpid());
+        directory /
+        fmt::format(".{}.zelk-{}.tmp", quorvan::support::to_utf8_lossy(target.filename().native()), ::getpid());
 
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return tl::unexpected(os_error(errno));
