@@ -79,6 +79,15 @@ def test_pages_reuse_the_joined_connections(zelk, platform):  # noqa: F811
     assert platform.connections == 3  # one per request in flight, the later pages on kept connections
 
 
+@pytest.mark.parametrize("suffix", ["/", "//"])
+def test_trailing_slashes_of_the_base_url_are_dropped(zelk, platform, suffix):  # noqa: F811
+    platform.set_scenario(EMPTY)
+    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url + suffix})
+    assert result.status == 0, result
+    targets = sorted(r["target"].split("?")[0] for r in platform.requests)
+    assert targets == ["/v2/instance-types", "/v2/me/teammates", "/v2/spot/bids"]
+
+
 @pytest.mark.parametrize("key, url", [
     ("top-secret\n", None),
     ("top-secret", "http://someone:hunter2@127.0.0.1:1"),
