@@ -2,6 +2,7 @@
 environment, joined fetches that stop at the first failure, kept-alive
 connections, and failures that never show the API key or a password."""
 
+import json
 import time
 
 import pytest
@@ -86,6 +87,30 @@ def test_trailing_slashes_of_the_base_url_are_dropped(zelk, platform, suffix):  
     assert result.status == 0, result
     targets = sorted(r["target"].split("?")[0] for r in platform.requests)
     assert targets == ["/v2/instance-types", "/v2/me/teammates", "/v2/spot/bids"]
+
+
+def test_an_endless_body_ends_in_a_transport_error_in_bounded_memory(zelk, platform):  # noqa: F811
+    # With the address space capped at 1 GiB, a body that grew without a
+    # limit would end in an allocation failure (an internal error); the
+    # 256 MiB limit ends it first, as an ordinary transport error.
+    scenario = dict(EMPTY)
+    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "responses": [{"endless": True}]}] + \
+        EMPTY["routes"][1:]
+    platform.set_scenario(scenario)
+    code = (
+        "import json, resource, _zelk\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))\n"
+        "try:\n"
+        "    print(json.dumps({'status': _zelk.run(['zelk', 'instance', 'list'])}))\n"
+        "except BaseException as exc:\n"
+        "    print(json.dumps({'exception': [type(exc).__name__, str(exc)]}))\n"
+    )
+    done = zelk.python(code, env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url}, timeout=120)
+    outcome = json.loads(done.stdout.decode().splitlines()[-1])
+    assert outcome == {"exception": [
+        "RuntimeError",
+        f'Transport(TransportError {{ kind: Body, url: Some("{platform.url}/v2/spot/bids"), '
+        'cause: "response body larger than 256 MiB" })']}, done
 
 
 @pytest.mark.parametrize("key, url", [

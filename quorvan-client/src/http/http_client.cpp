@@ -41,6 +41,10 @@ struct Transfer {
     long head_status = 0;
     bool head_has_location = false;
     bool final_head = false;
+    // The client's limit on the body, and whether the body went past it
+    // (the transfer was cut there).
+    std::size_t max_body_bytes = 0;
+    bool body_too_large = false;
     bool added = false;
     bool finished = false;
     CURLcode code = CURLE_OK;
@@ -145,8 +149,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
         if (status < 400 || status > 599) return size * count;
     }
-    t->response.body.append(data, size * count);
-    return size * count;
+    const std::size_t n = size * count;
+    if (n > t->max_body_bytes - t->response.body.size()) {
+        // Returning less than given makes curl end the transfer.
+        t->body_too_large = true;
+        return 0;
+    }
+    t->response.body.append(data, n);
+    return n;
 }
 
 TransportErrorKind failure_kind(const Transfer& t) {
@@ -175,6 +185,12 @@ TransportErrorKind failure_kind(const Transfer& t) {
     return status ? TransportErrorKind::Body : TransportErrorKind::Request;
 }
 
+std::string body_limit_text(std::size_t limit) {
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    if (limit % mib == 0) return std::to_string(limit / mib) + " MiB";
+    return std::to_string(limit) + " bytes";
+}
+
 std::string scheme_of(std::string_view url) {
     std::string scheme(url.substr(0, url.find(':')));
     for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -183,11 +199,13 @@ std::string scheme_of(std::string_view url) {
 
 }  // namespace
 
-HttpClient::HttpClient(void* multi, ProxySettings proxies) : multi_(multi), proxies_(std::move(proxies)) {}
+HttpClient::HttpClient(void* multi, ProxySettings proxies, std::size_t max_body_bytes)
+    : multi_(multi), proxies_(std::move(proxies)), max_body_bytes_(max_body_bytes) {}
 
 HttpClient::~HttpClient() { curl_multi_cleanup(static_cast<CURLM*>(multi_)); }
 
-tl::expected<std::shared_ptr<HttpClient>, TransportError> HttpClient::create(ProxySettings proxies) {
+tl::expected<std::shared_ptr<HttpClient>, TransportError> HttpClient::create(ProxySettings proxies,
+                                                                             std::size_t max_body_bytes) {
     global_init();
     CURLM* multi = curl_multi_init();
     if (!multi) {
@@ -196,7 +214,7 @@ tl::expected<std::shared_ptr<HttpClient>, TransportError> HttpClient::create(Pro
     }
     // Idle connections kept for later requests of the same command.
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 32L);
-    return std::shared_ptr<HttpClient>(new HttpClient(multi, std::move(proxies)));
+    return std::shared_ptr<HttpClient>(new HttpClient(multi, std::move(proxies), max_body_bytes));
 }
 
 HttpClient::Send HttpClient::send(Request request) {
@@ -215,6 +233,7 @@ HttpClient::Send HttpClient::send(Request request) {
     t->client = this;
     t->url_for_messages = shown_url;
     t->discard_success_body = request.discard_success_body;
+    t->max_body_bytes = max_body_bytes_;
     t->easy = curl_easy_init();
     if (!t->easy) return build_error("could not create a transfer");
 
@@ -255,6 +274,8 @@ HttpClient::Send HttpClient::send(Request request) {
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    // A body announced past the limit fails before any of it is read.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body_bytes_));
     switch (request.method) {
         case Method::Get:
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
@@ -296,6 +317,10 @@ SendResult HttpClient::Send::await_resume() {
         // way does not undo it.
         t.response.status = t.head_status;
         return std::move(t.response);
+    }
+    if (t.code != CURLE_OK && (t.body_too_large || t.code == CURLE_FILESIZE_EXCEEDED)) {
+        return tl::unexpected(TransportError{TransportErrorKind::Body, t.url_for_messages,
+                                             "response body larger than " + body_limit_text(t.max_body_bytes)});
     }
     if (t.code != CURLE_OK) {
         std::string cause = t.error_buffer[0] ? std::string(t.error_buffer.data()) : curl_easy_strerror(t.code);
