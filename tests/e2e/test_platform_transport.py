@@ -2,6 +2,7 @@
 environment, joined fetches that stop at the first failure, kept-alive
 connections, and failures that never show the API key or a password."""
 
+import base64
 import json
 import time
 
@@ -126,6 +127,56 @@ def test_failures_show_neither_key_nor_password(zelk, platform, key, url):  # no
     text = result.exception[1] + result.out + result.err
     assert "top-secret" not in text and "hunter2" not in text
     assert platform.requests == []
+
+
+PROXY_TRACES = ("PROXYPW", "PROXY/PW", "PROXY%40PW", "PROXY@PW", "someone", "some%20one", "some one")
+
+
+@pytest.mark.parametrize("variable, url", [
+    ("HTTP_PROXY", "http://127.0.0.1:9"),
+    ("https_proxy", "https://127.0.0.1:9"),
+    ("all_proxy", "http://127.0.0.1:9"),
+])
+@pytest.mark.parametrize("proxy", [
+    "foo://someone:PROXYPW@127.0.0.1:1",           # unsupported scheme, quoted whole by curl
+    "http://someone:PROXYPW@[::1",                # malformed
+    "http://someone:PROXYPW@",                    # no host
+    "http://some%20one:PROXY%40PW@127.0.0.1:99999",  # port out of range, encoded credentials
+    "http://someone:PROXY/PW@127.0.0.1:1",        # a slash in the password
+    "someone:PROXYPW@:1",                         # no scheme, no host
+    "socks5h://someone:PROXYPW@127.0.0.1:1",      # refused
+])
+def test_proxy_credentials_never_show(zelk, variable, url, proxy):
+    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": url, variable: proxy})
+    assert result.exception is not None and result.exception[1].startswith("Transport("), result
+    text = result.exception[1] + result.out + result.err
+    assert not [trace for trace in PROXY_TRACES if trace in text], text
+
+
+def test_an_unusable_proxy_is_named_without_its_credentials(zelk):
+    env = {"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": "http://127.0.0.1:9",
+           "HTTP_PROXY": "foo://someone:PROXYPW@127.0.0.1:1"}
+    result = zelk.run("instance", "list", env=env)
+    assert result.exception[1].endswith('cause: "Unsupported proxy scheme for \'foo://127.0.0.1:1\'" })'), result
+
+
+def test_a_proxy_echoing_its_credentials_in_a_407_body(zelk, platform):  # noqa: F811
+    token = base64.b64encode(b"someone:PROXYPW???").decode()
+    escaped = "".join(f"\\u{ord(c):04x}" for c in token)
+    # Written by hand: the echo's escapes must stay single in the body.
+    body = ('{"got": "Proxy-Authorization: Basic ' + token + '", "json": "' + token.replace("/", "\\/") +
+            '", "escaped": "' + escaped + '", "user": "someone", "password": "PROXYPW???"}')
+    platform.set_scenario({"default": {"status": 407, "headers": [["content-type", "application/json"]],
+                                       "body": body}})
+    proxy = platform.url.replace("http://", "http://someone:PROXYPW%3F%3F%3F@")
+    result = zelk.run("instance", "list",
+                      env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": "http://127.0.0.9:9", "HTTP_PROXY": proxy})
+    sent = {name.lower(): value for name, value in platform.requests[0]["headers"]}
+    assert sent["proxy-authorization"] == f"Basic {token}"
+    assert "/" in token and result.exception[1].startswith("ResponseError(ResponseContent { status: 407"), result
+    text = result.exception[1] + result.out + result.err
+    assert not [trace for trace in (token, token[:-4], "someone", "PROXYPW") if trace in text], text
+    assert text.count("[REDACTED]") >= 5, text
 
 
 @pytest.mark.parametrize("number, status", SIGNAL_STATUSES)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "http/url.hpp"
+#include "support/secret_redaction.hpp"
 
 namespace quorvan::http {
 
@@ -185,6 +186,20 @@ TransportErrorKind failure_kind(const Transfer& t) {
     return status ? TransportErrorKind::Body : TransportErrorKind::Request;
 }
 
+// curl quotes a proxy URL it cannot use whole ("Unsupported proxy scheme
+// for 'foo://user:pw@host'"): show it without its user information, and
+// hide any other trace of the credentials.
+void hide_proxy_credentials(std::string& text, const ProxySettings& proxies, const std::vector<std::string>& secrets) {
+    for (const auto* proxy : {&proxies.http, &proxies.https, &proxies.all}) {
+        if (!*proxy || proxy->value().empty()) continue;
+        const std::string shown = redact_url(**proxy);
+        for (auto at = text.find(**proxy); at != std::string::npos; at = text.find(**proxy, at + shown.size())) {
+            text.replace(at, (*proxy)->size(), shown);
+        }
+    }
+    support::redact_secrets(text, secrets);
+}
+
 std::string body_limit_text(std::size_t limit) {
     constexpr std::size_t mib = std::size_t{1} << 20;
     if (limit % mib == 0) return std::to_string(limit / mib) + " MiB";
@@ -200,7 +215,10 @@ std::string scheme_of(std::string_view url) {
 }  // namespace
 
 HttpClient::HttpClient(void* multi, ProxySettings proxies, std::size_t max_body_bytes)
-    : multi_(multi), proxies_(std::move(proxies)), max_body_bytes_(max_body_bytes) {}
+    : multi_(multi),
+      proxies_(std::move(proxies)),
+      proxy_secrets_(proxy_credentials(proxies_)),
+      max_body_bytes_(max_body_bytes) {}
 
 HttpClient::~HttpClient() { curl_multi_cleanup(static_cast<CURLM*>(multi_)); }
 
@@ -325,6 +343,7 @@ SendResult HttpClient::Send::await_resume() {
     if (t.code != CURLE_OK) {
         std::string cause = t.error_buffer[0] ? std::string(t.error_buffer.data()) : curl_easy_strerror(t.code);
         while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r')) cause.pop_back();
+        hide_proxy_credentials(cause, t.client->proxies_, t.client->proxy_secrets_);
         return tl::unexpected(TransportError{failure_kind(t), t.url_for_messages, std::move(cause)});
     }
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.response.status);

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -73,11 +75,17 @@ class HttpClient {
 
     std::size_t transfers_in_flight() const noexcept { return in_flight_; }
 
+    // The credentials of the proxies, which no message may show (see
+    // proxy_credentials); the transport's own messages are already clear of
+    // them.
+    const std::vector<std::string>& proxy_secrets() const noexcept { return proxy_secrets_; }
+
   private:
     friend struct Transfer;
     HttpClient(void* multi, ProxySettings proxies, std::size_t max_body_bytes);
     void* multi_;
     ProxySettings proxies_;
+    std::vector<std::string> proxy_secrets_;
     std::size_t max_body_bytes_;
     std::size_t in_flight_ = 0;
     bool driving_ = false;

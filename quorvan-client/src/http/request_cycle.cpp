@@ -37,4 +37,14 @@ Request build_request(const ApiConfiguration& config, EndpointRequest endpoint) 
     return r;
 }
 
+std::vector<std::string> request_secrets(const ApiConfiguration& config) {
+    std::vector<std::string> secrets;
+    if (config.bearer_token) secrets.push_back(*config.bearer_token);
+    if (config.http_client) {
+        const auto& proxy = config.http_client->proxy_secrets();
+        secrets.insert(secrets.end(), proxy.begin(), proxy.end());
+    }
+    return secrets;
+}
+
 }  // namespace quorvan::http
