@@ -147,22 +147,23 @@ bool stands_alone(std::string_view text, std::size_t begin, std::size_t end) {
     return (begin == 0 || !is_word_byte(text[begin - 1])) && (end >= text.size() || !is_word_byte(text[end]));
 }
 
-void redact_one(std::string& text, std::string_view secret) {
+// Replaces the occurrences of the secret, left to right: as written, or
+// (`escaped`) through escapes, where the search starts at each backslash
+// and each byte that starts the secret.
+void replace_occurrences(std::string& text, std::string_view secret, bool escaped) {
     const bool whole_words_only = secret.size() < kShortSecret;
     std::string out;
     std::size_t copied = 0;
     std::size_t pos = 0;
-    const bool may_be_escaped = text.find('\\') != std::string::npos;
     while (pos < text.size()) {
-        // Without a backslash only the plain form can occur.
-        if (!may_be_escaped) {
+        std::optional<std::size_t> end;
+        if (!escaped) {
             pos = text.find(secret, pos);
             if (pos == std::string::npos) break;
-        } else if (text[pos] != secret.front() && text[pos] != '\\') {
-            ++pos;
-            continue;
+            end = pos + secret.size();
+        } else if (text[pos] == secret.front() || text[pos] == '\\') {
+            end = match_at(text, pos, secret);
         }
-        const auto end = match_at(text, pos, secret);
         if (end && (!whole_words_only || stands_alone(text, pos, *end))) {
             out.append(text, copied, pos - copied);
             out.append(redacted_secret);
@@ -174,6 +175,11 @@ void redact_one(std::string& text, std::string_view secret) {
     if (copied == 0) return;
     out.append(text, copied, std::string::npos);
     text = std::move(out);
+}
+
+void redact_one(std::string& text, std::string_view secret) {
+    replace_occurrences(text, secret, false);
+    if (text.find('\\') != std::string::npos) replace_occurrences(text, secret, true);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace quorvan::support {
 namespace {
 
 TEST(SecretRedaction, EveryEscapedFormOfASecretGoes) {
-    const std::vector<std::string> secrets = {"sk-AB/CD", "p\xC3\xA9\xF0\x9F\x98\x80w", "a\"b\\c", ""};
+    const std::vector<std::string> secrets = {"sk-AB/CD", "p\xC3\xA9\xF0\x9F\x98\x80w", "a\"b\\c", R"(x\u0041y-12345)",
+                                              ""};
     struct Case {
         const char* name;
         std::string text;
@@ -29,6 +30,7 @@ TEST(SecretRedaction, EveryEscapedFormOfASecretGoes) {
         {"non-ASCII in the debug form", R"(p\u{e9}\u{1f600}w)", "[REDACTED]"},
         {"a part of a secret stays", "sk-AB/C and sk-AB\\/C", "sk-AB/C and sk-AB\\/C"},
         {"broken escapes stay", R"(\u00zz \u{110000} \ud83d sk-AB\CD)", R"(\u00zz \u{110000} \ud83d sk-AB\CD)"},
+        {"a secret that looks escaped, as written", R"(=x\u0041y-12345=)", "=[REDACTED]="},
         {"nothing to hide", "", ""},
     };
     for (const auto& c : cases) {
