@@ -156,7 +156,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         t->body_too_large = true;
         return 0;
     }
-    t->response.body.append(data, n);
+    std::string& body = t->response.body;
+    if (body.size() + n > body.capacity()) {
+        // Grown by doubling, but never past the limit: a body just under it
+        // must not take twice the room.
+        body.reserve(std::min(std::max(body.capacity() * 2, body.size() + n), t->max_body_bytes));
+    }
+    body.append(data, n);
     return n;
 }
 
