@@ -129,6 +129,22 @@ def test_failures_show_neither_key_nor_password(zelk, platform, key, url):  # no
     assert platform.requests == []
 
 
+@pytest.mark.parametrize("status", [401, 200])
+@pytest.mark.parametrize("echo", ["sk-AB/CD", r"sk-AB\/CD", r"\u0073\u006b\u002d\u0041\u0042\u002f\u0043\u0044"])
+def test_key_echoes_never_show_the_key(zelk, platform, status, echo):  # noqa: F811
+    # An error status shows the body; a success whose body does not decode
+    # shows the reader's message, which quotes the string it found.
+    scenario = dict(EMPTY)
+    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "responses": [
+        {"status": status, "headers": [["content-type", "application/json"]], "body": f'"{echo}"'}]}] + \
+        EMPTY["routes"][1:]
+    platform.set_scenario(scenario)
+    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "sk-AB/CD", "QUORVAN_API_URL": platform.url})
+    assert result.exception is not None and "[REDACTED]" in result.exception[1], result
+    text = result.exception[1] + result.out + result.err
+    assert not [trace for trace in ("AB/CD", r"AB\/CD", "u0041") if trace in text], text
+
+
 PROXY_TRACES = ("PROXYPW", "PROXY/PW", "PROXY%40PW", "PROXY@PW", "someone", "some%20one", "some one")
 
 
