@@ -63,6 +63,38 @@ void BM_DecodeIntoModels(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeIntoModels)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// The same page with its names and scripts in raw multi-byte UTF-8, which
+// the reader validates byte by byte (the page above escapes its one
+// non-ASCII character).
+const std::string& non_ascii_page() {
+    static const std::string body = [] {
+        std::string b = page();
+        auto replace_all = [&b](std::string_view from, std::string_view to) {
+            for (auto at = b.find(from); at != std::string::npos; at = b.find(from, at + to.size())) {
+                b.replace(at, from.size(), to);
+            }
+        };
+        replace_all("training-run-",
+                    "\xD0\xBE\xD0\xB1\xD1\x83\xD1\x87\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5-"
+                    "\xE8\xA8\x93\xE7\xB7\xB4-\xF0\x9F\x98\x80-");
+        replace_all("\\u2014 done", "\xE2\x80\x94 \xD0\xB3\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB2\xD0\xBE");
+        return b;
+    }();
+    return body;
+}
+
+void BM_DecodeNonAsciiIntoModels(benchmark::State& state) {
+    const std::string& body = non_ascii_page();
+    for (auto _ : state) {
+        auto result = quorvan::models::decode_get_bids_response(body);
+        if (!result) state.SkipWithError(result.error().message.c_str());
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+    state.counters["body_MB"] = static_cast<double>(body.size()) / 1e6;
+}
+BENCHMARK(BM_DecodeNonAsciiIntoModels)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 void BM_NlohmannParse(benchmark::State& state) {
     const std::string& body = page();
     for (auto _ : state) {

@@ -23,6 +23,8 @@ RESPONSE:
      "delay": 0.1,           # seconds before answering
      "never": true,          # never answer (held until the server stops)
      "close": true,          # close the connection after answering
+     "endless": true,        # a chunked body that never ends ("[" and
+                             #   spaces) until the client goes away
      "truncate": 10}         # announce 10 more body bytes than sent, close
 
 A "json" body gets "content-type: application/json" unless "headers" is
@@ -130,6 +132,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             owner._stopping.wait()
             self.close_connection = True
             return
+        if r.get("endless"):
+            self._stream_endlessly(int(r.get("status", 200)), r.get("headers", _JSON_TYPE))
+            return
         if "raw" in r:
             self.wfile.write(r["raw"].encode("latin-1"))
             self.wfile.flush()
@@ -167,6 +172,20 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.flush()
         if close:
             self.close_connection = True
+
+    def _stream_endlessly(self, status, headers):
+        head = [f"HTTP/1.1 {status} {_reason(status)}\r\n".encode()]
+        head += [n.encode("latin-1") + b": " + v.encode("latin-1") + b"\r\n" for n, v in headers]
+        head.append(b"Transfer-Encoding: chunked\r\n\r\n")
+        chunk = b" " * (1 << 16)
+        framed = b"%x\r\n" % len(chunk) + chunk + b"\r\n"
+        self.close_connection = True
+        try:
+            self.wfile.write(b"".join(head) + b"1\r\n[\r\n")
+            while not self.server.owner._stopping.is_set():
+                self.wfile.write(framed)
+        except OSError:
+            pass  # the client went away
 
 
 def _reason(status):

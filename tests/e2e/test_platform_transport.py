@@ -2,6 +2,8 @@
 environment, joined fetches that stop at the first failure, kept-alive
 connections, and failures that never show the API key or a password."""
 
+import base64
+import json
 import time
 
 import pytest
@@ -85,6 +87,39 @@ def test_pages_reuse_the_joined_connections_and_every_page_reaches_the_table(zel
     assert platform.connections == 3  # one per request in flight, the later pages on kept connections
 
 
+@pytest.mark.parametrize("suffix", ["/", "//"])
+def test_trailing_slashes_of_the_base_url_are_dropped(zelk, platform, suffix):  # noqa: F811
+    platform.set_scenario(EMPTY)
+    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url + suffix})
+    assert result.status == 0, result
+    targets = sorted(r["target"].split("?")[0] for r in platform.requests)
+    assert targets == ["/v2/instance-types", "/v2/me/teammates", "/v2/spot/bids"]
+
+
+def test_an_endless_body_ends_in_a_transport_error_in_bounded_memory(zelk, platform):  # noqa: F811
+    # With the address space capped at 1 GiB, a body that grew without a
+    # limit would end in an allocation failure (an internal error); the
+    # 256 MiB limit ends it first, as an ordinary transport error.
+    scenario = dict(EMPTY)
+    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "responses": [{"endless": True}]}] + \
+        EMPTY["routes"][1:]
+    platform.set_scenario(scenario)
+    code = (
+        "import json, resource, _zelk\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))\n"
+        "try:\n"
+        "    print(json.dumps({'status': _zelk.run(['zelk', 'instance', 'list'])}))\n"
+        "except BaseException as exc:\n"
+        "    print(json.dumps({'exception': [type(exc).__name__, str(exc)]}))\n"
+    )
+    done = zelk.python(code, env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url}, timeout=120)
+    outcome = json.loads(done.stdout.decode().splitlines()[-1])
+    assert outcome == {"exception": [
+        "RuntimeError",
+        f'Transport(TransportError {{ kind: Body, url: Some("{platform.url}/v2/spot/bids"), '
+        'cause: "response body larger than 256 MiB" })']}, done
+
+
 @pytest.mark.parametrize("key, url", [
     ("top-secret\n", None),
     ("top-secret", "http://someone:hunter2@127.0.0.1:1"),
@@ -98,6 +133,72 @@ def test_failures_show_neither_key_nor_password(zelk, platform, key, url):  # no
     text = result.exception[1] + result.out + result.err
     assert "top-secret" not in text and "hunter2" not in text
     assert platform.requests == []
+
+
+@pytest.mark.parametrize("status", [401, 200])
+@pytest.mark.parametrize("echo", ["sk-AB/CD", r"sk-AB\/CD", r"\u0073\u006b\u002d\u0041\u0042\u002f\u0043\u0044"])
+def test_key_echoes_never_show_the_key(zelk, platform, status, echo):  # noqa: F811
+    # An error status shows the body; a success whose body does not decode
+    # shows the reader's message, which quotes the string it found.
+    scenario = dict(EMPTY)
+    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "responses": [
+        {"status": status, "headers": [["content-type", "application/json"]], "body": f'"{echo}"'}]}] + \
+        EMPTY["routes"][1:]
+    platform.set_scenario(scenario)
+    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "sk-AB/CD", "QUORVAN_API_URL": platform.url})
+    assert result.exception is not None and "[REDACTED]" in result.exception[1], result
+    text = result.exception[1] + result.out + result.err
+    assert not [trace for trace in ("AB/CD", r"AB\/CD", "u0041") if trace in text], text
+
+
+PROXY_TRACES = ("PROXYPW", "PROXY/PW", "PROXY%40PW", "PROXY@PW", "someone", "some%20one", "some one")
+
+
+@pytest.mark.parametrize("variable, url", [
+    ("HTTP_PROXY", "http://127.0.0.1:9"),
+    ("https_proxy", "https://127.0.0.1:9"),
+    ("all_proxy", "http://127.0.0.1:9"),
+])
+@pytest.mark.parametrize("proxy", [
+    "foo://someone:PROXYPW@127.0.0.1:1",           # unsupported scheme, quoted whole by curl
+    "http://someone:PROXYPW@[::1",                # malformed
+    "http://someone:PROXYPW@",                    # no host
+    "http://some%20one:PROXY%40PW@127.0.0.1:99999",  # port out of range, encoded credentials
+    "http://someone:PROXY/PW@127.0.0.1:1",        # a slash in the password
+    "someone:PROXYPW@:1",                         # no scheme, no host
+    "socks5h://someone:PROXYPW@127.0.0.1:1",      # refused
+])
+def test_proxy_credentials_never_show(zelk, variable, url, proxy):
+    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": url, variable: proxy})
+    assert result.exception is not None and result.exception[1].startswith("Transport("), result
+    text = result.exception[1] + result.out + result.err
+    assert not [trace for trace in PROXY_TRACES if trace in text], text
+
+
+def test_an_unusable_proxy_is_named_without_its_credentials(zelk):
+    env = {"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": "http://127.0.0.1:9",
+           "HTTP_PROXY": "foo://someone:PROXYPW@127.0.0.1:1"}
+    result = zelk.run("instance", "list", env=env)
+    assert result.exception[1].endswith('cause: "Unsupported proxy scheme for \'foo://127.0.0.1:1\'" })'), result
+
+
+def test_a_proxy_echoing_its_credentials_in_a_407_body(zelk, platform):  # noqa: F811
+    token = base64.b64encode(b"someone:PROXYPW???").decode()
+    escaped = "".join(f"\\u{ord(c):04x}" for c in token)
+    # Written by hand: the echo's escapes must stay single in the body.
+    body = ('{"got": "Proxy-Authorization: Basic ' + token + '", "json": "' + token.replace("/", "\\/") +
+            '", "escaped": "' + escaped + '", "user": "someone", "password": "PROXYPW???"}')
+    platform.set_scenario({"default": {"status": 407, "headers": [["content-type", "application/json"]],
+                                       "body": body}})
+    proxy = platform.url.replace("http://", "http://someone:PROXYPW%3F%3F%3F@")
+    result = zelk.run("instance", "list",
+                      env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": "http://127.0.0.9:9", "HTTP_PROXY": proxy})
+    sent = {name.lower(): value for name, value in platform.requests[0]["headers"]}
+    assert sent["proxy-authorization"] == f"Basic {token}"
+    assert "/" in token and result.exception[1].startswith("ResponseError(ResponseContent { status: 407"), result
+    text = result.exception[1] + result.out + result.err
+    assert not [trace for trace in (token, token[:-4], "someone", "PROXYPW") if trace in text], text
+    assert text.count("[REDACTED]") >= 5, text
 
 
 @pytest.mark.parametrize("number, status", SIGNAL_STATUSES)

@@ -4,13 +4,11 @@
 #include "http/http_client.hpp"
 #include "http/proxy_settings.hpp"
 #include "http/url.hpp"
-#include "http/utf8_text.hpp"
 #include "models/debug_text.hpp"
+#include "support/utf8.hpp"
 
 namespace zelk::api {
 namespace {
-
-bool valid_utf8(const std::string& text) { return quorvan::http::decode_utf8_lossy(text) == text; }
 
 constexpr const char* not_unicode = "environment variable was not valid unicode";
 
@@ -18,18 +16,18 @@ constexpr const char* not_unicode = "environment variable was not valid unicode"
 
 Result<quorvan::http::ApiConfiguration> build_api_configuration(const context::Environment& env) {
     auto key = env.get("QUORVAN_API_KEY");
-    if (!key || !valid_utf8(*key)) {
+    if (!key || !quorvan::support::is_valid_utf8(*key)) {
         // The key's bytes never go into a message, not even into the chain.
         const char* cause = key ? not_unicode : "environment variable not found";
         return tl::unexpected(CommandError(cause).context("QUORVAN_API_KEY environment variable not set"));
     }
     std::string base_path = ZELK_DEFAULT_API_URL;
     if (auto url = env.get("QUORVAN_API_URL")) {
-        if (!valid_utf8(*url)) {
+        if (!quorvan::support::is_valid_utf8(*url)) {
             std::string message = not_unicode;
             message += ": ";
             quorvan::models::append_debug_quoted(message,
-                                                 quorvan::http::decode_utf8_lossy(quorvan::http::redact_url(*url)));
+                                                 quorvan::support::to_utf8_lossy(quorvan::http::redact_url(*url)));
             return fail(std::move(message));
         }
         base_path = std::move(*url);

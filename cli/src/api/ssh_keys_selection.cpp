@@ -11,6 +11,7 @@
 #include <unicode/uchar.h>
 
 #include "output/utf8_scalars.hpp"
+#include "support/utf8.hpp"
 #include "term/outside_text.hpp"
 #include "term/prompts.hpp"
 #include "util/file.hpp"
@@ -44,21 +45,13 @@ std::vector<std::string_view> split_words(std::string_view text) {
     return words;
 }
 
-bool is_utf8(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (output::next_scalar(text, pos) >= output::kInvalidByteBase) return false;
-    }
-    return true;
-}
-
 // The whole file, or nothing when it cannot be read (absent, not
 // permitted, a directory) or is not UTF-8.
 std::optional<std::string> read_text_file(const std::string& path) {
     auto read = util::read_file(path);
     if (!read) return std::nullopt;
     std::string text = std::move(*read);
-    if (!is_utf8(text)) return std::nullopt;
+    if (!quorvan::support::is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 
@@ -110,7 +103,7 @@ const models::NewSshKeyModel* find_matching_local_ssh_key(const SshKeyList& keys
 
 const models::NewSshKeyModel* find_matching_local_ssh_key(const SshKeyList& keys,
                                                           const std::optional<std::string>& home) {
-    if (!home || !is_utf8(*home)) return nullptr;
+    if (!home || !quorvan::support::is_valid_utf8(*home)) return nullptr;
     return find_matching_local_ssh_key(keys, std::string_view(*home));
 }
 

@@ -9,6 +9,7 @@
 #include "cli/help_text.hpp"
 #include "cli/suggestion.hpp"
 #include "cli/value_parsers.hpp"
+#include "support/utf8.hpp"
 
 namespace zelk::cli {
 
@@ -48,21 +49,6 @@ std::vector<std::string> long_names(const CommandDef& command) {
     }
     names.emplace_back("--help");
     return names;
-}
-
-// Number of bytes of the character starting at `s[0]`, for naming one
-// letter of a short cluster in an error without cutting it in half.
-std::size_t char_length(std::string_view s) {
-    const auto b = static_cast<unsigned char>(s[0]);
-    std::size_t len = 1;
-    if (b >= 0xF0) {
-        len = 4;
-    } else if (b >= 0xE0) {
-        len = 3;
-    } else if (b >= 0xC0) {
-        len = 2;
-    }
-    return std::min(len, s.size());
 }
 
 // Walks the words of one command (a group or a leaf) and, for a group,
@@ -171,7 +157,7 @@ class CommandMatcher {
             if (letter == 'h' && !command_.is_help_command) return help_display(command_, path_);
             const ArgDef* arg = command_.find_short(letter);
             if (arg == nullptr) {
-                return unexpected("-" + word.substr(j, char_length(std::string_view(word).substr(j))));
+                return unexpected("-" + word.substr(j, quorvan::support::decode_utf8_at(word, j).length));
             }
             if (arg->kind == ArgKind::Flag) {
                 if (auto failure = set_flag(*arg)) return failure;

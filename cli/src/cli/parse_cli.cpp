@@ -5,6 +5,7 @@
 #include "cli/matcher.hpp"
 #include "cli/matches.hpp"
 #include "cli/value_parsers.hpp"
+#include "support/utf8.hpp"
 
 namespace zelk::cli {
 
@@ -62,7 +63,7 @@ tl::expected<CommandLine, ParseError> parse_cli(const CommandTable& table, const
         // Messages echo what was typed; keep them valid UTF-8 for whoever
         // prints or decodes them.
         ParseError error = std::move(matches.error());
-        error.message = lossy_utf8(error.message);
+        error.message = quorvan::support::to_utf8_lossy(error.message);
         return tl::unexpected(std::move(error));
     }
 

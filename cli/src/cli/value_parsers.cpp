@@ -5,6 +5,8 @@
 
 #include <locale.h>
 
+#include "support/utf8.hpp"
+
 namespace zelk::cli {
 
 namespace {
@@ -19,37 +21,6 @@ bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
         if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     }
     return true;
-}
-
-// Length of the valid UTF-8 sequence at the start of `s`, or 0 when invalid.
-std::size_t utf8_sequence_length(std::string_view s) {
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    if (b0 < 0x80) return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (s.size() < len) return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0;
-    }
-    return len;
 }
 
 // The standard decimal float syntax, checked before conversion so that the
@@ -101,34 +72,9 @@ constexpr std::array<std::string_view, 10> kStateNames = {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t len = utf8_sequence_length(text);
-        if (len == 0) return false;
-        text.remove_prefix(len);
-    }
-    return true;
-}
-
-std::string lossy_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        const std::size_t len = utf8_sequence_length(text);
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            text.remove_prefix(1);
-        } else {
-            out.append(text.substr(0, len));
-            text.remove_prefix(len);
-        }
-    }
-    return out;
-}
-
 tl::expected<std::int32_t, ValueError> parse_int32(std::string_view raw) {
     auto refuse = [&](const char* reason) {
-        return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, lossy_utf8(raw), reason});
+        return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, quorvan::support::to_utf8_lossy(raw), reason});
     };
     if (raw.empty()) return refuse("cannot parse integer from empty string");
     std::size_t i = 0;
@@ -162,8 +108,8 @@ tl::expected<std::int32_t, ValueError> parse_int32(std::string_view raw) {
 }
 
 tl::expected<double, ValueError> parse_price(std::string_view raw) {
-    if (!is_valid_utf8(raw)) {
-        return tl::unexpected(ValueError{ValueError::Kind::InvalidUtf8, lossy_utf8(raw), {}});
+    if (!quorvan::support::is_valid_utf8(raw)) {
+        return tl::unexpected(ValueError{ValueError::Kind::InvalidUtf8, quorvan::support::to_utf8_lossy(raw), {}});
     }
     std::string_view number = raw;
     if (!number.empty() && number.front() == '$') number.remove_prefix(1);
@@ -181,8 +127,8 @@ tl::expected<double, ValueError> parse_price(std::string_view raw) {
 }
 
 tl::expected<StateFilter, ValueError> parse_state_filter(std::string_view raw, bool ignore_case) {
-    if (!is_valid_utf8(raw)) {
-        return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, lossy_utf8(raw), {}});
+    if (!quorvan::support::is_valid_utf8(raw)) {
+        return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, quorvan::support::to_utf8_lossy(raw), {}});
     }
     for (std::size_t i = 0; i < kStateNames.size(); ++i) {
         const bool match = ignore_case ? equals_ignore_ascii_case(raw, kStateNames[i]) : raw == kStateNames[i];

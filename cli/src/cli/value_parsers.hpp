@@ -37,8 +37,4 @@ tl::expected<StateFilter, ValueError> parse_state_filter(std::string_view raw, b
 const std::array<std::string_view, 10>& state_filter_names();
 std::string_view state_filter_name(StateFilter state);
 
-bool is_valid_utf8(std::string_view text);
-// Invalid sequences become U+FFFD.
-std::string lossy_utf8(std::string_view text);
-
 }  // namespace zelk::cli

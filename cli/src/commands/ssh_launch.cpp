@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "support/utf8.hpp"
 #include "term/outside_text.hpp"
 #include "util/process.hpp"
 #include "util/runtime.hpp"
@@ -44,7 +45,7 @@ Result<void> replace_with_ssh(context::Context& ctx, std::vector<std::string> ar
 
 std::string node_lines(std::size_t node_index, const std::string& bytes) {
     std::string text;
-    for (const auto& line : split_output_lines(decode_utf8_lossy(bytes))) {
+    for (const auto& line : split_output_lines(quorvan::support::to_utf8_lossy(bytes))) {
         text += fmt::format("[node-{}] {}\n", node_index, line);
     }
     return text;
@@ -59,8 +60,6 @@ std::string describe_exception(const std::exception_ptr& failure) {
         return "the task ended abnormally";
     }
 }
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -218,63 +217,6 @@ Result<void> report_node_outcomes(context::Context& ctx, const std::vector<NodeO
     }
     if (failed > 0) return fail(fmt::format("Command failed on {} of {} node(s)", failed, node_count));
     return {};
-}
-
-std::string decode_utf8_lossy(std::string_view bytes) {
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            out.append(replacement);
-            ++i;
-            continue;
-        }
-        // The longest valid start of a sequence becomes one replacement.
-        std::size_t taken = 1;
-        bool valid = true;
-        for (; taken < length; ++taken) {
-            if (i + taken >= n) {
-                valid = false;
-                break;
-            }
-            const auto byte = static_cast<unsigned char>(bytes[i + taken]);
-            const bool in_range = taken == 1 ? (byte >= low && byte <= high) : is_continuation(byte);
-            if (!in_range) {
-                valid = false;
-                break;
-            }
-        }
-        if (valid) {
-            out.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            out.append(replacement);
-            i += taken;
-        }
-    }
-    return out;
 }
 
 std::vector<std::string> split_output_lines(std::string_view text) {

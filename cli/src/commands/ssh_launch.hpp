@@ -86,9 +86,6 @@ Result<void> report_node_outcomes(context::Context& ctx, const std::vector<NodeO
 Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string destination,
                                            std::vector<std::string> command, const context::Environment& env);
 
-// UTF-8 with every invalid sequence replaced by U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
-
 // Lines of a node's output: cut after each "\n", which is dropped with one
 // "\r" just before it; a last piece without "\n" is a line when not empty.
 std::vector<std::string> split_output_lines(std::string_view text);

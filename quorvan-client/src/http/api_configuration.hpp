@@ -22,7 +22,7 @@ struct ApiKey {
 };
 
 struct ApiConfiguration {
-    // Put in front of every endpoint path exactly as it is.
+    // Put in front of every endpoint path, without its trailing slashes.
     std::string base_path;
     std::optional<std::string> user_agent;
     std::shared_ptr<HttpClient> http_client;

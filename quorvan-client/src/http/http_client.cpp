@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "http/url.hpp"
+#include "support/secret_redaction.hpp"
 
 namespace quorvan::http {
 
@@ -41,6 +42,10 @@ struct Transfer {
     long head_status = 0;
     bool head_has_location = false;
     bool final_head = false;
+    // The client's limit on the body, and whether the body went past it
+    // (the transfer was cut there).
+    std::size_t max_body_bytes = 0;
+    bool body_too_large = false;
     bool added = false;
     bool finished = false;
     CURLcode code = CURLE_OK;
@@ -145,8 +150,20 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
         if (status < 400 || status > 599) return size * count;
     }
-    t->response.body.append(data, size * count);
-    return size * count;
+    const std::size_t n = size * count;
+    if (n > t->max_body_bytes - t->response.body.size()) {
+        // Returning less than given makes curl end the transfer.
+        t->body_too_large = true;
+        return 0;
+    }
+    std::string& body = t->response.body;
+    if (body.size() + n > body.capacity()) {
+        // Grown by doubling, but never past the limit: a body just under it
+        // must not take twice the room.
+        body.reserve(std::min(std::max(body.capacity() * 2, body.size() + n), t->max_body_bytes));
+    }
+    body.append(data, n);
+    return n;
 }
 
 TransportErrorKind failure_kind(const Transfer& t) {
@@ -175,6 +192,26 @@ TransportErrorKind failure_kind(const Transfer& t) {
     return status ? TransportErrorKind::Body : TransportErrorKind::Request;
 }
 
+// curl quotes a proxy URL it cannot use whole ("Unsupported proxy scheme
+// for 'foo://user:pw@host'"): show it without its user information, and
+// hide any other trace of the credentials.
+void hide_proxy_credentials(std::string& text, const ProxySettings& proxies, const std::vector<std::string>& secrets) {
+    for (const auto* proxy : {&proxies.http, &proxies.https, &proxies.all}) {
+        if (!*proxy || proxy->value().empty()) continue;
+        const std::string shown = redact_url(**proxy);
+        for (auto at = text.find(**proxy); at != std::string::npos; at = text.find(**proxy, at + shown.size())) {
+            text.replace(at, (*proxy)->size(), shown);
+        }
+    }
+    support::redact_secrets(text, secrets);
+}
+
+std::string body_limit_text(std::size_t limit) {
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    if (limit % mib == 0) return std::to_string(limit / mib) + " MiB";
+    return std::to_string(limit) + " bytes";
+}
+
 std::string scheme_of(std::string_view url) {
     std::string scheme(url.substr(0, url.find(':')));
     for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -183,11 +220,16 @@ std::string scheme_of(std::string_view url) {
 
 }  // namespace
 
-HttpClient::HttpClient(void* multi, ProxySettings proxies) : multi_(multi), proxies_(std::move(proxies)) {}
+HttpClient::HttpClient(void* multi, ProxySettings proxies, std::size_t max_body_bytes)
+    : multi_(multi),
+      proxies_(std::move(proxies)),
+      proxy_secrets_(proxy_credentials(proxies_)),
+      max_body_bytes_(max_body_bytes) {}
 
 HttpClient::~HttpClient() { curl_multi_cleanup(static_cast<CURLM*>(multi_)); }
 
-tl::expected<std::shared_ptr<HttpClient>, TransportError> HttpClient::create(ProxySettings proxies) {
+tl::expected<std::shared_ptr<HttpClient>, TransportError> HttpClient::create(ProxySettings proxies,
+                                                                             std::size_t max_body_bytes) {
     global_init();
     CURLM* multi = curl_multi_init();
     if (!multi) {
@@ -196,7 +238,7 @@ tl::expected<std::shared_ptr<HttpClient>, TransportError> HttpClient::create(Pro
     }
     // Idle connections kept for later requests of the same command.
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 32L);
-    return std::shared_ptr<HttpClient>(new HttpClient(multi, std::move(proxies)));
+    return std::shared_ptr<HttpClient>(new HttpClient(multi, std::move(proxies), max_body_bytes));
 }
 
 HttpClient::Send HttpClient::send(Request request) {
@@ -215,6 +257,7 @@ HttpClient::Send HttpClient::send(Request request) {
     t->client = this;
     t->url_for_messages = shown_url;
     t->discard_success_body = request.discard_success_body;
+    t->max_body_bytes = max_body_bytes_;
     t->easy = curl_easy_init();
     if (!t->easy) return build_error("could not create a transfer");
 
@@ -255,6 +298,8 @@ HttpClient::Send HttpClient::send(Request request) {
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    // A body announced past the limit fails before any of it is read.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body_bytes_));
     switch (request.method) {
         case Method::Get:
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
@@ -297,9 +342,14 @@ SendResult HttpClient::Send::await_resume() {
         t.response.status = t.head_status;
         return std::move(t.response);
     }
+    if (t.code != CURLE_OK && (t.body_too_large || t.code == CURLE_FILESIZE_EXCEEDED)) {
+        return tl::unexpected(TransportError{TransportErrorKind::Body, t.url_for_messages,
+                                             "response body larger than " + body_limit_text(t.max_body_bytes)});
+    }
     if (t.code != CURLE_OK) {
         std::string cause = t.error_buffer[0] ? std::string(t.error_buffer.data()) : curl_easy_strerror(t.code);
         while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r')) cause.pop_back();
+        hide_proxy_credentials(cause, t.client->proxies_, t.client->proxy_secrets_);
         return tl::unexpected(TransportError{failure_kind(t), t.url_for_messages, std::move(cause)});
     }
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.response.status);

@@ -7,13 +7,16 @@
 // Settings that never change: HTTP/1.1, http and https only (redirects
 // included), at most 10 redirects, TLS 1.2 or later with the peer and host
 // name verified, proxies read from the environment once, no time-outs, no
-// verbose output.  Only one thread may use a client.
+// verbose output, response bodies of at most kMaxResponseBodyBytes.  Only
+// one thread may use a client.
 
 #include <coroutine>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -30,9 +33,17 @@ struct TransferDeleter {
 
 using SendResult = tl::expected<RawResponse, TransportError>;
 
+// Far beyond any answer of the platform, and still far below what would
+// exhaust memory: a longer body (an endless stream included) ends the
+// request with a transport error.
+inline constexpr std::size_t kMaxResponseBodyBytes = std::size_t{256} << 20;
+
 class HttpClient {
   public:
-    static tl::expected<std::shared_ptr<HttpClient>, TransportError> create(ProxySettings proxies);
+    // `max_body_bytes` is lowered only by tests, to show the limit at work
+    // without streaming hundreds of megabytes.
+    static tl::expected<std::shared_ptr<HttpClient>, TransportError> create(
+        ProxySettings proxies, std::size_t max_body_bytes = kMaxResponseBodyBytes);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -64,11 +75,18 @@ class HttpClient {
 
     std::size_t transfers_in_flight() const noexcept { return in_flight_; }
 
+    // The credentials of the proxies, which no message may show (see
+    // proxy_credentials); the transport's own messages are already clear of
+    // them.
+    const std::vector<std::string>& proxy_secrets() const noexcept { return proxy_secrets_; }
+
   private:
     friend struct Transfer;
-    explicit HttpClient(void* multi, ProxySettings proxies);
+    HttpClient(void* multi, ProxySettings proxies, std::size_t max_body_bytes);
     void* multi_;
     ProxySettings proxies_;
+    std::vector<std::string> proxy_secrets_;
+    std::size_t max_body_bytes_;
     std::size_t in_flight_ = 0;
     bool driving_ = false;
 };

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvan::http {
 
@@ -21,6 +22,12 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 
 ProxySettings read_proxy_settings(const EnvironmentLookup& lookup);
 ProxySettings read_proxy_settings_from_environment();
+
+// The user names and passwords written into the proxy URLs, in every form a
+// message could show them: as written, percent-decoded, and as the Basic
+// credentials sent to the proxy. Found also in texts that do not parse as
+// URLs, since curl quotes those whole in its messages.
+std::vector<std::string> proxy_credentials(const ProxySettings& settings);
 
 // The proxy for a request with this URL scheme ("http" or "https"), or the
 // empty text for a direct connection.

@@ -21,7 +21,13 @@ std::string unsupported_body_message(std::string_view content_type, std::string_
 Request build_request(const ApiConfiguration& config, EndpointRequest endpoint) {
     Request r;
     r.method = endpoint.method;
-    r.url = config.base_path + endpoint.path + endpoint.query;
+    // A base URL written with a trailing slash ("https://api.example.com/")
+    // names the same API; joined as it stands it would send every request
+    // to "//v2/...", which no platform serves.
+    std::string_view base = config.base_path;
+    while (base.ends_with('/')) base.remove_suffix(1);
+    r.url.reserve(base.size() + endpoint.path.size() + endpoint.query.size());
+    r.url.append(base).append(endpoint.path).append(endpoint.query);
     if (config.user_agent) r.headers.emplace_back("user-agent", *config.user_agent);
     if (config.bearer_token) r.headers.emplace_back("authorization", "Bearer " + *config.bearer_token);
     if (endpoint.body) {
@@ -29,6 +35,16 @@ Request build_request(const ApiConfiguration& config, EndpointRequest endpoint) 
         r.body = std::move(endpoint.body);
     }
     return r;
+}
+
+std::vector<std::string> request_secrets(const ApiConfiguration& config) {
+    std::vector<std::string> secrets;
+    if (config.bearer_token) secrets.push_back(*config.bearer_token);
+    if (config.http_client) {
+        const auto& proxy = config.http_client->proxy_secrets();
+        secrets.insert(secrets.end(), proxy.begin(), proxy.end());
+    }
+    return secrets;
 }
 
 }  // namespace quorvan::http

@@ -9,16 +9,17 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <tl/expected.hpp>
 
 #include "http/api_configuration.hpp"
 #include "http/content_type.hpp"
-#include "http/secret_redaction.hpp"
 #include "http/task.hpp"
-#include "http/utf8_text.hpp"
 #include "json/decode_error.hpp"
 #include "models/client_error.hpp"
+#include "support/secret_redaction.hpp"
+#include "support/utf8.hpp"
 
 namespace quorvan::http {
 
@@ -44,6 +45,10 @@ std::string unsupported_body_message(std::string_view content_type, std::string_
 
 // Headers of every request made with this configuration.
 Request build_request(const ApiConfiguration& config, EndpointRequest endpoint);
+
+// What no error text of a request made with this configuration may show:
+// the API key and the proxies' credentials.
+std::vector<std::string> request_secrets(const ApiConfiguration& config);
 
 namespace detail {
 
@@ -76,40 +81,55 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
     // destroy temporaries of a co_await expression twice.
     auto send = config.http_client->send(std::move(request));
     auto sent = co_await send;
-    if (!sent) co_return tl::unexpected(Error{std::move(sent.error())});
+    // Every failure is cleared of the credentials where its text is made,
+    // and carries them so that its debug text is cleared as a whole too.
+    auto failure = [&config](auto value) {
+        Error error{std::move(value), request_secrets(config)};
+        return tl::unexpected(std::move(error));
+    };
+    if (!sent) {
+        TransportError& e = sent.error();
+        const auto secrets = request_secrets(config);
+        support::redact_secrets(e.cause, secrets);
+        if (e.url) support::redact_secrets(*e.url, secrets);
+        co_return failure(std::move(e));
+    }
     RawResponse& response = *sent;
 
     if (response.status >= 400 && response.status <= 599) {
-        std::string content = decode_utf8_lossy(response.body);
+        std::string content = support::to_utf8_lossy(response.body);
         // The error text is shown to the user; a platform or proxy that echoes
-        // the request back must not put the API key on the screen.
-        redact_secret(content, config.bearer_token);
+        // the request back must not put a credential on the screen. The entity
+        // is read from the cleared text, so it cannot hold one either.
+        support::redact_secrets(content, request_secrets(config));
         std::optional<E> entity = detail::entity_of<E>(decode_error(std::string_view(content)));
-        co_return tl::unexpected(Error{models::ResponseContent<E>{static_cast<std::uint16_t>(response.status),
-                                                                  std::move(content), std::move(entity)}});
+        co_return failure(models::ResponseContent<E>{static_cast<std::uint16_t>(response.status), std::move(content),
+                                                     std::move(entity)});
     }
     if constexpr (std::is_same_v<M, NoContent>) {
         co_return NoContent{};
     } else {
         const std::string type = content_type_text(response.content_type);
         const ResponseBodyKind kind = classify_content_type(type);
-        const std::string text = decode_utf8_lossy(response.body);
+        const std::string text = support::to_utf8_lossy(response.body);
         switch (kind.kind) {
             case ResponseBodyKind::Kind::Json: {
                 json::Decoded<M> decoded = decode_success(std::string_view(text));
                 if (!decoded) {
                     auto& e = decoded.error();
-                    co_return tl::unexpected(Error{models::DecodeFailure::at(std::move(e.message), e.line, e.column)});
+                    // The reader quotes what it found, which may be an echo.
+                    support::redact_secrets(e.message, request_secrets(config));
+                    co_return failure(models::DecodeFailure::at(std::move(e.message), e.line, e.column));
                 }
                 co_return std::move(*decoded);
             }
             case ResponseBodyKind::Kind::Text:
-                co_return tl::unexpected(Error{models::DecodeFailure::from_message(text_body_message(type_text))});
+                co_return failure(models::DecodeFailure::from_message(text_body_message(type_text)));
             case ResponseBodyKind::Kind::Unsupported:
-                co_return tl::unexpected(
-                    Error{models::DecodeFailure::from_message(unsupported_body_message(kind.unsupported, type_text))});
+                co_return failure(
+                    models::DecodeFailure::from_message(unsupported_body_message(kind.unsupported, type_text)));
         }
-        co_return tl::unexpected(Error{models::DecodeFailure::from_message(unsupported_body_message(type, type_text))});
+        co_return failure(models::DecodeFailure::from_message(unsupported_body_message(type, type_text)));
     }
 }
 

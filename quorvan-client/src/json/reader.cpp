@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "support/utf8.hpp"
+
 namespace quorvan::json {
 
 namespace {
@@ -30,49 +32,6 @@ int hex_value(unsigned char c) noexcept {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-}
-
-// Length of the valid UTF-8 sequence starting at s[0] (a byte >= 0x80), or 0.
-std::size_t utf8_sequence_length(const unsigned char* s, std::size_t available) noexcept {
-    const unsigned char lead = s[0];
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (available < length) return 0;
-    if (s[1] < low || s[1] > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (s[i] < 0x80 || s[i] > 0xbf) return 0;
-    return length;
 }
 
 }  // namespace
@@ -178,7 +137,7 @@ bool Reader::read_string_raw(std::string& scratch, std::string_view& out, bool v
             return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
         }
         // A multi-byte sequence.
-        const std::size_t length = utf8_sequence_length(data + pos_, size - pos_);
+        const std::size_t length = support::valid_utf8_length_at(text_, pos_);
         if (length == 0) {
             bad_utf8 = true;
             ++pos_;
@@ -240,7 +199,7 @@ bool Reader::read_escape(std::string& out) {
     if (!hex4(first)) return false;
     if (first >= 0xdc00 && first <= 0xdfff) return fail_here("lone leading surrogate in hex escape");
     if (first < 0xd800 || first > 0xdbff) {
-        append_utf8(out, first);
+        support::append_utf8(out, first);
         return true;
     }
     // A leading surrogate: a trailing one must follow as \uXXXX.
@@ -259,7 +218,7 @@ bool Reader::read_escape(std::string& out) {
     std::uint32_t second = 0;
     if (!hex4(second)) return false;
     if (second < 0xdc00 || second > 0xdfff) return fail_here("lone leading surrogate in hex escape");
-    append_utf8(out, 0x10000 + ((first - 0xd800) << 10) + (second - 0xdc00));
+    support::append_utf8(out, 0x10000 + ((first - 0xd800) << 10) + (second - 0xdc00));
     return true;
 }
 

@@ -11,8 +11,10 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "models/debug_text.hpp"
+#include "support/secret_redaction.hpp"
 
 namespace quorvan::models {
 
@@ -88,6 +90,10 @@ enum class ClientErrorKind { Transport, Decode, Io, ResponseError };
 template <class E>
 struct ClientError {
     std::variant<TransportError, DecodeFailure, IoError, ResponseContent<E>> value;
+    // The credentials the request carried. The texts above are cleared of
+    // them when made; the debug text is cleared once more as a whole, so no
+    // rendering or escaping of a value can bring one back.
+    std::vector<std::string> secrets = {};
 
     ClientErrorKind kind() const noexcept { return static_cast<ClientErrorKind>(value.index()); }
 
@@ -129,7 +135,8 @@ std::string debug_format_response_content(const ResponseContent<E>& content) {
     return out;
 }
 
-// The variant's name, then the held value's debug text in parentheses.
+// The variant's name, then the held value's debug text in parentheses,
+// with every secret of the error redacted.
 template <class E>
 std::string debug_format_client_error(const ClientError<E>& error) {
     std::string out;
@@ -152,6 +159,7 @@ std::string debug_format_client_error(const ClientError<E>& error) {
             break;
     }
     out += ')';
+    support::redact_secrets(out, error.secrets);
     return out;
 }
 

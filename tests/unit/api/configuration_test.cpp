@@ -67,7 +67,7 @@ TEST(Configuration, RequestsCarryTheKeyAndTheBaseUrl) {
     ASSERT_TRUE(wait(*empty_key, list_projects(*empty_key)));
     auto records = platform.requests();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0]["target"], "//v2/projects");
+    EXPECT_EQ(records[0]["target"], "/v2/projects");  // the base URL's trailing slash dropped
     EXPECT_EQ(records[0]["headers"][2], nlohmann::json::array({"authorization", "Bearer "}));
 
     auto line_feed = build({{"QUORVAN_API_KEY", "top-secret\n"}, {"QUORVAN_API_URL", platform.url()}});

@@ -169,6 +169,47 @@ TEST(RequestCycle, TransportFailuresNeverShowTheKey) {
     EXPECT_TRUE(platform.requests().empty());
 }
 
+// The key echoed plainly, with "\/" escaped, and with every character a
+// \u escape: in an error body (its content, and the entity read from it,
+// whether an unknown value or a validation error) and in a success body that
+// fails to decode, whose message quotes what it found.
+TEST(RequestCycle, KeyEchoesInAnyFormNeverShowTheKey) {
+    const std::string forms[] = {"sk-AB/CD", R"(sk-AB\/CD)", R"(\u0073\u006b\u002d\u0041\u0042\u002f\u0043\u0044)"};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form);
+        const std::string quoted = "\"" + form + "\"";
+        const std::string validation =
+            R"({"detail":[{"loc":["header","authorization"],"msg":)" + quoted + R"(,"type":"value_error"}]})";
+        StandInPlatform platform(json{
+            {"routes",
+             {zelk_test::route("GET", "/v2/projects",
+                               {answer(401, header("content-type", "application/json"), R"({"detail":)" + quoted + "}"),
+                                answer(200, header("content-type", "application/json"), quoted)}),
+              zelk_test::route("GET", "/v2/spot/bids",
+                               {answer(422, header("content-type", "application/json"), validation)})}}});
+        auto config = configuration(platform.url());
+        config.bearer_token = "sk-AB/CD";
+        std::vector<std::string> texts;
+        for (int i = 0; i < 2; ++i) {
+            auto r = run(config, get_projects_v2_projects_get(config));
+            ASSERT_FALSE(r);
+            texts.push_back(models::debug_format_client_error(r.error()));
+        }
+        auto invalid = run(config, get_bids_v2_spot_bids_get(config, {}));
+        ASSERT_FALSE(invalid);
+        texts.push_back(models::debug_format_client_error(invalid.error()));
+        EXPECT_NE(texts[0].find("Some(UnknownValue("), std::string::npos) << texts[0];
+        EXPECT_NE(texts[1].find("Decode(DecodeError { message: \"invalid type: string"), std::string::npos) << texts[1];
+        EXPECT_NE(texts[2].find("Some(Status422("), std::string::npos) << texts[2];
+        for (const auto& text : texts) {
+            EXPECT_NE(text.find("[REDACTED]"), std::string::npos) << text;
+            for (const char* trace : {"AB/CD", "AB\\/CD", "u0041", "u0073"}) {
+                EXPECT_EQ(text.find(trace), std::string::npos) << text;
+            }
+        }
+    }
+}
+
 // Each endpoint once: method, target, headers and body as sent.
 TEST(Endpoints, RequestFraming) {
     using zelk_test::route;

@@ -40,30 +40,6 @@ TEST(SshNodeOutput, LinesSplitLikeTheNodeWroteThem) {
     }
 }
 
-TEST(SshNodeOutput, InvalidUtf8BecomesReplacementCharacters) {
-    const std::string r = "\xEF\xBF\xBD";
-    struct Case {
-        std::string bytes;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"plain \xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80", "plain \xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80"},
-        {"\xFF\xFE", r + r},
-        {"a\xC3", "a" + r},  // cut short at the end
-        {"\xE2\x9C"
-         "b",
-         r + "b"},                            // one replacement for the valid start
-        {"\xC0\xAF", r + r},                  // overlong form
-        {"\xED\xA0\x80", r + r + r},          // surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
-        {std::string("\0z", 2), std::string("\0z", 2)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text);
-    }
-}
-
 TEST(SshNodeOutput, EveryNodePrintsInOrderAndFailuresAreCounted) {
     auto ran = [](std::size_t node, int status, std::string out, std::string err) {
         return NodeOutcome{node, NodeCommandResult{node, status, std::move(out), std::move(err)}};

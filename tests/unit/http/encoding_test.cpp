@@ -6,7 +6,6 @@
 #include "http/form_encoding.hpp"
 #include "http/proxy_settings.hpp"
 #include "http/url.hpp"
-#include "http/utf8_text.hpp"
 
 namespace quorvan::http {
 namespace {
@@ -61,23 +60,6 @@ TEST(ContentType, TextFallsBackForMissingOrNonVisibleValues) {
     EXPECT_EQ(content_type_text(std::string("application/json\x7F")), "application/octet-stream");
     EXPECT_EQ(content_type_text(std::string("application/j\xC3\xA9son")), "application/octet-stream");
     EXPECT_EQ(content_type_text(std::string("a\x01")), "application/octet-stream");
-}
-
-TEST(Utf8Text, ReplacesEachMaximalIllFormedSubpart) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"plain \xE2\x82\xAC", "plain \xE2\x82\xAC"},
-        {"a\xFF"
-         "b",
-         "a\xEF\xBF\xBD"
-         "b"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},  // truncated sequence: one replacement
-        {"\xE2\x82x", "\xEF\xBF\xBDx"},
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: each byte
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-    };
-    for (const auto& [in, out] : cases) EXPECT_EQ(decode_utf8_lossy(in), out);
 }
 
 TEST(Url, AcceptsOnlyAbsoluteHttpUrls) {

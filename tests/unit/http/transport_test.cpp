@@ -107,6 +107,33 @@ TEST(Transport, FailuresNameTheUrlWithoutItsPassword) {
     EXPECT_EQ(r.error().cause.find("pw"), std::string::npos);
 }
 
+// A lowered limit shows the real one at work: a body past it ends the
+// request with a transport error, whether its length is announced, it is an
+// endless chunked stream, or it is an error status's body.
+TEST(Transport, BodiesPastTheLimitEndTheRequest) {
+    const std::size_t limit = std::size_t{1} << 20;
+    const std::string at_limit(limit - 2, 'x');
+    StandInPlatform platform(json{
+        {"routes",
+         {route("GET", "/at-limit", json{{"status", 200}, {"json", at_limit}}),
+          route("GET", "/announced", json{{"status", 200}, {"json", at_limit + "x"}}),
+          route("GET", "/unannounced", json{{"status", 200}, {"raw", "HTTP/1.1 200 OK\r\n\r\n" + at_limit + "xyz"}}),
+          route("GET", "/endless", json{{"status", 200}, {"endless", true}}),
+          route("GET", "/endless-error", json{{"status", 502}, {"endless", true}})}}});
+    auto client = HttpClient::create(ProxySettings{}, limit).value();
+    auto ok = block_on(*client, fetch(*client, get(platform.url() + "/at-limit")));
+    ASSERT_TRUE(ok) << ok.error().cause;
+    EXPECT_EQ(ok->body.size(), limit);
+    for (const char* path : {"/announced", "/unannounced", "/endless", "/endless-error"}) {
+        SCOPED_TRACE(path);
+        auto r = block_on(*client, fetch(*client, get(platform.url() + path)));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind, TransportErrorKind::Body);
+        EXPECT_EQ(r.error().cause, "response body larger than 1 MiB");
+        EXPECT_EQ(r.error().url, platform.url() + path);
+    }
+}
+
 TEST(Transport, RedirectsAndResponseHeads) {
     json scenario{{"routes",
                    {route("GET", "/moved",

@@ -86,6 +86,8 @@ TEST(Reader, NumbersKeepTheirClass) {
     }
 }
 
+// The one float text: decode errors, debug texts and the JSON writer all
+// write floats this way.
 TEST(Reader, FloatsAreWrittenInTheirShortestForm) {
     const std::pair<double, std::string> cases[] = {
         {1.0, "1.0"},
@@ -93,17 +95,24 @@ TEST(Reader, FloatsAreWrittenInTheirShortestForm) {
         {12.5, "12.5"},
         {0.5, "0.5"},
         {0.00001, "0.00001"},
+        {0.000012, "0.000012"},
         {1e-6, "1e-6"},
         {1.5e-7, "1.5e-7"},
-        {1e16, "1e16"},
         {1e15, "1000000000000000.0"},
+        {1234567890123456.0, "1234567890123456.0"},
+        {1e16, "1e16"},
+        {1.5e300, "1.5e300"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {123456.789, "123456.789"},
         {0.0, "0.0"},
         {-0.0, "-0.0"},
         {-2.5, "-2.5"},
-        {0.1 + 0.2, "0.30000000000000004"},
-        {1.7976931348623157e308, "1.7976931348623157e308"},
-        {5e-324, "5e-324"},
-        {123456.789, "123456.789"},
+        {-1e100, "-1e100"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {std::nan(""), "NaN"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(format_float(value), text) << text;
 }

@@ -1,6 +1,6 @@
 #include "commands/kubernetes/home_directory.hpp"
 
-#include "cli/value_parsers.hpp"
+#include "support/utf8.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -8,7 +8,7 @@ Result<std::string> home_directory(const std::optional<std::string>& home) {
     if (!home)
         return tl::unexpected(
             CommandError("environment variable not found").context("HOME environment variable not set"));
-    if (!cli::is_valid_utf8(*home))
+    if (!quorvan::support::is_valid_utf8(*home))
         return tl::unexpected(
             CommandError("environment variable was not valid unicode").context("HOME environment variable not set"));
     return *home;

@@ -11,11 +11,11 @@
 
 #include <fmt/format.h>
 
-#include "cli/value_parsers.hpp"
 #include "commands/kubernetes/home_directory.hpp"
 #include "commands/kubernetes/kubeconfig_merge_check.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
 #include "support/expected.hpp"
+#include "support/utf8.hpp"
 #include "term/outside_text.hpp"
 #include "util/exit_cleanup.hpp"
 #include "util/file.hpp"
@@ -44,7 +44,7 @@ tl::unexpected<CommandError> os_failure(int error_number, std::string context) {
 // What the program said, kept to its lines: the cluster's side of `ssh` and
 // a fetched file's contents reach kubectl's messages.
 std::string child_error_text(const util::ProcessOutput& output) {
-    return term::visible_lines(cli::lossy_utf8(output.stderr_bytes));
+    return term::visible_lines(quorvan::support::to_utf8_lossy(output.stderr_bytes));
 }
 
 // A captured run of `argv` with an empty standard input.
@@ -125,7 +125,7 @@ class KubectlNames {
 Result<fs::path> locate_kubeconfig(const context::Environment& env) {
     const auto kubeconfig = env.get("KUBECONFIG");
     const auto home = env.get("HOME");
-    if (kubeconfig && cli::is_valid_utf8(*kubeconfig)) {
+    if (kubeconfig && quorvan::support::is_valid_utf8(*kubeconfig)) {
         const std::string_view value(*kubeconfig);
         return fs::path(std::string(value.substr(0, value.find(':'))));
     }
@@ -133,13 +133,13 @@ Result<fs::path> locate_kubeconfig(const context::Environment& env) {
     return fs::path(directory) / ".kube" / "config";
 }
 
-std::string path_text(const fs::path& path) { return cli::lossy_utf8(path.native()); }
+std::string path_text(const fs::path& path) { return quorvan::support::to_utf8_lossy(path.native()); }
 
 Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
     if (!util::path_exists(path)) return std::optional<KubeConfig>{};
     auto bytes = util::read_file(path);
     if (!bytes) return tl::unexpected(std::move(bytes.error()).context("Failed to read local kubeconfig"));
-    if (!cli::is_valid_utf8(*bytes))
+    if (!quorvan::support::is_valid_utf8(*bytes))
         return tl::unexpected(
             CommandError("stream did not contain valid UTF-8").context("Failed to read local kubeconfig"));
     auto config = parse_kubeconfig(*bytes);
@@ -179,7 +179,7 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    const std::string name = cli::lossy_utf8(path.filename().native());
+    const std::string name = quorvan::support::to_utf8_lossy(path.filename().native());
     const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path();
     const fs::path backup = parent / fmt::format("{}.backup.{}", name, stamp);
 

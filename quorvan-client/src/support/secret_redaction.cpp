@@ -1,0 +1,198 @@
+#include "support/secret_redaction.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "support/utf8.hpp"
+
+namespace quorvan::support {
+namespace {
+
+// The bytes that one unit of text stands for, and the unit's length.
+struct Unit {
+    std::array<char, 8> bytes{};
+    std::size_t size = 0;
+    std::size_t length = 0;
+};
+
+int hex_value(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Four hexadecimal digits at `pos`.
+std::optional<char32_t> hex4(std::string_view text, std::size_t pos) {
+    if (text.size() - pos < 4) return std::nullopt;
+    char32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const int h = hex_value(text[pos + i]);
+        if (h < 0) return std::nullopt;
+        value = value * 16 + static_cast<char32_t>(h);
+    }
+    return value;
+}
+
+void set_scalar(Unit& unit, char32_t scalar, std::size_t length) {
+    std::string encoded;
+    append_utf8(encoded, scalar);
+    unit.size = encoded.size();
+    std::copy(encoded.begin(), encoded.end(), unit.bytes.begin());
+    unit.length = length;
+}
+
+// "\u" at `pos` in its JSON form (a surrogate pair as two escapes) or its
+// debug form "\u{1f600}"; nothing when neither reads.
+std::optional<Unit> unicode_escape(std::string_view text, std::size_t pos) {
+    Unit unit;
+    const std::size_t digits = pos + 2;
+    if (digits < text.size() && text[digits] == '{') {
+        char32_t value = 0;
+        std::size_t i = digits + 1;
+        while (i < text.size() && i - digits <= 6 && hex_value(text[i]) >= 0) {
+            value = value * 16 + static_cast<char32_t>(hex_value(text[i]));
+            ++i;
+        }
+        if (i == digits + 1 || i >= text.size() || text[i] != '}') return std::nullopt;
+        if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+        set_scalar(unit, value, i + 1 - pos);
+        return unit;
+    }
+    const auto first = hex4(text, digits);
+    if (!first) return std::nullopt;
+    if (*first >= 0xDC00 && *first <= 0xDFFF) return std::nullopt;
+    if (*first < 0xD800 || *first > 0xDBFF) {
+        set_scalar(unit, *first, 6);
+        return unit;
+    }
+    const std::size_t low_at = pos + 6;
+    if (text.size() - low_at < 6 || text[low_at] != '\\' || text[low_at + 1] != 'u') return std::nullopt;
+    const auto second = hex4(text, low_at + 2);
+    if (!second || *second < 0xDC00 || *second > 0xDFFF) return std::nullopt;
+    set_scalar(unit, 0x10000 + ((*first - 0xD800) << 10) + (*second - 0xDC00), 12);
+    return unit;
+}
+
+Unit unit_at(std::string_view text, std::size_t pos) {
+    Unit unit;
+    unit.bytes[0] = text[pos];
+    unit.size = 1;
+    unit.length = 1;
+    if (text[pos] != '\\' || pos + 1 >= text.size()) return unit;
+    char decoded = 0;
+    switch (text[pos + 1]) {
+        case '"':
+        case '\\':
+        case '/':
+        case '\'':
+            decoded = text[pos + 1];
+            break;
+        case 'b':
+            decoded = '\b';
+            break;
+        case 'f':
+            decoded = '\f';
+            break;
+        case 'n':
+            decoded = '\n';
+            break;
+        case 'r':
+            decoded = '\r';
+            break;
+        case 't':
+            decoded = '\t';
+            break;
+        case '0':
+            decoded = '\0';
+            break;
+        case 'u':
+            return unicode_escape(text, pos).value_or(unit);
+        default:
+            return unit;
+    }
+    unit.bytes[0] = decoded;
+    unit.length = 2;
+    return unit;
+}
+
+// The end of the secret's occurrence starting at `pos`, or nothing.
+std::optional<std::size_t> match_at(std::string_view text, std::size_t pos, std::string_view secret) {
+    std::size_t matched = 0;
+    while (matched < secret.size()) {
+        if (pos >= text.size()) return std::nullopt;
+        const Unit unit = unit_at(text, pos);
+        // A unit that stands for the secret's last bytes and more still
+        // shows them: it goes with the occurrence.
+        const std::size_t compared = std::min(unit.size, secret.size() - matched);
+        if (std::string_view(unit.bytes.data(), compared) != secret.substr(matched, compared)) return std::nullopt;
+        matched += compared;
+        pos += unit.length;
+    }
+    return pos;
+}
+
+bool is_word_byte(char c) noexcept {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Below this size a secret is found only as a word of its own: a key "k"
+// would otherwise take every "k" out of a message, "kind" included.
+constexpr std::size_t kShortSecret = 8;
+
+bool stands_alone(std::string_view text, std::size_t begin, std::size_t end) {
+    return (begin == 0 || !is_word_byte(text[begin - 1])) && (end >= text.size() || !is_word_byte(text[end]));
+}
+
+// Replaces the occurrences of the secret, left to right: as written, or
+// (`escaped`) through escapes, where the search starts at each backslash
+// and each byte that starts the secret.
+void replace_occurrences(std::string& text, std::string_view secret, bool escaped) {
+    const bool whole_words_only = secret.size() < kShortSecret;
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::optional<std::size_t> end;
+        if (!escaped) {
+            pos = text.find(secret, pos);
+            if (pos == std::string::npos) break;
+            end = pos + secret.size();
+        } else if (text[pos] == secret.front() || text[pos] == '\\') {
+            end = match_at(text, pos, secret);
+        }
+        if (end && (!whole_words_only || stands_alone(text, pos, *end))) {
+            out.append(text, copied, pos - copied);
+            out.append(redacted_secret);
+            copied = pos = *end;
+        } else {
+            ++pos;
+        }
+    }
+    if (copied == 0) return;
+    out.append(text, copied, std::string::npos);
+    text = std::move(out);
+}
+
+void redact_one(std::string& text, std::string_view secret) {
+    replace_occurrences(text, secret, false);
+    if (text.find('\\') != std::string::npos) replace_occurrences(text, secret, true);
+}
+
+}  // namespace
+
+void redact_secrets(std::string& text, std::span<const std::string> secrets) {
+    // Longer secrets first, so that one holding another goes whole.
+    std::vector<std::string_view> ordered;
+    for (const auto& secret : secrets) {
+        if (!secret.empty()) ordered.emplace_back(secret);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    for (const auto secret : ordered) redact_one(text, secret);
+}
+
+}  // namespace quorvan::support

@@ -1,0 +1,76 @@
+#include "support/utf8.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <unicode/utf8.h>
+
+namespace quorvan::support {
+
+Utf8Step decode_utf8_at(std::string_view text, std::size_t pos) noexcept {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) return Utf8Step{lead, 1, true};
+    // No sequence is longer than four bytes, so a window of four keeps the
+    // index of ICU's macros small whatever the size of the text.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + pos);
+    const auto window = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - pos, 4));
+    std::int32_t next = 0;
+    UChar32 c = 0;
+    U8_NEXT(bytes, next, window, c);
+    const auto length = static_cast<std::size_t>(next);
+    if (c < 0) return Utf8Step{0xFFFD, length, false};
+    return Utf8Step{static_cast<char32_t>(c), length, true};
+}
+
+std::size_t valid_utf8_length_at(std::string_view text, std::size_t pos) noexcept {
+    const Utf8Step step = decode_utf8_at(text, pos);
+    return step.valid ? step.length : 0;
+}
+
+bool is_valid_utf8(std::string_view text) noexcept {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const std::size_t length = valid_utf8_length_at(text, pos);
+        if (length == 0) return false;
+        pos += length;
+    }
+    return true;
+}
+
+std::string to_utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        // Runs of ASCII and of well-formed sequences are copied whole.
+        const std::size_t start = pos;
+        while (pos < bytes.size()) {
+            if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+                ++pos;
+                continue;
+            }
+            const std::size_t length = valid_utf8_length_at(bytes, pos);
+            if (length == 0) break;
+            pos += length;
+        }
+        out.append(bytes.substr(start, pos - start));
+        if (pos < bytes.size()) {
+            out.append(replacement_character);
+            pos += decode_utf8_at(bytes, pos).length;
+        }
+    }
+    return out;
+}
+
+void append_utf8(std::string& out, char32_t scalar) {
+    std::uint8_t buffer[U8_MAX_LENGTH];
+    std::int32_t length = 0;
+    U8_APPEND_UNSAFE(buffer, length, static_cast<UChar32>(scalar));
+    out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+}
+
+}  // namespace quorvan::support
