@@ -16,6 +16,7 @@
 #include "api/configuration.hpp"
 #include "api/pickers.hpp"
 #include "http/stand_in_platform.hpp"
+#include "support/real_streams.hpp"
 #include "support/run_context.hpp"
 #include "term/pty_child.hpp"
 
@@ -27,33 +28,9 @@ using zelk_test::json_response;
 using zelk_test::route;
 using zelk_test::StandInPlatform;
 
-// A run on the real standard output and terminal, against the platform.
-zelk_test::TestRunOptions real_run(const StandInPlatform& platform) {
-    return {.env = zelk_test::platform_env(platform), .clock = {}, .real_streams = true};
-}
-
-ApiConfiguration configuration_of(zelk::context::Context& ctx) {
-    auto config = ctx.api();
-    if (!config) throw std::runtime_error(config.error().message());
-    return std::move(*config);
-}
-
-// Runs `body` with standard input on /dev/null, so no prompt can be shown,
-// and gives what it printed on standard output with its outcome.
-template <class Body>
-std::pair<std::string, std::string> without_terminal(Body body) {
-    const int saved = dup(STDIN_FILENO);
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
-    close(null);
-    testing::internal::CaptureStdout();
-    std::string outcome = body();
-    std::fflush(stdout);
-    std::string printed = testing::internal::GetCapturedStdout();
-    dup2(saved, STDIN_FILENO);
-    close(saved);
-    return {printed, outcome};
-}
+using zelk_test::configuration_of;
+using zelk_test::real_run;
+using zelk_test::without_terminal;
 
 template <class T, class Show>
 std::string outcome_of(const zelk::Result<T>& result, Show show) {

@@ -1,0 +1,50 @@
+#pragma once
+// Runs against the stand-in platform on the real standard output and
+// terminal: for the pickers, whose behaviour without a terminal or in a
+// pseudo-terminal is what a test shows.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "api/configuration.hpp"
+#include "support/run_context.hpp"
+
+namespace zelk_test {
+
+// A run on the real standard output and terminal, against the platform.
+template <class Platform>
+TestRunOptions real_run(const Platform& platform) {
+    return {.env = platform_env(platform), .clock = {}, .real_streams = true};
+}
+
+inline zelk::api::ApiConfiguration configuration_of(zelk::context::Context& ctx) {
+    auto config = ctx.api();
+    if (!config) throw std::runtime_error(config.error().message());
+    return std::move(*config);
+}
+
+// Runs `body` with standard input on /dev/null, so no prompt can be shown,
+// and gives what it printed on standard output with its outcome.
+template <class Body>
+std::pair<std::string, std::string> without_terminal(Body body) {
+    const int saved = dup(STDIN_FILENO);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    close(null);
+    testing::internal::CaptureStdout();
+    std::string outcome = body();
+    std::fflush(stdout);
+    std::string printed = testing::internal::GetCapturedStdout();
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    return {printed, outcome};
+}
+
+}  // namespace zelk_test
