@@ -1,7 +1,6 @@
 #include "http/proxy_settings.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace quorvan::http {
 namespace {
@@ -100,14 +99,6 @@ ProxySettings read_proxy_settings(const EnvironmentLookup& lookup) {
     s.all = first_set(lookup, "ALL_PROXY", "all_proxy");
     s.no_proxy = first_set(lookup, "NO_PROXY", "no_proxy");
     return s;
-}
-
-ProxySettings read_proxy_settings_from_environment() {
-    return read_proxy_settings([](const char* name) -> std::optional<std::string> {
-        const char* v = std::getenv(name);
-        if (!v) return std::nullopt;
-        return std::string(v);
-    });
 }
 
 std::string proxy_for_scheme(const ProxySettings& settings, std::string_view scheme) {

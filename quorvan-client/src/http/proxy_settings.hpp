@@ -21,7 +21,6 @@ struct ProxySettings {
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
 
 ProxySettings read_proxy_settings(const EnvironmentLookup& lookup);
-ProxySettings read_proxy_settings_from_environment();
 
 // The user names and passwords written into the proxy URLs, in every form a
 // message could show them: as written, percent-decoded, and as the Basic
