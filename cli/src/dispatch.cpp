@@ -8,6 +8,7 @@
 #include "cli/parse_cli.hpp"
 #include "command_table.hpp"
 #include "context/context.hpp"
+#include "support/expected.hpp"
 #include "util/runtime.hpp"
 #include "util/signal_watcher.hpp"
 
@@ -38,8 +39,7 @@ Result<std::int32_t> parse_and_run(std::vector<std::string> args, context::Envir
     const cli::Invocation& invocation = *parsed->command;
     context::Context ctx(out, prompter, std::move(env), context::Clock::system(),
                          [](const context::Environment& read) { return api::build_api_configuration(read); });
-    auto outcome = invocation.run(ctx, invocation.record);
-    if (!outcome) return tl::unexpected(std::move(outcome.error()));
+    TRY(invocation.run(ctx, invocation.record));
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "apis/projects_api.hpp"
 #include "apis/spot_api.hpp"
 #include "apis/ssh_keys_api.hpp"
+#include "support/expected.hpp"
 
 namespace zelk::api {
 
@@ -70,9 +71,8 @@ Operation<std::vector<models::NewSshKeyModel>> list_ssh_keys(const ApiConfigurat
 
 Result<std::pair<InstanceTypeMap, std::vector<models::AuctionModel>>> fetch_types_and_availability(
     const ApiConfiguration& config) {
-    auto both = join(config, list_instance_types(config), list_spot_availability(config));
-    if (!both) return tl::unexpected(std::move(both.error()));
-    return std::pair(std::move(std::get<0>(*both)), std::move(std::get<1>(*both)));
+    TRY_ASSIGN(auto both, join(config, list_instance_types(config), list_spot_availability(config)));
+    return std::pair(std::move(std::get<0>(both)), std::move(std::get<1>(both)));
 }
 
 }  // namespace zelk::api

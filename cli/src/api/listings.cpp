@@ -5,6 +5,7 @@
 #include "api/timing.hpp"
 #include "apis/instances_api.hpp"
 #include "apis/kubernetes_clusters_api.hpp"
+#include "support/expected.hpp"
 
 namespace zelk::api {
 
@@ -20,11 +21,10 @@ Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& c
     };
     auto label = [project] { return "GET /v2/instances?project=" + project; };
     auto pages = collect_pages<models::InstanceModel>(std::move(fetch), std::move(label), false);
-    auto instances = co_await pages;
-    if (!instances) co_return tl::unexpected(std::move(instances.error()));
+    CO_TRY_ASSIGN(auto instances, co_await pages);
     std::vector<ProjectInstance> out;
-    out.reserve(instances->size());
-    for (auto& instance : *instances) out.push_back(ProjectInstance{std::move(instance), project});
+    out.reserve(instances.size());
+    for (auto& instance : instances) out.push_back(ProjectInstance{std::move(instance), project});
     co_return out;
 }
 

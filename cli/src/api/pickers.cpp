@@ -10,6 +10,7 @@
 #include "api/name_matching.hpp"
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
+#include "support/expected.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::api {
@@ -25,54 +26,50 @@ Result<std::size_t> pick_one(context::Prompts& prompts, const char* prompt, cons
 Operation<models::ProjectModel> select_project(context::Context& ctx, const ApiConfiguration& config,
                                                std::optional<std::string> project) {
     auto listing = list_projects(config);
-    auto projects = co_await listing;
-    if (!projects) co_return tl::unexpected(std::move(projects.error()));
-    if (projects->empty()) co_return fail("No projects found for this account");
+    CO_TRY_ASSIGN(auto projects, co_await listing);
+    if (projects.empty()) co_return fail("No projects found for this account");
 
     if (project) {
-        auto kept = retain_projects_named_or_fid(std::move(*projects), *project);
+        auto kept = retain_projects_named_or_fid(std::move(projects), *project);
         if (kept.empty()) co_return fail(fmt::format("Project '{}' not found", *project));
         if (kept.size() > 1)
             co_return fail(fmt::format("Multiple projects match '{}', use FID to disambiguate", *project));
         co_return std::move(kept.front());
     }
-    if (projects->size() == 1) co_return std::move(projects->front());
-    auto chosen = pick_one(ctx.prompts, "Select project", format_project_items(*projects));
-    if (!chosen) co_return tl::unexpected(std::move(chosen.error()));
-    co_return std::move((*projects)[*chosen]);
+    if (projects.size() == 1) co_return std::move(projects.front());
+    CO_TRY_ASSIGN(auto chosen, pick_one(ctx.prompts, "Select project", format_project_items(projects)));
+    co_return std::move(projects[chosen]);
 }
 
 Operation<BidWithInstances> select_bid_with_instances(context::Context& ctx, const ApiConfiguration& config,
                                                       std::string bid_name) {
     ctx.out.print("Looking for bid '{}'...\n", bid_name);
     auto search = find_bids_by_name(config, bid_name);
-    auto bids = co_await search;
-    if (!bids) co_return tl::unexpected(std::move(bids.error()));
-    if (bids->empty()) co_return fail(fmt::format("Bid '{}' not found", bid_name));
+    CO_TRY_ASSIGN(auto bids, co_await search);
+    if (bids.empty()) co_return fail(fmt::format("Bid '{}' not found", bid_name));
 
     std::size_t chosen = 0;
-    if (bids->size() > 1) {
-        ctx.out.print("Found {} bids with name '{}':\n", bids->size(), bid_name);
-        auto picked = pick_one(ctx.prompts, "Select which bid to connect to", output::format_bid_items(*bids));
-        if (!picked) co_return tl::unexpected(std::move(picked.error()));
-        chosen = *picked;
+    if (bids.size() > 1) {
+        ctx.out.print("Found {} bids with name '{}':\n", bids.size(), bid_name);
+        CO_TRY_ASSIGN(auto picked,
+                      pick_one(ctx.prompts, "Select which bid to connect to", output::format_bid_items(bids)));
+        chosen = picked;
     }
-    models::BidModel bid = std::move((*bids)[chosen]);
+    models::BidModel bid = std::move(bids[chosen]);
     std::string project = bid.project;
     ctx.out.print("Found bid '{}' (FID: {}) in project '{}'\n", term::visible(bid.name), term::visible(bid.fid),
                   term::visible(bid.project));
     ctx.out.print("Fetching instances for this bid...\n");
 
     auto listing = list_bid_instances(config, project, bid.fid);
-    auto instances = co_await listing;
-    if (!instances) co_return tl::unexpected(std::move(instances.error()));
-    if (instances->empty()) {
+    CO_TRY_ASSIGN(auto instances, co_await listing);
+    if (instances.empty()) {
         co_return fail(fmt::format("No instances found for bid '{}'. The bid may not have any instances yet.",
                                    term::visible(bid.name)));
     }
-    output::name_natural_order(*instances);
-    ctx.out.print("Found {} instance(s) for bid '{}'\n", instances->size(), term::visible(bid.name));
-    co_return BidWithInstances{std::move(*instances), std::move(bid), std::move(project)};
+    output::name_natural_order(instances);
+    ctx.out.print("Found {} instance(s) for bid '{}'\n", instances.size(), term::visible(bid.name));
+    co_return BidWithInstances{std::move(instances), std::move(bid), std::move(project)};
 }
 
 }  // namespace zelk::api

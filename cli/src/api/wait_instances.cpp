@@ -4,6 +4,7 @@
 
 #include "api/bids.hpp"
 #include "api/listings.hpp"
+#include "support/expected.hpp"
 #include "term/outside_text.hpp"
 #include "term/spinner.hpp"
 
@@ -55,27 +56,25 @@ Result<InstanceWaitOutcome> wait_for_instances_running(context::Context& ctx, co
             out.print("\n");
             return fail("Timeout waiting for instances to start (10 minutes)");
         }
-        auto bid = wait(config, get_bid(config, bid_fid));
-        if (!bid) return tl::unexpected(std::move(bid.error()));
-        const std::int32_t wanted = expected.value_or(bid->instance_quantity);
-        auto instances = wait(config, list_bid_instances(config, bid->project, bid_fid));
-        if (!instances) return tl::unexpected(std::move(instances.error()));
+        TRY_ASSIGN(auto bid, wait(config, get_bid(config, bid_fid)));
+        const std::int32_t wanted = expected.value_or(bid.instance_quantity);
+        TRY_ASSIGN(auto instances, wait(config, list_bid_instances(config, bid.project, bid_fid)));
 
-        const std::uint64_t ready = count_ready(*instances);
-        const std::uint64_t total = instances->size();
+        const std::uint64_t ready = count_ready(instances);
+        const std::uint64_t total = instances.size();
         const auto frame = term::spinner_frame(cycle++);
         out.status_line(fmt::format("{} [{}] {}", frame, format_elapsed(clock.now() - start),
-                                    status_text(*bid, ready, wanted, total)));
+                                    status_text(bid, ready, wanted, total)));
 
         // A negative expectation is met by any count, as zero is.
         const bool enough = wanted <= 0 || static_cast<std::uint64_t>(wanted) <= ready;
-        if (bid->status == models::BidStatus::Allocated && enough) {
+        if (bid.status == models::BidStatus::Allocated && enough) {
             out.print("\n\nAll {} instance(s) are now running!\n", ready);
             out.print("Use 'zelk ssh {}' to connect.\n", term::visible(bid_name));
             out.flush();
             return InstanceWaitOutcome::Running;
         }
-        if (bid->status == models::BidStatus::Terminated) {
+        if (bid.status == models::BidStatus::Terminated) {
             out.print("\n");
             out.flush();
             return InstanceWaitOutcome::BidTerminated;

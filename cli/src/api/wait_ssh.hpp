@@ -3,8 +3,7 @@
 // tried every two seconds, with one progress line redrawn in place on
 // the run's output, for at most two minutes.
 //
-//     auto ready = wait_for_ssh_ready(ctx, *instance.ssh_destination);
-//     if (!ready) return tl::unexpected(std::move(ready.error()));
+//     TRY(wait_for_ssh_ready(ctx, *instance.ssh_destination));
 
 #include <string>
 #include <vector>

@@ -9,6 +9,7 @@
 #include "cli/help_text.hpp"
 #include "cli/suggestion.hpp"
 #include "cli/value_parsers.hpp"
+#include "support/expected.hpp"
 #include "support/utf8.hpp"
 
 namespace zelk::cli {
@@ -246,10 +247,9 @@ class CommandMatcher {
         sub_path.push_back(chosen_->name);
         Words rest = words_.subspan(i_ + 1);
         if (chosen_->is_help_command) return tl::unexpected(help_for(rest));
-        auto sub = CommandMatcher(*chosen_, std::move(sub_path), rest).run();
-        if (!sub) return sub;
+        TRY_ASSIGN(auto sub, CommandMatcher(*chosen_, std::move(sub_path), rest).run());
         matches_.subcommand_name = chosen_->name;
-        matches_.subcommand = std::make_unique<Matches>(std::move(*sub));
+        matches_.subcommand = std::make_unique<Matches>(std::move(sub));
         return finish();
     }
 
@@ -295,9 +295,8 @@ class CommandMatcher {
             if (arg.kind == ArgKind::Flag) {
                 matches_.values[arg.id].emplace_back(false);
             } else if (arg.default_value) {
-                auto value = convert(arg, *arg.default_value);
-                if (!value) return tl::unexpected(std::move(value.error()));
-                matches_.values[arg.id].push_back(std::move(*value));
+                TRY_ASSIGN(auto value, convert(arg, *arg.default_value));
+                matches_.values[arg.id].push_back(std::move(value));
             }
         }
         return std::move(matches_);

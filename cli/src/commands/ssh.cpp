@@ -11,6 +11,7 @@
 #include "api/wait_ssh.hpp"
 #include "commands/ssh_launch.hpp"
 #include "commands/ssh_picker.hpp"
+#include "support/expected.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::commands::ssh {
@@ -49,13 +50,11 @@ Result<void> settle_unusable_bid(context::Context& ctx, const api::ApiConfigurat
         case models::BidStatus::Paused:
             break;
     }
-    auto outcome = api::wait_for_instances_running(ctx, config, bid.fid, bid.name, std::nullopt);
-    if (!outcome) return tl::unexpected(std::move(outcome.error()));
-    if (*outcome == api::InstanceWaitOutcome::BidTerminated)
+    TRY_ASSIGN(auto outcome, api::wait_for_instances_running(ctx, config, bid.fid, bid.name, std::nullopt));
+    if (outcome == api::InstanceWaitOutcome::BidTerminated)
         return fail(fmt::format("Bid '{}' was terminated while waiting", term::visible(bid.name)));
-    auto again = find_bid(ctx, config, bid_name);
-    if (!again) return tl::unexpected(std::move(again.error()));
-    found = std::move(*again);
+    TRY_ASSIGN(auto again, find_bid(ctx, config, bid_name));
+    found = std::move(again);
     return {};
 }
 
@@ -67,19 +66,16 @@ Result<void> wait_unless(context::Context& ctx, bool skip, const models::Instanc
 }  // namespace
 
 Result<void> run_ssh(context::Context& ctx, const cli::SshArgs& args) {
-    auto config = ctx.api();
-    if (!config) return tl::unexpected(std::move(config.error()));
-    if (!args.bid_name) return run_instance_picker(ctx, *config, args.show);
+    TRY_ASSIGN(auto config, ctx.api());
+    if (!args.bid_name) return run_instance_picker(ctx, config, args.show);
 
-    auto found = find_bid(ctx, *config, *args.bid_name);
-    if (!found) return tl::unexpected(std::move(found.error()));
-    if (std::none_of(found->instances.begin(), found->instances.end(), usable)) {
-        auto settled = settle_unusable_bid(ctx, *config, *args.bid_name, args.no_wait, *found);
-        if (!settled) return settled;
+    TRY_ASSIGN(auto found, find_bid(ctx, config, *args.bid_name));
+    if (std::none_of(found.instances.begin(), found.instances.end(), usable)) {
+        TRY(settle_unusable_bid(ctx, config, *args.bid_name, args.no_wait, found));
     }
 
-    const auto& bid = found->bid;
-    const auto& instances = found->instances;
+    const auto& bid = found.bid;
+    const auto& instances = found.instances;
     const auto count = instances.size();
     if (args.node && (*args.node < 0 || static_cast<std::size_t>(*args.node) >= count)) {
         return fail(fmt::format("Node index {} out of range. Bid '{}' has {} instance(s) (valid: 0-{}).", *args.node,
@@ -89,16 +85,14 @@ Result<void> run_ssh(context::Context& ctx, const cli::SshArgs& args) {
     if (args.command.empty() || args.node) {
         const auto node = static_cast<std::size_t>(args.node.value_or(0));
         const auto& instance = instances[node];
-        auto ready = wait_unless(ctx, args.no_wait || args.show, instance);
-        if (!ready) return ready;
+        TRY(wait_unless(ctx, args.no_wait || args.show, instance));
         if (args.command.empty()) return exec_ssh_session(ctx, instance, node, count, args.show);
         return exec_ssh_command(ctx, instance, node, args.command, args.show);
     }
 
     if (!args.no_wait && !args.show) {
         for (const auto& instance : instances) {
-            auto ready = wait_unless(ctx, false, instance);
-            if (!ready) return ready;
+            TRY(wait_unless(ctx, false, instance));
         }
     }
     return run_command_on_all_nodes(ctx, instances, args.command, args.show);

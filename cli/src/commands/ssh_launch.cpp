@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "support/expected.hpp"
 #include "support/utf8.hpp"
 #include "term/outside_text.hpp"
 #include "util/process.hpp"
@@ -115,10 +116,9 @@ Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string d
     options.stdin_mode = util::Stdio::Inherit;
     options.stdout_mode = util::Stdio::Capture;
     options.stderr_mode = util::Stdio::Capture;
-    auto ended = util::run(options);
-    if (!ended) return tl::unexpected(std::move(ended.error()));
-    return NodeCommandResult{node_index, ended->status.shell_code(), std::move(ended->stdout_bytes),
-                             std::move(ended->stderr_bytes)};
+    TRY_ASSIGN(auto ended, util::run(options));
+    return NodeCommandResult{node_index, ended.status.shell_code(), std::move(ended.stdout_bytes),
+                             std::move(ended.stderr_bytes)};
 }
 
 std::vector<NodeJob> node_jobs(const std::vector<models::InstanceModel>& instances) {

@@ -10,6 +10,7 @@
 #include "commands/ssh_launch.hpp"
 #include "models/debug_models.hpp"
 #include "output/sort_orders.hpp"
+#include "support/expected.hpp"
 #include "term/outside_text.hpp"
 #include "util/log.hpp"
 
@@ -49,29 +50,26 @@ bool earlier(output::Instant left, output::Instant right) {
 Result<std::vector<SshCandidate>> gather_candidates(context::Context& ctx, const api::ApiConfiguration& config,
                                                     api::InstanceTypeMap& types) {
     ctx.out.print("Fetching all running instances...\n");
-    auto projects = api::wait(config, api::list_projects(config));
-    if (!projects) return tl::unexpected(std::move(projects.error()));
-    ctx.out.print("Found projects: {}\n", models::debug_format_model(*projects));
+    TRY_ASSIGN(auto projects, api::wait(config, api::list_projects(config)));
+    ctx.out.print("Found projects: {}\n", models::debug_format_model(projects));
 
-    auto type_map = api::wait(config, api::list_instance_types(config));
-    if (!type_map) return tl::unexpected(std::move(type_map.error()));
-    types = std::move(*type_map);
+    TRY_ASSIGN(auto type_map, api::wait(config, api::list_instance_types(config)));
+    types = std::move(type_map);
 
     std::vector<api::Operation<std::vector<api::ProjectInstance>>> fetches;
-    fetches.reserve(projects->size());
-    for (const auto& project : *projects) {
+    fetches.reserve(projects.size());
+    for (const auto& project : projects) {
         ctx.out.print("Fetching instances for project: {}\n", term::visible(project.fid));
         fetches.push_back(fetch_project_instances(config, project.fid));
     }
     ctx.out.print("Created {} fetch tasks\n", fetches.size());
     ctx.out.flush();
-    auto results = api::join_all(config, std::move(fetches));
-    if (!results) return tl::unexpected(std::move(results.error()));
-    ctx.out.print("Successfully fetched instances from {} projects\n", results->size());
+    TRY_ASSIGN(auto results, api::join_all(config, std::move(fetches)));
+    ctx.out.print("Successfully fetched instances from {} projects\n", results.size());
 
     std::set<InstanceStatus> filtered_out;
     std::vector<SshCandidate> candidates;
-    for (auto& project_instances : *results) {
+    for (auto& project_instances : results) {
         for (auto& entry : project_instances) {
             auto candidate = classify_ssh_candidate(std::move(entry), filtered_out);
             if (candidate) candidates.push_back(std::move(*candidate));
@@ -139,9 +137,7 @@ std::string format_ssh_instance_item(const SshCandidate& candidate, const api::I
 
 Result<void> run_instance_picker(context::Context& ctx, const api::ApiConfiguration& config, bool show) {
     api::InstanceTypeMap types;
-    auto gathered = gather_candidates(ctx, config, types);
-    if (!gathered) return tl::unexpected(std::move(gathered.error()));
-    auto candidates = std::move(*gathered);
+    TRY_ASSIGN(auto candidates, gather_candidates(ctx, config, types));
     if (candidates.empty()) return fail("No instances found");
 
     output::stable_sort_by(candidates, [](const SshCandidate& left, const SshCandidate& right) {
@@ -171,14 +167,14 @@ Result<void> run_instance_picker(context::Context& ctx, const api::ApiConfigurat
                         ? fmt::format("\x1b[90m--- Hide {} old unavailable instances ---\x1b[0m", old.size())
                         : fmt::format("\x1b[90m--- Show {} more old unavailable instances ---\x1b[0m", old.size()));
             }
-            auto picked = api::pick_one(
-                ctx.prompts, "Select instance to SSH into (unavailable instances cannot be selected)", items);
-            if (!picked) return tl::unexpected(std::move(picked.error()));
-            if (!old.empty() && *picked == items.size() - 1) {
+            TRY_ASSIGN(auto picked,
+                       api::pick_one(ctx.prompts,
+                                     "Select instance to SSH into (unavailable instances cannot be selected)", items));
+            if (!old.empty() && picked == items.size() - 1) {
                 show_old_unavailable = !show_old_unavailable;
                 continue;
             }
-            const auto position = visible[*picked];
+            const auto position = visible[picked];
             const auto& candidate = candidates[position];
             if (candidate.running) {
                 chosen = position;

@@ -1,12 +1,12 @@
 #include "context/context.hpp"
 
+#include "support/expected.hpp"
+
 namespace zelk::context {
 
 Result<quorvan::http::ApiConfiguration> Context::api() {
     if (!api_) {
-        auto built = api_factory_(env);
-        if (!built) return tl::unexpected(std::move(built.error()));
-        api_ = std::move(*built);
+        TRY_ASSIGN(api_, api_factory_(env));
     }
     return *api_;
 }

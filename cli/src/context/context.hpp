@@ -4,8 +4,7 @@
 // built from the environment the first time a command asks for it.
 //
 //     Result<void> run_instance_list(context::Context& ctx, const cli::instance::List& args) {
-//         auto config = ctx.api();
-//         if (!config) return tl::unexpected(std::move(config.error()));
+//         TRY_ASSIGN(auto config, ctx.api());
 //         ctx.out.print("Fetching bids...\n");
 
 #include <functional>

@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "support/expected.hpp"
+
 namespace zelk::term {
 namespace {
 
@@ -36,23 +38,20 @@ Result<std::optional<unsigned char>> read_byte_soon(int fd) {
         if (errno == EINTR) continue;
         return fail(std::string("Failed to read from the terminal: ") + std::strerror(errno));
     }
-    auto byte = read_byte(fd);
-    if (!byte) return tl::unexpected(std::move(byte.error()));
-    return std::optional<unsigned char>(*byte);
+    TRY_ASSIGN(auto byte, read_byte(fd));
+    return std::optional<unsigned char>(byte);
 }
 
 Result<KeyPress> read_escape_sequence(int fd) {
-    auto introducer = read_byte_soon(fd);
-    if (!introducer) return tl::unexpected(std::move(introducer.error()));
-    if (!*introducer) return KeyPress{Key::Escape};
-    if (**introducer != '[' && **introducer != 'O') return KeyPress{Key::Other};
+    TRY_ASSIGN(auto introducer, read_byte_soon(fd));
+    if (!introducer) return KeyPress{Key::Escape};
+    if (*introducer != '[' && *introducer != 'O') return KeyPress{Key::Other};
 
     // Parameter and intermediate bytes up to the final byte.
     for (;;) {
-        auto next = read_byte_soon(fd);
-        if (!next) return tl::unexpected(std::move(next.error()));
-        if (!*next) return KeyPress{Key::Other};
-        const unsigned char b = **next;
+        TRY_ASSIGN(auto next, read_byte_soon(fd));
+        if (!next) return KeyPress{Key::Other};
+        const unsigned char b = *next;
         if (b < 0x40 || b > 0x7e) continue;
         switch (b) {
             case 'A':
@@ -72,9 +71,8 @@ Result<KeyPress> read_escape_sequence(int fd) {
 }  // namespace
 
 Result<KeyPress> read_key(int fd) {
-    auto byte = read_byte(fd);
-    if (!byte) return tl::unexpected(std::move(byte.error()));
-    const unsigned char b = *byte;
+    TRY_ASSIGN(auto byte, read_byte(fd));
+    const unsigned char b = byte;
     if (b == 0x1b) return read_escape_sequence(fd);
     if (b == '\r' || b == '\n') return KeyPress{Key::Enter};
     if (b == ' ') return KeyPress{Key::Space};

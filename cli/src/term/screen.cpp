@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "support/expected.hpp"
 #include "term/terminal.hpp"
 #include "term/text_width.hpp"
 
@@ -48,7 +49,7 @@ Result<void> Screen::draw(const std::vector<std::string>& lines) {
 }
 
 Result<void> Screen::finish(const std::string& line) {
-    if (auto drawn = draw({line}); !drawn) return drawn;
+    TRY(draw({line}));
     rows_ = 0;
     return write_all(fd_, "\n");
 }

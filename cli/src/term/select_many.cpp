@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "support/expected.hpp"
 #include "term/colour.hpp"
 #include "term/keys.hpp"
 #include "term/list_view.hpp"
@@ -27,8 +28,7 @@ std::vector<std::string> picker_lines(std::string_view prompt, const std::vector
 
 Result<std::vector<std::size_t>> select_many(std::string_view prompt, const std::vector<std::string>& items,
                                              const std::vector<bool>& marked, PromptTerminal terminal) {
-    auto raw = RawMode::enter(terminal);
-    if (!raw) return tl::unexpected(std::move(raw.error()));
+    TRY_ASSIGN(auto raw, RawMode::enter(terminal));
 
     std::vector<bool> marks(items.size(), false);
     for (std::size_t i = 0; i < items.size() && i < marked.size(); ++i) marks[i] = marked[i];
@@ -37,16 +37,13 @@ Result<std::vector<std::size_t>> select_many(std::string_view prompt, const std:
     const std::size_t item_rows = tallest_item_rows(items, marker_width, terminal_columns(terminal.output));
     ListView view(items.size(), 0, picker_page_size(terminal_rows(terminal.output), items.size(), item_rows));
     for (;;) {
-        if (auto drawn = screen.draw(picker_lines(prompt, items, marks, view)); !drawn) {
-            return tl::unexpected(std::move(drawn.error()));
-        }
-        auto key = read_key(terminal.input);
-        if (!key) return tl::unexpected(std::move(key.error()));
-        if (key->key == Key::Enter) break;
-        if (key->key == Key::Space && !items.empty()) {
+        TRY(screen.draw(picker_lines(prompt, items, marks, view)));
+        TRY_ASSIGN(auto key, read_key(terminal.input));
+        if (key.key == Key::Enter) break;
+        if (key.key == Key::Space && !items.empty()) {
             marks[view.cursor()] = !marks[view.cursor()];
         } else {
-            view.move(*key);
+            view.move(key);
         }
     }
 
@@ -59,9 +56,7 @@ Result<std::vector<std::size_t>> select_many(std::string_view prompt, const std:
         summary += reset_attributes;
         chosen.push_back(i);
     }
-    if (auto done = screen.finish(fmt::format("{}: {}", prompt, summary)); !done) {
-        return tl::unexpected(std::move(done.error()));
-    }
+    TRY(screen.finish(fmt::format("{}: {}", prompt, summary)));
     return chosen;
 }
 

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "support/expected.hpp"
 #include "term/colour.hpp"
 #include "term/keys.hpp"
 #include "term/list_view.hpp"
@@ -29,26 +30,19 @@ std::vector<std::string> picker_lines(std::string_view prompt, const std::vector
 Result<std::size_t> select_one(std::string_view prompt, const std::vector<std::string>& items, std::size_t start_index,
                                PromptTerminal terminal) {
     if (items.empty()) return fail("There are no items to choose from");
-    auto raw = RawMode::enter(terminal);
-    if (!raw) return tl::unexpected(std::move(raw.error()));
+    TRY_ASSIGN(auto raw, RawMode::enter(terminal));
 
     Screen screen(terminal.output);
     const std::size_t item_rows = tallest_item_rows(items, marker_width, terminal_columns(terminal.output));
     ListView view(items.size(), start_index, picker_page_size(terminal_rows(terminal.output), items.size(), item_rows));
     for (;;) {
-        if (auto drawn = screen.draw(picker_lines(prompt, items, view)); !drawn) {
-            return tl::unexpected(std::move(drawn.error()));
-        }
-        auto key = read_key(terminal.input);
-        if (!key) return tl::unexpected(std::move(key.error()));
-        if (key->key == Key::Enter) break;
-        view.move(*key);
+        TRY(screen.draw(picker_lines(prompt, items, view)));
+        TRY_ASSIGN(auto key, read_key(terminal.input));
+        if (key.key == Key::Enter) break;
+        view.move(key);
     }
     const std::size_t chosen = view.cursor();
-    if (auto done = screen.finish(fmt::format("{}: {}{}", prompt, single_line(items[chosen]), reset_attributes));
-        !done) {
-        return tl::unexpected(std::move(done.error()));
-    }
+    TRY(screen.finish(fmt::format("{}: {}{}", prompt, single_line(items[chosen]), reset_attributes)));
     return chosen;
 }
 

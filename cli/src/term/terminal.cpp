@@ -7,6 +7,7 @@
 
 #include <sys/ioctl.h>
 
+#include "support/expected.hpp"
 #include "term/colour.hpp"
 #include "util/exit_cleanup.hpp"
 
@@ -75,9 +76,7 @@ Result<RawMode> RawMode::enter(PromptTerminal terminal) {
         return tl::unexpected(std::move(error));
     }
     RawMode mode(terminal, saved);
-    if (auto written = write_all(terminal.output, hide_cursor); !written) {
-        return tl::unexpected(std::move(written.error()));
-    }
+    TRY(write_all(terminal.output, hide_cursor));
     return mode;
 }
 

@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "support/expected.hpp"
 #include "util/runtime.hpp"
 
 extern char** environ;
@@ -223,10 +224,9 @@ void Child::kill(int signal_number) noexcept {
 }
 
 Result<ProcessOutput> Child::wait() {
-    auto done = wait_until(std::chrono::steady_clock::time_point::max());
-    if (!done) return tl::unexpected(std::move(done.error()));
-    if (!*done) return fail("the child process did not end");
-    return std::move(**done);
+    TRY_ASSIGN(auto done, wait_until(std::chrono::steady_clock::time_point::max()));
+    if (!done) return fail("the child process did not end");
+    return std::move(*done);
 }
 
 Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock::time_point deadline) {
@@ -308,21 +308,18 @@ Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock
 }
 
 Result<ProcessOutput> run(const SpawnOptions& options) {
-    auto child = spawn(options);
-    if (!child) return tl::unexpected(std::move(child.error()));
-    return child->wait();
+    TRY_ASSIGN(auto child, spawn(options));
+    return child.wait();
 }
 
 Result<ProcessOutput> run_with_timeout(const SpawnOptions& options, std::chrono::milliseconds timeout) {
-    auto child = spawn(options);
-    if (!child) return tl::unexpected(std::move(child.error()));
-    auto done = child->wait_until(std::chrono::steady_clock::now() + timeout);
-    if (!done) return tl::unexpected(std::move(done.error()));
-    if (!*done) {
+    TRY_ASSIGN(auto child, spawn(options));
+    TRY_ASSIGN(auto done, child.wait_until(std::chrono::steady_clock::now() + timeout));
+    if (!done) {
         // Dropping the child kills and reaps it.
         return fail(fmt::format("timed out after {} ms", timeout.count()));
     }
-    return std::move(**done);
+    return std::move(*done);
 }
 
 std::future<Result<ProcessOutput>> run_async(const SpawnOptions& options) {

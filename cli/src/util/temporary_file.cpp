@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/expected.hpp"
 #include "util/exit_cleanup.hpp"
 #include "util/file.hpp"
 #include "util/process.hpp"
@@ -86,7 +87,7 @@ void TemporaryFile::keep() noexcept {
 }
 
 Result<void> TemporaryFile::rename_to(const fs::path& target) {
-    if (auto closed = close(); !closed) return closed;
+    TRY(close());
     if (::rename(path_.c_str(), target.c_str()) != 0) return os_failure(errno);
     keep();
     return {};

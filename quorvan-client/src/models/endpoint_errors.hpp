@@ -15,6 +15,7 @@
 
 #include "models/json_value.hpp"
 #include "models/validation_error.hpp"
+#include "support/expected.hpp"
 
 namespace quorvan::models {
 
@@ -87,12 +88,11 @@ tl::expected<std::variant<Status422, UnknownValue>, std::string> read_endpoint_e
 // Reads the enum from the whole text (whitespace may follow the value).
 template <class E>
 tl::expected<E, std::string> deserialize_endpoint_error(std::string_view text) {
-    auto read = read_endpoint_error(text, E::has_status_422);
-    if (!read) return tl::unexpected(std::move(read.error()));
+    TRY_ASSIGN(auto read, read_endpoint_error(text, E::has_status_422));
     if constexpr (E::has_status_422) {
-        return E{std::move(*read)};
+        return E{std::move(read)};
     } else {
-        return E{std::get<UnknownValue>(std::move(*read))};
+        return E{std::get<UnknownValue>(std::move(read))};
     }
 }
 

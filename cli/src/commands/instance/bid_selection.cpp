@@ -12,19 +12,17 @@ namespace zelk::commands::instance {
 Result<quorvan::models::BidModel> find_named_bid(context::Context& ctx, const api::ApiConfiguration& config,
                                                  const std::string& name, const char* prompt) {
     ctx.out.print("Looking for bid '{}'...\n", name);
-    auto bids = api::wait(config, api::find_bids_by_name(config, name));
-    if (!bids) return tl::unexpected(std::move(bids.error()));
-    if (bids->empty()) {
+    TRY_ASSIGN(auto bids, api::wait(config, api::find_bids_by_name(config, name)));
+    if (bids.empty()) {
         // No bid has that name: the text may be a bid's FID instead.
         TRY_ASSIGN(auto by_fid, api::wait(config, api::find_bid_by_fid(config, name)));
         if (!by_fid) return fail(fmt::format("Bid '{}' not found", name));
         return std::move(*by_fid);
     }
-    if (bids->size() == 1) return std::move(bids->front());
-    ctx.out.print("Found {} bids with name '{}':\n", bids->size(), name);
-    auto chosen = api::pick_one(ctx.prompts, prompt, output::format_bid_items(*bids));
-    if (!chosen) return tl::unexpected(std::move(chosen.error()));
-    return std::move((*bids)[*chosen]);
+    if (bids.size() == 1) return std::move(bids.front());
+    ctx.out.print("Found {} bids with name '{}':\n", bids.size(), name);
+    TRY_ASSIGN(auto chosen, api::pick_one(ctx.prompts, prompt, output::format_bid_items(bids)));
+    return std::move(bids[chosen]);
 }
 
 }  // namespace zelk::commands::instance

@@ -16,6 +16,7 @@
 #include "commands/instance/create_request.hpp"
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/json_document.hpp"
+#include "support/expected.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::commands::instance {
@@ -49,12 +50,11 @@ Result<std::vector<std::string>> choose_ssh_keys(context::Context& ctx, const ap
         }
         return chosen;
     }
-    auto picked = api::select_ssh_keys(ctx.prompts, keys);
-    if (!picked) return tl::unexpected(std::move(picked.error()));
-    if (!picked->empty()) {
+    TRY_ASSIGN(auto picked, api::select_ssh_keys(ctx.prompts, keys));
+    if (!picked.empty()) {
         ctx.out.print("No local SSH key matched platform keys.\n");
-        ctx.out.print("Using SSH key(s): {}\n", joined_names(*picked));
-        for (const auto* key : *picked) append_once(chosen, key->fid);
+        ctx.out.print("Using SSH key(s): {}\n", joined_names(picked));
+        for (const auto* key : picked) append_once(chosen, key->fid);
     }
     return chosen;
 }
@@ -69,68 +69,58 @@ Result<void> report_created(context::Context& ctx, const api::ApiConfiguration& 
         return {};
     }
     ctx.out.flush();
-    auto outcome = api::wait_for_instances_running(ctx, config, bid.fid, bid.name, args.num_instances);
-    if (!outcome) return tl::unexpected(std::move(outcome.error()));
-    if (*outcome == api::InstanceWaitOutcome::BidTerminated) return fail("Bid terminated - unable to start instances");
+    TRY_ASSIGN(auto outcome, api::wait_for_instances_running(ctx, config, bid.fid, bid.name, args.num_instances));
+    if (outcome == api::InstanceWaitOutcome::BidTerminated) return fail("Bid terminated - unable to start instances");
     return {};
 }
 
 }  // namespace
 
 Result<void> run_instance_create(context::Context& ctx, const cli::instance::Create& args) {
-    auto config = ctx.api();
-    if (!config) return tl::unexpected(std::move(config.error()));
+    TRY_ASSIGN(auto config, ctx.api());
 
-    auto project = api::wait(*config, api::select_project(ctx, *config, args.project));
-    if (!project) return tl::unexpected(std::move(project.error()));
-    ctx.out.print("Using project: {} ({})\n", term::visible(project->name), term::visible(project->fid));
+    TRY_ASSIGN(auto project, api::wait(config, api::select_project(ctx, config, args.project)));
+    ctx.out.print("Using project: {} ({})\n", term::visible(project.name), term::visible(project.fid));
 
-    auto keys = api::wait(*config, api::list_ssh_keys(*config, project->fid));
-    if (!keys) return tl::unexpected(std::move(keys.error()));
-    if (keys->empty()) {
+    TRY_ASSIGN(auto keys, api::wait(config, api::list_ssh_keys(config, project.fid)));
+    if (keys.empty()) {
         return fail(fmt::format("No SSH keys found for project '{}'. Please add SSH keys before creating instances.",
-                                term::visible(project->name)));
+                                term::visible(project.name)));
     }
-    auto ssh_keys = choose_ssh_keys(ctx, *keys);
-    if (!ssh_keys) return tl::unexpected(std::move(ssh_keys.error()));
+    TRY_ASSIGN(auto ssh_keys, choose_ssh_keys(ctx, keys));
 
     std::optional<std::string> cluster_fid;
     if (args.k8s) {
-        auto cluster = kubernetes::select_cluster_in_project(ctx, *config, project->fid, *args.k8s);
-        if (!cluster) return tl::unexpected(std::move(cluster.error()));
-        ctx.out.print("Using K8s cluster: {} ({})\n", term::visible(cluster->name), term::visible(cluster->fid));
-        cluster_fid = cluster->fid;
+        TRY_ASSIGN(auto cluster, kubernetes::select_cluster_in_project(ctx, config, project.fid, *args.k8s));
+        ctx.out.print("Using K8s cluster: {} ({})\n", term::visible(cluster.name), term::visible(cluster.fid));
+        cluster_fid = cluster.fid;
     }
 
     const std::string bid_name = args.name ? *args.name : generated_bid_name(ctx.clock.wall_now());
 
     ctx.out.print("\nValidating...\n");
-    auto catalogue = api::fetch_types_and_availability(*config);
-    if (!catalogue) return tl::unexpected(std::move(catalogue.error()));
-    const auto& [types, availability] = *catalogue;
-    auto chosen = api::resolve_type_in_region(args.instance_type, args.region, types, availability);
-    if (!chosen) return tl::unexpected(std::move(chosen.error()));
+    TRY_ASSIGN(auto catalogue, api::fetch_types_and_availability(config));
+    const auto& [types, availability] = catalogue;
+    TRY_ASSIGN(auto chosen, api::resolve_type_in_region(args.instance_type, args.region, types, availability));
 
     if (args.dry_run) {
         ctx.out.print(
-            "{}", format_dry_run_summary(DryRunFacts{bid_name, *project, *chosen, args.region, args.max_price_per_hour,
+            "{}", format_dry_run_summary(DryRunFacts{bid_name, project, chosen, args.region, args.max_price_per_hour,
                                                      args.num_instances, cluster_fid}));
         return {};
     }
 
-    auto request = build_create_bid_request(project->fid, args.region, chosen->fid, args.max_price_per_hour,
-                                            args.num_instances, bid_name, std::move(*ssh_keys), cluster_fid);
+    auto request = build_create_bid_request(project.fid, args.region, chosen.fid, args.max_price_per_hour,
+                                            args.num_instances, bid_name, std::move(ssh_keys), cluster_fid);
     ctx.out.print("\nCreating bid '{}'...\n", bid_name);
-    auto bid = api::wait(*config, api::create_bid(*config, std::move(request)));
-    if (!bid) return tl::unexpected(std::move(bid.error()));
+    TRY_ASSIGN(auto bid, api::wait(config, api::create_bid(config, std::move(request))));
 
     if (args.json) {
-        auto text = output::json_document_text(build_created_bid_json(*bid));
-        if (!text) return tl::unexpected(std::move(text.error()));
-        ctx.out.write(*text);
+        TRY_ASSIGN(auto text, output::json_document_text(build_created_bid_json(bid)));
+        ctx.out.write(text);
         return {};
     }
-    return report_created(ctx, *config, *bid, args);
+    return report_created(ctx, config, bid, args);
 }
 
 }  // namespace zelk::commands::instance

@@ -14,6 +14,7 @@
 #include "commands/instance/bid_selection.hpp"
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
+#include "support/expected.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::commands::instance {
@@ -81,24 +82,22 @@ struct BatchMode {
 
 Result<void> cancel_batch(context::Context& ctx, const api::ApiConfiguration& config, const BatchMode& mode, bool yes) {
     ctx.out.print("{}", mode.fetching);
-    auto bids = fetch_all_bids(config);
-    if (!bids) return tl::unexpected(std::move(bids.error()));
-    mode.select(*bids);
-    if (bids->empty()) {
+    TRY_ASSIGN(auto bids, fetch_all_bids(config));
+    mode.select(bids);
+    if (bids.empty()) {
         ctx.out.print("{}", mode.none_left);
         return {};
     }
     ctx.out.print("\n{}", mode.heading);
-    print_bid_lines(ctx, *bids);
+    print_bid_lines(ctx, bids);
     if (!yes) {
-        auto answer = ask(ctx, mode.question(bids->size()));
-        if (!answer) return tl::unexpected(std::move(answer.error()));
-        if (!*answer) {
+        TRY_ASSIGN(auto answer, ask(ctx, mode.question(bids.size())));
+        if (!answer) {
             ctx.out.print("Cancelled.\n");
             return {};
         }
     }
-    return cancel_each(ctx, config, *bids);
+    return cancel_each(ctx, config, bids);
 }
 
 Result<void> cancel_all(context::Context& ctx, const api::ApiConfiguration& config, bool yes) {
@@ -122,14 +121,12 @@ Result<void> cancel_matching(context::Context& ctx, const api::ApiConfiguration&
 
 Result<models::BidModel> pick_active_bid(context::Context& ctx, const api::ApiConfiguration& config) {
     ctx.out.print("Fetching active bids...\n");
-    auto bids = fetch_all_bids(config);
-    if (!bids) return tl::unexpected(std::move(bids.error()));
-    retain_bids_not_terminated(*bids);
-    if (bids->empty()) return fail("No active bids found");
-    output::stable_sort_by(*bids, output::bid_newest_first_order);
-    auto chosen = api::pick_one(ctx.prompts, "Select bid to delete", output::format_bid_detail_items(*bids));
-    if (!chosen) return tl::unexpected(std::move(chosen.error()));
-    return std::move((*bids)[*chosen]);
+    TRY_ASSIGN(auto bids, fetch_all_bids(config));
+    retain_bids_not_terminated(bids);
+    if (bids.empty()) return fail("No active bids found");
+    output::stable_sort_by(bids, output::bid_newest_first_order);
+    TRY_ASSIGN(auto chosen, api::pick_one(ctx.prompts, "Select bid to delete", output::format_bid_detail_items(bids)));
+    return std::move(bids[chosen]);
 }
 
 Result<void> cancel_one(context::Context& ctx, const api::ApiConfiguration& config, const models::BidModel& bid,
@@ -143,16 +140,14 @@ Result<void> cancel_one(context::Context& ctx, const api::ApiConfiguration& conf
     ctx.out.print("  Instances: {}/{}\n", bid.instances.size(), bid.instance_quantity);
     ctx.out.print("\n");
     if (!yes) {
-        auto answer = ask(ctx, fmt::format("Cancel bid '{}'?", name));
-        if (!answer) return tl::unexpected(std::move(answer.error()));
-        if (!*answer) {
+        TRY_ASSIGN(auto answer, ask(ctx, fmt::format("Cancel bid '{}'?", name)));
+        if (!answer) {
             ctx.out.print("Cancelled.\n");
             return {};
         }
     }
     ctx.out.print("Cancelling bid '{}'...\n", name);
-    auto done = api::wait(config, api::cancel_bid(config, bid.fid));
-    if (!done) return tl::unexpected(std::move(done.error()));
+    TRY(api::wait(config, api::cancel_bid(config, bid.fid)));
     ctx.out.print("Bid '{}' cancelled successfully.\n", name);
     return {};
 }
@@ -166,16 +161,14 @@ void retain_active_bids_matching(BidList& bids, std::string_view pattern) {
 }
 
 Result<void> run_instance_delete(context::Context& ctx, const cli::instance::Delete& args) {
-    auto config = ctx.api();
-    if (!config) return tl::unexpected(std::move(config.error()));
+    TRY_ASSIGN(auto config, ctx.api());
 
-    if (args.all) return cancel_all(ctx, *config, args.yes);
-    if (args.name_pattern) return cancel_matching(ctx, *config, *args.name_pattern, args.yes);
+    if (args.all) return cancel_all(ctx, config, args.yes);
+    if (args.name_pattern) return cancel_matching(ctx, config, *args.name_pattern, args.yes);
 
-    auto bid = args.bid_name ? find_named_bid(ctx, *config, *args.bid_name, "Select which bid to delete")
-                             : pick_active_bid(ctx, *config);
-    if (!bid) return tl::unexpected(std::move(bid.error()));
-    return cancel_one(ctx, *config, *bid, args.yes);
+    TRY_ASSIGN(auto bid, args.bid_name ? find_named_bid(ctx, config, *args.bid_name, "Select which bid to delete")
+                                       : pick_active_bid(ctx, config));
+    return cancel_one(ctx, config, bid, args.yes);
 }
 
 }  // namespace zelk::commands::instance

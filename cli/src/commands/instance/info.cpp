@@ -19,6 +19,7 @@
 #include "output/sort_orders.hpp"
 #include "output/status_colours.hpp"
 #include "output/table_rows.hpp"
+#include "support/expected.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::commands::instance {
@@ -35,13 +36,11 @@ nlohmann::json optional_text(const std::optional<std::string>& text) {
 // even for a single bid.
 Result<models::BidModel> pick_any_bid(context::Context& ctx, const api::ApiConfiguration& config) {
     ctx.out.print("Fetching bids...\n");
-    auto bids = api::wait(config, api::list_bids(config, std::nullopt, std::nullopt, std::nullopt));
-    if (!bids) return tl::unexpected(std::move(bids.error()));
-    if (bids->empty()) return fail("No bids found");
-    output::sort_bids(*bids);
-    auto chosen = api::pick_one(ctx.prompts, "Select bid to view", output::format_bid_detail_items(*bids));
-    if (!chosen) return tl::unexpected(std::move(chosen.error()));
-    return std::move((*bids)[*chosen]);
+    TRY_ASSIGN(auto bids, api::wait(config, api::list_bids(config, std::nullopt, std::nullopt, std::nullopt)));
+    if (bids.empty()) return fail("No bids found");
+    output::sort_bids(bids);
+    TRY_ASSIGN(auto chosen, api::pick_one(ctx.prompts, "Select bid to view", output::format_bid_detail_items(bids)));
+    return std::move(bids[chosen]);
 }
 
 nlohmann::json bid_json(const models::BidModel& bid) {
@@ -89,27 +88,23 @@ void print_bid_block(context::Context& ctx, const models::BidModel& bid,
 }  // namespace
 
 Result<void> run_instance_info(context::Context& ctx, const cli::instance::Info& args) {
-    auto config = ctx.api();
-    if (!config) return tl::unexpected(std::move(config.error()));
+    TRY_ASSIGN(auto config, ctx.api());
 
-    auto bid =
-        args.bid_name ? find_named_bid(ctx, *config, *args.bid_name, "Select which bid") : pick_any_bid(ctx, *config);
-    if (!bid) return tl::unexpected(std::move(bid.error()));
+    TRY_ASSIGN(auto bid, args.bid_name ? find_named_bid(ctx, config, *args.bid_name, "Select which bid")
+                                       : pick_any_bid(ctx, config));
 
-    auto fetched = api::wait(*config, api::list_instances(*config, bid->project));
-    if (!fetched) return tl::unexpected(std::move(fetched.error()));
-    const auto instances = output::retain_listed_instances(std::move(*fetched), bid->instances);
+    TRY_ASSIGN(auto fetched, api::wait(config, api::list_instances(config, bid.project)));
+    const auto instances = output::retain_listed_instances(std::move(fetched), bid.instances);
 
     if (!args.json) {
-        print_bid_block(ctx, *bid, instances);
+        print_bid_block(ctx, bid, instances);
         return {};
     }
     nlohmann::json document = nlohmann::json::object();
-    document["bid"] = bid_json(*bid);
+    document["bid"] = bid_json(bid);
     document["instances"] = output::build_instance_json(instances);
-    auto text = output::json_document_text(document);
-    if (!text) return tl::unexpected(std::move(text.error()));
-    ctx.out.write(*text);
+    TRY_ASSIGN(auto text, output::json_document_text(document));
+    ctx.out.write(text);
     return {};
 }
 

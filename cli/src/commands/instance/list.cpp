@@ -10,6 +10,7 @@
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/table_rows.hpp"
+#include "support/expected.hpp"
 
 namespace zelk::commands::instance {
 
@@ -30,16 +31,14 @@ Result<InstanceListFetches> join_instance_list_fetches(const api::ApiConfigurati
 }  // namespace
 
 Result<void> run_instance_list(context::Context& ctx, const cli::instance::List& args) {
-    auto config = ctx.api();
-    if (!config) return tl::unexpected(std::move(config.error()));
+    TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching bids...\n");
     std::optional<std::string> status;
     if (args.state) status = std::string(state_filter_text(*args.state));
 
-    auto fetched = join_instance_list_fetches(*config, std::move(status), args.limit);
-    if (!fetched) return tl::unexpected(std::move(fetched.error()));
-    auto& [bids, types, teammates] = *fetched;
+    TRY_ASSIGN(auto fetched, join_instance_list_fetches(config, std::move(status), args.limit));
+    auto& [bids, types, teammates] = fetched;
 
     const TeammateNames names = map_teammate_names(teammates);
     if (!args.all && !args.state) retain_bids_not_terminated(bids);
@@ -50,9 +49,8 @@ Result<void> run_instance_list(context::Context& ctx, const cli::instance::List&
         for (const auto& bid : bids) list.push_back(build_bid_json(bid, names));
         nlohmann::json document = nlohmann::json::object();
         document["bids"] = std::move(list);
-        auto text = output::json_document_text(document);
-        if (!text) return tl::unexpected(std::move(text.error()));
-        ctx.out.write(*text);
+        TRY_ASSIGN(auto text, output::json_document_text(document));
+        ctx.out.write(text);
         return {};
     }
 

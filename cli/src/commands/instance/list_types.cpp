@@ -9,6 +9,7 @@
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/table_rows.hpp"
+#include "support/expected.hpp"
 
 namespace zelk::commands::instance {
 
@@ -32,13 +33,11 @@ Result<std::pair<api::InstanceTypeMap, std::vector<quorvan::models::AuctionModel
 }  // namespace
 
 Result<void> run_instance_list_types(context::Context& ctx, const cli::instance::ListTypes& args) {
-    auto config = ctx.api();
-    if (!config) return tl::unexpected(std::move(config.error()));
+    TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching instance types...\n");
-    auto fetched = join_list_types_fetches(*config);
-    if (!fetched) return tl::unexpected(std::move(fetched.error()));
-    auto& [types, availability] = *fetched;
+    TRY_ASSIGN(auto fetched, join_list_types_fetches(config));
+    auto& [types, availability] = fetched;
 
     if (args.region) retain_availability_in_region(availability, *args.region);
     if (availability.empty()) {
@@ -56,9 +55,8 @@ Result<void> run_instance_list_types(context::Context& ctx, const cli::instance:
         for (const auto& record : availability) {
             if (auto object = join_type_with_availability_json(types, record)) list.push_back(std::move(*object));
         }
-        auto text = output::json_document_text(list);
-        if (!text) return tl::unexpected(std::move(text.error()));
-        ctx.out.write(*text);
+        TRY_ASSIGN(auto text, output::json_document_text(list));
+        ctx.out.write(text);
         return {};
     }
 

@@ -40,9 +40,8 @@ struct KeysAndInstances {
 // drops the other request.
 Result<KeysAndInstances> fetch_cluster_keys_and_instances(const api::ApiConfiguration& config,
                                                           const std::string& project) {
-    auto both = api::join(config, api::list_ssh_keys(config, project), api::list_instances(config, project));
-    if (!both) return tl::unexpected(std::move(both.error()));
-    auto& [keys, instances] = *both;
+    TRY_ASSIGN(auto both, api::join(config, api::list_ssh_keys(config, project), api::list_instances(config, project)));
+    auto& [keys, instances] = both;
     return KeysAndInstances{std::move(keys), std::move(instances)};
 }
 
@@ -127,33 +126,28 @@ nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const Fi
 }
 
 Result<void> run_k8s_info(context::Context& ctx, const cli::k8s::Info& args) {
-    auto config = ctx.api();
-    if (!config) return tl::unexpected(std::move(config.error()));
+    TRY_ASSIGN(auto config, ctx.api());
 
-    auto project = api::wait(*config, api::select_project(ctx, *config, std::nullopt));
-    if (!project) return tl::unexpected(std::move(project.error()));
+    TRY_ASSIGN(auto project, api::wait(config, api::select_project(ctx, config, std::nullopt)));
 
-    auto cluster = args.cluster ? select_cluster_in_project(ctx, *config, project->fid, *args.cluster)
-                                : pick_project_cluster(ctx, *config, project->fid);
-    if (!cluster) return tl::unexpected(std::move(cluster.error()));
+    TRY_ASSIGN(auto cluster, args.cluster ? select_cluster_in_project(ctx, config, project.fid, *args.cluster)
+                                          : pick_project_cluster(ctx, config, project.fid));
 
     // The chosen project's lists, also for a cluster fetched by FID from
     // another project: what it lists there is simply not found here.
-    auto fetched = fetch_cluster_keys_and_instances(*config, project->fid);
-    if (!fetched) return tl::unexpected(std::move(fetched.error()));
-    const FidNames key_names(fetched->keys);
-    const auto instances = output::retain_listed_instances(std::move(fetched->instances), cluster->instances);
+    TRY_ASSIGN(auto fetched, fetch_cluster_keys_and_instances(config, project.fid));
+    const FidNames key_names(fetched.keys);
+    const auto instances = output::retain_listed_instances(std::move(fetched.instances), cluster.instances);
 
     if (!args.json) {
-        print_cluster_block(ctx, *cluster, instances, key_names);
+        print_cluster_block(ctx, cluster, instances, key_names);
         return {};
     }
     nlohmann::json document = nlohmann::json::object();
-    document["cluster"] = cluster_json(*cluster, instances, key_names);
+    document["cluster"] = cluster_json(cluster, instances, key_names);
     document["instances"] = output::build_instance_json(instances);
-    auto text = output::json_document_text(document);
-    if (!text) return tl::unexpected(std::move(text.error()));
-    ctx.out.write(*text);
+    TRY_ASSIGN(auto text, output::json_document_text(document));
+    ctx.out.write(text);
     return {};
 }
 

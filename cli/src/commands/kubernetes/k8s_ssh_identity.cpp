@@ -6,6 +6,7 @@
 #include "api/catalogue.hpp"
 #include "commands/kubernetes/home_directory.hpp"
 #include "commands/kubernetes/shared/cluster_helpers.hpp"
+#include "support/expected.hpp"
 #include "util/file.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -50,13 +51,11 @@ Result<std::optional<std::string>> resolve_cluster_identity(const context::Envir
     if (identity) return identity;
     if (cluster.ssh_keys.empty()) return std::optional<std::string>();
 
-    auto keys = api::wait(config, api::list_ssh_keys(config, cluster.project));
-    if (!keys) return tl::unexpected(std::move(keys.error()));
-    const auto names = listed_key_names(*keys, cluster.ssh_keys);
+    TRY_ASSIGN(auto keys, api::wait(config, api::list_ssh_keys(config, cluster.project)));
+    const auto names = listed_key_names(keys, cluster.ssh_keys);
 
-    auto home = home_directory(env.get("HOME"));
-    if (!home) return tl::unexpected(std::move(home.error()));
-    return find_cluster_identity_file(join_path(*home, ".ssh"), names);
+    TRY_ASSIGN(auto home, home_directory(env.get("HOME")));
+    return find_cluster_identity_file(join_path(home, ".ssh"), names);
 }
 
 }  // namespace zelk::commands::kubernetes

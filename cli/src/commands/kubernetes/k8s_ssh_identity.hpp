@@ -4,9 +4,8 @@
 // cluster's SSH keys (plain, then with ".pem"), else the usual default key
 // files. Used by `k8s ssh` and `k8s update-kubeconfig` alike.
 //
-//     auto identity = resolve_cluster_identity(ctx.env, config, cluster, args.identity);
-//     if (!identity) return tl::unexpected(std::move(identity.error()));
-//     if (*identity) { argv.push_back("-i"); argv.push_back(**identity); }
+//     TRY_ASSIGN(auto identity, resolve_cluster_identity(ctx.env, config, cluster, args.identity));
+//     if (identity) { argv.push_back("-i"); argv.push_back(*identity); }
 
 #include <optional>
 #include <string>

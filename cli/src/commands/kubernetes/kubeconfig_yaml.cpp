@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "support/expected.hpp"
 #include "yaml/composer.hpp"
 #include "yaml/emitter.hpp"
 
@@ -73,18 +74,18 @@ Result<void> check_value(const yaml::Value& node, const std::string& path) {
         }
     }
     for (const auto& item : node.items) {
-        if (auto ok = check_value(item, path); !ok) return ok;
+        TRY(check_value(item, path));
     }
     for (const auto& entry : node.entries) {
-        if (auto ok = check_value(entry.key, path); !ok) return ok;
-        if (auto ok = check_value(entry.value, path); !ok) return ok;
+        TRY(check_value(entry.key, path));
+        TRY(check_value(entry.value, path));
     }
     return {};
 }
 
 // A generic value: kept whole once it is known to hold no repeated keys.
 Result<yaml::Value> read_value(const yaml::Value& node, const std::string& path) {
-    if (auto ok = check_value(node, path); !ok) return tl::unexpected(std::move(ok.error()));
+    TRY(check_value(node, path));
     return node;
 }
 
@@ -96,7 +97,7 @@ Result<void> visit_record(const yaml::Value& node, const std::string& path, std:
     if (node.node != yaml::Value::Node::Mapping) return invalid_type(node, path, expected);
     for (const auto& entry : node.entries) {
         if (entry.key.node != yaml::Value::Node::Scalar) return invalid_type(entry.key, path, "field identifier");
-        if (auto ok = on_key(entry.key.text, entry.value); !ok) return ok;
+        TRY(on_key(entry.key.text, entry.value));
     }
     return {};
 }
@@ -116,10 +117,9 @@ tl::unexpected<CommandError> missing(const yaml::Value& node, const std::string&
 template <class Target, class Read>
 Result<void> read_field(bool& seen, const yaml::Value& value, const std::string& path, std::string_view key,
                         Target& target, Read read) {
-    if (auto first = first_time(seen, value, path, key); !first) return first;
-    auto read_value = read(value, join_path(path, key));
-    if (!read_value) return tl::unexpected(std::move(read_value.error()));
-    target = std::move(*read_value);
+    TRY(first_time(seen, value, path, key));
+    TRY_ASSIGN(auto read_value, read(value, join_path(path, key)));
+    target = std::move(read_value);
     return {};
 }
 
@@ -131,32 +131,29 @@ Result<std::vector<Entry>> read_list(const yaml::Value& node, const std::string&
     if (node.node != yaml::Value::Node::Sequence) return invalid_type(node, path, "a sequence");
     list.reserve(node.items.size());
     for (std::size_t i = 0; i < node.items.size(); ++i) {
-        auto entry = read_entry(node.items[i], fmt::format("{}[{}]", path, i));
-        if (!entry) return tl::unexpected(std::move(entry.error()));
-        list.push_back(std::move(*entry));
+        TRY_ASSIGN(auto entry, read_entry(node.items[i], fmt::format("{}[{}]", path, i)));
+        list.push_back(std::move(entry));
     }
     return list;
 }
 
 // Held extra pairs go into the map in document order; a later key wins.
 Result<void> hold_extra(ExtraMap& extra, const std::string& key, const yaml::Value& value, const std::string& path) {
-    auto read = read_value(value, join_path(path, key));
-    if (!read) return tl::unexpected(std::move(read.error()));
-    extra.insert_or_assign(key, std::move(*read));
+    TRY_ASSIGN(auto read, read_value(value, join_path(path, key)));
+    extra.insert_or_assign(key, std::move(read));
     return {};
 }
 
 Result<ClusterData> read_cluster_data(const yaml::Value& node, const std::string& path) {
     ClusterData data;
     bool seen_server = false, seen_ca = false;
-    auto ok = visit_record(
-        node, path, "struct ClusterData", [&](const std::string& key, const yaml::Value& value) -> Result<void> {
-            if (key == "server") return read_field(seen_server, value, path, key, data.server, read_string);
-            if (key == "certificate-authority-data")
-                return read_field(seen_ca, value, path, key, data.certificate_authority_data, read_optional_string);
-            return hold_extra(data.extra, key, value, path);
-        });
-    if (!ok) return tl::unexpected(std::move(ok.error()));
+    const auto on_key = [&](const std::string& key, const yaml::Value& value) -> Result<void> {
+        if (key == "server") return read_field(seen_server, value, path, key, data.server, read_string);
+        if (key == "certificate-authority-data")
+            return read_field(seen_ca, value, path, key, data.certificate_authority_data, read_optional_string);
+        return hold_extra(data.extra, key, value, path);
+    };
+    TRY(visit_record(node, path, "struct ClusterData", on_key));
     if (!seen_server) return missing(node, path, "server");
     return data;
 }
@@ -164,15 +161,14 @@ Result<ClusterData> read_cluster_data(const yaml::Value& node, const std::string
 Result<ContextData> read_context_data(const yaml::Value& node, const std::string& path) {
     ContextData data;
     bool seen_cluster = false, seen_user = false, seen_namespace = false;
-    auto ok = visit_record(
-        node, path, "struct ContextData", [&](const std::string& key, const yaml::Value& value) -> Result<void> {
-            if (key == "cluster") return read_field(seen_cluster, value, path, key, data.cluster, read_string);
-            if (key == "user") return read_field(seen_user, value, path, key, data.user, read_string);
-            if (key == "namespace")
-                return read_field(seen_namespace, value, path, key, data.namespace_, read_optional_string);
-            return hold_extra(data.extra, key, value, path);
-        });
-    if (!ok) return tl::unexpected(std::move(ok.error()));
+    const auto on_key = [&](const std::string& key, const yaml::Value& value) -> Result<void> {
+        if (key == "cluster") return read_field(seen_cluster, value, path, key, data.cluster, read_string);
+        if (key == "user") return read_field(seen_user, value, path, key, data.user, read_string);
+        if (key == "namespace")
+            return read_field(seen_namespace, value, path, key, data.namespace_, read_optional_string);
+        return hold_extra(data.extra, key, value, path);
+    };
+    TRY(visit_record(node, path, "struct ContextData", on_key));
     if (!seen_cluster) return missing(node, path, "cluster");
     if (!seen_user) return missing(node, path, "user");
     return data;
@@ -185,12 +181,12 @@ Result<Entry> read_named_entry(const yaml::Value& node, const std::string& path,
                                std::string_view body_key, Body Entry::*body, ReadBody read_body) {
     Entry entry;
     bool seen_name = false, seen_body = false;
-    auto ok = visit_record(node, path, expected, [&](const std::string& key, const yaml::Value& value) -> Result<void> {
+    const auto on_key = [&](const std::string& key, const yaml::Value& value) -> Result<void> {
         if (key == "name") return read_field(seen_name, value, path, key, entry.name, read_string);
         if (key == body_key) return read_field(seen_body, value, path, key, entry.*body, read_body);
         return {};
-    });
-    if (!ok) return tl::unexpected(std::move(ok.error()));
+    };
+    TRY(visit_record(node, path, expected, on_key));
     if (!seen_name) return missing(node, path, "name");
     if (!seen_body) return missing(node, path, body_key);
     return entry;
@@ -213,24 +209,22 @@ Result<KubeConfig> read_document(const yaml::Value& node) {
     const std::string path;
     bool seen_api_version = false, seen_kind = false, seen_current = false;
     bool seen_clusters = false, seen_contexts = false, seen_users = false;
-    auto ok = visit_record(
-        node, path, "struct KubeConfig", [&](const std::string& key, const yaml::Value& value) -> Result<void> {
-            if (key == "apiVersion")
-                return read_field(seen_api_version, value, path, key, config.api_version, read_string);
-            if (key == "kind") return read_field(seen_kind, value, path, key, config.kind, read_string);
-            if (key == "current-context")
-                return read_field(seen_current, value, path, key, config.current_context, read_string);
-            if (key == "clusters")
-                return read_field(seen_clusters, value, path, key, config.clusters,
-                                  read_list<ClusterEntry, read_cluster_entry>);
-            if (key == "contexts")
-                return read_field(seen_contexts, value, path, key, config.contexts,
-                                  read_list<ContextEntry, read_context_entry>);
-            if (key == "users")
-                return read_field(seen_users, value, path, key, config.users, read_list<UserEntry, read_user_entry>);
-            return hold_extra(config.extra, key, value, path);
-        });
-    if (!ok) return tl::unexpected(std::move(ok.error()));
+    const auto on_key = [&](const std::string& key, const yaml::Value& value) -> Result<void> {
+        if (key == "apiVersion") return read_field(seen_api_version, value, path, key, config.api_version, read_string);
+        if (key == "kind") return read_field(seen_kind, value, path, key, config.kind, read_string);
+        if (key == "current-context")
+            return read_field(seen_current, value, path, key, config.current_context, read_string);
+        if (key == "clusters")
+            return read_field(seen_clusters, value, path, key, config.clusters,
+                              read_list<ClusterEntry, read_cluster_entry>);
+        if (key == "contexts")
+            return read_field(seen_contexts, value, path, key, config.contexts,
+                              read_list<ContextEntry, read_context_entry>);
+        if (key == "users")
+            return read_field(seen_users, value, path, key, config.users, read_list<UserEntry, read_user_entry>);
+        return hold_extra(config.extra, key, value, path);
+    };
+    TRY(visit_record(node, path, "struct KubeConfig", on_key));
     return config;
 }
 
@@ -308,16 +302,13 @@ void write_document(yaml::Emitter& out, const KubeConfig& config) {
 }  // namespace
 
 Result<KubeConfig> parse_kubeconfig(std::string_view text) {
-    auto document = yaml::compose_first_document(text);
-    if (!document) return tl::unexpected(std::move(document.error()));
+    TRY_ASSIGN(auto document, yaml::compose_first_document(text));
     KubeConfig config;
-    if (document->root) {
-        auto read = read_document(*document->root);
-        if (!read) return read;
-        config = std::move(*read);
+    if (document.root) {
+        TRY_ASSIGN(config, read_document(*document.root));
     }
     // Only a first document that reads without error gets this far.
-    if (document->followed) return fail("deserializing from YAML containing more than one document is not supported");
+    if (document.followed) return fail("deserializing from YAML containing more than one document is not supported");
     return config;
 }
 

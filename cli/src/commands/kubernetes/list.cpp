@@ -11,6 +11,7 @@
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/table_rows.hpp"
+#include "support/expected.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -30,9 +31,8 @@ using ProjectClusters = std::pair<std::string, std::vector<quorvan::models::Kube
 // of the configuration (the copies share one HTTP client).
 api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string project, api::ApiConfiguration config) {
     auto listing = api::list_kubernetes_clusters(config, project);
-    auto clusters = co_await listing;
-    if (!clusters) co_return tl::unexpected(std::move(clusters.error()));
-    co_return ProjectClusters{std::move(project), std::move(*clusters)};
+    CO_TRY_ASSIGN(auto clusters, co_await listing);
+    co_return ProjectClusters{std::move(project), std::move(clusters)};
 }
 
 // One cluster fetch per project, all in flight together; the results in
@@ -62,29 +62,25 @@ Result<std::vector<std::vector<api::ProjectInstance>>> join_k8s_list_instance_fe
 }  // namespace
 
 Result<void> run_k8s_list(context::Context& ctx, const cli::k8s::List& args) {
-    auto config = ctx.api();
-    if (!config) return tl::unexpected(std::move(config.error()));
+    TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching clusters...\n");
-    auto projects = api::wait(*config, api::list_projects(*config));
-    if (!projects) return tl::unexpected(std::move(projects.error()));
-    const FidNames project_names(*projects);
+    TRY_ASSIGN(auto projects, api::wait(config, api::list_projects(config)));
+    const FidNames project_names(projects);
 
-    auto per_project = join_k8s_list_cluster_fetches(*config, *projects);
-    if (!per_project) return tl::unexpected(std::move(per_project.error()));
+    TRY_ASSIGN(auto per_project, join_k8s_list_cluster_fetches(config, projects));
 
     std::vector<models::KubernetesClusterModel> clusters;
     std::vector<std::string> owners;
     FidSet seen_owners;  // a project listed twice is fetched once
-    for (auto& [project, project_clusters] : *per_project) {
+    for (auto& [project, project_clusters] : per_project) {
         if (project_clusters.empty()) continue;
         if (seen_owners.insert(project).second) owners.push_back(project);
         for (auto& cluster : project_clusters) clusters.push_back(std::move(cluster));
     }
 
-    auto instances = join_k8s_list_instance_fetches(*config, make_k8s_list_instance_fetches(owners, *config));
-    if (!instances) return tl::unexpected(std::move(instances.error()));
-    const ActiveInstances active = collect_active_instance_ids(*instances);
+    TRY_ASSIGN(auto instances, join_k8s_list_instance_fetches(config, make_k8s_list_instance_fetches(owners, config)));
+    const ActiveInstances active = collect_active_instance_ids(instances);
 
     if (!args.all) retain_clusters_not_terminated(clusters);
     output::sort_clusters(clusters);
@@ -94,9 +90,8 @@ Result<void> run_k8s_list(context::Context& ctx, const cli::k8s::List& args) {
         for (const auto& cluster : clusters) list.push_back(build_cluster_json(cluster, active, project_names));
         nlohmann::json document = nlohmann::json::object();
         document["clusters"] = std::move(list);
-        auto text = output::json_document_text(document);
-        if (!text) return tl::unexpected(std::move(text.error()));
-        ctx.out.write(*text);
+        TRY_ASSIGN(auto text, output::json_document_text(document));
+        ctx.out.write(text);
         return {};
     }
 

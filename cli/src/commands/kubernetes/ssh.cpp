@@ -6,6 +6,7 @@
 #include "commands/kubernetes/k8s_ssh_clusters.hpp"
 #include "commands/kubernetes/k8s_ssh_identity.hpp"
 #include "commands/kubernetes/shared/cluster_helpers.hpp"
+#include "support/expected.hpp"
 #include "term/outside_text.hpp"
 #include "util/process.hpp"
 #include "util/shell_quote.hpp"
@@ -27,30 +28,27 @@ std::vector<std::string> build_k8s_ssh_arguments(const std::optional<std::string
 }
 
 Result<void> run_k8s_ssh(context::Context& ctx, const cli::k8s::Ssh& args) {
-    auto config = ctx.api();
-    if (!config) return tl::unexpected(std::move(config.error()));
+    TRY_ASSIGN(auto config, ctx.api());
 
-    auto cluster = choose_ssh_cluster(ctx, *config, args.cluster);
-    if (!cluster) return tl::unexpected(std::move(cluster.error()));
-    if (!cluster->kube_host || cluster->kube_host->empty()) {
-        return tl::unexpected(make_missing_kube_host_error(cluster->name));
+    TRY_ASSIGN(auto cluster, choose_ssh_cluster(ctx, config, args.cluster));
+    if (!cluster.kube_host || cluster.kube_host->empty()) {
+        return tl::unexpected(make_missing_kube_host_error(cluster.name));
     }
-    const std::string destination = fmt::format("ubuntu@{}", *cluster->kube_host);
+    const std::string destination = fmt::format("ubuntu@{}", *cluster.kube_host);
 
-    auto identity = resolve_cluster_identity(ctx.env, *config, *cluster, args.identity);
-    if (!identity) return tl::unexpected(std::move(identity.error()));
-    auto arguments = build_k8s_ssh_arguments(*identity, destination, args.command);
+    TRY_ASSIGN(auto identity, resolve_cluster_identity(ctx.env, config, cluster, args.identity));
+    auto arguments = build_k8s_ssh_arguments(identity, destination, args.command);
 
     if (args.show) {
         ctx.out.print("ssh {}\n", util::shell_join(term::visible_words(arguments)));
         return {};
     }
     if (!args.command.empty()) {
-        ctx.out.print("Running command on cluster '{}': {}\n", term::visible(cluster->name),
+        ctx.out.print("Running command on cluster '{}': {}\n", term::visible(cluster.name),
                       fmt::join(args.command, " "));
     } else {
-        ctx.out.print("Connecting to cluster '{}' at {}...\n", term::visible(cluster->name),
-                      term::visible(*cluster->kube_host));
+        ctx.out.print("Connecting to cluster '{}' at {}...\n", term::visible(cluster.name),
+                      term::visible(*cluster.kube_host));
     }
     arguments.insert(arguments.begin(), "ssh");
     // The line must be on screen before this process becomes ssh.

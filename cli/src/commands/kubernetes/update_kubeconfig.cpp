@@ -55,63 +55,53 @@ Result<bool> accept_conflict(context::Context& ctx, const KubeConfigConflict& co
 }  // namespace
 
 Result<void> run_update_kubeconfig(context::Context& ctx, const cli::k8s::UpdateKubeconfig& args) {
-    auto config = ctx.api();
-    if (!config) return tl::unexpected(std::move(config.error()));
+    TRY_ASSIGN(auto config, ctx.api());
 
-    auto project_selection = api::select_project(ctx, *config, std::nullopt);
-    auto project = api::wait(*config, std::move(project_selection));
-    if (!project) return tl::unexpected(std::move(project.error()));
+    auto project_selection = api::select_project(ctx, config, std::nullopt);
+    TRY_ASSIGN(auto project, api::wait(config, std::move(project_selection)));
 
-    auto cluster = choose_cluster(ctx, *config, project->fid, args.cluster);
-    if (!cluster) return tl::unexpected(std::move(cluster.error()));
-    if (!cluster->kube_host || cluster->kube_host->empty())
-        return tl::unexpected(make_missing_kube_host_error(cluster->name));
-    const std::string& host = *cluster->kube_host;
-    const std::string context = kubeconfig_context_name(cluster->name);
+    TRY_ASSIGN(auto cluster, choose_cluster(ctx, config, project.fid, args.cluster));
+    if (!cluster.kube_host || cluster.kube_host->empty())
+        return tl::unexpected(make_missing_kube_host_error(cluster.name));
+    const std::string& host = *cluster.kube_host;
+    const std::string context = kubeconfig_context_name(cluster.name);
 
-    auto path = locate_kubeconfig(ctx.env);
-    if (!path) return tl::unexpected(std::move(path.error()));
+    TRY_ASSIGN(auto path, locate_kubeconfig(ctx.env));
 
-    auto identity = resolve_cluster_identity(ctx.env, *config, *cluster, args.identity);
-    if (!identity) return tl::unexpected(std::move(identity.error()));
+    TRY_ASSIGN(auto identity, resolve_cluster_identity(ctx.env, config, cluster, args.identity));
 
-    ctx.out.print("Fetching kubeconfig from cluster '{}' ({})...\n", term::visible(cluster->name), term::visible(host));
+    ctx.out.print("Fetching kubeconfig from cluster '{}' ({})...\n", term::visible(cluster.name), term::visible(host));
     ctx.out.flush();
-    auto fetched = fetch_remote_kubeconfig(ctx.env, host, *identity);
-    if (!fetched) return tl::unexpected(std::move(fetched.error()));
+    TRY_ASSIGN(auto fetched, fetch_remote_kubeconfig(ctx.env, host, identity));
     // Checked before anything is written: the file comes from the cluster.
-    TRY(refuse_local_file_fields(*fetched));
-    const auto programs = credential_programs(*fetched);
-    const KubeConfig renamed = rename_kubeconfig_entries(std::move(*fetched), cluster->name, host);
+    TRY(refuse_local_file_fields(fetched));
+    const auto programs = credential_programs(fetched);
+    const KubeConfig renamed = rename_kubeconfig_entries(std::move(fetched), cluster.name, host);
 
     // kubectl's own lock, held from reading the local file to writing it.
-    TRY_ASSIGN(auto lock, lock_kubeconfig(*path));
+    TRY_ASSIGN(auto lock, lock_kubeconfig(path));
 
-    auto local = read_local_kubeconfig(*path);
-    if (!local) return tl::unexpected(std::move(local.error()));
+    TRY_ASSIGN(auto local, read_local_kubeconfig(path));
 
-    const auto conflict = find_conflicting_kubeconfig_entries(*local ? &**local : nullptr, renamed, context);
+    const auto conflict = find_conflicting_kubeconfig_entries(local ? &*local : nullptr, renamed, context);
     if (conflict) {
-        auto accepted = accept_conflict(ctx, *conflict, context, args.yes);
-        if (!accepted) return tl::unexpected(std::move(accepted.error()));
-        if (!*accepted) {
+        TRY_ASSIGN(auto accepted, accept_conflict(ctx, *conflict, context, args.yes));
+        if (!accepted) {
             ctx.out.print("Aborted.\n");
             return {};
         }
     }
 
-    if (util::path_exists(*path) && !args.no_backup) {
-        auto backup = backup_kubeconfig(*path, std::chrono::system_clock::to_time_t(ctx.clock.wall_now()));
-        if (!backup) return tl::unexpected(std::move(backup.error()));
-        ctx.out.print("Created backup: {}\n", path_text(*backup));
+    if (util::path_exists(path) && !args.no_backup) {
+        TRY_ASSIGN(auto backup, backup_kubeconfig(path, std::chrono::system_clock::to_time_t(ctx.clock.wall_now())));
+        ctx.out.print("Created backup: {}\n", path_text(backup));
     }
 
     ctx.out.flush();
-    auto merged = merge_kubeconfig_with_kubectl(ctx.env, *path, renamed, context);
-    if (!merged) return tl::unexpected(std::move(merged.error()));
-    if (auto written = write_kubeconfig(*path, *merged); !written) return written;
+    TRY_ASSIGN(auto merged, merge_kubeconfig_with_kubectl(ctx.env, path, renamed, context));
+    TRY(write_kubeconfig(path, merged));
     lock.remove();
-    ctx.out.print("Updated kubeconfig at {}\n", path_text(*path));
+    ctx.out.print("Updated kubeconfig at {}\n", path_text(path));
 
     if (!programs.empty()) {
         // Validation would run the programs the cluster's file names.
