@@ -29,7 +29,7 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import demo_data  # noqa: E402
-from command_round_trips import PYTHON, start_platform  # noqa: E402
+from command_round_trips import PYTHON, TIMER, start_platform  # noqa: E402
 
 STAND_IN_SSH = """#!/bin/sh
 log="$(dirname "$0")/spans.log"
@@ -37,26 +37,6 @@ start=$(date +%s.%N)
 sleep 1
 echo "$start $(date +%s.%N)" >> "$log"
 echo "done on $1"
-"""
-
-# Runs the command `iterations` times in this process and prints the wall
-# times in seconds as a JSON list; the nodes' output goes to /dev/null.
-TIMER = r"""
-import json, os, sys, time
-import _zelk
-argv, iterations = json.loads(sys.argv[1]), int(sys.argv[2])
-null = os.open(os.devnull, os.O_WRONLY)
-saved = os.dup(1)
-times = []
-for _ in range(iterations):
-    os.dup2(null, 1)
-    start = time.perf_counter()
-    status = _zelk.run(argv)
-    elapsed = time.perf_counter() - start
-    os.dup2(saved, 1)
-    assert status == 0, status
-    times.append(elapsed)
-print(json.dumps(times))
 """
 
 
