@@ -51,8 +51,9 @@ const std::string& page() {
     return body;
 }
 
-void BM_DecodeIntoModels(benchmark::State& state) {
-    const std::string& body = page();
+// Decodes the page `make` gives into models.
+void BM_DecodeIntoModels(benchmark::State& state, const std::string& (*make)()) {
+    const std::string& body = make();
     for (auto _ : state) {
         auto result = quorvan::models::decode_get_bids_response(body);
         if (!result) state.SkipWithError(result.error().message.c_str());
@@ -61,7 +62,7 @@ void BM_DecodeIntoModels(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
     state.counters["body_MB"] = static_cast<double>(body.size()) / 1e6;
 }
-BENCHMARK(BM_DecodeIntoModels)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_DecodeIntoModels, ascii, page)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The same page with its names and scripts in raw multi-byte UTF-8, which
 // the reader validates byte by byte (the page above escapes its one
@@ -83,17 +84,7 @@ const std::string& non_ascii_page() {
     return body;
 }
 
-void BM_DecodeNonAsciiIntoModels(benchmark::State& state) {
-    const std::string& body = non_ascii_page();
-    for (auto _ : state) {
-        auto result = quorvan::models::decode_get_bids_response(body);
-        if (!result) state.SkipWithError(result.error().message.c_str());
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
-    state.counters["body_MB"] = static_cast<double>(body.size()) / 1e6;
-}
-BENCHMARK(BM_DecodeNonAsciiIntoModels)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_DecodeIntoModels, non_ascii, non_ascii_page)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_NlohmannParse(benchmark::State& state) {
     const std::string& body = page();
