@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/configuration.hpp"
+#include "apis/model_fixtures.hpp"
 #include "commands/kubernetes/shared/cluster_items.hpp"
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "http/stand_in_platform.hpp"
@@ -39,18 +40,10 @@ std::string fid_or_error(const Result<quorvan::models::KubernetesClusterModel>& 
 }
 
 json cluster(const std::string& fid, const std::string& name, const std::string& region = "zone-a") {
-    return {{"fid", fid},
-            {"project", "proj_1"},
-            {"name", name},
-            {"region", region},
-            {"created_at", "2024-01-01T00:00:00Z"},
-            {"kube_host", nullptr},
-            {"ssh_keys", json::array()},
-            {"instances", json::array()},
-            {"join_command", nullptr},
-            {"status", "Available"},
-            {"deleted_at", nullptr},
-            {"k8s_version", "1.30"}};
+    json model = zelk_test::cluster_json(fid, name);
+    model["project"] = "proj_1";
+    model["region"] = region;
+    return model;
 }
 
 struct ClusterCase {
