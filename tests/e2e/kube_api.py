@@ -73,6 +73,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
 class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
+    # Joined fetches open several connections at once; the default backlog of
+    # five drops some of them on a busy machine, which reads as a reset.
+    request_queue_size = 128
 
     def handle_error(self, request, client_address):
         # Refused handshakes are part of the tests.
