@@ -71,7 +71,9 @@ CommandTable build_table() {
                     required(option("max_price_per_hour", &ICreate::max_price_per_hour, 'm',
                                     "Maximum hourly price in USD (e.g., 8.0 or $8.0)")),
                     with_default(
-                        option("num_instances", &ICreate::num_instances, 'N', "Number of instances in the bid"), "1"),
+                        at_least(
+                            option("num_instances", &ICreate::num_instances, 'N', "Number of instances in the bid"), 1),
+                        "1"),
                     option("project", &ICreate::project, 'p', "Project name (skip interactive selection)"),
                     option("k8s", &ICreate::k8s, std::nullopt, "Attach to Kubernetes cluster (name)"),
                     flag("wait", &ICreate::wait, "Wait for instances to start running"),
@@ -83,9 +85,12 @@ CommandTable build_table() {
                 {
                     positional("bid_name", &IDelete::bid_name, kBidNameHelp),
                     flag("yes", &IDelete::yes, 'y', "Skip confirmation prompt"),
-                    flag("all", &IDelete::all, "Cancel all active bids"),
-                    option("name_pattern", &IDelete::name_pattern, 'n',
-                           "Cancel bids matching wildcard pattern (e.g., 'dev-*')"),
+                    // One mode per line: each would drop the others' choice, and
+                    // --all reaches every bid of the account.
+                    conflicts_with(flag("all", &IDelete::all, "Cancel all active bids"), {"bid_name", "name_pattern"}),
+                    conflicts_with(option("name_pattern", &IDelete::name_pattern, 'n',
+                                          "Cancel bids matching wildcard pattern (e.g., 'dev-*')"),
+                                   {"bid_name"}),
                 }),
         command("instance info", "Show detailed info about an instance/bid", &ci::run_instance_info,
                 {

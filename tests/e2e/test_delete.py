@@ -90,8 +90,6 @@ ALL_FIDS = ["bid_z1", "bid_p1", "bid_o1", "bid_a1"]
 
 CASES = [
     Case("all", ["--all", "--yes"], LIST_ALL + CANCEL_ALL, ALL_FIDS),
-    Case("all wins over a name and a pattern", ["old-run", "--all", "-n", "x*", "-y"], LIST_ALL + CANCEL_ALL,
-         ALL_FIDS),
     Case("all with one failure", ["--all", "--yes"], LIST_ALL + CANCEL_ALL_BUT_ONE, ALL_FIDS,
          error="Failed to cancel 1 of 4 bid(s)", failing="bid_o1",
          stderr="  Failed to cancel 'eval-sweep': ResponseError(ResponseContent { status: 500, content: "
@@ -171,3 +169,28 @@ def test_without_active_bids(zelk, platform):  # noqa: F811
     picker = zelk.run("instance", "delete", env=env)
     assert picker.exception == ("RuntimeError", "No active bids found")
     assert picker.out == "Fetching active bids...\n"
+
+
+DELETE_USAGE = "\n\nUsage: zelk instance delete [OPTIONS] [BID_NAME]\n\nFor more information, try '--help'.\n"
+
+
+# Each mode would quietly drop the others' options, and --all reaches the
+# whole account: a line that asks for two modes is refused before any request.
+@pytest.mark.parametrize("args, first, second", [
+    (["old-run", "--all", "-y"], "[BID_NAME]", "--all"),
+    (["--all", "old-run", "-y"], "--all", "[BID_NAME]"),
+    (["-y", "old-run", "--name-pattern", "*"], "[BID_NAME]", "--name-pattern <NAME_PATTERN>"),
+    (["-yn*", "old-run"], "--name-pattern <NAME_PATTERN>", "[BID_NAME]"),
+    (["--all", "-n", "x*", "--yes"], "--all", "--name-pattern <NAME_PATTERN>"),
+    (["--name-pattern=x*", "--all"], "--name-pattern <NAME_PATTERN>", "--all"),
+    (["--all", "-n", "x*", "old-run", "-y"], "--all", "--name-pattern <NAME_PATTERN>"),
+], ids=["name then all", "all then name", "name then pattern", "pattern then name", "all then pattern",
+        "pattern then all", "all three"])
+def test_two_modes_at_once_are_a_usage_error(zelk, platform, args, first, second):  # noqa: F811
+    platform.set_scenario(demo_data.scenario_from(demo_data.account()))
+    result = zelk.run("instance", "delete", *args,
+                      env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    assert (result.returned, result.status) == (True, 2), result
+    assert result.out == ""
+    assert result.err == f"error: the argument '{first}' cannot be used with '{second}'" + DELETE_USAGE
+    assert platform.requests == []

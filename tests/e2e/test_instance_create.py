@@ -196,6 +196,48 @@ def test_dry_run(zelk, platform, case):  # noqa: F811
     assert posted_bodies(platform) == []
 
 
+PRICE = "--max-price-per-hour <MAX_PRICE_PER_HOUR>"
+PRICE_RANGE = "not a price from 0 to 1000000 (USD per hour)"
+COUNT = "--num-instances <NUM_INSTANCES>"
+
+
+# Values no bid can carry are refused while the line is read, before any
+# request: they would otherwise be sent as "$nan", "$inf", a 309-digit price
+# or a bid for no instances.
+@pytest.mark.parametrize("args, value, option, reason", [
+    (["-m", "nan"], "nan", PRICE, PRICE_RANGE),
+    (["-m", "$-NaN"], "$-NaN", PRICE, PRICE_RANGE),
+    (["-m", "inf"], "inf", PRICE, PRICE_RANGE),
+    (["--max-price-per-hour=-inf"], "-inf", PRICE, PRICE_RANGE),
+    (["-m", "1e308"], "1e308", PRICE, PRICE_RANGE),
+    (["-m", "$1000000.01"], "$1000000.01", PRICE, PRICE_RANGE),
+    (["--max-price-per-hour=-0.01"], "-0.01", PRICE, PRICE_RANGE),
+    (["-m", "8", "-N", "0"], "0", COUNT, "0 is not in 1..=2147483647"),
+    (["-m", "8", "--num-instances=-3"], "-3", COUNT, "-3 is not in 1..=2147483647"),
+], ids=["nan", "negative nan", "inf", "negative inf", "1e308", "above the ceiling", "negative", "no instances",
+        "negative count"])
+def test_impossible_values_are_usage_errors(zelk, platform, args, value, option, reason):  # noqa: F811
+    platform.set_scenario(scenario())
+    result = zelk.run(*BASE, "-d", "-i", "h100.8x", "-r", "us-central1-a", *args, env=env(platform))
+    assert (result.returned, result.status) == (True, 2), result
+    assert result.out == ""
+    assert result.err.startswith(f"error: invalid value '{value}' for '{option}': {reason}\n\nUsage: "), result.err
+    assert platform.requests == []
+
+
+# The bounds themselves are prices a bid can carry; a negative zero shows as
+# a plain zero.
+@pytest.mark.parametrize("price, shown", [("1000000", "1000000.00"), ("$0", "0.00"), ("-0", "0.00")])
+def test_prices_at_the_bounds_are_accepted(zelk, platform, price, shown):  # noqa: F811
+    platform.set_scenario(scenario())
+    write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
+    result = zelk.run(*BASE, "-d", "-i", "h100.8x", "-r", "us-central1-a", "-N", "2", f"--max-price-per-hour={price}",
+                      env=env(platform))
+    assert (result.status, result.exception) == (0, None), result
+    warning = WARNING.replace("1.20", shown)
+    assert result.out == ADA_MATCHED + H100_SUMMARY.format(max=shown, warning="" if price == "1000000" else warning)
+
+
 def test_generated_name_is_utc(zelk, platform):  # noqa: F811
     platform.set_scenario(scenario())
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})

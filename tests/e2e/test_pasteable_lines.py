@@ -20,9 +20,9 @@ HOSTILE_HOST = "h;touch pwned-host $(id) `id`"
 HOSTILE_WORDS = ["echo", "it's", "$HOME", "a b", "~/x", "*", "", "a|b>c", "; touch pwned-word", "plain-word"]
 
 
-def read_back(arguments: str) -> list[str]:
+def read_back(arguments: str, cwd=None) -> list[str]:
     """The words /bin/sh makes of `arguments`, one per NUL."""
-    done = subprocess.run(["/bin/sh", "-c", "printf '%s\\0' " + arguments], capture_output=True, timeout=10)
+    done = subprocess.run(["/bin/sh", "-c", "printf '%s\\0' " + arguments], capture_output=True, timeout=10, cwd=cwd)
     assert done.returncode == 0, done
     return done.stdout.decode().split("\0")[:-1]
 
@@ -86,4 +86,32 @@ def test_use_context_hint_reads_back_word_for_word(zelk, platform):  # noqa: F81
     assert result.exception is None, result
     (line,) = shown_lines(result.out, "  kubectl config use-context ")
     assert read_back(line) == ["quorvan:" + name]
+    assert not list(zelk.root.glob("pwned*"))
+
+
+HOSTILE_NAME = "x; touch pwned-name; true"
+
+
+def hinted_words(out: str, before: str, after: str, cwd) -> list[list[str]]:
+    """The words /bin/sh reads between `before` and `after` in each line
+    that starts and ends with them."""
+    return [read_back(line[len(before):-len(after)], cwd) for line in out.split("\n")
+            if line.startswith(before) and line.endswith(after)]
+
+
+@pytest.mark.parametrize("flags, hints", [
+    pytest.param([], [("Use 'zelk instance info ", "' to check status."),
+                      ("Use 'zelk ssh ", "' to connect once running.")], id="after create"),
+    pytest.param(["--wait"], [("Use 'zelk ssh ", "' to connect.")], id="after the wait"),
+])
+def test_create_hints_read_back_the_bid_name(zelk, platform, flags, hints):  # noqa: F811
+    from test_instance_create import ADA_FILE, BASE, H100, created_bid, env, write_key_files
+    from test_instance_create import scenario as create_scenario
+    named = created_bid(name=HOSTILE_NAME, status="Allocated")
+    platform.set_scenario(create_scenario(created={"status": 201, "json": named}, polls=[demo_data.ok(named)]))
+    write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
+    result = zelk.run(*BASE, *H100, *flags, env=env(platform))
+    assert (result.status, result.exception) == (0, None), result
+    for before, after in hints:
+        assert hinted_words(result.out, before, after, zelk.root) == [[HOSTILE_NAME]], result.out
     assert not list(zelk.root.glob("pwned*"))

@@ -7,6 +7,7 @@
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 #include "term/spinner.hpp"
+#include "util/shell_quote.hpp"
 
 namespace zelk::api {
 
@@ -70,7 +71,7 @@ Result<InstanceWaitOutcome> wait_for_instances_running(context::Context& ctx, co
         const bool enough = wanted <= 0 || static_cast<std::uint64_t>(wanted) <= ready;
         if (bid.status == models::BidStatus::Allocated && enough) {
             out.print("\n\nAll {} instance(s) are now running!\n", ready);
-            out.print("Use 'zelk ssh {}' to connect.\n", term::visible(bid_name));
+            out.print("Use 'zelk ssh {}' to connect.\n", util::shell_quote(term::visible(bid_name)));
             out.flush();
             return InstanceWaitOutcome::Running;
         }

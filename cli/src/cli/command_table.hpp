@@ -142,6 +142,21 @@ Arg<R> required(Arg<R> a) {
     return a;
 }
 
+// A 32-bit integer below `minimum` is refused while the line is matched.
+template <class R>
+Arg<R> at_least(Arg<R> a, std::int32_t minimum) {
+    a.def.minimum = minimum;
+    return a;
+}
+
+// Giving this argument together with any of `ids` (arguments of the same
+// command) is a usage error, whichever comes first on the line.
+template <class R>
+Arg<R> conflicts_with(Arg<R> a, std::vector<std::string> ids) {
+    a.def.conflicts_with = std::move(ids);
+    return a;
+}
+
 // `value` is raw text, converted as a given value would be.
 template <class R>
 Arg<R> with_default(Arg<R> a, std::string value) {
@@ -172,7 +187,9 @@ inline CommandEntry group(std::string path, std::string about) {
 
 // The root command with the table's commands below it, each group ending in
 // its automatic `help`. Throws std::logic_error for a table whose command
-// names a group declared nowhere before it.
+// names a group declared nowhere before it, whose argument conflicts with an
+// id its command does not have, or that sets a minimum on an argument that
+// is not a 32-bit integer.
 CommandDef build_cli_command(const CommandTable& table);
 
 }  // namespace zelk::cli

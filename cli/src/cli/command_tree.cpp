@@ -49,6 +49,29 @@ CommandDef* find_mutable(CommandDef& parent, const std::string& name) {
     return nullptr;
 }
 
+bool has_arg(const std::vector<ArgDef>& args, const std::string& id) {
+    for (const auto& a : args) {
+        if (a.id == id) return true;
+    }
+    return false;
+}
+
+// Marks the matcher would otherwise apply to nothing, or to the wrong value.
+void check_marks(const CommandEntry& entry) {
+    for (const auto& arg : entry.args) {
+        for (const auto& other : arg.conflicts_with) {
+            if (other == arg.id || !has_arg(entry.args, other)) {
+                throw std::logic_error("argument '" + arg.id + "' of '" + entry.path + "' conflicts with '" + other +
+                                       "', which is not another argument of that command");
+            }
+        }
+        if (arg.minimum && arg.value_type != ValueType::Int32) {
+            throw std::logic_error("argument '" + arg.id + "' of '" + entry.path +
+                                   "' has a minimum but is not a 32-bit integer");
+        }
+    }
+}
+
 void add_help_commands(CommandDef& command) {
     if (!command.subcommand_required && command.subcommands.empty()) return;
     for (auto& sub : command.subcommands) add_help_commands(sub);
@@ -82,6 +105,7 @@ CommandDef build_cli_command(const CommandTable& table) {
                 throw std::logic_error("command '" + entry.path + "' is declared before its group");
             }
         }
+        check_marks(entry);
         CommandDef command;
         command.name = words.back();
         command.about = entry.about;

@@ -6,6 +6,7 @@
 // with its record and run function.
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +51,11 @@ struct ArgDef {
     bool trailing = false;
     // Words beginning with a hyphen are accepted as its values.
     bool allow_hyphen_values = false;
+    // The smallest value accepted (32-bit integers only).
+    std::optional<std::int32_t> minimum;
+    // Ids of arguments of the same command that may not be given with this
+    // one; the matcher checks both directions.
+    std::vector<std::string> conflicts_with;
     // Writes the matched values into the field of the command's record.
     std::function<void(std::any& record, const std::vector<MatchedValue>& values)> store;
 };

@@ -1,5 +1,6 @@
 #include "cli/matcher.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -113,7 +114,9 @@ class CommandMatcher {
     std::optional<ParseError> take_positional(const std::string& word) {
         const ArgDef* arg = trailing_ != nullptr ? trailing_ : next_positional();
         if (arg == nullptr) return unexpected(word);
-        matches_.values[arg->id].emplace_back(word);
+        auto& values = matches_.values[arg->id];
+        if (values.empty()) given_.push_back(arg);
+        values.emplace_back(word);
         if (arg->trailing) {
             trailing_ = arg;
         } else if (!arg->multiple) {
@@ -184,12 +187,13 @@ class CommandMatcher {
         auto& values = matches_.values[arg.id];
         if (!values.empty()) return used_twice(arg);
         values.emplace_back(true);
+        given_.push_back(&arg);
         return std::nullopt;
     }
 
     std::optional<ParseError> take_following_value(const ArgDef& arg) {
         // A following word that looks like an option is not taken as the value;
-        // `--num-instances=-3` is the way to give a negative number.
+        // `--limit=-1` is the way to give a negative number.
         if (i_ + 1 >= words_.size() || (words_[i_ + 1].size() > 1 && words_[i_ + 1][0] == '-')) {
             return error("a value is required for '" + arg_display(arg) + "' but none was supplied");
         }
@@ -202,6 +206,7 @@ class CommandMatcher {
         auto value = convert(arg, raw);
         if (!value) return std::move(value.error());
         matches_.values[arg.id].push_back(std::move(*value));
+        given_.push_back(&arg);
         return std::nullopt;
     }
 
@@ -220,7 +225,7 @@ class CommandMatcher {
             case ValueType::Text:
                 return MatchedValue(raw);
             case ValueType::Int32: {
-                auto v = parse_int32(raw);
+                auto v = arg.minimum ? parse_int32_at_least(raw, *arg.minimum) : parse_int32(raw);
                 if (!v) return invalid(v.error());
                 return MatchedValue(*v);
             }
@@ -281,6 +286,7 @@ class CommandMatcher {
                                         "  [subcommands: " +
                                         join_comma_separated(subcommand_names(command_)) + "]"));
         }
+        if (auto conflict = first_conflict()) return tl::unexpected(std::move(*conflict));
         std::string missing;
         for (const auto& arg : command_.args) {
             if (arg.required && !matches_.values.contains(arg.id)) {
@@ -302,6 +308,24 @@ class CommandMatcher {
         return std::move(matches_);
     }
 
+    // The first argument on the line that was given with one it conflicts
+    // with, named with the first such partner on the line.
+    std::optional<ParseError> first_conflict() const {
+        auto listed = [](const ArgDef& arg, const ArgDef& other) {
+            return std::find(arg.conflicts_with.begin(), arg.conflicts_with.end(), other.id) !=
+                   arg.conflicts_with.end();
+        };
+        for (const ArgDef* arg : given_) {
+            for (const ArgDef* other : given_) {
+                if (other != arg && (listed(*arg, *other) || listed(*other, *arg))) {
+                    return error("the argument '" + arg_display(*arg) + "' cannot be used with '" +
+                                 arg_display(*other) + "'");
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
     std::string space_joined_path() const {
         std::string out;
         for (std::size_t k = 0; k < path_.size(); ++k) {
@@ -316,6 +340,8 @@ class CommandMatcher {
     Words words_;
     std::vector<const ArgDef*> positionals_;
     Matches matches_;
+    // Arguments in the order of their first value on the line.
+    std::vector<const ArgDef*> given_;
     std::size_t i_ = 0;
     std::size_t pos_index_ = 0;
     const ArgDef* trailing_ = nullptr;

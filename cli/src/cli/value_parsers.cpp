@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include <locale.h>
 
@@ -107,6 +108,16 @@ tl::expected<std::int32_t, ValueError> parse_int32(std::string_view raw) {
     return static_cast<std::int32_t>(value);
 }
 
+tl::expected<std::int32_t, ValueError> parse_int32_at_least(std::string_view raw, std::int32_t minimum) {
+    auto value = parse_int32(raw);
+    if (value && *value < minimum) {
+        return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, std::string(raw),
+                                         std::to_string(*value) + " is not in " + std::to_string(minimum) +
+                                             "..=" + std::to_string(std::numeric_limits<std::int32_t>::max())});
+    }
+    return value;
+}
+
 tl::expected<double, ValueError> parse_price(std::string_view raw) {
     if (!quorvan::support::is_valid_utf8(raw)) {
         return tl::unexpected(ValueError{ValueError::Kind::InvalidUtf8, quorvan::support::to_utf8_lossy(raw), {}});
@@ -121,9 +132,17 @@ tl::expected<double, ValueError> parse_price(std::string_view raw) {
         return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, std::string(raw), "invalid float literal"});
     }
     const std::string text(number);
-    // Out of range gives ±HUGE_VAL (an infinity) or a value rounded toward
-    // zero; both are the wanted results, so ERANGE needs no handling.
-    return strtod_l(text.c_str(), nullptr, c_numeric_locale());
+    // Out of range gives ±HUGE_VAL (an infinity), refused below, or a value
+    // rounded toward zero, which is wanted; ERANGE needs no handling.
+    const double price = strtod_l(text.c_str(), nullptr, c_numeric_locale());
+    // Written so that NaN fails it too.
+    if (!(price >= 0.0 && price <= static_cast<double>(kMaxPricePerHour))) {
+        return tl::unexpected(
+            ValueError{ValueError::Kind::InvalidValue, std::string(raw),
+                       "not a price from 0 to " + std::to_string(kMaxPricePerHour) + " (USD per hour)"});
+    }
+    // -0 would show as "-0.00" in the summary and the request.
+    return price + 0.0;
 }
 
 tl::expected<StateFilter, ValueError> parse_state_filter(std::string_view raw, bool ignore_case) {

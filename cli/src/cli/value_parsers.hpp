@@ -26,8 +26,18 @@ struct ValueError {
 // Strict decimal 32-bit integer: an optional sign, then ASCII digits only.
 tl::expected<std::int32_t, ValueError> parse_int32(std::string_view raw);
 
-// A price in USD: one optional leading "$", then a decimal float (or inf,
-// infinity, nan in any case); too large a magnitude gives an infinity.
+// The same, refusing a number below `minimum` ("0 is not in 1..=2147483647").
+tl::expected<std::int32_t, ValueError> parse_int32_at_least(std::string_view raw, std::int32_t minimum);
+
+// The highest hourly price a bid may carry, in USD. Far above any real
+// offer, yet small enough that the two decimals of the bid's limit price
+// show it exactly.
+inline constexpr std::int64_t kMaxPricePerHour = 1'000'000;
+
+// A price in USD per hour: one optional leading "$", then a decimal float
+// (the words inf, infinity and nan in any case read as numbers too, so that
+// the refusal names the range rather than the syntax). Only a finite number
+// from 0 to kMaxPricePerHour is a price; a negative zero gives zero.
 tl::expected<double, ValueError> parse_price(std::string_view raw);
 
 // One of the ten state names, compared exactly (or ignoring ASCII case).

@@ -87,5 +87,54 @@ TEST(CommandTable, ACommandBeforeItsGroupIsAFaultOfTheTable) {
     EXPECT_THROW(build_cli_command(orphan), std::logic_error);
 }
 
+CommandTable marked_table() {
+    return {
+        command("deploy", "Deploy", &run_deploy,
+                {
+                    positional("target", &Deploy::target, "Where"),
+                    conflicts_with(flag("force", &Deploy::force, 'f', "Force"), {"target"}),
+                    at_least(option("replicas", &Deploy::replicas, 'r', "How many"), 2),
+                    required(option("budget", &Deploy::budget, 'b', "Price")),
+                }),
+    };
+}
+
+// A conflict declared on one side holds both ways, and is reported before a
+// missing required argument; a minimum holds for the marked option only.
+TEST(CommandTable, MarksOfTheTableAreUsageErrors) {
+    const std::string usage =
+        "\n\nUsage: zelk deploy [OPTIONS] --budget <BUDGET> [TARGET]\n\n"
+        "For more information, try '--help'.\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"zelk", "deploy", "-f", "prod"}, "error: the argument '--force' cannot be used with '[TARGET]'"},
+        {{"zelk", "deploy", "prod", "-b1", "--force"}, "error: the argument '[TARGET]' cannot be used with '--force'"},
+        {{"zelk", "deploy", "-r", "1", "-b", "1"},
+         "error: invalid value '1' for '--replicas <REPLICAS>': 1 is not in 2..=2147483647"},
+    };
+    for (const auto& [argv, error] : cases) {
+        auto parsed = parse_cli(marked_table(), argv);
+        ASSERT_FALSE(parsed) << error;
+        EXPECT_EQ(parsed.error().kind, ParseError::Kind::Usage);
+        EXPECT_EQ(parsed.error().message, error + usage);
+    }
+    for (const auto& argv : std::vector<std::vector<std::string>>{{"zelk", "deploy", "-f", "-b1", "-r2"},
+                                                                  {"zelk", "deploy", "prod", "-b1"}}) {
+        auto parsed = parse_cli(marked_table(), argv);
+        EXPECT_TRUE(parsed) << parsed.error().message;
+    }
+}
+
+TEST(CommandTable, AMarkThatCannotApplyIsAFaultOfTheTable) {
+    CommandTable unknown = {
+        command("deploy", "Deploy", &run_deploy, {conflicts_with(flag("force", &Deploy::force, "Force"), {"target"})})};
+    EXPECT_THROW(build_cli_command(unknown), std::logic_error);
+    CommandTable itself = {
+        command("deploy", "Deploy", &run_deploy, {conflicts_with(flag("force", &Deploy::force, "Force"), {"force"})})};
+    EXPECT_THROW(build_cli_command(itself), std::logic_error);
+    CommandTable not_an_integer = {
+        command("deploy", "Deploy", &run_deploy, {at_least(option("budget", &Deploy::budget, 'b', "Price"), 1)})};
+    EXPECT_THROW(build_cli_command(not_an_integer), std::logic_error);
+}
+
 }  // namespace
 }  // namespace zelk::cli

@@ -181,6 +181,8 @@ ErrorCase price_value(std::string value, std::string reason) {
                       reason + "\n\nUsage: zelk instance create"}};
 }
 
+const std::string kPriceRange = "not a price from 0 to 1000000 (USD per hour)";
+
 const std::string kStates =
     "\n  [possible values: allocated, pending, open, starting, running, paused, preempting, "
     "completed, failed, cancelled]";
@@ -202,6 +204,17 @@ INSTANTIATE_TEST_SUITE_P(
         price_value("", "cannot parse float from empty string"), price_value("8.0.0", "invalid float literal"),
         price_value(" 8", "invalid float literal"), price_value("$$8", "invalid float literal"),
         price_value("$8/hr", "invalid float literal"),
+        // Numbers that are no price a bid can carry.
+        price_value("nan", kPriceRange), price_value("-inf", kPriceRange), price_value("$Infinity", kPriceRange),
+        price_value("1e400", kPriceRange), price_value("-0.001", kPriceRange), price_value("1000000.001", kPriceRange),
+        ErrorCase{{"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8", "-N", "0"},
+                  Kind::Usage,
+                  {"error: invalid value '0' for '--num-instances <NUM_INSTANCES>': 0 is not in 1..=2147483647\n"
+                   "\nUsage: zelk instance create"}},
+        ErrorCase{{"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8", "--num-instances=-2147483648"},
+                  Kind::Usage,
+                  {"invalid value '-2147483648' for '--num-instances <NUM_INSTANCES>': -2147483648 is not in "
+                   "1..=2147483647\n"}},
         ErrorCase{{"zelk", "instance", "list", "-s", "Running"},
                   Kind::Usage,
                   {"error: invalid value 'Running' for '--state <STATE>'" + kStates}},
@@ -213,6 +226,32 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "\xff"},
                   Kind::Usage,
                   {"error: invalid UTF-8 was detected in one or more arguments"}}));
+
+const std::string kDeleteUsage = "\n\nUsage: zelk instance delete [OPTIONS] [BID_NAME]" + kTry;
+
+ErrorCase delete_conflict(Argv words, const std::string& first, const std::string& second) {
+    Argv argv = {"zelk", "instance", "delete"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return ErrorCase{
+        argv, Kind::Usage, {"error: the argument '" + first + "' cannot be used with '" + second + "'" + kDeleteUsage}};
+}
+
+// The delete modes exclude each other; the first of the pair on the line is
+// named first. Help still wins, and an earlier bad value still comes first.
+INSTANTIATE_TEST_SUITE_P(
+    Conflicts, ParseCliErrors,
+    ::testing::Values(delete_conflict({"b1", "--all"}, "[BID_NAME]", "--all"),
+                      delete_conflict({"-y", "--all", "b1"}, "--all", "[BID_NAME]"),
+                      delete_conflict({"-n", "x*", "b1"}, "--name-pattern <NAME_PATTERN>", "[BID_NAME]"),
+                      delete_conflict({"b1", "-yn", "x*"}, "[BID_NAME]", "--name-pattern <NAME_PATTERN>"),
+                      delete_conflict({"--name-pattern=x*", "--all"}, "--name-pattern <NAME_PATTERN>", "--all"),
+                      delete_conflict({"b1", "--all", "-n", "x"}, "[BID_NAME]", "--all"),
+                      ErrorCase{{"zelk", "instance", "delete", "--all", "b1", "--help"},
+                                Kind::Help,
+                                {"Usage: zelk instance delete [OPTIONS] [BID_NAME]\n"}},
+                      ErrorCase{{"zelk", "instance", "delete", "--all", "--all", "b1"},
+                                Kind::Usage,
+                                {"error: the argument '--all' cannot be used multiple times"}}));
 
 // The program name in usage is the file-name part of the first element.
 INSTANTIATE_TEST_SUITE_P(

@@ -208,23 +208,22 @@ INSTANTIATE_TEST_SUITE_P(
                        c.k8s = "c1";
                        c.wait = c.dry_run = c.watch = c.json = true;
                    }))},
-        RecordCase{create_plus({"--num-instances=-3"}),
-                   inst(create_with([](instance::Create& c) { c.num_instances = -3; }))},
-        RecordCase{create_plus({"-N", "0"}), inst(create_with([](instance::Create& c) { c.num_instances = 0; }))},
+        RecordCase{create_plus({"--num-instances=01"}),
+                   inst(create_with([](instance::Create& c) { c.num_instances = 1; }))},
         RecordCase{create_plus({"-N+7"}), inst(create_with([](instance::Create& c) { c.num_instances = 7; }))},
         RecordCase{create_plus({"-N", "2147483647"}),
                    inst(create_with([](instance::Create& c) { c.num_instances = 2147483647; }))},
         RecordCase{create_plus({"--name="}), inst(create_with([](instance::Create& c) { c.name = ""; }))},
         RecordCase{create_plus({"-dw"}), inst(create_with([](instance::Create& c) { c.dry_run = c.watch = true; }))},
-        RecordCase{{"zelk", "instance", "create", "-m=-1", "-i", "a", "-r", "r"},
+        RecordCase{{"zelk", "instance", "create", "-m=-0", "-i", "a", "-r", "r"},
                    inst(create_with([](instance::Create& c) {
                        c.instance_type = "a";
                        c.region = "r";
-                       c.max_price_per_hour = -1.0;
+                       c.max_price_per_hour = 0.0;
                    }))},
         RecordCase{{"zelk", "instance", "delete"}, inst(instance::Delete{})},
-        RecordCase{{"zelk", "instance", "delete", "--all", "-n", "dev-*", "b1"},
-                   inst(instance::Delete{"b1", false, true, "dev-*"})},
+        RecordCase{{"zelk", "instance", "delete", "--all", "-y"}, inst(instance::Delete{{}, true, true, {}})},
+        RecordCase{{"zelk", "instance", "delete", "b1"}, inst(instance::Delete{"b1", false, false, {}})},
         RecordCase{{"zelk", "instance", "delete", "-yn", "dev-*"}, inst(instance::Delete{{}, true, false, "dev-*"})},
         RecordCase{{"zelk", "instance", "delete", "-ynx*"}, inst(instance::Delete{{}, true, false, "x*"})},
         RecordCase{{"zelk", "instance", "info"}, inst(instance::Info{})},

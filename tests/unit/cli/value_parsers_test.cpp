@@ -1,10 +1,9 @@
 // The value conversions on their own: results the command line cannot show
-// through a record comparison (infinities, NaN, underflow) and exact reasons.
+// through a record comparison (signed zeros, underflow) and exact reasons.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "cli/suggestion.hpp"
@@ -14,22 +13,27 @@ namespace zelk::cli {
 namespace {
 
 TEST(ParsePrice, AcceptedValues) {
-    const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::pair<std::string, double>> cases = {
-        {"8", 8.0},      {"$8", 8.0},    {"8.0", 8.0},     {"$8.0", 8.0},   {"8.", 8.0},
-        {".5", 0.5},     {"+8", 8.0},    {"-1", -1.0},     {"0", 0.0},      {"1e2", 100.0},
-        {"1E+2", 100.0}, {"25e-1", 2.5}, {"inf", inf},     {"INF", inf},    {"$Infinity", inf},
-        {"-inf", -inf},  {"1e400", inf}, {"-1e400", -inf}, {"1e-400", 0.0}, {"8.25", 8.25},
+        {"8", 8.0},     {"$8", 8.0},  {"8.0", 8.0},      {"$8.0", 8.0},   {"8.", 8.0},      {".5", 0.5},
+        {"+8", 8.0},    {"0", 0.0},   {"1e2", 100.0},    {"1E+2", 100.0}, {"25e-1", 2.5},   {"1e-400", 0.0},
+        {"8.25", 8.25}, {"1e6", 1e6}, {"$1000000", 1e6}, {"-0", 0.0},     {"-1e-400", 0.0}, {"$+0.0", 0.0},
     };
     for (const auto& [text, expected] : cases) {
         auto parsed = parse_price(text);
         ASSERT_TRUE(parsed.has_value()) << text << ": " << parsed.error().reason;
         EXPECT_EQ(*parsed, expected) << text;
+        EXPECT_FALSE(std::signbit(*parsed)) << text << " would show as -0.00";
     }
-    for (const char* text : {"nan", "NaN", "-nan", "$NAN"}) {
+}
+
+// Numbers in the float syntax that no bid can carry name the range.
+TEST(ParsePrice, OutOfRange) {
+    for (const char* text : {"-1", "-0.001", "1000000.01", "1e308", "1e400", "-1e400", "inf", "INF", "$Infinity",
+                             "-inf", "nan", "NaN", "-nan", "$NAN"}) {
         auto parsed = parse_price(text);
-        ASSERT_TRUE(parsed.has_value()) << text;
-        EXPECT_TRUE(std::isnan(*parsed)) << text;
+        ASSERT_FALSE(parsed.has_value()) << text << " gave " << *parsed;
+        EXPECT_EQ(parsed.error().reason, "not a price from 0 to 1000000 (USD per hour)") << text;
+        EXPECT_EQ(parsed.error().value, text) << "the value is shown as typed";
     }
 }
 
@@ -88,6 +92,26 @@ TEST(ParseInt32, StrictDecimal) {
         auto parsed = parse_int32(text);
         ASSERT_FALSE(parsed.has_value()) << text << " gave " << *parsed;
         EXPECT_EQ(parsed.error().reason, reason) << text;
+    }
+}
+
+TEST(ParseInt32AtLeast, RefusesBelowTheMinimumOnly) {
+    EXPECT_EQ(parse_int32_at_least("1", 1), 1);
+    EXPECT_EQ(parse_int32_at_least("+2147483647", 1), 2147483647);
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"0", "0 is not in 1..=2147483647"},
+        {"-0", "0 is not in 1..=2147483647"},
+        {"-3", "-3 is not in 1..=2147483647"},
+        {"-2147483648", "-2147483648 is not in 1..=2147483647"},
+        // The integer parser's own reasons come first.
+        {"x", "invalid digit found in string"},
+        {"2147483648", "number too large to fit in target type"},
+    };
+    for (const auto& [text, reason] : refused) {
+        auto parsed = parse_int32_at_least(text, 1);
+        ASSERT_FALSE(parsed.has_value()) << text << " gave " << *parsed;
+        EXPECT_EQ(parsed.error().reason, reason) << text;
+        EXPECT_EQ(parsed.error().value, text);
     }
 }
 

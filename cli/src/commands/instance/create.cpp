@@ -18,6 +18,7 @@
 #include "output/json_document.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
+#include "util/shell_quote.hpp"
 
 namespace zelk::commands::instance {
 
@@ -64,8 +65,10 @@ Result<void> report_created(context::Context& ctx, const api::ApiConfiguration& 
                             const cli::instance::Create& args) {
     ctx.out.print("{}", format_created_report(bid));
     if (!args.wait && !args.watch) {
-        ctx.out.print("Use 'zelk instance info {}' to check status.\n", term::visible(bid.name));
-        ctx.out.print("Use 'zelk ssh {}' to connect once running.\n", term::visible(bid.name));
+        // The name is the platform's: quoted, so that the pasted line runs nothing else.
+        const auto name = util::shell_quote(term::visible(bid.name));
+        ctx.out.print("Use 'zelk instance info {}' to check status.\n", name);
+        ctx.out.print("Use 'zelk ssh {}' to connect once running.\n", name);
         return {};
     }
     ctx.out.flush();
