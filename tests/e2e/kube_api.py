@@ -112,6 +112,8 @@ class KubeApi:
         self._server = _Server(("127.0.0.1", 0), _Handler)
         self._server.socket = self._context.wrap_socket(self._server.socket, server_side=True,
                                                         do_handshake_on_connect=False)
+        # As in the platform stand-in: a vanished connection must not block stop.
+        self._server.socket.setblocking(False)
         self._server.owner = self
         threading.Thread(target=self._server.serve_forever, kwargs={"poll_interval": 0.01}, daemon=True).start()
         return self

@@ -311,6 +311,9 @@ class Platform:
             context.load_cert_chain(*self._tls)
             self._server.socket = context.wrap_socket(self._server.socket, server_side=True,
                                                       do_handshake_on_connect=False)
+        # A connection that goes away between the readiness check and accept
+        # must not leave accept (and so stop) waiting for the next client.
+        self._server.socket.setblocking(False)
         self._server.owner = self
         self._thread = threading.Thread(target=self._server.serve_forever,
                                         kwargs={"poll_interval": _POLL_INTERVAL}, daemon=True)
