@@ -200,7 +200,7 @@ def test_the_kubeconfig_is_replaced_by_a_new_file(zelk, platform, pki, kube_api)
         assert reader.read() == old
     assert link.read_bytes() == old
     assert os.stat(s.kube).st_ino != os.stat(link).st_ino
-    assert os.stat(s.kube).st_mode & 0o777 == 0o640
+    assert os.stat(s.kube).st_mode & 0o777 == 0o600
     view = s.view()
     assert sorted(c["name"] for c in view["clusters"]) == ["home", CONTEXT]
     assert view["current-context"] == CONTEXT

@@ -266,7 +266,7 @@ def test_update(zelk, platform, case):  # noqa: F811
     assert s.calls("ssh") == [["-i", str(zelk.home / ".ssh" / "laptop"), "-o", "StrictHostKeyChecking=accept-new",
                                "-o", "ConnectTimeout=10", "ubuntu@203.0.113.7", "cat", "~/.kube/config"]]
     kubectl = s.calls("kubectl")
-    merge = re.escape(str(zelk.tmpdir / "zelk-kubeconfig-")) + r"\d+\.yaml"
+    merge = re.escape(str(zelk.tmpdir / "zelk-kubeconfig-")) + r"[A-Za-z0-9]{6}\.yaml"
     if case.local is None:
         assert re.fullmatch(merge, kubectl[0]["KUBECONFIG"])
     else:
@@ -294,14 +294,15 @@ def test_update(zelk, platform, case):  # noqa: F811
         assert entry(view, "contexts", "home")["context"]["namespace"] == "null"
         assert entry(view, "users", "home-user")["user"]["exec"]["args"] == ["--profile", "yes"]
         assert entry(view, "clusters", "home")["cluster"]["insecure-skip-tls-verify"] is True
-        assert stat.S_IMODE(s.kube.stat().st_mode) == 0o644
+        # No longer readable by others: kubectl may have copied keys into it.
+        assert stat.S_IMODE(s.kube.stat().st_mode) == 0o600
 
     backups = s.backups()
     if case.backup:
         assert len(backups) == 1
         assert re.fullmatch(r"config\.backup\.\d{8}_\d{6}", backups[0].name)
         assert backups[0].read_text() == case.local
-        assert stat.S_IMODE(backups[0].stat().st_mode) == 0o644
+        assert stat.S_IMODE(backups[0].stat().st_mode) == 0o600
     else:
         assert backups == []
     assert sorted(p.name for p in s.kube.parent.iterdir()) == sorted(["config"] + [b.name for b in backups])

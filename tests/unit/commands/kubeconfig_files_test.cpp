@@ -14,6 +14,7 @@
 
 #include "commands/kubernetes/kubeconfig_files.hpp"
 #include "commands/kubernetes/kubeconfig_lock.hpp"
+#include "commands/kubernetes/kubeconfig_merge_input.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -132,7 +133,7 @@ TEST_F(KubeconfigFiles, ReadLocal) {
     EXPECT_EQ(directory.error().message(), "Failed to read local kubeconfig");
 }
 
-TEST_F(KubeconfigFiles, BackupCopiesBytesAndModeUnderADatedName) {
+TEST_F(KubeconfigFiles, BackupCopiesBytesUnderADatedNamePrivateToTheOwner) {
     put(dir_ / "config", "original\xff bytes", 0640);
     std::tm when{};
     when.tm_year = 125;
@@ -148,7 +149,13 @@ TEST_F(KubeconfigFiles, BackupCopiesBytesAndModeUnderADatedName) {
     ASSERT_TRUE(backup.has_value()) << backup.error().message();
     EXPECT_EQ(*backup, dir_ / "config.backup.20250305_140709");
     EXPECT_EQ(get(*backup), "original\xff bytes");
-    EXPECT_EQ(mode_of(*backup), 0640u);
+    EXPECT_EQ(mode_of(*backup), 0600u);
+
+    // The owner's bits are kept.
+    put(dir_ / "owner", "x", 0744);
+    backup = backup_kubeconfig(dir_ / "owner", stamp);
+    ASSERT_TRUE(backup.has_value());
+    EXPECT_EQ(mode_of(*backup), 0700u);
 
     // Later backups of the same second never replace an earlier one, nor
     // anything else that holds the next name (a link included).
@@ -170,11 +177,11 @@ TEST_F(KubeconfigFiles, BackupCopiesBytesAndModeUnderADatedName) {
     auto missing = backup_kubeconfig(dir_ / "nothing", stamp);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "Failed to create backup");
-    // tmp, config and the four backup names
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 6);
+    // tmp, config, owner, its backup and the four backup names of config
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 8);
 }
 
-TEST_F(KubeconfigFiles, WriteReplacesWholeFilesAndKeepsModes) {
+TEST_F(KubeconfigFiles, WriteReplacesWholeFilesPrivateToTheOwner) {
     KubeConfig config;
     config.kind = "Config";
     config.current_context = "quorvan:dev";
@@ -186,18 +193,23 @@ TEST_F(KubeconfigFiles, WriteReplacesWholeFilesAndKeepsModes) {
     EXPECT_EQ(get(fresh), text);
     EXPECT_EQ(mode_of(fresh), 0600u);
 
-    // An existing, longer file keeps its mode and ends with exactly the text.
-    put(dir_ / "existing", std::string(10000, 'x'), 0644);
-    ASSERT_TRUE(write_kubeconfig(dir_ / "existing", config).has_value());
-    EXPECT_EQ(get(dir_ / "existing"), text);
-    EXPECT_EQ(mode_of(dir_ / "existing"), 0644u);
+    // An existing, longer file ends with exactly the text, keeps its owner's
+    // bits and loses group and other access.
+    const std::pair<mode_t, mode_t> modes[] = {{0644, 0600}, {0640, 0600}, {0600, 0600}, {0755, 0700}, {0400, 0400}};
+    for (const auto& [before, after] : modes) {
+        put(dir_ / "existing", std::string(10000, 'x'), before);
+        ASSERT_TRUE(write_kubeconfig(dir_ / "existing", config).has_value()) << std::oct << before;
+        EXPECT_EQ(get(dir_ / "existing"), text);
+        EXPECT_EQ(mode_of(dir_ / "existing"), after) << std::oct << before;
+    }
 
-    // A link stays a link; the file it names is replaced.
-    put(dir_ / "target", "old", 0600);
+    // A link stays a link; the file it names is replaced and made private.
+    put(dir_ / "target", "old", 0664);
     fs::create_symlink("target", dir_ / "link");
     ASSERT_TRUE(write_kubeconfig(dir_ / "link", config).has_value());
     EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
     EXPECT_EQ(get(dir_ / "target"), text);
+    EXPECT_EQ(mode_of(dir_ / "target"), 0600u);
 
     // No temporary file is left beside them.
     for (const auto& entry : fs::recursive_directory_iterator(dir_))
@@ -253,14 +265,64 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
     ASSERT_TRUE(alone.has_value());
     EXPECT_EQ(alone->clusters.size(), 1u);
 
-    // Something already at the temporary path is neither used nor changed.
+    // A name that can be guessed in advance is neither used nor in the way.
     const fs::path squatter = dir_ / "tmp" / fmt::format("zelk-kubeconfig-{}.yaml", ::getpid());
     put(squatter, "foreign");
+    auto beside =
+        merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "config", *fetched, "quorvan:dev");
+    ASSERT_TRUE(beside.has_value()) << beside.error().message();
+    EXPECT_EQ(get(squatter), "foreign");
+    fs::remove(squatter);
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+
+    // A temporary directory that is not there is named, with the reason.
+    ::setenv("TMPDIR", (dir_ / "gone").c_str(), 1);
     auto refused =
         merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "config", *fetched, "quorvan:dev");
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().message(), "Failed to write temporary kubeconfig");
-    EXPECT_EQ(get(squatter), "foreign");
+    EXPECT_EQ(
+        refused.error().message(),
+        fmt::format("Failed to write temporary kubeconfig in {}: No such file or directory", (dir_ / "gone").string()));
+}
+
+// What kubectl reads as current while it merges never leads to the
+// cluster's entries, which come first and win.
+TEST(KubeconfigMergeInput, NoCurrentContextSelectsTheFetchedEntries) {
+    auto fetched = parse_kubeconfig(
+        "current-context: quorvan:dev\n"
+        "clusters:\n- name: quorvan:dev\n  cluster: {server: 'https://203.0.113.7:6443'}\n"
+        "contexts:\n- name: quorvan:dev\n  context: {cluster: quorvan:dev, user: quorvan:dev}\n"
+        "users:\n- name: quorvan:dev\n  user: {token: fetched}\n");
+    ASSERT_TRUE(fetched.has_value());
+    struct Case {
+        const char* name;
+        std::optional<std::string> local;
+        std::string current;
+    } const cases[] = {
+        {"no local file", std::nullopt, ""},
+        {"the user's own context", "current-context: mine\ncontexts:\n- name: mine\n  context: {cluster: a, user: b}\n",
+         ""},
+        {"a current context defined nowhere", "current-context: gone\n", ""},
+        {"the cluster's context", "current-context: quorvan:dev\n", "zelk-merge-selects-nothing"},
+        {"a context on the cluster's server",
+         "current-context: mine\ncontexts:\n- name: mine\n  context: {cluster: quorvan:dev, user: b}\n",
+         "zelk-merge-selects-nothing"},
+        {"a context with the cluster's user",
+         "current-context: mine\ncontexts:\n- name: mine\n  context: {cluster: a, user: quorvan:dev}\n",
+         "zelk-merge-selects-nothing"},
+        {"the unused name taken",
+         "current-context: quorvan:dev\ncontexts:\n- name: zelk-merge-selects-nothing\n  context: {cluster: a, user: "
+         "b}\n",
+         "zelk-merge-selects-nothing-1"},
+    };
+    for (const auto& c : cases) {
+        std::optional<KubeConfig> local;
+        if (c.local) local = *parse_kubeconfig(*c.local);
+        KubeConfig handed = fetched_for_merge(*fetched, local ? &*local : nullptr);
+        EXPECT_EQ(handed.current_context, c.current) << c.name;
+        handed.current_context = fetched->current_context;
+        EXPECT_EQ(handed, *fetched) << c.name;
+    }
 }
 
 // kubectl splits KUBECONFIG at ':': the files reach it as links, and paths

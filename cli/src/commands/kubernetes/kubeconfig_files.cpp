@@ -13,6 +13,7 @@
 
 #include "commands/kubernetes/home_directory.hpp"
 #include "commands/kubernetes/kubeconfig_merge_check.hpp"
+#include "commands/kubernetes/kubeconfig_merge_input.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
 #include "support/expected.hpp"
 #include "support/utf8.hpp"
@@ -36,6 +37,11 @@ constexpr std::size_t kMaxFetchedBytes = std::size_t{16} << 20;
 constexpr int kMaxBackupNumber = 1000;
 
 CommandError os_error(int error_number) { return CommandError(util::os_error_text(error_number)); }
+
+// The owner's permission bits alone: kubectl's flatten copies the local
+// entries' certificate and key files into the kubeconfig, so neither it nor
+// a copy of it may be readable by anyone else.
+mode_t owner_only(mode_t mode) { return mode & 07700; }
 
 tl::unexpected<CommandError> os_failure(int error_number, std::string context) {
     return tl::unexpected(os_error(error_number).context(std::move(context)));
@@ -79,6 +85,18 @@ fs::path temporary_directory(const context::Environment& env) {
     return tmpdir ? fs::path(*tmpdir) : fs::path("/tmp");
 }
 
+// Names the directory and what the system said, since only this message
+// reaches the user.
+tl::unexpected<CommandError> temporary_failure(const fs::path& directory, CommandError cause) {
+    std::string message =
+        fmt::format("Failed to write temporary kubeconfig in {}: {}", path_text(directory), cause.message());
+    return tl::unexpected(std::move(cause).context(std::move(message)));
+}
+
+tl::unexpected<CommandError> temporary_failure(const fs::path& directory, const std::error_code& error) {
+    return temporary_failure(directory, os_error(error.value()));
+}
+
 // kubectl splits KUBECONFIG at ':' and has no way to quote it.
 bool has_list_separator(const fs::path& path) { return path.native().find(':') != std::string::npos; }
 
@@ -98,20 +116,20 @@ class KubectlNames {
             const fs::path root = has_list_separator(temporary) ? fs::path("/tmp") : temporary;
             auto created =
                 util::TemporaryDirectory::create_unique(root / fmt::format("zelk-kubeconfig-{}-", ::getpid()));
-            if (!created) return tl::unexpected(CommandError(created.error().message()));
+            if (!created) return temporary_failure(root, created.error());
             links_ = std::move(*created);
         }
         std::error_code error;
         const fs::path absolute = fs::absolute(file, error);
-        if (error) return tl::unexpected(CommandError(error.message()));
+        if (error) return temporary_failure(links_->path(), error);
         const fs::path link = links_->path() / link_name;
         if (!has_list_separator(absolute.filename()) && absolute.has_parent_path()) {
             fs::create_directory_symlink(absolute.parent_path(), link, error);
-            if (error) return tl::unexpected(CommandError(error.message()));
+            if (error) return temporary_failure(links_->path(), error);
             return link / absolute.filename();
         }
         fs::create_symlink(absolute, link, error);
-        if (error) return tl::unexpected(CommandError(error.message()));
+        if (error) return temporary_failure(links_->path(), error);
         return link;
     }
 
@@ -197,7 +215,7 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
         if (!file && file.error().value() == EEXIST) continue;
         if (!file) return os_failure(file.error().value(), "Failed to create backup");
         auto written = file->write(bytes);
-        if (written && ::fchmod(file->fd(), info.st_mode & 07777) != 0) written = tl::unexpected(os_error(errno));
+        if (written && ::fchmod(file->fd(), owner_only(info.st_mode)) != 0) written = tl::unexpected(os_error(errno));
         if (written) written = file->sync();
         if (written) written = file->close();
         if (!written) return tl::unexpected(std::move(written.error()).context("Failed to create backup"));
@@ -209,32 +227,30 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
 
 Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env, const fs::path& path,
                                                  const KubeConfig& fetched, const std::string& context) {
-    const fs::path temporary = temporary_directory(env) / fmt::format("zelk-kubeconfig-{}.yaml", ::getpid());
-    auto text = kubeconfig_to_yaml(fetched);
+    TRY_ASSIGN(auto local, read_local_kubeconfig(path));
+    auto text = kubeconfig_to_yaml(fetched_for_merge(fetched, local ? &*local : nullptr));
     if (!text) return tl::unexpected(std::move(text.error()).context("Failed to serialize new kubeconfig"));
 
-    // Created new and private: a file or link already there is never used.
-    auto temporary_file = util::TemporaryFile::create(temporary);
-    if (!temporary_file) return os_failure(temporary_file.error().value(), "Failed to write temporary kubeconfig");
+    // Created new and private under a name no one can guess, so nothing
+    // planted in a shared directory is used or stands in the way.
+    const fs::path directory = temporary_directory(env);
+    auto temporary_file = util::TemporaryFile::create_unique(directory / "zelk-kubeconfig-", ".yaml");
+    if (!temporary_file) return temporary_failure(directory, temporary_file.error());
     if (auto written = temporary_file->write(*text); !written)
-        return tl::unexpected(std::move(written.error()).context("Failed to write temporary kubeconfig"));
-    if (auto closed = temporary_file->close(); !closed)
-        return tl::unexpected(std::move(closed.error()).context("Failed to write temporary kubeconfig"));
-
-    TRY_ASSIGN(auto local, read_local_kubeconfig(path));
+        return temporary_failure(directory, std::move(written.error()));
+    if (auto closed = temporary_file->close(); !closed) return temporary_failure(directory, std::move(closed.error()));
 
     // The file listed first wins among entries of one name, so the fetched
     // entries replace local ones and every other local entry stays.
     KubectlNames names(env);
     // The names go to kubectl as the bytes they are.
-    auto files = names.name_for(temporary, "fetched").map([](const fs::path& name) { return name.native(); });
-    if (!files) return tl::unexpected(std::move(files.error()).context("Failed to write temporary kubeconfig"));
+    TRY_ASSIGN(const fs::path fetched_name, names.name_for(temporary_file->path(), "fetched"));
+    std::string files = fetched_name.native();
     if (local) {
-        auto name = names.name_for(path, "local");
-        if (!name) return tl::unexpected(std::move(name.error()).context("Failed to write temporary kubeconfig"));
-        *files = fmt::format("{}:{}", *files, name->native());
+        TRY_ASSIGN(const fs::path local_name, names.name_for(path, "local"));
+        files = fmt::format("{}:{}", files, local_name.native());
     }
-    auto environment = util::with_variable(env.entries(), "KUBECONFIG", *files);
+    auto environment = util::with_variable(env.entries(), "KUBECONFIG", files);
     auto output = run_captured({"kubectl", "config", "view", "--flatten"}, std::move(environment));
     // Removed as soon as kubectl is done with it.
     temporary_file->remove();
@@ -263,7 +279,7 @@ Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
 
     const fs::path target = follow_links(path);
     struct stat info {};
-    const mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0600;
+    const mode_t mode = ::stat(target.c_str(), &info) == 0 ? owner_only(info.st_mode) : 0600;
     auto written = util::write_file_atomically(target, *text, mode);
     if (!written) return tl::unexpected(std::move(written.error()).context("Failed to write kubeconfig"));
     return {};

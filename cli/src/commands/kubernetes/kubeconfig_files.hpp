@@ -38,25 +38,32 @@ Result<std::optional<KubeConfig>> read_local_kubeconfig(const std::filesystem::p
 Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, const std::string& host,
                                            const std::optional<std::string>& identity);
 
-// Copies the file (bytes and permission bits) to "{name}.backup.{stamp}" in
-// its directory, the stamp being `when` in local time as %Y%m%d_%H%M%S. The
-// backup is created exclusively: when that name is taken, ".1", ".2", ...
-// are added, so an earlier backup is never replaced.
+// Copies the file's bytes to "{name}.backup.{stamp}" in its directory, the
+// stamp being `when` in local time as %Y%m%d_%H%M%S, with the file's owner
+// permission bits and no group or other access (the copy may hold keys that
+// an earlier flatten put there). The backup is created exclusively: when
+// that name is taken, ".1", ".2", ... are added, so an earlier backup is
+// never replaced.
 Result<std::filesystem::path> backup_kubeconfig(const std::filesystem::path& path, std::time_t when);
 
-// Writes `fetched` to a private temporary file, lets kubectl merge it in
-// front of the file at `path` (fetched entries win over local ones of the
-// same name) and gives the merged document with `context` as its current
-// context. A path holding ':' reaches kubectl as a link in a private
-// directory, since kubectl would split it. The merged document must hold
-// every entry of both files (local ones replaced by name excepted), else
-// the merge fails. The temporary files are gone when this returns.
+// Writes `fetched` to a private temporary file with a random name, lets
+// kubectl merge it in front of the file at `path` (fetched entries win over
+// local ones of the same name) and gives the merged document with `context`
+// as its current context. kubectl is handed `fetched` with no current
+// context that selects its entries (see kubeconfig_merge_input.hpp). A path
+// holding ':' reaches kubectl as a link in a private directory, since
+// kubectl would split it. The merged document must hold every entry of both
+// files (local ones replaced by name excepted), else the merge fails. The
+// temporary files are gone when this returns; a temporary file that cannot
+// be made fails with a message naming its directory and the reason.
 Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env, const std::filesystem::path& path,
                                                  const KubeConfig& fetched, const std::string& context);
 
 // Replaces the file at `path` (following a symbolic link to the file it
 // names) with the document; a new file is created 0600, an existing one
-// keeps its permission bits. Missing directories are created.
+// keeps its owner's permission bits and loses group and other access, since
+// kubectl's flatten copies private keys into it. Missing directories are
+// created.
 Result<void> write_kubeconfig(const std::filesystem::path& path, const KubeConfig& config);
 
 // `kubectl version --context {context} --request-timeout=5s`.
