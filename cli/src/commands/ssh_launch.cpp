@@ -59,9 +59,9 @@ std::optional<std::string> print_lines(std::size_t node_index, const util::Spill
         shown += piece.size();
     });
     lines.finish();
-    if (!read) return fmt::format("cut short after {} bytes: {}", shown, read.error().message());
-    if (stream.cut_short()) return fmt::format("cut short after {} bytes: {}", stream.size(), *stream.cut_short());
-    return std::nullopt;
+    const auto why = read ? stream.cut_short() : std::optional<std::string>(read.error().message());
+    if (!why) return std::nullopt;
+    return fmt::format("cut short after {} bytes: {}", shown, *why);
 }
 
 std::filesystem::path temporary_directory(const context::Environment& env) {

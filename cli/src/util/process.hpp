@@ -59,7 +59,8 @@ struct SpawnOptions {
     std::optional<std::size_t> capture_limit;
     // When set, a captured stream's bytes are handed here as they arrive
     // instead of being kept in `ProcessOutput` (whose text for that stream
-    // then stays empty), so the caller decides where they are kept.
+    // then stays empty, and `capture_limit` does not apply to it), so the
+    // caller decides where they are kept.
     std::function<void(std::string_view)> stdout_sink;
     std::function<void(std::string_view)> stderr_sink;
 };
