@@ -10,6 +10,12 @@ stand-in (about one second) and 200 nodes take ceil(200 / 64) = 4 rounds
 (about four seconds). `per round` is the median over that number of rounds;
 `most at once` is the largest number of stand-ins whose recorded
 start-to-end spans overlap.
+
+    /usr/bin/python3 bench/ssh_fan_out.py --output-mib 0 256 [--nodes 2] [--module-dir DIR]
+
+instead runs the command once per size with a stand-in `ssh` that prints
+that many MiB of lines on every node, and gives the wall time and the peak
+resident memory of the process that ran the module.
 """
 
 from __future__ import annotations
@@ -37,6 +43,26 @@ start=$(date +%s.%N)
 sleep 1
 echo "$start $(date +%s.%N)" >> "$log"
 echo "done on $1"
+"""
+
+# Prints $ZELK_BENCH_MIB MiB of lines.
+PRINTING_SSH = """#!/bin/sh
+yes "a line of output from $1" | head -c "${ZELK_BENCH_MIB}M"
+"""
+
+# Runs the module once with standard output on /dev/null; its time and
+# peak memory go to standard error as the last line.
+MEMORY = r"""
+import json, os, resource, sys, time
+import _zelk
+argv = json.loads(sys.argv[1])
+os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+start = time.perf_counter()
+status = _zelk.run(argv)
+elapsed = time.perf_counter() - start
+assert status == 0, status
+peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+print(json.dumps({"seconds": elapsed, "peak_kib": peak}), file=sys.stderr)
 """
 
 
@@ -67,28 +93,62 @@ def most_at_once(spans: list[tuple[float, float]]) -> int:
     return most
 
 
+def run_env(module_dir: str, url: str, bin_dir: str) -> dict:
+    env = {k: v for k, v in os.environ.items() if not k.upper().endswith("_PROXY")}
+    env.update(PYTHONPATH=module_dir, QUORVAN_API_KEY="bench-key", QUORVAN_API_URL=url,
+               PATH=bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin"))
+    return env
+
+
+def stand_in(workdir: str, script: str) -> str:
+    bin_dir = os.path.join(workdir, "bin")
+    os.mkdir(bin_dir)
+    ssh = os.path.join(bin_dir, "ssh")
+    with open(ssh, "w") as f:
+        f.write(script)
+    os.chmod(ssh, 0o755)
+    return bin_dir
+
+
+def measure_output(module_dir: str, nodes: int, sizes: list[int]) -> None:
+    print(f"{'nodes':>5} {'MiB per node':>12} {'wall time':>9} {'peak RSS':>9}")
+    for mib in sizes:
+        with tempfile.TemporaryDirectory() as workdir:
+            bin_dir = stand_in(workdir, PRINTING_SSH)
+            server, url = start_platform(bid_scenario(nodes), workdir)
+            try:
+                env = run_env(module_dir, url, bin_dir)
+                env.update(ZELK_BENCH_MIB=str(mib), TMPDIR=workdir)
+                argv = ["zelk", "ssh", "fan-out", "--no-wait", "--", "true"]
+                err = subprocess.run([PYTHON, "-c", MEMORY, json.dumps(argv)], env=env, check=True,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+                figures = json.loads(err.splitlines()[-1])
+            finally:
+                server.terminate()
+                server.wait()
+        print(f"{nodes:>5} {mib:>12} {figures['seconds']:>8.2f}s {figures['peak_kib'] / 1024:>6.0f} MB")
+
+
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--module-dir", default=os.path.join(ROOT, "build", "commands-release", "python"))
-    parser.add_argument("--nodes", type=int, nargs="+", default=[64, 200])
+    parser.add_argument("--nodes", type=int, nargs="+", default=None)
     parser.add_argument("--iterations", type=int, default=3)
+    parser.add_argument("--output-mib", type=int, nargs="+", default=None)
     args = parser.parse_args()
     module_dir = os.path.abspath(args.module_dir)
+    if args.output_mib is not None:
+        measure_output(module_dir, (args.nodes or [2])[0], args.output_mib)
+        return
+    args.nodes = args.nodes or [64, 200]
 
     print(f"{'nodes':>5} {'rounds':>6} {'median':>8} {'min':>8} {'max':>8} {'per round':>9} {'most at once':>12}")
     for nodes in args.nodes:
         with tempfile.TemporaryDirectory() as workdir:
-            bin_dir = os.path.join(workdir, "bin")
-            os.mkdir(bin_dir)
-            ssh = os.path.join(bin_dir, "ssh")
-            with open(ssh, "w") as f:
-                f.write(STAND_IN_SSH)
-            os.chmod(ssh, 0o755)
+            bin_dir = stand_in(workdir, STAND_IN_SSH)
             server, url = start_platform(bid_scenario(nodes), workdir)
             try:
-                env = {k: v for k, v in os.environ.items() if not k.upper().endswith("_PROXY")}
-                env.update(PYTHONPATH=module_dir, QUORVAN_API_KEY="bench-key", QUORVAN_API_URL=url,
-                           PATH=bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin"))
+                env = run_env(module_dir, url, bin_dir)
                 argv = ["zelk", "ssh", "fan-out", "--no-wait", "--", "true"]
                 out = subprocess.run([PYTHON, "-c", TIMER, json.dumps(argv), str(args.iterations)], env=env,
                                      check=True, capture_output=True, text=True).stdout

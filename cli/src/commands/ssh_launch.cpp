@@ -4,14 +4,16 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <future>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "commands/ssh_node_lines.hpp"
 #include "support/expected.hpp"
-#include "support/utf8.hpp"
 #include "term/outside_text.hpp"
+#include "util/descriptor_limit.hpp"
 #include "util/process.hpp"
 #include "util/runtime.hpp"
 #include "util/shell_quote.hpp"
@@ -44,12 +46,27 @@ Result<void> replace_with_ssh(context::Context& ctx, std::vector<std::string> ar
     return tl::unexpected(make_ssh_exec_error(util::exec_replace(argv, ctx.env.entries())));
 }
 
-std::string node_lines(std::size_t node_index, const std::string& bytes) {
-    std::string text;
-    for (const auto& line : split_output_lines(quorvan::support::to_utf8_lossy(bytes))) {
-        text += fmt::format("[node-{}] {}\n", node_index, line);
-    }
-    return text;
+void write_stderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+// Prints one stream of a node as its lines through `write`; gives why the
+// stream is incomplete, when it is.
+std::optional<std::string> print_lines(std::size_t node_index, const util::SpilledOutput& stream,
+                                       NodeLineWriter::Write write) {
+    NodeLineWriter lines(node_index, std::move(write));
+    std::size_t shown = 0;
+    auto read = stream.read([&](std::string_view piece) {
+        lines.add(piece);
+        shown += piece.size();
+    });
+    lines.finish();
+    const auto why = read ? stream.cut_short() : std::optional<std::string>(read.error().message());
+    if (!why) return std::nullopt;
+    return fmt::format("cut short after {} bytes: {}", shown, *why);
+}
+
+std::filesystem::path temporary_directory(const context::Environment& env) {
+    auto tmpdir = env.get("TMPDIR");
+    return tmpdir && !tmpdir->empty() ? std::filesystem::path(*tmpdir) : std::filesystem::path("/tmp");
 }
 
 std::string describe_exception(const std::exception_ptr& failure) {
@@ -107,7 +124,10 @@ Result<void> exec_ssh_command(context::Context& ctx, const models::InstanceModel
 }
 
 Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string destination,
-                                           std::vector<std::string> command, const context::Environment& env) {
+                                           std::vector<std::string> command, const context::Environment& env,
+                                           util::OutputSpill& spill) {
+    util::SpilledOutput out(spill);
+    util::SpilledOutput err(spill);
     util::SpawnOptions options;
     options.environment = env.entries();
     options.argv = {"ssh", target_of(destination)};
@@ -116,9 +136,10 @@ Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string d
     options.stdin_mode = util::Stdio::Inherit;
     options.stdout_mode = util::Stdio::Capture;
     options.stderr_mode = util::Stdio::Capture;
+    options.stdout_sink = [&out](std::string_view bytes) { out.append(bytes); };
+    options.stderr_sink = [&err](std::string_view bytes) { err.append(bytes); };
     TRY_ASSIGN(auto ended, util::run(options));
-    return NodeCommandResult{node_index, ended.status.shell_code(), std::move(ended.stdout_bytes),
-                             std::move(ended.stderr_bytes)};
+    return NodeCommandResult{node_index, ended.status.shell_code(), std::move(out), std::move(err)};
 }
 
 std::vector<NodeJob> node_jobs(const std::vector<models::InstanceModel>& instances) {
@@ -187,10 +208,23 @@ Result<void> run_command_on_all_nodes(context::Context& ctx, const std::vector<m
 
     ctx.out.print("Running command on {} node(s) in parallel: {}\n", instances.size(), shown);
     ctx.out.flush();
-    const auto outcomes = run_bounded(node_jobs(instances), max_parallel_nodes, [&](const NodeJob& job) {
-        return run_node_command(job.node_index, job.destination, command, ctx.env);
-    });
+    util::OutputSpill spill(temporary_directory(ctx.env), node_output_in_memory, all_node_output_in_memory);
+    std::vector<NodeOutcome> outcomes;
+    {
+        const util::RaisedDescriptorLimit raised;
+        outcomes = run_bounded(node_jobs(instances), parallel_nodes(util::free_descriptors()), [&](const NodeJob& job) {
+            return run_node_command(job.node_index, job.destination, command, ctx.env, spill);
+        });
+    }
     return report_node_outcomes(ctx, outcomes, instances.size());
+}
+
+std::size_t parallel_nodes(std::optional<std::size_t> free) {
+    if (!free) return max_parallel_nodes;
+    const std::size_t room = *free > descriptors_kept_free ? (*free - descriptors_kept_free) / descriptors_per_node : 0;
+    // With no room at all one still starts: it fails as any node that
+    // cannot start, and says why.
+    return std::clamp<std::size_t>(room, 1, max_parallel_nodes);
 }
 
 Result<void> report_node_outcomes(context::Context& ctx, const std::vector<NodeOutcome>& outcomes,
@@ -208,32 +242,17 @@ Result<void> report_node_outcomes(context::Context& ctx, const std::vector<NodeO
             continue;
         }
         const auto& result = *outcome.result;
-        if (result.exit_status != 0) ++failed;
-        ctx.out.write(node_lines(result.node_index, result.stdout_bytes));
+        const auto out_cut =
+            print_lines(result.node_index, result.stdout_output, [&](std::string_view text) { ctx.out.write(text); });
         ctx.out.flush();
-        const std::string errors = node_lines(result.node_index, result.stderr_bytes);
-        std::fwrite(errors.data(), 1, errors.size(), stderr);
+        const auto err_cut = print_lines(result.node_index, result.stderr_output, write_stderr);
+        if (out_cut) fmt::print(stderr, "[node-{}] Standard output {}\n", result.node_index, *out_cut);
+        if (err_cut) fmt::print(stderr, "[node-{}] Standard error {}\n", result.node_index, *err_cut);
         std::fflush(stderr);
+        if (result.exit_status != 0 || out_cut || err_cut) ++failed;
     }
     if (failed > 0) return fail(fmt::format("Command failed on {} of {} node(s)", failed, node_count));
     return {};
-}
-
-std::vector<std::string> split_output_lines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        auto line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
-        start = end + 1;
-    }
-    return lines;
 }
 
 }  // namespace zelk::commands::ssh

@@ -4,18 +4,24 @@
 // (a bounded number at a time), its output printed node by node when all
 // have ended. Each has a show mode that prints the ssh command line instead.
 //
+// The nodes' output waits for its turn mostly outside memory: each stream
+// keeps a little in memory and the rest in an unnamed temporary file (see
+// util/spilled_output.hpp), so nodes that print without end take disk, not
+// memory.
+//
 // Every line logs in as "ubuntu@{ssh_destination}"; the fixed user in front
 // means a destination can never be read by ssh as one of its options.
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "context/context.hpp"
 #include "models/instance_model.hpp"
 #include "util/command_error.hpp"
+#include "util/spilled_output.hpp"
 
 namespace zelk::commands::ssh {
 
@@ -23,8 +29,8 @@ namespace zelk::commands::ssh {
 struct NodeCommandResult {
     std::size_t node_index = 0;
     int exit_status = 0;  // the shell's form: the code, or 128 + the signal
-    std::string stdout_bytes;
-    std::string stderr_bytes;
+    util::SpilledOutput stdout_output;
+    util::SpilledOutput stderr_output;
 };
 
 // One node of a run on every node: its index and its destination.
@@ -45,6 +51,19 @@ struct NodeOutcome {
 // start one child (and several descriptors) per instance together.
 inline constexpr std::size_t max_parallel_nodes = 64;
 
+// Fewer run at once when the descriptor limit leaves less room: a child
+// holds up to this many while it starts (both ends of its two pipes) ...
+inline constexpr std::size_t descriptors_per_node = 4;
+// ... and this many stay free for the rest of the process: the platform
+// connections, the signal pipe, the output file, the caller's own.
+inline constexpr std::size_t descriptors_kept_free = 16;
+
+// Bytes of one node's standard output, and of its standard error, kept in
+// memory until they are printed; the rest waits in a temporary file.
+inline constexpr std::size_t node_output_in_memory = std::size_t{1} << 20;
+// Bytes kept in memory for all nodes together.
+inline constexpr std::size_t all_node_output_in_memory = std::size_t{32} << 20;
+
 // Login. Returns only with a failure, or with success in show mode.
 Result<void> exec_ssh_session(context::Context& ctx, const quorvan::models::InstanceModel& instance,
                               std::size_t node_index, std::size_t node_count, bool show);
@@ -57,9 +76,11 @@ Result<void> exec_ssh_command(context::Context& ctx, const quorvan::models::Inst
 CommandError make_ssh_exec_error(CommandError error);
 
 // `command` on every node that has a destination, at most
-// `max_parallel_nodes` at a time; output printed in node order once the last
-// node has ended. Fails with "Command failed on {n} of {m} node(s)" when any
-// node's ssh could not run or ended with a non-zero status.
+// `max_parallel_nodes` at a time (fewer when descriptors are short, with the
+// soft descriptor limit raised to the hard one meanwhile); output printed in
+// node order once the last node has ended. Fails with "Command failed on {n}
+// of {m} node(s)" when any node's ssh could not run, ended with a non-zero
+// status or had its output cut short.
 Result<void> run_command_on_all_nodes(context::Context& ctx,
                                       const std::vector<quorvan::models::InstanceModel>& instances,
                                       const std::vector<std::string>& command, bool show);
@@ -74,20 +95,21 @@ std::vector<NodeJob> node_jobs(const std::vector<quorvan::models::InstanceModel>
 std::vector<NodeOutcome> run_bounded(const std::vector<NodeJob>& jobs, std::size_t limit,
                                      const std::function<Result<NodeCommandResult>(const NodeJob&)>& run_one);
 
+// How many nodes run at once with `free` descriptors left (none: unknown).
+std::size_t parallel_nodes(std::optional<std::size_t> free);
+
 // Prints each node's output lines in the order given, stdout lines on stdout
 // and then stderr lines on stderr, each as "[node-{index}] {line}"; a node
-// without a result shows why on stderr in the same form. Then fails with
-// "Command failed on {n} of {m} node(s)" when any node has no result or a
-// non-zero status; `node_count` is m.
+// without a result shows why on stderr in the same form, and so does a
+// stream that was cut short. Then fails with "Command failed on {n} of {m}
+// node(s)" when any node has no result, a non-zero status or a stream cut
+// short; `node_count` is m.
 Result<void> report_node_outcomes(context::Context& ctx, const std::vector<NodeOutcome>& outcomes,
                                   std::size_t node_count);
 
-// The body of a node's run: ssh with stdout and stderr captured.
+// The body of a node's run: ssh with stdout and stderr kept in `spill`.
 Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string destination,
-                                           std::vector<std::string> command, const context::Environment& env);
-
-// Lines of a node's output: cut after each "\n", which is dropped with one
-// "\r" just before it; a last piece without "\n" is a line when not empty.
-std::vector<std::string> split_output_lines(std::string_view text);
+                                           std::vector<std::string> command, const context::Environment& env,
+                                           util::OutputSpill& spill);
 
 }  // namespace zelk::commands::ssh

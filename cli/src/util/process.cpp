@@ -179,7 +179,10 @@ Result<Child> spawn(const SpawnOptions& options) {
     close_fd(out_pipe[1]);
     close_fd(err_pipe[1]);
     guard.fds.clear();
-    return Child(pid, out_pipe[0], err_pipe[0], options.capture_limit);
+    Child child(pid, out_pipe[0], err_pipe[0], options.capture_limit);
+    child.out_sink_ = options.stdout_sink;
+    child.err_sink_ = options.stderr_sink;
+    return child;
 }
 
 Child::Child(Child&& other) noexcept
@@ -189,7 +192,9 @@ Child::Child(Child&& other) noexcept
       out_(std::move(other.out_)),
       err_(std::move(other.err_)),
       capture_limit_(other.capture_limit_),
-      capture_exceeded_(other.capture_exceeded_) {}
+      capture_exceeded_(other.capture_exceeded_),
+      out_sink_(std::move(other.out_sink_)),
+      err_sink_(std::move(other.err_sink_)) {}
 
 Child& Child::operator=(Child&& other) noexcept {
     if (this != &other) {
@@ -201,6 +206,8 @@ Child& Child::operator=(Child&& other) noexcept {
         err_ = std::move(other.err_);
         capture_limit_ = other.capture_limit_;
         capture_exceeded_ = other.capture_exceeded_;
+        out_sink_ = std::move(other.out_sink_);
+        err_sink_ = std::move(other.err_sink_);
     }
     return *this;
 }
@@ -259,6 +266,7 @@ Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock
             if (fds[i].revents == 0) continue;
             int& fd = fds[i].fd == out_fd_ ? out_fd_ : err_fd_;
             std::string& sink = fds[i].fd == out_fd_ ? out_ : err_;
+            const auto& handed_to = fds[i].fd == out_fd_ ? out_sink_ : err_sink_;
             char buffer[65536];
             ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n < 0) {
@@ -267,6 +275,8 @@ Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock
             }
             if (n == 0) {
                 close_fd(fd);
+            } else if (handed_to) {
+                handed_to(std::string_view(buffer, static_cast<std::size_t>(n)));
             } else {
                 sink.append(buffer, static_cast<std::size_t>(n));
                 if (capture_limit_ && sink.size() > *capture_limit_) {

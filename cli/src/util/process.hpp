@@ -24,9 +24,11 @@
 // it where their command wants a context.
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -55,6 +57,12 @@ struct SpawnOptions {
     // writes more is killed, its output ends there and `capture_exceeded`
     // is set, so output from outside cannot grow without bound.
     std::optional<std::size_t> capture_limit;
+    // When set, a captured stream's bytes are handed here as they arrive
+    // instead of being kept in `ProcessOutput` (whose text for that stream
+    // then stays empty, and `capture_limit` does not apply to it), so the
+    // caller decides where they are kept.
+    std::function<void(std::string_view)> stdout_sink;
+    std::function<void(std::string_view)> stderr_sink;
 };
 
 struct ExitStatus {
@@ -111,6 +119,8 @@ class Child {
     std::string err_;
     std::optional<std::size_t> capture_limit_;
     bool capture_exceeded_ = false;
+    std::function<void(std::string_view)> out_sink_;
+    std::function<void(std::string_view)> err_sink_;
 };
 
 Result<Child> spawn(const SpawnOptions& options);

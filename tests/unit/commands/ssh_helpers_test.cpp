@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/ssh_launch.hpp"
+#include "commands/ssh_node_lines.hpp"
 #include "commands/ssh_picker.hpp"
 #include "support/run_context.hpp"
 
@@ -20,9 +21,22 @@ namespace {
 namespace models = quorvan::models;
 using models::InstanceStatus;
 
-TEST(SshNodeOutput, LinesSplitLikeTheNodeWroteThem) {
+std::string written_lines(std::string_view bytes, const std::vector<std::size_t>& cuts) {
+    std::string text;
+    NodeLineWriter lines(3, [&](std::string_view piece) { text.append(piece); });
+    std::size_t from = 0;
+    for (auto cut : cuts) {
+        lines.add(bytes.substr(from, cut - from));
+        from = cut;
+    }
+    lines.add(bytes.substr(from));
+    lines.finish();
+    return text;
+}
+
+TEST(SshNodeOutput, LinesSplitLikeTheNodeWroteThemWhereverThePiecesAreCut) {
     struct Case {
-        std::string text;
+        std::string bytes;
         std::vector<std::string> lines;
     };
     const Case cases[] = {
@@ -33,16 +47,40 @@ TEST(SshNodeOutput, LinesSplitLikeTheNodeWroteThem) {
         {"a\r\r\n", {"a\r"}},
         {"x\ry\n\n", {"x\ry", ""}},
         {"last\r", {"last\r"}},
+        {"\r", {"\r"}},
+        {"\r\r\n\r", {"\r", "\r"}},
+        // Characters of two, three and four bytes; ill-formed sequences, one
+        // U+FFFD each, also where a lead byte is followed by a line end.
+        {"\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e\n", {"\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e"}},
+        {"\xe2\x82"
+         "A\xff\xfe\x80\n\xf0\x9d\x84",
+         {"\xef\xbf\xbd"
+          "A\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd",
+          "\xef\xbf\xbd"}},
+        {"\xe0\x80\xbf\xc3\r\n\xf4\x90\x80\x80",
+         {"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(split_output_lines(c.text), c.lines);
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        std::string expected;
+        for (const auto& line : c.lines) expected += "[node-3] " + line + "\n";
+        // Whole, and cut into three pieces at every pair of places.
+        EXPECT_EQ(written_lines(c.bytes, {}), expected);
+        for (std::size_t first = 0; first <= c.bytes.size(); ++first) {
+            for (std::size_t second = first; second <= c.bytes.size(); ++second) {
+                ASSERT_EQ(written_lines(c.bytes, {first, second}), expected) << first << " " << second;
+            }
+        }
     }
+    // A line longer than any piece is written in pieces and stays one line.
+    const std::string long_line(300'000, 'z');
+    EXPECT_EQ(written_lines(long_line + "\r\nend", {70'000, 200'000}), "[node-3] " + long_line + "\n[node-3] end\n");
 }
 
 TEST(SshNodeOutput, EveryNodePrintsInOrderAndFailuresAreCounted) {
     auto ran = [](std::size_t node, int status, std::string out, std::string err) {
-        return NodeOutcome{node, NodeCommandResult{node, status, std::move(out), std::move(err)}};
+        return NodeOutcome{node, NodeCommandResult{node, status, util::SpilledOutput(std::move(out)),
+                                                   util::SpilledOutput(std::move(err))}};
     };
     struct Case {
         const char* name;
@@ -114,7 +152,7 @@ TEST(SshNodeRuns, AtMostTheLimitRunAtOnceAndOutcomesKeepJobOrder) {
         --running;
         if (job.node_index == 6) throw std::runtime_error("worker crashed");
         if (job.node_index == 8) return fail("Argument list too long");
-        return NodeCommandResult{job.node_index, 0, job.destination, ""};
+        return NodeCommandResult{job.node_index, 0, util::SpilledOutput(job.destination), {}};
     };
 
     const auto outcomes = run_bounded(jobs, limit, run_one);
@@ -133,7 +171,9 @@ TEST(SshNodeRuns, AtMostTheLimitRunAtOnceAndOutcomesKeepJobOrder) {
             EXPECT_EQ(outcomes[i].result.error().message(), "Argument list too long");
         } else {
             ASSERT_TRUE(outcomes[i].result);
-            EXPECT_EQ(outcomes[i].result->stdout_bytes, jobs[i].destination);
+            std::string out;
+            EXPECT_TRUE(outcomes[i].result->stdout_output.read([&](std::string_view piece) { out.append(piece); }));
+            EXPECT_EQ(out, jobs[i].destination);
         }
     }
     EXPECT_TRUE(run_bounded({}, limit, run_one).empty());

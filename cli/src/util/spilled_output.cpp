@@ -1,0 +1,174 @@
+#include "util/spilled_output.hpp"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "support/expected.hpp"
+#include "util/process.hpp"
+
+namespace zelk::util {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pieces handed out when reading the file back.
+constexpr std::size_t read_piece = 64 * 1024;
+
+tl::unexpected<CommandError> os_failure(int error_number) { return fail(os_error_text(error_number)); }
+
+// A file only this process can reach: without a name where the file system
+// allows it, else created under a fresh name (exclusively, 0600) that is
+// removed at once.
+Result<Fd> open_unnamed(const fs::path& directory) {
+    Fd unnamed(::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (unnamed) return unnamed;
+    if (errno != EOPNOTSUPP && errno != EISDIR) return os_failure(errno);
+    std::string pattern = (directory / "zelk-output-XXXXXX").native();
+    Fd named(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!named) return os_failure(errno);
+    ::unlink(pattern.c_str());
+    return named;
+}
+
+}  // namespace
+
+OutputSpill::OutputSpill(fs::path directory, std::size_t per_stream, std::size_t for_all)
+    : directory_(std::move(directory)), per_stream_(per_stream), for_all_(for_all) {}
+
+std::size_t OutputSpill::take_memory(std::size_t wanted) noexcept {
+    std::size_t held = in_memory_.load();
+    std::size_t granted = 0;
+    do {
+        granted = std::min(wanted, for_all_ - std::min(held, for_all_));
+    } while (granted > 0 && !in_memory_.compare_exchange_weak(held, held + granted));
+    return granted;
+}
+
+void OutputSpill::give_memory(std::size_t bytes) noexcept { in_memory_.fetch_sub(bytes); }
+
+Result<std::uint64_t> OutputSpill::write(std::string_view bytes) {
+    int fd = -1;
+    std::uint64_t offset = 0;
+    {
+        // Each write gets its own range, so writers need not wait for each
+        // other while the bytes go out.
+        const std::lock_guard lock(mutex_);
+        if (!file_) {
+            TRY_ASSIGN(auto opened, open_unnamed(directory_));
+            file_ = std::move(opened);
+        }
+        fd = file_.get();
+        offset = end_;
+        end_ += bytes.size();
+    }
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return os_failure(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return offset;
+}
+
+Result<void> OutputSpill::read(std::uint64_t offset, char* buffer, std::size_t length) const {
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = ::pread(file_.get(), buffer + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return os_failure(errno);
+        if (n == 0) return fail("the file ended early");
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+SpilledOutput::SpilledOutput(SpilledOutput&& other) noexcept
+    : spill_(std::exchange(other.spill_, nullptr)),
+      memory_(std::exchange(other.memory_, {})),
+      extents_(std::exchange(other.extents_, {})),
+      in_file_(std::exchange(other.in_file_, 0)),
+      cut_short_(std::exchange(other.cut_short_, std::nullopt)) {}
+
+SpilledOutput& SpilledOutput::operator=(SpilledOutput&& other) noexcept {
+    if (this != &other) {
+        release_memory();
+        spill_ = std::exchange(other.spill_, nullptr);
+        memory_ = std::exchange(other.memory_, {});
+        extents_ = std::exchange(other.extents_, {});
+        in_file_ = std::exchange(other.in_file_, 0);
+        cut_short_ = std::exchange(other.cut_short_, std::nullopt);
+    }
+    return *this;
+}
+
+SpilledOutput::~SpilledOutput() { release_memory(); }
+
+void SpilledOutput::release_memory() noexcept {
+    if (spill_ != nullptr) spill_->give_memory(memory_.size());
+    std::string().swap(memory_);
+}
+
+void SpilledOutput::append(std::string_view bytes) {
+    if (bytes.empty() || cut_short_) return;
+    if (spill_ == nullptr) {
+        memory_.append(bytes);
+        return;
+    }
+    if (extents_.empty()) {
+        const std::size_t take = spill_->take_memory(std::min(spill_->per_stream_ - memory_.size(), bytes.size()));
+        memory_.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        if (bytes.empty()) return;
+        // Past its share of memory: what memory holds goes first, and every
+        // later byte goes straight to the file.
+        if (!memory_.empty()) {
+            if (!store(memory_)) return;
+            release_memory();
+        }
+    }
+    store(bytes);
+}
+
+bool SpilledOutput::store(std::string_view bytes) {
+    auto offset = spill_->write(bytes);
+    if (!offset) {
+        cut_short_ = fmt::format("cannot write to a temporary file in {}: {}", spill_->directory_.native(),
+                                 offset.error().message());
+        return false;
+    }
+    if (!extents_.empty() && extents_.back().offset + extents_.back().length == *offset) {
+        extents_.back().length += bytes.size();
+    } else {
+        extents_.push_back(Extent{*offset, bytes.size()});
+    }
+    in_file_ += bytes.size();
+    return true;
+}
+
+Result<void> SpilledOutput::read(const std::function<void(std::string_view)>& take) const {
+    if (!memory_.empty()) take(memory_);
+    if (extents_.empty()) return {};
+    std::string buffer(read_piece, '\0');
+    for (const auto& extent : extents_) {
+        for (std::uint64_t done = 0; done < extent.length;) {
+            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(read_piece, extent.length - done));
+            auto read = spill_->read(extent.offset + done, buffer.data(), length);
+            if (!read) {
+                return fail(fmt::format("cannot read back the temporary file in {}: {}", spill_->directory_.native(),
+                                        read.error().message()));
+            }
+            take(std::string_view(buffer.data(), length));
+            done += length;
+        }
+    }
+    return {};
+}
+
+}  // namespace zelk::util
