@@ -107,9 +107,9 @@ TEST(YamlComposer, AliasesFindTheirAnchorWhereverItSits) {
     for (const auto& c : cases) {
         const auto composed = compose_first_document(c.yaml);
         ASSERT_TRUE(composed.has_value()) << c.name << ": " << composed.error().message();
-        const Value* b = find_key(*composed->root, "b");
-        ASSERT_NE(b, nullptr) << c.name;
-        EXPECT_EQ(flat(*b, flat), c.expected) << c.name;
+        const Entry& b = composed->root->entries.back();
+        ASSERT_EQ(b.key.text, "b") << c.name;
+        EXPECT_EQ(flat(b.value, flat), c.expected) << c.name;
     }
     // An alias to the collection it stands in is no alias of anything yet.
     EXPECT_FALSE(compose_first_document("a: &x [*x]\n").has_value());
