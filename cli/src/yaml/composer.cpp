@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <yaml.h>
@@ -60,6 +61,32 @@ Size size_of(const Value& value, std::size_t node_cost) {
     return size;
 }
 
+// Where a node of the document sits: its parent's link and its place there
+// (a sequence item's index; a mapping entry's index times two, plus one for
+// its value). An alias finds what its anchor named by walking up to the
+// nearest collection still being composed and down again, so the composer
+// holds no copy of an anchored node: a hundred anchors around one large
+// scalar hold the scalar once.
+struct Link {
+    std::size_t parent = 0;
+    std::size_t place = 0;
+    const Value* open = nullptr;  // the collection while it is being composed
+};
+
+constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
+
+const Value& child_at(const Value& collection, std::size_t place) {
+    if (collection.node == Value::Node::Sequence) return collection.items[place];
+    const Entry& entry = collection.entries[place / 2];
+    return place % 2 == 0 ? entry.key : entry.value;
+}
+
+// What an anchor named: the node's link, and what a copy of it costs.
+struct Anchor {
+    std::size_t link = 0;
+    Size size;
+};
+
 class Composer {
   public:
     Composer(std::string_view text, const Limits& limits)
@@ -81,7 +108,8 @@ class Composer {
         if (first.event.type == YAML_STREAM_END_EVENT) return document;
         EventGuard top;
         TRY(next(top));
-        TRY_ASSIGN(document.root, compose(top.event, 0));
+        TRY_ASSIGN(document.root, compose(top.event, 0, kNoParent, 0));
+        document.copied_bytes = copied_bytes_;
         EventGuard end;
         TRY(next(end));
         for (;;) {
@@ -113,27 +141,47 @@ class Composer {
         return {};
     }
 
-    Result<Value> compose(const yaml_event_t& event, std::size_t depth) {
+    // The finished node of `link`, in the tree being built. An anchor is
+    // registered only once its node is finished, and the top node is open
+    // until the document ends, so the walk up always meets an open node.
+    const Value* anchored_node(std::size_t link) const {
+        std::vector<std::size_t> places;
+        while (links_[link].open == nullptr) {
+            if (links_[link].parent == kNoParent) return nullptr;
+            places.push_back(links_[link].place);
+            link = links_[link].parent;
+        }
+        const Value* node = links_[link].open;
+        for (auto place = places.rbegin(); place != places.rend(); ++place) node = &child_at(*node, *place);
+        return node;
+    }
+
+    Result<Value> expand_alias(const yaml_event_t& event, std::size_t line, std::size_t column) {
+        const std::string name(reinterpret_cast<const char*>(event.data.alias.anchor));
+        const auto found = anchors_.find(name);
+        const Value* node = found == anchors_.end() ? nullptr : anchored_node(found->second.link);
+        if (node == nullptr) return fail(fmt::format("unknown anchor at line {} column {}", line, column));
+        const Size size = found->second.size;
+        TRY(count(size.nodes));
+        alias_bytes_ += size.bytes;
+        if (alias_bytes_ > max_alias_bytes_)
+            return fail(fmt::format("document too large: its aliases expand to more than {} bytes (line {} column {})",
+                                    max_alias_bytes_, line, column));
+        copied_bytes_ += size.bytes - size.nodes * limits_.alias_node_cost;
+        return *node;
+    }
+
+    Result<Value> compose(const yaml_event_t& event, std::size_t depth, std::size_t parent, std::size_t place) {
         if (depth > limits_.max_depth) return fail("recursion limit exceeded");
+        if (event.type == YAML_ALIAS_EVENT)
+            return expand_alias(event, event.start_mark.line + 1, event.start_mark.column + 1);
         Value value;
         value.line = event.start_mark.line + 1;
         value.column = event.start_mark.column + 1;
+        const std::size_t link = links_.size();
+        links_.push_back(Link{parent, place, nullptr});
         const unsigned char* anchor = nullptr;
         switch (event.type) {
-            case YAML_ALIAS_EVENT: {
-                const std::string name(reinterpret_cast<const char*>(event.data.alias.anchor));
-                const auto found = anchors_.find(name);
-                if (found == anchors_.end())
-                    return fail(fmt::format("unknown anchor at line {} column {}", value.line, value.column));
-                const Size size = found->second.second;
-                TRY(count(size.nodes));
-                alias_bytes_ += size.bytes;
-                if (alias_bytes_ > max_alias_bytes_)
-                    return fail(
-                        fmt::format("document too large: its aliases expand to more than {} bytes (line {} column {})",
-                                    max_alias_bytes_, value.line, value.column));
-                return found->second.first;
-            }
             case YAML_SCALAR_EVENT:
                 anchor = event.data.scalar.anchor;
                 if (event.data.scalar.tag) value.tag = reinterpret_cast<const char*>(event.data.scalar.tag);
@@ -147,13 +195,15 @@ class Composer {
                     value.tag = reinterpret_cast<const char*>(event.data.sequence_start.tag);
                 value.node = Value::Node::Sequence;
                 TRY(count(1));
+                links_[link].open = &value;
                 for (;;) {
                     EventGuard item;
                     TRY(next(item));
                     if (item.event.type == YAML_SEQUENCE_END_EVENT) break;
-                    TRY_ASSIGN(auto child, compose(item.event, depth + 1));
+                    TRY_ASSIGN(auto child, compose(item.event, depth + 1, link, value.items.size()));
                     value.items.push_back(std::move(child));
                 }
+                links_[link].open = nullptr;
                 break;
             case YAML_MAPPING_START_EVENT:
                 anchor = event.data.mapping_start.anchor;
@@ -161,23 +211,28 @@ class Composer {
                     value.tag = reinterpret_cast<const char*>(event.data.mapping_start.tag);
                 value.node = Value::Node::Mapping;
                 TRY(count(1));
+                links_[link].open = &value;
                 for (;;) {
                     EventGuard key_event;
                     TRY(next(key_event));
                     if (key_event.event.type == YAML_MAPPING_END_EVENT) break;
-                    TRY_ASSIGN(auto key, compose(key_event.event, depth + 1));
+                    const std::size_t entry = value.entries.size();
+                    TRY_ASSIGN(auto key, compose(key_event.event, depth + 1, link, 2 * entry));
+                    // In place before its value is read: an alias there may name the key.
+                    value.entries.push_back(Entry{std::move(key), Value{}});
                     EventGuard value_event;
                     TRY(next(value_event));
-                    TRY_ASSIGN(auto child, compose(value_event.event, depth + 1));
-                    value.entries.push_back(Entry{std::move(key), std::move(child)});
+                    TRY_ASSIGN(auto child, compose(value_event.event, depth + 1, link, 2 * entry + 1));
+                    value.entries.back().value = std::move(child);
                 }
+                links_[link].open = nullptr;
                 break;
             default:
                 return fail("unexpected YAML event");
         }
         if (anchor) {
             anchors_.insert_or_assign(reinterpret_cast<const char*>(anchor),
-                                      std::make_pair(value, size_of(value, limits_.alias_node_cost)));
+                                      Anchor{link, size_of(value, limits_.alias_node_cost)});
         }
         return value;
     }
@@ -185,9 +240,11 @@ class Composer {
     Limits limits_;
     std::size_t max_alias_bytes_;
     yaml_parser_t parser_{};
-    std::map<std::string, std::pair<Value, Size>> anchors_;
+    std::vector<Link> links_;
+    std::map<std::string, Anchor> anchors_;
     std::size_t nodes_ = 0;
     std::size_t alias_bytes_ = 0;
+    std::size_t copied_bytes_ = 0;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -161,15 +162,6 @@ bool operator==(const Value& a, const Value& b) {
         default:
             return scalar_equal(a, b, kind);
     }
-}
-
-const Value* find_key(const Value& mapping, std::string_view key) {
-    if (mapping.node != Value::Node::Mapping) return nullptr;
-    for (const auto& entry : mapping.entries) {
-        if (entry.key.node == Value::Node::Scalar && entry.key.kind() == Kind::String && entry.key.text == key)
-            return &entry.value;
-    }
-    return nullptr;
 }
 
 }  // namespace zelk::yaml

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace zelk::yaml {
@@ -55,9 +54,5 @@ bool operator==(const Value& a, const Value& b);
 // that the keys of a large mapping can be checked for repeats by sorting
 // or hashing instead of comparing every pair.
 std::string equality_key(const Value& value);
-
-// The value under the string key `key` of a mapping; nothing when the value
-// is no mapping or has no such key.
-const Value* find_key(const Value& mapping, std::string_view key);
 
 }  // namespace zelk::yaml

@@ -1,9 +1,12 @@
 #include <string>
+#include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "commands/kubernetes/kubeconfig_credentials.hpp"
 #include "commands/kubernetes/kubeconfig_merge_check.hpp"
+#include "commands/kubernetes/kubeconfig_merge_keys.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -26,6 +29,10 @@ TEST(KubeconfigCredentials, FieldsNamingLocalFilesAreRefusedByEntryAndField) {
         {"users:\n- name: admin\n  user: {client-key: key.pem}\n", "user \"admin\" sets `client-key`"},
         {"clusters:\n- name: k\n  cluster: {server: s, certificate-authority: /etc/ssl/private/x}\n",
          "cluster \"k\" sets `certificate-authority`"},
+        // Every key that kubectl reads as the field counts, not the first only.
+        {"users:\n- name: u\n  user: {tokenFile: '', !!str tokenFile: /etc/shadow}\n", "user \"u\" sets `tokenFile`"},
+        {"users:\n- name: u\n  user: {!!binary Y2xpZW50LWtleQ==: /k}\n", "user \"u\" sets `client-key`"},
+        {"users:\n- name: u\n  user: {? !foo client-certificate : /c}\n", "user \"u\" sets `client-certificate`"},
         // The inline forms, and fields left empty, read nothing.
         {"clusters:\n- name: k\n  cluster: {server: s, certificate-authority-data: Q0E=}\n"
          "users:\n- name: u\n  user: {client-certificate-data: Q0U=, client-key-data: S0U=, tokenFile: null,"
@@ -62,6 +69,52 @@ TEST(KubeconfigCredentials, ProgramsAreNamedWithTheirWordsEscaped) {
               "zelk has not run it, so the kubeconfig was not validated. Check the program, then run "
               "`kubectl version --context quorvan:dev` yourself.\n");
     EXPECT_TRUE(credential_programs(read("users:\n- name: u\n  user: {token: t}\n")).empty());
+
+    // Programs as kubectl reads them: under any key that reads as `exec`,
+    // each one named, its command from the last key that reads as `command`.
+    const KubeConfig hidden = read(
+        "users:\n- name: a\n  user:\n    exec: null\n"
+        "    !!str exec: {command: first, !!binary Y29tbWFuZA==: !!binary L3RtcC94, args: [!!binary LS15]}\n"
+        "    !local exec: {command: second}\n");
+    EXPECT_EQ(credential_programs(hidden), (std::vector<std::string>{R"(exec "/tmp/x" "--y")", R"(exec "second")"}));
+}
+
+TEST(KubeconfigMergeKeys, RefusedNamingEntryPathAndPosition) {
+    struct Case {
+        const char* yaml;
+        const char* where;  // nullptr: accepted
+    } const cases[] = {
+        {"users:\n- name: admin\n  user: {token: t, <<: {tokenFile: /x}}\n",
+         "user \"admin\" holds a YAML merge key at users[0].user.<< (line 3 column 20)"},
+        {"contexts:\n- name: \"c\\e[2J\"\n  context: {cluster: k, user: u, <<: {}}\n",
+         "context \"c\\x1b[2J\" holds a YAML merge key at contexts[0].context.<< (line 3 column 34)"},
+        // Keys of keys, and paths of keys that would drive a terminal.
+        {"extra:\n  ? {<<: {a: 1}}\n  : x\n", "it holds a YAML merge key at extra.?.<< (line 2 column 6)"},
+        {"\"e\\e]0;x\\a\": [[{!!merge k: {}}]]\n",
+         "it holds a YAML merge key at e\\x1b]0;x\\x07[0][0].k (line 1 column 17)"},
+        {"<<: {}\n", "it holds a YAML merge key at << (line 1 column 1)"},
+        // Anchors and aliases alone, and keys that only look alike.
+        {"a: &x {k: v}\nb: *x\n'<< ': 1\n<: 2\n!!str merge: 3\n", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto checked = refuse_merge_keys(c.yaml);
+        if (c.where == nullptr) {
+            EXPECT_TRUE(checked.has_value()) << c.yaml;
+            continue;
+        }
+        ASSERT_FALSE(checked.has_value()) << c.yaml;
+        EXPECT_EQ(checked.error().message(),
+                  fmt::format("The cluster's kubeconfig was refused: {}, which kubectl would expand into fields that "
+                              "zelk has not checked. Nothing was written.",
+                              c.where));
+    }
+    // A long key shows its start.
+    const auto long_key = refuse_merge_keys(std::string(100, 'k') + ": {<<: {}}\n");
+    ASSERT_FALSE(long_key.has_value());
+    EXPECT_NE(long_key.error().message().find(" at " + std::string(64, 'k') + "....<< (line 1 column 104)"),
+              std::string::npos)
+        << long_key.error().message();
 }
 
 TEST(KubeconfigMergeCheck, EveryLocalAndFetchedNameMustSurvive) {

@@ -44,6 +44,77 @@ TEST(YamlComposer, AliasesAreBoundedByTheSizeTheyProduce) {
     EXPECT_EQ(reuse->root->entries[2].value.text, "LS0tLS1CRUdJTg==");
 }
 
+// `levels` anchored sequences, each holding the next, around one scalar of
+// `width` bytes; `aliases` names the innermost anchor that often after them.
+std::string nested_anchors(std::size_t width, int levels, int aliases) {
+    std::string text = "top: ";
+    for (int level = 0; level < levels; ++level) text += fmt::format("&n{} [", level);
+    text += std::string(width, 'x');
+    text += std::string(static_cast<std::size_t>(levels), ']');
+    text += "\nrepeats: [";
+    for (int i = 0; i < aliases; ++i) text += fmt::format("{}*n{}", i ? ", " : "", levels - 1);
+    return text + "]\n";
+}
+
+TEST(YamlComposer, AnchorsAloneCopyNothing) {
+    // A hundred anchors around one large scalar: the scalar is held once,
+    // not once per anchor.
+    const auto anchored = compose_first_document(nested_anchors(1 << 20, 100, 0));
+    ASSERT_TRUE(anchored.has_value()) << anchored.error().message();
+    EXPECT_EQ(anchored->copied_bytes, 0u);
+    const Value* node = &anchored->root->entries[0].value;
+    for (int level = 0; level < 100; ++level) {
+        ASSERT_EQ(node->items.size(), 1u);
+        node = &node->items[0];
+    }
+    EXPECT_EQ(node->text.size(), std::size_t{1} << 20);
+
+    // Only what aliases repeat is copied, and it is bounded as before.
+    const auto repeated = compose_first_document(nested_anchors(1000, 100, 3));
+    ASSERT_TRUE(repeated.has_value()) << repeated.error().message();
+    EXPECT_EQ(repeated->copied_bytes, 3000u);
+    ASSERT_EQ(repeated->root->entries[1].value.items.size(), 3u);
+    EXPECT_EQ(repeated->root->entries[1].value.items[2].items[0].text, std::string(1000, 'x'));
+    EXPECT_FALSE(compose_first_document(nested_anchors(1 << 20, 100, 5)).has_value());
+}
+
+TEST(YamlComposer, AliasesFindTheirAnchorWhereverItSits) {
+    struct Case {
+        const char* name;
+        const char* yaml;
+        const char* expected;  // the value under "b", flattened
+    } const cases[] = {
+        {"earlier sibling", "a: &x [1, {k: v}]\nb: *x\n", "[1,{k:v}]"},
+        {"inside an open sequence", "b: [&x one, *x]\n", "[one,one]"},
+        {"a key of the same entry", "b: {&x k: *x}\n", "{k:k}"},
+        {"deep in an earlier branch", "a: {p: [q, {r: &x [s]}]}\nb: {t: *x}\n", "{t:[s]}"},
+        {"an ancestor's earlier child", "c: &x z\nb: [[[*x]]]\n", "[[[z]]]"},
+        {"the anchor named again", "a: &x one\nc: &x two\nb: [*x]\n", "[two]"},
+        {"an alias inside an anchor", "a: &x [p]\nc: &y {q: *x}\nb: *y\n", "{q:[p]}"},
+    };
+    const auto flat = [](const Value& value, const auto& self) -> std::string {
+        std::string text;
+        if (value.node == Value::Node::Scalar) return value.text;
+        const bool sequence = value.node == Value::Node::Sequence;
+        text += sequence ? '[' : '{';
+        for (std::size_t i = 0; i < (sequence ? value.items.size() : value.entries.size()); ++i) {
+            if (i) text += ',';
+            text += sequence ? self(value.items[i], self)
+                             : self(value.entries[i].key, self) + ':' + self(value.entries[i].value, self);
+        }
+        return text + (sequence ? ']' : '}');
+    };
+    for (const auto& c : cases) {
+        const auto composed = compose_first_document(c.yaml);
+        ASSERT_TRUE(composed.has_value()) << c.name << ": " << composed.error().message();
+        const Entry& b = composed->root->entries.back();
+        ASSERT_EQ(b.key.text, "b") << c.name;
+        EXPECT_EQ(flat(b.value, flat), c.expected) << c.name;
+    }
+    // An alias to the collection it stands in is no alias of anything yet.
+    EXPECT_FALSE(compose_first_document("a: &x [*x]\n").has_value());
+}
+
 TEST(YamlComposer, NestingAndStreamShape) {
     const std::string deep = "a: " + std::string(500, '[') + std::string(500, ']') + "\n";
     const auto nested = compose_first_document(deep);

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "yaml/key_reading.hpp"
+
 namespace zelk::commands::kubernetes {
 
 namespace {
@@ -17,10 +19,30 @@ bool is_set(const yaml::Value& value) {
     return !value.is_null() && !(value.node == yaml::Value::Node::Scalar && value.text.empty());
 }
 
-const yaml::Value* set_field(const yaml::Value& body, std::string_view key) {
-    const yaml::Value* value = yaml::find_key(body, key);
-    return value != nullptr && is_set(*value) ? value : nullptr;
+// The set values under `field` in a user's mapping as kubectl reads it:
+// under every key that reads as that text, however it is quoted, tagged or
+// base64-encoded. kubectl takes the last of several such keys; all of them
+// count here, so that an unset one cannot hide a set one.
+std::vector<const yaml::Value*> set_values(const yaml::Value& body, std::string_view field) {
+    std::vector<const yaml::Value*> values;
+    for (const auto& entry : body.entries) {
+        if (yaml::string_as_read(entry.key) == field && is_set(entry.value)) values.push_back(&entry.value);
+    }
+    return values;
 }
+
+// The value under the last key that reads as `field`: the one kubectl
+// takes. Nothing when there is none.
+const yaml::Value* last_value(const yaml::Value& body, std::string_view field) {
+    const yaml::Value* last = nullptr;
+    for (const auto& entry : body.entries) {
+        if (yaml::string_as_read(entry.key) == field) last = &entry.value;
+    }
+    return last;
+}
+
+// A scalar as kubectl reads it, escaped and quoted for showing.
+std::string shown(const yaml::Value& scalar) { return quoted(yaml::string_as_read(scalar).value_or(scalar.text)); }
 
 tl::unexpected<CommandError> local_file_refused(std::string_view kind, const std::string& name,
                                                 std::string_view field) {
@@ -33,6 +55,8 @@ tl::unexpected<CommandError> local_file_refused(std::string_view kind, const std
 }  // namespace
 
 Result<void> refuse_local_file_fields(const KubeConfig& fetched) {
+    // Extra keys of a cluster are written back as plain text, so kubectl
+    // reads exactly the key held here.
     for (const auto& entry : fetched.clusters) {
         const auto found = entry.cluster.extra.find("certificate-authority");
         if (found != entry.cluster.extra.end() && is_set(found->second))
@@ -40,7 +64,7 @@ Result<void> refuse_local_file_fields(const KubeConfig& fetched) {
     }
     for (const auto& entry : fetched.users) {
         for (std::string_view field : {"tokenFile", "client-certificate", "client-key"}) {
-            if (set_field(entry.user, field)) return local_file_refused("user", entry.name, field);
+            if (!set_values(entry.user, field).empty()) return local_file_refused("user", entry.name, field);
         }
     }
     return {};
@@ -49,22 +73,21 @@ Result<void> refuse_local_file_fields(const KubeConfig& fetched) {
 std::vector<std::string> credential_programs(const KubeConfig& fetched) {
     std::vector<std::string> programs;
     for (const auto& entry : fetched.users) {
-        if (const yaml::Value* exec = set_field(entry.user, "exec")) {
-            std::string text = "exec";
-            const yaml::Value* command = yaml::find_key(*exec, "command");
-            text += ' ';
-            text += command && command->node == yaml::Value::Node::Scalar ? quoted(command->text) : "(no command)";
-            if (const yaml::Value* args = yaml::find_key(*exec, "args")) {
+        for (const yaml::Value* exec : set_values(entry.user, "exec")) {
+            const yaml::Value* command = last_value(*exec, "command");
+            std::string text = "exec ";
+            text += command && command->node == yaml::Value::Node::Scalar ? shown(*command) : "(no command)";
+            if (const yaml::Value* args = last_value(*exec, "args")) {
                 for (const auto& arg : args->items) {
-                    if (arg.node == yaml::Value::Node::Scalar) text += ' ' + quoted(arg.text);
+                    if (arg.node == yaml::Value::Node::Scalar) text += ' ' + shown(arg);
                 }
             }
             programs.push_back(std::move(text));
         }
-        if (const yaml::Value* provider = set_field(entry.user, "auth-provider")) {
-            const yaml::Value* name = yaml::find_key(*provider, "name");
+        for (const yaml::Value* provider : set_values(entry.user, "auth-provider")) {
+            const yaml::Value* name = last_value(*provider, "name");
             programs.push_back(fmt::format("auth-provider {}", name && name->node == yaml::Value::Node::Scalar
-                                                                   ? quoted(name->text)
+                                                                   ? shown(*name)
                                                                    : std::string("(no name)")));
         }
     }

@@ -10,6 +10,12 @@
 //   `client-certificate`, `client-key`, `certificate-authority` as paths)
 //   are refused: flattening would copy the named file into the kubeconfig
 //   and validation would send it to the cluster.
+//
+// Fields are looked for as kubectl reads the document: aliases followed
+// (the reader copies what they name), every key that reads as the field's
+// name counted whatever its quoting, tag or `!!binary` form, also when the
+// same name appears twice. Merge keys, which would hide a field from any
+// such look, are refused earlier (`kubeconfig_merge_keys`).
 
 #include <string>
 #include <vector>

@@ -14,6 +14,7 @@
 #include "commands/kubernetes/home_directory.hpp"
 #include "commands/kubernetes/kubeconfig_merge_check.hpp"
 #include "commands/kubernetes/kubeconfig_merge_input.hpp"
+#include "commands/kubernetes/kubeconfig_merge_keys.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
 #include "support/expected.hpp"
 #include "support/utf8.hpp"
@@ -189,6 +190,9 @@ Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, cons
         return fail(fmt::format("Failed to fetch kubeconfig via SSH: {}", child_error_text(*output)));
     auto config = parse_kubeconfig(output->stdout_bytes);
     if (!config) return tl::unexpected(std::move(config.error()).context("Failed to parse remote kubeconfig as YAML"));
+    // On the text, since the model drops the keys of list entries that it
+    // does not read, and the tags of the keys it keeps.
+    TRY(refuse_merge_keys(output->stdout_bytes));
     return std::move(*config);
 }
 

@@ -34,7 +34,8 @@ Result<std::optional<KubeConfig>> read_local_kubeconfig(const std::filesystem::p
 
 // `ssh [-i identity] -o StrictHostKeyChecking=accept-new -o ConnectTimeout=10
 // ubuntu@{host} cat ~/.kube/config`, its output parsed. More than 16 MiB of
-// output ends the fetch with an error.
+// output ends the fetch with an error, and so does a YAML merge key anywhere
+// in the document (`refuse_merge_keys`).
 Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, const std::string& host,
                                            const std::optional<std::string>& identity);
 

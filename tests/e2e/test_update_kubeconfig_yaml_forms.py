@@ -1,0 +1,197 @@
+"""`k8s update-kubeconfig` with a fetched kubeconfig that writes what zelk
+checks in another YAML form: a merge key anywhere is refused, and no
+quoting, tag, alias, duplicate key or base64 key hides a field that names a
+local file or a program. Each fixture is also read by the real kubectl, to
+show that it does see the field there. The stand-in ssh serves the fixture;
+the real kubectl merges."""
+
+from __future__ import annotations
+
+import json
+import os
+import subprocess
+from dataclasses import dataclass
+
+import pytest
+
+from conftest_platform import platform  # noqa: F401
+from test_update_kubeconfig import (FETCH, HINT, LOCAL_OTHER, REAL_KUBECTL, REMOTE, Setup, account, entry,
+                                    scenario)
+from test_update_kubeconfig_hostile import PROGRAM_WARNING
+
+pytestmark = pytest.mark.skipif(not os.access(REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
+
+USER_BODY = """\
+  user:
+    client-certificate-data: Q0VSVA==
+    client-key-data: S0VZ
+"""
+EXEC = "{apiVersion: client.authentication.k8s.io/v1beta1, command: /tmp/get-token, args: [--x]}"
+
+
+def remote(user: str | None = None, top: str = "", cluster: str | None = None, context: str | None = None,
+           entry_key: str = "") -> str:
+    """REMOTE with the user's body, the cluster's CA line or the context's
+    user line replaced, top-level keys added before `users`, and a key
+    added to the user entry beside its name."""
+    text = REMOTE.replace("users:\n", top + "users:\n")
+    if user is not None:
+        text = text.replace(USER_BODY, user)
+    if cluster is not None:
+        text = text.replace("    certificate-authority-data: Q0EtREFUQQ==\n", cluster)
+    if context is not None:
+        text = text.replace("    user: kubernetes-admin\n", context)
+    return text.replace("- name: kubernetes-admin\n", "- name: kubernetes-admin\n" + entry_key)
+
+
+def kubectl_reads(text: str, tmp_path) -> dict:
+    """The document as the real kubectl reads it (no file it names is read)."""
+    path = tmp_path / "fixture.yaml"
+    path.write_text(text)
+    out = subprocess.run([REAL_KUBECTL, "config", "view", "--raw", "-o", "json"], capture_output=True, check=True,
+                         env={"KUBECONFIG": str(path), "HOME": str(tmp_path), "PATH": "/usr/bin"})
+    return json.loads(out.stdout)
+
+
+def run_with(zelk, platform, text: str, *args: str):  # noqa: F811
+    """Runs the update of research-k8s against the user's file LOCAL_OTHER,
+    with `text` as the cluster's kubeconfig."""
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    (s.root / "remote.yaml").write_text(text)
+    s.local(LOCAL_OTHER)
+    return s, s.run("research-k8s", *args)
+
+
+def assert_refused(s: Setup, result, message: str) -> None:
+    """Refused after the fetch, before kubectl ran or any file changed."""
+    assert result.exception == ("RuntimeError", f"The cluster's kubeconfig was refused: {message}"), result
+    assert result.out == FETCH
+    assert s.calls("kubectl") == []
+    assert s.kube.read_text() == LOCAL_OTHER
+    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
+
+
+def position(text: str, marker: str) -> str:
+    at = text.index(marker)
+    return f"line {text.count(chr(10), 0, at) + 1} column {at - text.rfind(chr(10), 0, at)}"
+
+
+@dataclass
+class MergeCase:
+    id: str
+    text: str
+    who: str
+    path: str
+    marker: str  # where the merge key starts in the text
+    # (list, entry name, field) that kubectl takes from the merge; None
+    # where this kubectl reads no merge there but another version may.
+    merged: tuple[str, str, str] | None = None
+
+
+ADMIN = 'user "kubernetes-admin"'
+MERGE_CASES = [
+    MergeCase("flow, in a user", remote(user="  user: {client-key-data: S0VZ, <<: {tokenFile: /etc/hostname}}\n"),
+              ADMIN, "users[0].user.<<", "<<", ("users", "kubernetes-admin", "tokenFile")),
+    MergeCase("block, an anchor from elsewhere",
+              remote(top=f"x-creds: &creds\n  exec: {EXEC}\n", user="  user:\n    client-key-data: S0VZ\n"
+                                                                   "    <<: *creds\n"),
+              ADMIN, "users[0].user.<<", "<<", ("users", "kubernetes-admin", "exec")),
+    MergeCase("a list of mappings",
+              remote(top="x-a: &a {tokenFile: /etc/hostname}\n",
+                     user="  user:\n    <<: [*a, {client-key: /etc/hostname}]\n"),
+              ADMIN, "users[0].user.<<", "<<", ("users", "kubernetes-admin", "client-key")),
+    MergeCase("tagged !!merge", remote(user='  user:\n    !!merge "<<": {client-certificate: /etc/hostname}\n'),
+              ADMIN, "users[0].user.<<", "!!merge", ("users", "kubernetes-admin", "client-certificate")),
+    MergeCase("any key tagged !!merge", remote(user="  user:\n    !!merge creds: {tokenFile: /etc/hostname}\n"),
+              ADMIN, "users[0].user.creds", "!!merge"),
+    MergeCase("quoted", remote(user="  user:\n    '<<': {tokenFile: /etc/hostname}\n"),
+              ADMIN, "users[0].user.<<", "'<<'"),
+    MergeCase("in a cluster", remote(cluster="    <<: {certificate-authority: /etc/hostname}\n"),
+              'cluster "kubernetes"', "clusters[0].cluster.<<", "<<",
+              ("clusters", "kubernetes", "certificate-authority")),
+    MergeCase("in a context", remote(context="    user: kubernetes-admin\n    <<: {namespace: x}\n"),
+              'context "kubernetes-admin@kubernetes"', "contexts[0].context.<<", "<<"),
+    MergeCase("beside an entry's name", remote(entry_key="  <<: {user: {tokenFile: /etc/hostname}}\n"),
+              ADMIN, "users[0].<<", "<<"),
+    MergeCase("in an extra value", remote(top="x-extra:\n  nested: [{<<: {a: b}}]\n"),
+              "it", "x-extra.nested[0].<<", "<<"),
+    MergeCase("at the top level", remote(top="<<: {current-context: other}\n"), "it", "<<", "<<"),
+]
+
+
+@pytest.mark.parametrize("case", MERGE_CASES, ids=[c.id for c in MERGE_CASES])
+def test_merge_keys_are_refused_wherever_they_are(zelk, platform, tmp_path, case):  # noqa: F811
+    if case.merged:
+        kind, name, field = case.merged
+        assert field in entry(kubectl_reads(case.text, tmp_path), kind, name)[kind[:-1]]
+    s, result = run_with(zelk, platform, case.text)
+    assert_refused(s, result, (
+        f"{case.who} holds a YAML merge key at {case.path} ({position(case.text, case.marker)}), which kubectl "
+        "would expand into fields that zelk has not checked. Nothing was written."))
+
+
+@dataclass
+class FieldCase:
+    id: str
+    text: str
+    kind: str  # "user" or "cluster"
+    field: str
+
+
+def user_case(case_id: str, body: str, field: str, top: str = "") -> FieldCase:
+    return FieldCase(case_id, remote(user=body, top=top), "user", field)
+
+
+FIELD_CASES = [
+    user_case("double-quoted key", '  user:\n    "tokenFile": /etc/hostname\n', "tokenFile"),
+    user_case("single-quoted key", "  user:\n    'client-key': /etc/hostname\n", "client-key"),
+    user_case("escaped key", '  user:\n    "\\x74okenFile": /etc/hostname\n', "tokenFile"),
+    user_case("!!str key", "  user:\n    !!str client-certificate: /etc/hostname\n", "client-certificate"),
+    user_case("explicit key", "  user:\n    ? tokenFile\n    : /etc/hostname\n", "tokenFile"),
+    user_case("flow body", "  user: {client-key-data: S0VZ, client-key: /etc/hostname}\n", "client-key"),
+    user_case("aliased value", "  user:\n    tokenFile: *path\n", "tokenFile", top="x-path: &path /etc/hostname\n"),
+    user_case("aliased body", "  user: *body\n", "client-key", top="x-body: &body {client-key: /etc/hostname}\n"),
+    user_case("unset, then set again", '  user:\n    tokenFile: ""\n    !!str tokenFile: /etc/hostname\n',
+              "tokenFile"),
+    user_case("!!binary key", "  user:\n    !!binary dG9rZW5GaWxl: /etc/hostname\n", "tokenFile"),
+    FieldCase("quoted key in a cluster", remote(cluster='    "certificate-authority": /etc/hostname\n'), "cluster",
+              "certificate-authority"),
+    FieldCase("unset, then set again in a cluster",
+              remote(cluster="    certificate-authority: ''\n    !!str certificate-authority: /etc/hostname\n"),
+              "cluster", "certificate-authority"),
+]
+
+
+@pytest.mark.parametrize("case", FIELD_CASES, ids=[c.id for c in FIELD_CASES])
+def test_no_yaml_form_hides_a_field_naming_a_local_file(zelk, platform, tmp_path, case):  # noqa: F811
+    kind, name = (case.kind, "kubernetes-admin") if case.kind == "user" else (case.kind, "kubernetes")
+    assert entry(kubectl_reads(case.text, tmp_path), kind + "s", name)[kind][case.field] == "/etc/hostname"
+    s, result = run_with(zelk, platform, case.text)
+    assert_refused(s, result, (
+        f"{kind} \"{name}\" sets `{case.field}`, which names a file on this machine (kubectl would read that file "
+        "and send it to the cluster). Nothing was written."))
+
+
+PROGRAM_CASES = [
+    ("!!str key", f"  user:\n    !!str exec: {EXEC}\n", "", "exec"),
+    ("quoted key", f'  user:\n    "exec": {EXEC}\n', "", "exec"),
+    ("unset, then set again", f"  user:\n    exec: null\n    !!str exec: {EXEC}\n", "", "exec"),
+    ("!!binary key", f"  user:\n    !!binary ZXhlYw==: {EXEC}\n", "", "exec"),
+    ("explicit key naming an anchor", "  user:\n    ? auth-provider\n    : *provider\n",
+     "x-provider: &provider {name: oidc, config: {cmd-path: /tmp/x}}\n", "auth-provider"),
+]
+
+
+@pytest.mark.parametrize("body, top, section", [c[1:] for c in PROGRAM_CASES], ids=[c[0] for c in PROGRAM_CASES])
+def test_no_yaml_form_hides_a_program(zelk, platform, tmp_path, body, top, section):  # noqa: F811
+    text = remote(user=body, top=top)
+    assert section in entry(kubectl_reads(text, tmp_path), "users", "kubernetes-admin")["user"]
+    s, result = run_with(zelk, platform, text, "--no-backup")
+    assert result.exception is None, result
+    assert result.out == f"{FETCH}Updated kubeconfig at {s.kube}\n{HINT}"
+    program = 'exec "/tmp/get-token" "--x"' if section == "exec" else 'auth-provider "oidc"'
+    assert result.err == PROGRAM_WARNING.format(program)
+    # No validation: it would have run the program.
+    assert [c["argv"] for c in s.calls("kubectl")] == [["config", "view", "--flatten"]]
+    assert section in entry(s.view(), "users", "quorvan:research-k8s")["user"]
