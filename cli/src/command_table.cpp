@@ -23,6 +23,8 @@ constexpr const char* kClusterHelp = "Cluster name or FID (interactive if omitte
 constexpr const char* kIdentityHelp = "Path to SSH identity file (auto-detected if omitted)";
 constexpr const char* kBidNameHelp = "Bid name or FID (interactive if omitted)";
 
+using commands::ssh::SshArgs;
+
 // `ssh` and `instance ssh` take the same arguments into the same record.
 std::vector<Arg<SshArgs>> ssh_args() {
     return {
@@ -42,15 +44,15 @@ std::vector<Arg<SshArgs>> ssh_args() {
 CommandTable build_table() {
     namespace ci = commands::instance;
     namespace ck = commands::kubernetes;
-    using IList = instance::List;
-    using ICreate = instance::Create;
-    using IDelete = instance::Delete;
-    using IInfo = instance::Info;
-    using ITypes = instance::ListTypes;
-    using KList = k8s::List;
-    using KInfo = k8s::Info;
-    using KSsh = k8s::Ssh;
-    using KUpdate = k8s::UpdateKubeconfig;
+    using IList = ci::List;
+    using ICreate = ci::Create;
+    using IDelete = ci::Delete;
+    using IInfo = ci::Info;
+    using ITypes = ci::ListTypes;
+    using KList = ck::List;
+    using KInfo = ck::Info;
+    using KSsh = ck::Ssh;
+    using KUpdate = ck::UpdateKubeconfig;
     return {
         command("ssh", kSshAbout, &commands::ssh::run_ssh, ssh_args()),
 
@@ -58,7 +60,7 @@ CommandTable build_table() {
         command("instance list", "List instances/bids", &ci::run_instance_list,
                 {
                     flag("all", &IList::all, "Show all bids (default: active only)"),
-                    option("state", &IList::state, 's', "Filter by status"),
+                    choice("state", &IList::state, 's', "Filter by status", ci::state_choices),
                     option("limit", &IList::limit, std::nullopt, "Maximum number of bids to show"),
                     flag("json", &IList::json, kJsonHelp),
                 }),

@@ -6,14 +6,16 @@
 //
 //     command("instance list", "List instances/bids", &run_instance_list,
 //             {flag("all", &List::all, "Show all bids (default: active only)"),
-//              option("state", &List::state, 's', "Filter by status")});
+//              choice("state", &List::state, 's', "Filter by status", state_choices)});
 //
 // An argument names its record field by member pointer, so a field that does
 // not exist, or belongs to another record, does not compile. The value type
-// follows from the field: bool is a flag; a string, a 32-bit integer, a
-// price (double) or a state filter is an option or a positional; a vector of
-// strings is a trailing positional. Long name and value name follow from the
-// id: `max_price_per_hour` is `--max-price-per-hour <MAX_PRICE_PER_HOUR>`.
+// follows from the field: bool is a flag; a string, a 32-bit integer or a
+// price (double) is an option or a positional; a vector of strings is a
+// trailing positional. An option with a fixed set of values takes them as
+// data, (text, value) pairs declared beside its command, so this machinery
+// knows no command's values. Long name and value name follow from the id:
+// `max_price_per_hour` is `--max-price-per-hour <MAX_PRICE_PER_HOUR>`.
 
 #include <any>
 #include <cstdint>
@@ -24,7 +26,6 @@
 #include <vector>
 
 #include "cli/definition.hpp"
-#include "cli/records.hpp"
 
 namespace zelk::cli {
 
@@ -64,8 +65,6 @@ constexpr ValueType value_type_of() {
         return ValueType::Int32;
     } else if constexpr (std::is_same_v<P, double>) {
         return ValueType::Price;
-    } else if constexpr (std::is_same_v<P, StateFilter>) {
-        return ValueType::StateFilter;
     } else {
         static_assert(std::is_same_v<P, bool>, "no value type reads into this field");
         return ValueType::Bool;
@@ -75,14 +74,19 @@ constexpr ValueType value_type_of() {
 std::string long_from_id(const std::string& id);
 std::string value_name_from_id(const std::string& id);
 
-template <class R, class T>
-ArgDef bound(std::string id, ArgKind kind, T R::*field, std::string help) {
+inline ArgDef named(std::string id, ArgKind kind, std::string help) {
     ArgDef a;
     a.kind = kind;
     if (kind != ArgKind::Positional) a.long_name = long_from_id(id);
     if (kind != ArgKind::Flag) a.value_name = value_name_from_id(id);
     a.id = std::move(id);
     a.help = std::move(help);
+    return a;
+}
+
+template <class R, class T>
+ArgDef bound(std::string id, ArgKind kind, T R::*field, std::string help) {
+    ArgDef a = named(std::move(id), kind, std::move(help));
     if constexpr (std::is_same_v<T, std::vector<std::string>>) {
         a.value_type = ValueType::Text;
         a.store = [field](std::any& record, const std::vector<MatchedValue>& values) {
@@ -118,6 +122,33 @@ Arg<R> option(std::string id, T R::*field, std::optional<char> short_name, std::
     static_assert(!std::is_same_v<T, bool>, "a bool field is a flag");
     Arg<R> a{table_detail::bound(std::move(id), ArgKind::Option, field, std::move(help))};
     a.def.short_name = short_name;
+    return a;
+}
+
+// An option whose value is one of a fixed list of texts. `choices` holds
+// (text, value) pairs, in the order they are matched and listed; the parser
+// sees only the texts, and the binding stores the value paired with the one
+// given.
+template <class R, class T, class Choices>
+Arg<R> choice(std::string id, T R::*field, std::optional<char> short_name, std::string help, const Choices& choices) {
+    using Value = table_detail::Plain<T>;
+    std::vector<std::pair<std::string, Value>> pairs;
+    for (const auto& [text, value] : choices) pairs.emplace_back(std::string(text), value);
+    Arg<R> a{table_detail::named(std::move(id), ArgKind::Option, std::move(help))};
+    a.def.short_name = short_name;
+    a.def.value_type = ValueType::Text;
+    for (const auto& pair : pairs) a.def.choices.push_back(pair.first);
+    a.def.store = [field, pairs = std::move(pairs)](std::any& record, const std::vector<MatchedValue>& values) {
+        if (values.empty()) return;
+        const auto& text = std::get<std::string>(values.front());
+        // The matcher passes only texts of the list; the first equal one wins there too.
+        for (const auto& [choice_text, value] : pairs) {
+            if (choice_text == text) {
+                std::any_cast<R&>(record).*field = value;
+                return;
+            }
+        }
+    };
     return a;
 }
 

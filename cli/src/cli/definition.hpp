@@ -32,7 +32,6 @@ enum class ValueType {
     Text,
     Int32,
     Price,
-    StateFilter,
 };
 
 struct ArgDef {
@@ -53,6 +52,9 @@ struct ArgDef {
     bool allow_hyphen_values = false;
     // The smallest value accepted (32-bit integers only).
     std::optional<std::int32_t> minimum;
+    // When not empty, the only texts accepted, in the order they are matched
+    // and listed in help and errors (text options only).
+    std::vector<std::string> choices;
     // Ids of arguments of the same command that may not be given with this
     // one; the matcher checks both directions.
     std::vector<std::string> conflicts_with;

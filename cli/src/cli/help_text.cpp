@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "cli/value_parsers.hpp"
-
 namespace zelk::cli {
 
 namespace {
@@ -57,11 +55,7 @@ std::string option_left(const ArgDef& arg) {
 
 std::string option_right(const ArgDef& arg) {
     std::string out = arg.help;
-    if (arg.value_type == ValueType::StateFilter) {
-        std::vector<std::string> names;
-        for (auto name : state_filter_names()) names.emplace_back(name);
-        out += " [possible values: " + join(names, ", ") + "]";
-    }
+    if (!arg.choices.empty()) out += " [possible values: " + join(arg.choices, ", ") + "]";
     if (arg.default_value) out += " [default: " + *arg.default_value + "]";
     return out;
 }

@@ -220,6 +220,13 @@ class CommandMatcher {
             if (!e.reason.empty()) body += ": " + e.reason;
             return tl::unexpected(error(body));
         };
+        if (!arg.choices.empty()) {
+            auto v = parse_choice(raw, arg.choices);
+            if (v) return MatchedValue(arg.choices[*v]);
+            std::string body = "invalid value '" + v.error().value + "' for '" + display +
+                               "'\n  [possible values: " + join_comma_separated(arg.choices) + "]";
+            return tl::unexpected(error(with_tip(body, "value", closest_match(v.error().value, arg.choices))));
+        }
         switch (arg.value_type) {
             case ValueType::Bool:
             case ValueType::Text:
@@ -233,15 +240,6 @@ class CommandMatcher {
                 auto v = parse_price(raw);
                 if (!v) return invalid(v.error());
                 return MatchedValue(*v);
-            }
-            case ValueType::StateFilter: {
-                auto v = parse_state_filter(raw);
-                if (v) return MatchedValue(*v);
-                std::vector<std::string> names;
-                for (auto n : state_filter_names()) names.emplace_back(n);
-                std::string body = "invalid value '" + v.error().value + "' for '" + display +
-                                   "'\n  [possible values: " + join_comma_separated(names) + "]";
-                return tl::unexpected(error(with_tip(body, "value", closest_match(v.error().value, names))));
             }
         }
         return MatchedValue(raw);

@@ -8,7 +8,7 @@
 
 #include "cli/definition.hpp"
 #include "cli/matches.hpp"
-#include "cli/records.hpp"
+#include "cli/parse_error.hpp"
 
 namespace zelk::cli {
 

@@ -10,11 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "cli/records.hpp"
-
 namespace zelk::cli {
 
-using MatchedValue = std::variant<bool, std::string, std::int32_t, double, StateFilter>;
+// A value of a fixed-choice option is its text; the binding maps it to the field.
+using MatchedValue = std::variant<bool, std::string, std::int32_t, double>;
 
 struct Matches {
     // Only arguments that were given or have a default (flags always: false

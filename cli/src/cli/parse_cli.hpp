@@ -8,7 +8,7 @@
 #include <tl/expected.hpp>
 
 #include "cli/command_table.hpp"
-#include "cli/records.hpp"
+#include "cli/parse_error.hpp"
 
 namespace zelk::cli {
 

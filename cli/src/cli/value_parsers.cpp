@@ -67,10 +67,6 @@ locale_t c_numeric_locale() {
     return loc;
 }
 
-constexpr std::array<std::string_view, 10> kStateNames = {
-    "allocated", "pending", "open", "starting", "running", "paused", "preempting", "completed", "failed", "cancelled",
-};
-
 }  // namespace
 
 tl::expected<std::int32_t, ValueError> parse_int32(std::string_view raw) {
@@ -145,19 +141,16 @@ tl::expected<double, ValueError> parse_price(std::string_view raw) {
     return price + 0.0;
 }
 
-tl::expected<StateFilter, ValueError> parse_state_filter(std::string_view raw, bool ignore_case) {
+tl::expected<std::size_t, ValueError> parse_choice(std::string_view raw, const std::vector<std::string>& choices,
+                                                   bool ignore_case) {
     if (!quorvan::support::is_valid_utf8(raw)) {
         return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, quorvan::support::to_utf8_lossy(raw), {}});
     }
-    for (std::size_t i = 0; i < kStateNames.size(); ++i) {
-        const bool match = ignore_case ? equals_ignore_ascii_case(raw, kStateNames[i]) : raw == kStateNames[i];
-        if (match) return static_cast<StateFilter>(i);
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const bool match = ignore_case ? equals_ignore_ascii_case(raw, choices[i]) : raw == choices[i];
+        if (match) return i;
     }
     return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, std::string(raw), {}});
 }
-
-const std::array<std::string_view, 10>& state_filter_names() { return kStateNames; }
-
-std::string_view state_filter_name(StateFilter state) { return kStateNames.at(static_cast<std::size_t>(state)); }
 
 }  // namespace zelk::cli

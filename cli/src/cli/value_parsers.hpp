@@ -2,20 +2,19 @@
 // Conversions of option values. Each gives the typed value or the reason
 // that ends up in "invalid value '...' for '...': <reason>".
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
-
-#include "cli/records.hpp"
 
 namespace zelk::cli {
 
 // A refused value. `reason` is empty where the message names no reason
-// (a state that is not one of the possible values).
+// (a text that is not one of the possible values).
 struct ValueError {
     enum class Kind { InvalidValue, InvalidUtf8 };
     Kind kind = Kind::InvalidValue;
@@ -40,11 +39,9 @@ inline constexpr std::int64_t kMaxPricePerHour = 1'000'000;
 // from 0 to kMaxPricePerHour is a price; a negative zero gives zero.
 tl::expected<double, ValueError> parse_price(std::string_view raw);
 
-// One of the ten state names, compared exactly (or ignoring ASCII case).
-tl::expected<StateFilter, ValueError> parse_state_filter(std::string_view raw, bool ignore_case = false);
-
-// The state names in the order they are matched and listed.
-const std::array<std::string_view, 10>& state_filter_names();
-std::string_view state_filter_name(StateFilter state);
+// The index of the first of `choices` that `raw` equals exactly (or
+// ignoring ASCII case).
+tl::expected<std::size_t, ValueError> parse_choice(std::string_view raw, const std::vector<std::string>& choices,
+                                                   bool ignore_case = false);
 
 }  // namespace zelk::cli

@@ -65,7 +65,7 @@ Result<void> wait_unless(context::Context& ctx, bool skip, const models::Instanc
 
 }  // namespace
 
-Result<void> run_ssh(context::Context& ctx, const cli::SshArgs& args) {
+Result<void> run_ssh(context::Context& ctx, const SshArgs& args) {
     TRY_ASSIGN(auto config, ctx.api());
     if (!args.bid_name) return run_instance_picker(ctx, config, args.show);
 

@@ -1,11 +1,25 @@
 #pragma once
 
-#include "cli/records.hpp"
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "context/context.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::ssh {
 
-Result<void> run_ssh(context::Context& ctx, const cli::SshArgs& args);
+// `ssh` and `instance ssh` read the same record.
+struct SshArgs {
+    std::optional<std::string> bid_name;
+    std::optional<std::int32_t> node;
+    bool show = false;
+    bool no_wait = false;
+    std::vector<std::string> command;
+    friend bool operator==(const SshArgs&, const SshArgs&) = default;
+};
+
+Result<void> run_ssh(context::Context& ctx, const SshArgs& args);
 
 }  // namespace zelk::commands::ssh

@@ -3,7 +3,7 @@
 // environment read at the start, the clock, and the platform configuration,
 // built from the environment the first time a command asks for it.
 //
-//     Result<void> run_instance_list(context::Context& ctx, const cli::instance::List& args) {
+//     Result<void> run_instance_list(context::Context& ctx, const commands::instance::List& args) {
 //         TRY_ASSIGN(auto config, ctx.api());
 //         ctx.out.print("Fetching bids...\n");
 

@@ -2,8 +2,11 @@
 // the run function is the one its arguments filled, and that a command
 // cannot come before its group.
 
+#include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -134,6 +137,74 @@ TEST(CommandTable, AMarkThatCannotApplyIsAFaultOfTheTable) {
     CommandTable not_an_integer = {
         command("deploy", "Deploy", &run_deploy, {at_least(option("budget", &Deploy::budget, 'b', "Price"), 1)})};
     EXPECT_THROW(build_cli_command(not_an_integer), std::logic_error);
+}
+
+enum class Tier { Free, Paid, Team };
+
+// Listed in another order than the enum, so that a binding going by
+// position instead of by text would store the wrong tier.
+constexpr std::array<std::pair<std::string_view, Tier>, 3> kTierChoices{{
+    {"team", Tier::Team},
+    {"free", Tier::Free},
+    {"paid", Tier::Paid},
+}};
+
+struct Subscribe {
+    std::optional<Tier> tier;
+    Tier fallback = Tier::Free;
+};
+
+Subscribe subscribed;
+
+Result<void> run_subscribe(context::Context&, const Subscribe& record) {
+    subscribed = record;
+    return {};
+}
+
+CommandTable choice_table() {
+    return {
+        command("subscribe", "Subscribe", &run_subscribe,
+                {
+                    choice("tier", &Subscribe::tier, 't', "Which tier", kTierChoices),
+                    choice("fallback", &Subscribe::fallback, std::nullopt, "Tier after a lapse", kTierChoices),
+                }),
+    };
+}
+
+// The parser sees only the texts of a fixed-choice option; the record gets
+// the value paired with the text given.
+TEST(CommandTable, AChoiceStoresTheValuePairedWithItsText) {
+    const std::vector<std::tuple<std::vector<std::string>, std::optional<Tier>, Tier>> cases = {
+        {{"zelk", "subscribe"}, std::nullopt, Tier::Free},
+        {{"zelk", "subscribe", "--tier", "paid"}, Tier::Paid, Tier::Free},
+        {{"zelk", "subscribe", "-tteam", "--fallback=paid"}, Tier::Team, Tier::Paid},
+        {{"zelk", "subscribe", "-t", "free", "--fallback", "team"}, Tier::Free, Tier::Team},
+    };
+    for (const auto& [argv, tier, fallback] : cases) {
+        subscribed = {};
+        auto parsed = parse_cli(choice_table(), argv);
+        ASSERT_TRUE(parsed) << parsed.error().message;
+        ASSERT_TRUE(parsed->command);
+        zelk_test::TestRun run;
+        ASSERT_TRUE(parsed->command->run(run.ctx, parsed->command->record));
+        EXPECT_EQ(subscribed.tier, tier) << argv.back();
+        EXPECT_EQ(subscribed.fallback, fallback) << argv.back();
+    }
+}
+
+TEST(CommandTable, AChoiceListsItsTextsInHelpAndErrors) {
+    auto help = parse_cli(choice_table(), {"zelk", "subscribe", "-h"});
+    ASSERT_FALSE(help);
+    EXPECT_NE(
+        help.error().message.find("  -t, --tier <TIER>          Which tier [possible values: team, free, paid]\n"),
+        std::string::npos)
+        << help.error().message;
+    auto wrong = parse_cli(choice_table(), {"zelk", "subscribe", "--tier", "Paid"});
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error().message,
+              "error: invalid value 'Paid' for '--tier <TIER>'\n  [possible values: team, free, paid]\n\n"
+              "  tip: a similar value exists: 'paid'\n\nUsage: zelk subscribe [OPTIONS]\n\n"
+              "For more information, try '--help'.\n");
 }
 
 }  // namespace

@@ -10,9 +10,24 @@
 
 #include "cli/parse_cli.hpp"
 #include "command_table.hpp"
+#include "commands/instance/create.hpp"
+#include "commands/instance/delete.hpp"
+#include "commands/instance/info.hpp"
+#include "commands/instance/list.hpp"
+#include "commands/instance/list_types.hpp"
+#include "commands/kubernetes/info.hpp"
+#include "commands/kubernetes/list.hpp"
+#include "commands/kubernetes/ssh.hpp"
+#include "commands/kubernetes/update_kubeconfig.hpp"
+#include "commands/ssh.hpp"
 
 namespace zelk::cli {
 namespace {
+
+namespace instance = commands::instance;
+namespace k8s = commands::kubernetes;
+using commands::instance::StateFilter;
+using commands::ssh::SshArgs;
 
 using Argv = std::vector<std::string>;
 
@@ -254,6 +269,25 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{{"zelk", "k8s", "update-kubeconfig", "my-cluster", "-y", "--no-backup",
                                   "--skip-validation", "-i", "id"},
                                  kube(k8s::UpdateKubeconfig{"my-cluster", "id", true, true, true})}));
+
+// Each text of `--state` stands for its own state, whatever the order of
+// the list or of the enum.
+TEST(StateChoices, EachTextGivesItsState) {
+    const std::vector<std::pair<std::string, StateFilter>> cases = {
+        {"allocated", StateFilter::Allocated},   {"pending", StateFilter::Pending},     {"open", StateFilter::Open},
+        {"starting", StateFilter::Starting},     {"running", StateFilter::Running},     {"paused", StateFilter::Paused},
+        {"preempting", StateFilter::Preempting}, {"completed", StateFilter::Completed}, {"failed", StateFilter::Failed},
+        {"cancelled", StateFilter::Cancelled},
+    };
+    for (const auto& [text, state] : cases) {
+        auto parsed = parse_cli(zelk::command_table(), {"zelk", "instance", "list", "--state", text});
+        ASSERT_TRUE(parsed.has_value()) << text << ": " << parsed.error().message;
+        ASSERT_TRUE(parsed->command) << text;
+        const auto* record = parsed->command->record_as<instance::List>();
+        ASSERT_NE(record, nullptr) << text;
+        EXPECT_EQ(record->state, state) << text;
+    }
+}
 
 }  // namespace
 }  // namespace zelk::cli

@@ -115,21 +115,21 @@ TEST(ParseInt32AtLeast, RefusesBelowTheMinimumOnly) {
     }
 }
 
-TEST(ParseStateFilter, ExactNamesInOrder) {
-    const std::vector<std::string> names = {"allocated", "pending",    "open",      "starting", "running",
-                                            "paused",    "preempting", "completed", "failed",   "cancelled"};
-    ASSERT_EQ(state_filter_names().size(), names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        auto parsed = parse_state_filter(names[i]);
-        ASSERT_TRUE(parsed.has_value()) << names[i];
-        EXPECT_EQ(static_cast<std::size_t>(*parsed), i);
-        EXPECT_EQ(state_filter_name(*parsed), names[i]);
+TEST(ParseChoice, ExactTextsOnly) {
+    const std::vector<std::string> choices = {"allocated", "pending",    "open",      "starting", "running",
+                                              "paused",    "preempting", "completed", "failed",   "cancelled"};
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        auto parsed = parse_choice(choices[i], choices);
+        ASSERT_TRUE(parsed.has_value()) << choices[i];
+        EXPECT_EQ(*parsed, i);
     }
     for (const char* text : {"Running", "RUNNING", "run", "running ", " running", "", "cancelled\n"}) {
-        EXPECT_FALSE(parse_state_filter(text).has_value()) << text;
+        EXPECT_FALSE(parse_choice(text, choices).has_value()) << text;
     }
-    EXPECT_EQ(parse_state_filter("RUNNING", /*ignore_case=*/true), StateFilter::Running);
-    auto lossy = parse_state_filter("ru\xffn");
+    EXPECT_EQ(parse_choice("RUNNING", choices, /*ignore_case=*/true), 4U);
+    // The first of two equal texts is the one matched.
+    EXPECT_EQ(parse_choice("b", {"a", "b", "b"}), 1U);
+    auto lossy = parse_choice("ru\xffn", choices);
     ASSERT_FALSE(lossy.has_value());
     EXPECT_EQ(lossy.error().value, "ru\xEF\xBF\xBDn");
 }

@@ -80,7 +80,7 @@ TEST(InstanceDeleteBody, PickedBidIsCancelledOnlyWhenConfirmed) {
         zelk_test::TestRun run({.env = zelk_test::platform_env(platform)});
         run.prompter.answers.assign(c.answers.begin(), c.answers.end());
 
-        auto result = run_instance_delete(run.ctx, cli::instance::Delete{});
+        auto result = run_instance_delete(run.ctx, Delete{});
         if (c.error) {
             ASSERT_FALSE(result);
             EXPECT_EQ(result.error().message(), *c.error);
@@ -110,7 +110,7 @@ TEST(InstanceListBody, AReaderThatLeavesEndsTheListingQuietly) {
     run.sink.close_after = 100;
 
     auto ended = end_run(run.out, [&]() -> Result<std::int32_t> {
-        auto listed = run_instance_list(run.ctx, cli::instance::List{});
+        auto listed = run_instance_list(run.ctx, List{});
         if (!listed) return tl::unexpected(std::move(listed.error()));
         ADD_FAILURE() << "the listing went on after its reader left";
         return 0;

@@ -67,7 +67,7 @@ TEST(InstanceCreate, GeneratedNameAndAWaitOverSeveralPolls) {
     auto env = zelk_test::platform_env(platform);
     env.emplace_back("HOME=/nonexistent");
     zelk_test::TestRun run({.env = std::move(env), .clock = time.clock()});
-    cli::instance::Create args;
+    Create args;
     args.instance_type = "gpu.1x";
     args.region = "r1";
     args.max_price_per_hour = 3;

@@ -23,8 +23,7 @@ void retain_bids_not_terminated(std::vector<models::BidModel>& bids) {
     std::erase_if(bids, [](const models::BidModel& bid) { return bid.status == models::BidStatus::Terminated; });
 }
 
-std::string_view state_filter_text(cli::StateFilter state) noexcept {
-    using cli::StateFilter;
+std::string_view state_filter_text(StateFilter state) noexcept {
     switch (state) {
         case StateFilter::Allocated:
             return "Allocated";

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/catalogue.hpp"
-#include "cli/records.hpp"
+#include "commands/instance/state_filter.hpp"
 #include "models/account_models.hpp"
 #include "models/bid_model.hpp"
 #include "util/seeded_string_hash.hpp"
@@ -31,7 +31,7 @@ void retain_bids_not_terminated(std::vector<quorvan::models::BidModel>& bids);
 
 // The status text the platform filters bids by for a `--state` value: bid
 // statuses by their capitalised name, the other states in lower case.
-std::string_view state_filter_text(cli::StateFilter state) noexcept;
+std::string_view state_filter_text(StateFilter state) noexcept;
 
 struct BidRow {
     std::string name;

@@ -62,7 +62,7 @@ Result<std::vector<std::string>> choose_ssh_keys(context::Context& ctx, const ap
 
 // After the bid exists: the text report and, when asked, the wait.
 Result<void> report_created(context::Context& ctx, const api::ApiConfiguration& config, const models::BidModel& bid,
-                            const cli::instance::Create& args) {
+                            const Create& args) {
     ctx.out.print("{}", format_created_report(bid));
     if (!args.wait && !args.watch) {
         // The name is the platform's: quoted, so that the pasted line runs nothing else.
@@ -79,7 +79,7 @@ Result<void> report_created(context::Context& ctx, const api::ApiConfiguration& 
 
 }  // namespace
 
-Result<void> run_instance_create(context::Context& ctx, const cli::instance::Create& args) {
+Result<void> run_instance_create(context::Context& ctx, const Create& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     TRY_ASSIGN(auto project, api::wait(config, api::select_project(ctx, config, args.project)));

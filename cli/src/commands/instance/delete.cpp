@@ -160,7 +160,7 @@ void retain_active_bids_matching(BidList& bids, std::string_view pattern) {
     });
 }
 
-Result<void> run_instance_delete(context::Context& ctx, const cli::instance::Delete& args) {
+Result<void> run_instance_delete(context::Context& ctx, const Delete& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     if (args.all) return cancel_all(ctx, config, args.yes);

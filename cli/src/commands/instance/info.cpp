@@ -87,7 +87,7 @@ void print_bid_block(context::Context& ctx, const models::BidModel& bid,
 
 }  // namespace
 
-Result<void> run_instance_info(context::Context& ctx, const cli::instance::Info& args) {
+Result<void> run_instance_info(context::Context& ctx, const Info& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     TRY_ASSIGN(auto bid, args.bid_name ? find_named_bid(ctx, config, *args.bid_name, "Select which bid")

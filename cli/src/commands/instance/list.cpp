@@ -30,7 +30,7 @@ Result<InstanceListFetches> join_instance_list_fetches(const api::ApiConfigurati
 
 }  // namespace
 
-Result<void> run_instance_list(context::Context& ctx, const cli::instance::List& args) {
+Result<void> run_instance_list(context::Context& ctx, const List& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching bids...\n");

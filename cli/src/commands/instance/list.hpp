@@ -1,12 +1,14 @@
 #pragma once
 // `instance list`: the account's bids as a table or a --json document.
 
+#include <cstdint>
+#include <optional>
 #include <tuple>
 #include <vector>
 
 #include "api/catalogue.hpp"
 #include "api/operation.hpp"
-#include "cli/records.hpp"
+#include "commands/instance/state_filter.hpp"
 #include "context/context.hpp"
 #include "models/account_models.hpp"
 #include "models/bid_model.hpp"
@@ -14,6 +16,14 @@
 
 namespace zelk::commands::instance {
 
-Result<void> run_instance_list(context::Context& ctx, const cli::instance::List& args);
+struct List {
+    bool all = false;
+    std::optional<StateFilter> state;
+    std::optional<std::int32_t> limit;
+    bool json = false;
+    friend bool operator==(const List&, const List&) = default;
+};
+
+Result<void> run_instance_list(context::Context& ctx, const List& args);
 
 }  // namespace zelk::commands::instance

@@ -32,7 +32,7 @@ Result<std::pair<api::InstanceTypeMap, std::vector<quorvan::models::AuctionModel
 
 }  // namespace
 
-Result<void> run_instance_list_types(context::Context& ctx, const cli::instance::ListTypes& args) {
+Result<void> run_instance_list_types(context::Context& ctx, const ListTypes& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching instance types...\n");

@@ -1,16 +1,24 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "api/catalogue.hpp"
-#include "cli/records.hpp"
 #include "context/context.hpp"
 #include "models/instance_type_model.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::instance {
 
-Result<void> run_instance_list_types(context::Context& ctx, const cli::instance::ListTypes& args);
+struct ListTypes {
+    std::optional<std::string> region;
+    bool verbose = false;
+    bool json = false;
+    friend bool operator==(const ListTypes&, const ListTypes&) = default;
+};
+
+Result<void> run_instance_list_types(context::Context& ctx, const ListTypes& args);
 
 }  // namespace zelk::commands::instance

@@ -125,7 +125,7 @@ nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const Fi
     return list;
 }
 
-Result<void> run_k8s_info(context::Context& ctx, const cli::k8s::Info& args) {
+Result<void> run_k8s_info(context::Context& ctx, const Info& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     TRY_ASSIGN(auto project, api::wait(config, api::select_project(ctx, config, std::nullopt)));

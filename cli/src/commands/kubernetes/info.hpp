@@ -1,18 +1,24 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "cli/records.hpp"
 #include "commands/kubernetes/shared/fid_names.hpp"
 #include "context/context.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
 
-Result<void> run_k8s_info(context::Context& ctx, const cli::k8s::Info& args);
+struct Info {
+    std::optional<std::string> cluster;
+    bool json = false;
+    friend bool operator==(const Info&, const Info&) = default;
+};
+
+Result<void> run_k8s_info(context::Context& ctx, const Info& args);
 
 // The name of each listed key FID, in list order; "unknown" for a FID that
 // is not among the project's keys.

@@ -61,7 +61,7 @@ Result<std::vector<std::vector<api::ProjectInstance>>> join_k8s_list_instance_fe
 
 }  // namespace
 
-Result<void> run_k8s_list(context::Context& ctx, const cli::k8s::List& args) {
+Result<void> run_k8s_list(context::Context& ctx, const List& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching clusters...\n");

@@ -8,7 +8,6 @@
 
 #include "api/listings.hpp"
 #include "api/operation.hpp"
-#include "cli/records.hpp"
 #include "context/context.hpp"
 #include "models/account_models.hpp"
 #include "models/kubernetes_cluster_model.hpp"
@@ -16,6 +15,12 @@
 
 namespace zelk::commands::kubernetes {
 
-Result<void> run_k8s_list(context::Context& ctx, const cli::k8s::List& args);
+struct List {
+    bool all = false;
+    bool json = false;
+    friend bool operator==(const List&, const List&) = default;
+};
+
+Result<void> run_k8s_list(context::Context& ctx, const List& args);
 
 }  // namespace zelk::commands::kubernetes

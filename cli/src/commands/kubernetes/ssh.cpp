@@ -27,7 +27,7 @@ std::vector<std::string> build_k8s_ssh_arguments(const std::optional<std::string
     return arguments;
 }
 
-Result<void> run_k8s_ssh(context::Context& ctx, const cli::k8s::Ssh& args) {
+Result<void> run_k8s_ssh(context::Context& ctx, const Ssh& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     TRY_ASSIGN(auto cluster, choose_ssh_cluster(ctx, config, args.cluster));

@@ -54,7 +54,7 @@ Result<bool> accept_conflict(context::Context& ctx, const KubeConfigConflict& co
 
 }  // namespace
 
-Result<void> run_update_kubeconfig(context::Context& ctx, const cli::k8s::UpdateKubeconfig& args) {
+Result<void> run_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     auto project_selection = api::select_project(ctx, config, std::nullopt);

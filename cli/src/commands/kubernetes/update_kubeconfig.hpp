@@ -1,11 +1,22 @@
 #pragma once
 
-#include "cli/records.hpp"
+#include <optional>
+#include <string>
+
 #include "context/context.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
 
-Result<void> run_update_kubeconfig(context::Context& ctx, const cli::k8s::UpdateKubeconfig& args);
+struct UpdateKubeconfig {
+    std::optional<std::string> cluster;
+    std::optional<std::string> identity;
+    bool yes = false;
+    bool no_backup = false;
+    bool skip_validation = false;
+    friend bool operator==(const UpdateKubeconfig&, const UpdateKubeconfig&) = default;
+};
+
+Result<void> run_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig& args);
 
 }  // namespace zelk::commands::kubernetes
