@@ -5,6 +5,7 @@ the tables stay aligned on what is shown."""
 
 from __future__ import annotations
 
+import json
 import re
 import urllib.parse
 
@@ -19,12 +20,13 @@ from test_pickers import ENTER, Terminal
 KEY = "test-api-key"
 
 # A window title (OSC), a screen clear (CSI), a carriage return that would
-# overwrite the line, DEL, and the one-character CSI of C1.
-HOSTILE = "x\x1b]0;owned\x07\x1b[2J\rY\x7fZ\u009b1m"
-SHOWN = r"x\x1b]0;owned\x07\x1b[2J\x0dY\x7fZ\u009b1m"
+# overwrite the line, DEL, the one-character CSI of C1, and a right-to-left
+# override and an isolate that would reorder the rest of the line.
+HOSTILE = "x\x1b]0;owned\x07\x1b[2J\rY\x7fZ\u009b1m\u202eab\u2066c\u2069"
+SHOWN = r"x\x1b]0;owned\x07\x1b[2J\x0dY\x7fZ\u009b1m\u202eab\u2066c\u2069"
 
 OWN_SGR = re.compile(r"\x1b\[[0-9;]*m")
-CONTROLS = re.compile("[\x00-\x09\x0b-\x1f\x7f-\x9f]")
+CONTROLS = re.compile("[\x00-\x09\x0b-\x1f\x7f-\x9f\u202a-\u202e\u2066-\u2069]")
 
 
 def assert_shown_safely(text: str, shown: str = SHOWN) -> None:
@@ -97,8 +99,13 @@ def test_json_keeps_the_platform_text(zelk, platform):  # noqa: F811
     platform.set_scenario(demo_data.scenario_from(data))
     result = zelk.run("instance", "list", "--json", env=env(platform))
     assert (result.status, result.exception) == (0, None), result
-    # The JSON writer's own escapes, which a terminal shows as text.
-    assert "\\u001b]0;owned\\u0007" in result.out and "\x1b]" not in result.out
+    # Escapes that a terminal shows as text, for the C0 controls and for
+    # those that JSON would allow raw; the document reads back the same.
+    for escaped in ("\\u001b]0;owned\\u0007", "Y\\u007fZ\\u009b1m", "\\u202eab\\u2066c\\u2069"):
+        assert escaped in result.out, result.out
+    assert not CONTROLS.findall(result.out), result.out
+    document = json.loads(result.out.split("\n", 1)[1])  # after "Fetching bids..."
+    assert document["bids"][0]["name"] == HOSTILE
 
 
 def test_picker_items_and_the_chosen_line(zelk, platform):  # noqa: F811

@@ -219,4 +219,4 @@ def test_signal_ends_a_run_waiting_on_a_later_page(zelk, platform, number, statu
     run.send_signal(number)
     result = run.finish()
     assert not result.returned and result.returncode == status
-    assert result.stdout.endswith(RESTORE), result.stdout
+    assert RESTORE not in result.stdout, result.stdout

@@ -1,9 +1,13 @@
 """The termination signals end a run with 128 + the signal number, after the
-terminal restore sequence; a run that no signal ends writes none of it."""
+terminal restore sequence when standard output is a terminal (a file or a
+pipe gets no terminal codes); a run that no signal ends writes none of it."""
+
+import signal
 
 import pytest
 
 from conftest import RESTORE, SIGNAL_STATUSES, start_blocked
+from test_pickers import Terminal
 
 
 @pytest.mark.parametrize("number, status", SIGNAL_STATUSES)
@@ -15,7 +19,22 @@ def test_signal_ends_a_blocked_run(zelk, silent_platform, tmp_path, number, stat
     result = run.finish()
     assert not result.returned and result.exception is None, result
     assert result.returncode == status
-    assert result.stdout.endswith(RESTORE), result.stdout
+    assert result.stdout == b"Fetching bids...\n", result.stdout
+
+
+def test_signal_restores_a_terminal(zelk, silent_platform):
+    env = {"QUORVAN_API_KEY": "test-key", "QUORVAN_API_URL": silent_platform.url}
+    term = Terminal(zelk, ["instance", "list"], env)
+    try:
+        term.expect("Fetching bids...")
+        assert silent_platform.wait_for_connection()
+        term.process.send_signal(signal.SIGTERM)
+        status, outcome = term.finish()
+    finally:
+        if term.process.poll() is None:
+            term.process.kill()
+    assert (status, outcome) == (143, {}), term.output
+    assert term.output.endswith(RESTORE.decode()), term.output
 
 
 @pytest.mark.parametrize("args", [["--help"], ["instance"], [], ["instance", "list"]])

@@ -6,6 +6,7 @@
 #include "http/url.hpp"
 #include "models/debug_text.hpp"
 #include "support/utf8.hpp"
+#include "util/process.hpp"
 
 namespace zelk::api {
 namespace {
@@ -15,14 +16,14 @@ constexpr const char* not_unicode = "environment variable was not valid unicode"
 }  // namespace
 
 Result<quorvan::http::ApiConfiguration> build_api_configuration(const context::Environment& env) {
-    auto key = env.get("QUORVAN_API_KEY");
+    auto key = env.get(util::api_key_variable);
     if (!key || !quorvan::support::is_valid_utf8(*key)) {
         // The key's bytes never go into a message, not even into the chain.
         const char* cause = key ? not_unicode : "environment variable not found";
         return tl::unexpected(CommandError(cause).context("QUORVAN_API_KEY environment variable not set"));
     }
     std::string base_path = ZELK_DEFAULT_API_URL;
-    if (auto url = env.get("QUORVAN_API_URL")) {
+    if (auto url = env.get(util::api_url_variable)) {
         if (!quorvan::support::is_valid_utf8(*url)) {
             std::string message = not_unicode;
             message += ": ";

@@ -1,7 +1,8 @@
 #pragma once
 // How every --json document is written: two-space indent, keys in ascending
 // byte order (nlohmann's default object is an ordered map by key), non-ASCII
-// written as is.
+// written as is, except the characters a terminal would act on (DEL, the C1
+// controls, the bidirectional controls), which are written as \u escapes.
 
 #include <string>
 

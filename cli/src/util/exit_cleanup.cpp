@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "util/temporary_file.hpp"
@@ -37,6 +39,18 @@ struct CleanupState {
 CleanupState& state() {
     static auto* s = new CleanupState;
     return *s;
+}
+
+// Its own lock: a child starts and is reaped under it, and the way out
+// takes it for good.
+struct ChildRegistry {
+    std::mutex mutex;
+    std::vector<pid_t> live;
+};
+
+ChildRegistry& children() {
+    static auto* registry = new ChildRegistry;
+    return *registry;
 }
 
 constexpr std::string_view show_cursor = "\x1b[?25h";
@@ -130,7 +144,38 @@ void unregister_temp_file(const std::string& path) {
     if (it != s.temp_files.end()) s.temp_files.erase(it);
 }
 
+pid_t start_registered_child(const std::function<pid_t()>& start) {
+    auto& registry = children();
+    std::lock_guard lock(registry.mutex);
+    const pid_t pid = start();
+    if (pid > 0) registry.live.push_back(pid);
+    return pid;
+}
+
+pid_t reap_registered_child(pid_t pid, int& raw_status) {
+    auto& registry = children();
+    pid_t got = -1;
+    int error_number = 0;
+    {
+        std::lock_guard lock(registry.mutex);
+        std::erase(registry.live, pid);
+        do {
+            got = waitpid(pid, &raw_status, 0);
+        } while (got < 0 && errno == EINTR);
+        error_number = errno;
+    }
+    errno = error_number;
+    return got;
+}
+
 void end_process_for_signal(int signal_number) {
+    {
+        // Taken for good: no child starts or is reaped from here on, so
+        // every pid signalled is still the child it was.
+        auto& registry = children();
+        registry.mutex.lock();
+        for (const pid_t pid : registry.live) kill(pid, signal_number);
+    }
     auto& s = state();
     std::optional<SavedMode> terminal;
     std::vector<std::string> temp_files;
@@ -151,8 +196,10 @@ void end_process_for_signal(int signal_number) {
     }
     // Standard error is unbuffered: nothing of it waits in stdio.
     std::string restore(pending_stdout(deadline));
-    restore += show_cursor;
-    restore += reset_attributes;
+    if (isatty(STDOUT_FILENO)) {
+        restore += show_cursor;
+        restore += reset_attributes;
+    }
     write_within(STDOUT_FILENO, restore, deadline);
     _exit(128 + signal_number);
 }

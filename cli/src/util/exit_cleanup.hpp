@@ -1,11 +1,14 @@
 #pragma once
-// What the signal watcher puts right before it ends the process: a terminal
-// mode that a prompt changed, and temporary files that would otherwise stay
-// behind. Callers register while the state is in effect and clear it when
-// they have put things back themselves. Safe to call from any thread.
+// What the signal watcher puts right before it ends the process: child
+// processes that would otherwise run on unseen, a terminal mode that a
+// prompt changed, and temporary files that would otherwise stay behind.
+// Callers register while the state is in effect and clear it when they have
+// put things back themselves. Safe to call from any thread.
 
+#include <functional>
 #include <string>
 
+#include <sys/types.h>
 #include <termios.h>
 
 namespace zelk::util {
@@ -19,10 +22,23 @@ void clear_terminal_mode();
 void register_temp_file(const std::string& path);
 void unregister_temp_file(const std::string& path);
 
-// The watcher's last act: temporary files removed, terminal mode put back,
-// then what stdout's buffer still holds and the restore sequence (cursor
-// shown, colours reset) written with write(2) as far as standard output
-// takes them within a brief wait, then `_exit(128 + signal)`. It never takes
+// Children that end with the process. `start` runs under the registry's
+// lock and gives the new child's pid (0 or less when none started), which
+// is registered before the lock is let go: a signal that comes while a
+// child starts still reaches it.
+pid_t start_registered_child(const std::function<pid_t()>& start);
+// Reaps `pid`, which has ended (waitid with WNOWAIT said so) or is not
+// this process's child, and forgets it under the same lock, so that the
+// way out never signals a pid that the system may have given to another
+// process. Gives what waitpid gives, `raw_status` filled as by waitpid.
+pid_t reap_registered_child(pid_t pid, int& raw_status);
+
+// The watcher's last act: every registered child sent the same signal,
+// temporary files removed, terminal mode put back, then what stdout's
+// buffer still holds and, when standard output is a terminal, the restore
+// sequence (cursor shown, colours reset) written with write(2) as far as
+// standard output takes them within a brief wait, then
+// `_exit(128 + signal)`. A file or pipe gets no terminal codes. It never takes
 // a stdio lock that another thread holds: a command blocked writing to a
 // pipe nobody reads must not hold the end. Exit handlers and static
 // destructors are skipped on purpose: they would run on the watcher's thread

@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "support/expected.hpp"
+#include "util/exit_cleanup.hpp"
 #include "util/runtime.hpp"
 
 extern char** environ;
@@ -61,6 +62,18 @@ ExitStatus decode_status(int raw) {
         status.signal = WTERMSIG(raw);
     }
     return status;
+}
+
+// 1 once the child has ended, 0 while it runs (only when not blocking), -1
+// on failure (errno set). The child is left a zombie (WNOWAIT): its pid
+// stays taken until it is reaped under the registry's lock.
+int wait_for_end(pid_t pid, bool block) noexcept {
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG)) == 0)
+            return info.si_pid == pid ? 1 : 0;
+        if (errno != EINTR) return -1;
+    }
 }
 
 // Closes every descriptor it owns unless released.
@@ -166,20 +179,24 @@ Result<Child> spawn(const SpawnOptions& options) {
     if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&spawn_attributes.actions, STDERR_FILENO + 1);
     if (rc != 0) return os_failure(rc);
 
-    const auto environment =
-        without_variable(options.environment ? *options.environment : current_environment(), api_key_variable);
+    const auto environment = child_environment(options.environment ? *options.environment : current_environment());
     auto argv = c_strings(options.argv);
     auto envp = c_strings(environment);
 
     pid_t pid = -1;
-    rc = posix_spawnp(&pid, argv[0], &spawn_attributes.actions, &spawn_attributes.attributes, argv.data(), envp.data());
+    // Registered as it starts, so that a signal ending zelk ends it too.
+    start_registered_child([&] {
+        rc = posix_spawnp(&pid, argv[0], &spawn_attributes.actions, &spawn_attributes.attributes, argv.data(),
+                          envp.data());
+        return rc == 0 ? pid : pid_t{-1};
+    });
     if (rc != 0) return os_failure(rc);
 
     // The parent keeps only the read ends.
     close_fd(out_pipe[1]);
     close_fd(err_pipe[1]);
     guard.fds.clear();
-    Child child(pid, out_pipe[0], err_pipe[0], options.capture_limit);
+    Child child(pid, out_pipe[0], err_pipe[0], options.capture_limit, options.silence_limit);
     child.out_sink_ = options.stdout_sink;
     child.err_sink_ = options.stderr_sink;
     return child;
@@ -194,7 +211,10 @@ Child::Child(Child&& other) noexcept
       capture_limit_(other.capture_limit_),
       capture_exceeded_(other.capture_exceeded_),
       out_sink_(std::move(other.out_sink_)),
-      err_sink_(std::move(other.err_sink_)) {}
+      err_sink_(std::move(other.err_sink_)),
+      silence_limit_(other.silence_limit_),
+      last_byte_(other.last_byte_),
+      silence_exceeded_(other.silence_exceeded_) {}
 
 Child& Child::operator=(Child&& other) noexcept {
     if (this != &other) {
@@ -208,6 +228,9 @@ Child& Child::operator=(Child&& other) noexcept {
         capture_exceeded_ = other.capture_exceeded_;
         out_sink_ = std::move(other.out_sink_);
         err_sink_ = std::move(other.err_sink_);
+        silence_limit_ = other.silence_limit_;
+        last_byte_ = other.last_byte_;
+        silence_exceeded_ = other.silence_exceeded_;
     }
     return *this;
 }
@@ -219,9 +242,9 @@ void Child::release() noexcept {
     close_fd(err_fd_);
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
+        wait_for_end(pid_, true);
         int raw = 0;
-        while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
-        }
+        reap_registered_child(pid_, raw);
         pid_ = -1;
     }
 }
@@ -238,9 +261,14 @@ Result<ProcessOutput> Child::wait() {
 
 Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock::time_point deadline) {
     using Clock = std::chrono::steady_clock;
+    const bool unbounded = deadline == Clock::time_point::max() && !silence_limit_;
+    // The nearer of the caller's deadline and the end of the allowed silence.
+    auto next_deadline = [&] { return silence_limit_ ? std::min(deadline, last_byte_ + *silence_limit_) : deadline; };
+    auto silent_too_long = [&] { return silence_limit_ && Clock::now() >= last_byte_ + *silence_limit_; };
     auto remaining_ms = [&]() -> int {
-        if (deadline == Clock::time_point::max()) return -1;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto until = next_deadline();
+        if (until == Clock::time_point::max()) return -1;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0) return 0;
         return left > 1000 ? 1000 : static_cast<int>(left);
     };
@@ -259,6 +287,7 @@ Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock
             return os_failure(errno);
         }
         if (ready == 0) {
+            if (silent_too_long()) return end_silent_child();
             if (deadline != Clock::time_point::max() && Clock::now() >= deadline) return std::nullopt;
             continue;
         }
@@ -273,6 +302,7 @@ Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock
                 if (errno == EINTR || errno == EAGAIN) continue;
                 return os_failure(errno);
             }
+            if (n > 0) last_byte_ = Clock::now();
             if (n == 0) {
                 close_fd(fd);
             } else if (handed_to) {
@@ -292,29 +322,41 @@ Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock
     }
 
     if (pid_ <= 0) return fail("the child process was already reaped");
-    int raw = 0;
     for (;;) {
-        bool blocking = deadline == Clock::time_point::max();
-        pid_t got = ::waitpid(pid_, &raw, blocking ? 0 : WNOHANG);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            int error_number = errno;
-            pid_ = -1;
-            return os_failure(error_number);
-        }
-        if (got == pid_) break;
+        const int ended = wait_for_end(pid_, unbounded);
+        // A failure is the reap's to report (the child is gone, or not ours).
+        if (ended != 0) break;
+        if (silent_too_long()) return end_silent_child();
         if (Clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return reap();
+}
+
+Result<std::optional<ProcessOutput>> Child::reap() {
+    int raw = 0;
+    const pid_t got = reap_registered_child(pid_, raw);
+    const int error_number = errno;
     pid_ = -1;
+    if (got < 0) return os_failure(error_number);
     ProcessOutput output;
     output.status = decode_status(raw);
     output.stdout_bytes = std::move(out_);
     output.stderr_bytes = std::move(err_);
     output.capture_exceeded = capture_exceeded_;
+    output.silence_exceeded = silence_exceeded_;
     out_.clear();
     err_.clear();
     return std::optional<ProcessOutput>(std::move(output));
+}
+
+Result<std::optional<ProcessOutput>> Child::end_silent_child() {
+    silence_exceeded_ = true;
+    ::kill(pid_, SIGKILL);
+    close_fd(out_fd_);
+    close_fd(err_fd_);
+    wait_for_end(pid_, true);
+    return reap();
 }
 
 Result<ProcessOutput> run(const SpawnOptions& options) {
@@ -361,6 +403,11 @@ std::vector<std::string> without_variable(std::vector<std::string> environment, 
     return kept;
 }
 
+std::vector<std::string> child_environment(std::vector<std::string> environment) {
+    for (const char* name : own_variables) environment = without_variable(std::move(environment), name);
+    return environment;
+}
+
 std::vector<std::string> with_variable(std::vector<std::string> environment, const std::string& name,
                                        const std::string& value) {
     auto kept = without_variable(std::move(environment), name);
@@ -390,7 +437,7 @@ CommandError exec_replace(const std::vector<std::string>& argv,
     // connections and the signal pipe must not live on inside it.
     const auto opened = mark_close_on_exec_above_stderr();
 
-    const auto kept = without_variable(environment ? *environment : current_environment(), api_key_variable);
+    const auto kept = child_environment(environment ? *environment : current_environment());
     auto args = c_strings(argv);
     auto envp = c_strings(kept);
     // The search path is this process's own, as with execvp.

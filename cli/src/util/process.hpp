@@ -14,15 +14,18 @@
 // Process replacement flushes stdout and stderr first, resets SIGPIPE and the
 // signal mask, and puts them back when the replacement fails.
 //
-// Neither a child nor the replacing program ever gets the platform API key:
-// `QUORVAN_API_KEY` is taken out of whatever environment they are handed.
-// ssh and kubectl have no use for it, and whatever they start in turn (a
-// ProxyCommand, a credential plugin named by a kubeconfig) would inherit it.
+// Neither a child nor the replacing program ever gets zelk's own settings
+// (`own_variables`: the platform API key and its address, which may carry
+// a user name and password): they are taken out of whatever environment
+// they are handed. ssh and kubectl have no use for them, and whatever they
+// start in turn (a ProxyCommand, a credential plugin named by a kubeconfig)
+// would inherit them.
 //
 // Failures are `CommandError`s whose message is the operating system's own
 // text for the failing call (strerror), with no context added: callers wrap
 // it where their command wants a context.
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -48,7 +51,8 @@ struct SpawnOptions {
     // (not of `environment`) when it has no slash. Must not be empty.
     std::vector<std::string> argv;
     // "NAME=value" entries; none means a snapshot of this process's
-    // environment at the time of the spawn. The API key is dropped either way.
+    // environment at the time of the spawn. zelk's own settings are dropped
+    // either way.
     std::optional<std::vector<std::string>> environment;
     Stdio stdin_mode = Stdio::Inherit;
     Stdio stdout_mode = Stdio::Inherit;
@@ -63,6 +67,10 @@ struct SpawnOptions {
     // caller decides where they are kept.
     std::function<void(std::string_view)> stdout_sink;
     std::function<void(std::string_view)> stderr_sink;
+    // A child that writes no byte on its captured streams for this long is
+    // killed and reaped, and `silence_exceeded` is set: a peer that stops
+    // answering cannot keep the wait going for ever.
+    std::optional<std::chrono::milliseconds> silence_limit;
 };
 
 struct ExitStatus {
@@ -81,10 +89,13 @@ struct ProcessOutput {
     std::string stdout_bytes;       // empty unless captured
     std::string stderr_bytes;       // empty unless captured
     bool capture_exceeded = false;  // a stream passed the capture limit
+    bool silence_exceeded = false;  // the child was silent past the limit
 };
 
 // A started child. Move-only. Dropping a child that was not waited for
 // kills it (SIGKILL) and reaps it, so no zombie or stray process is left.
+// Every child is registered with the exit clean-up from its start to its
+// reaping, so a signal that ends zelk ends it too.
 class Child {
   public:
     Child(Child&& other) noexcept;
@@ -95,7 +106,8 @@ class Child {
 
     pid_t pid() const noexcept { return pid_; }
 
-    // Reads the captured streams to their end and waits for the exit.
+    // Reads the captured streams to their end and waits for the exit (or
+    // until the child was silent past its limit).
     Result<ProcessOutput> wait();
 
     // As `wait`, but gives up at `deadline`: then the result holds nothing
@@ -108,9 +120,18 @@ class Child {
 
   private:
     friend Result<Child> spawn(const SpawnOptions& options);
-    Child(pid_t pid, int out_fd, int err_fd, std::optional<std::size_t> capture_limit) noexcept
-        : pid_(pid), out_fd_(out_fd), err_fd_(err_fd), capture_limit_(capture_limit) {}
+    Child(pid_t pid, int out_fd, int err_fd, std::optional<std::size_t> capture_limit,
+          std::optional<std::chrono::milliseconds> silence_limit) noexcept
+        : pid_(pid),
+          out_fd_(out_fd),
+          err_fd_(err_fd),
+          capture_limit_(capture_limit),
+          silence_limit_(silence_limit),
+          last_byte_(std::chrono::steady_clock::now()) {}
     void release() noexcept;
+    // Reaps the ended child and gives what it wrote.
+    Result<std::optional<ProcessOutput>> reap();
+    Result<std::optional<ProcessOutput>> end_silent_child();
 
     pid_t pid_ = -1;
     int out_fd_ = -1;
@@ -121,6 +142,10 @@ class Child {
     bool capture_exceeded_ = false;
     std::function<void(std::string_view)> out_sink_;
     std::function<void(std::string_view)> err_sink_;
+    std::optional<std::chrono::milliseconds> silence_limit_;
+    // When the child last wrote a byte (at first: when it started).
+    std::chrono::steady_clock::time_point last_byte_;
+    bool silence_exceeded_ = false;
 };
 
 Result<Child> spawn(const SpawnOptions& options);
@@ -146,8 +171,8 @@ std::vector<std::string> with_variable(std::vector<std::string> environment, con
                                        const std::string& value);
 
 // Replaces the process with `argv` (argv[0] looked up on the search path),
-// keeping the environment unless one is given (the API key is dropped either
-// way). Only returns on failure, with the operating system's text; SIGPIPE
+// keeping the environment unless one is given (zelk's own settings are
+// dropped either way). Only returns on failure, with the operating system's text; SIGPIPE
 // and the signal mask are then as they were before the call.
 CommandError exec_replace(const std::vector<std::string>& argv,
                           const std::optional<std::vector<std::string>>& environment = std::nullopt);
@@ -155,8 +180,14 @@ CommandError exec_replace(const std::vector<std::string>& argv,
 // `environment` without any entry of NAME.
 std::vector<std::string> without_variable(std::vector<std::string> environment, const std::string& name);
 
-// The variable that children never see.
+// zelk's own settings, read from the environment of a run; children never
+// see them.
 inline constexpr const char* api_key_variable = "QUORVAN_API_KEY";
+inline constexpr const char* api_url_variable = "QUORVAN_API_URL";
+inline constexpr std::array<const char*, 2> own_variables{api_key_variable, api_url_variable};
+
+// `environment` without zelk's own settings: what a child is handed.
+std::vector<std::string> child_environment(std::vector<std::string> environment);
 
 // The text of an errno value, as the failures above report it.
 std::string os_error_text(int error_number);

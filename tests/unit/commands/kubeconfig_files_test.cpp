@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "commands/kubernetes/kubeconfig_lock.hpp"
 #include "commands/kubernetes/kubeconfig_merge_input.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
+#include "context/environment.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
@@ -388,6 +392,43 @@ TEST_F(KubeconfigFiles, MergeFailsWhenKubectlLosesEntries) {
     EXPECT_EQ(merged.error().message(),
               "kubectl's merge lost the cluster \"mine\" of the local kubeconfig; the kubeconfig was left unchanged");
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+}
+
+TEST_F(KubeconfigFiles, FetchThatSendsNothingIsEndedAfterTheSilenceLimit) {
+    // An ssh that writes its pid, then (after some output, or none) hangs.
+    // A fetch that keeps sending within the limit is waited for.
+    struct Case {
+        const char* name;
+        const char* script_body;
+        std::string error;
+    };
+    const std::string ended =
+        "Failed to fetch kubeconfig via SSH: the fetch from ubuntu@203.0.113.7 sent nothing for 500 ms and was ended";
+    const Case cases[] = {
+        {"silent from the start", "exec sleep 30", ended},
+        {"silent after a first line", "echo 'clusters:'; exec sleep 30", ended},
+        {"silent on standard error too", "echo 'Warning: added host' >&2; exec sleep 30", ended},
+        {"slow but never silent that long",
+         "for i in 1 2 3 4 5 6 7 8 9 10; do echo \"# $i\"; sleep 0.1; done; echo 'clusters: []'", ""},
+    };
+    fs::create_directory(dir_ / "bin");
+    const char* saved_path = std::getenv("PATH");
+    const std::string saved = saved_path ? saved_path : "";
+    ::setenv("PATH", fmt::format("{}:{}", (dir_ / "bin").string(), saved).c_str(), 1);
+    for (const auto& c : cases) {
+        put(dir_ / "bin" / "ssh",
+            fmt::format("#!/bin/sh\necho $$ > '{}'\n{}\n", (dir_ / "pid").string(), c.script_body), 0755);
+        const auto start = std::chrono::steady_clock::now();
+        auto fetched = fetch_remote_kubeconfig(context::Environment::capture(), "203.0.113.7", std::nullopt,
+                                               std::chrono::milliseconds(500));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
+        EXPECT_EQ(fetched.has_value() ? "" : fetched.error().message(), c.error) << c.name;
+        // Killed and reaped: not even a zombie of ours is left.
+        const pid_t pid = std::stoi(get(dir_ / "pid"));
+        EXPECT_EQ(::kill(pid, 0), -1) << c.name;
+        EXPECT_EQ(errno, ESRCH) << c.name;
+    }
+    ::setenv("PATH", saved.c_str(), 1);
 }
 
 TEST_F(KubeconfigFiles, LockIsKubectlsLockFile) {

@@ -134,6 +134,19 @@ TEST(JsonDocument, EmptyContainersAndNonAsciiTextAsTheyAre) {
     EXPECT_EQ(*text, "{\n  \"a\": \"gr\u00fc\u00df \\\"x\\\"\\n\",\n  \"bids\": [],\n  \"e\": {}\n}\n");
 }
 
+TEST(JsonDocument, CharactersATerminalActsOnAreEscapedAndReadBackTheSame) {
+    // DEL, the C1 range, the bidirectional controls; their neighbours (a
+    // no-break space, a joiner, a narrow no-break space) stay as they are.
+    const std::string name = "a\x7f\u0080\u009b\u009f\u00a0\u200d\u202a\u202e\u202f\u2066\u2069\\";
+    const nlohmann::json document = {{"name", name}, {"\u202ekey", nlohmann::json::array({"\u2067"})}};
+    const auto text = json_document_text(document);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text,
+              "{\n  \"name\": \"a\\u007f\\u0080\\u009b\\u009f\u00a0\u200d\\u202a\\u202e\u202f\\u2066\\u2069\\\\\",\n"
+              "  \"\\u202ekey\": [\n    \"\\u2067\"\n  ]\n}\n");
+    EXPECT_EQ(nlohmann::json::parse(*text), document);
+}
+
 TEST(JsonDocument, TextThatIsNotUtf8IsAnErrorNotACrash) {
     const nlohmann::json document = {{"name", "bad\xff"}};
     const auto text = json_document_text(document);

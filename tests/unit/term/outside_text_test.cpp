@@ -35,6 +35,11 @@ const Case cases[] = {
      "a\x9b"
      "2J",
      R"(a\x9b2J)", R"(a\x9b2J)"},
+    {"right-to-left override", "a\u202eb\u202cc", R"(a\u202eb\u202cc)", R"(a\u202eb\u202cc)"},
+    {"embeddings and isolates", "\u202a\u202b\u202d\u2066\u2067\u2068\u2069",
+     R"(\u202a\u202b\u202d\u2066\u2067\u2068\u2069)", R"(\u202a\u202b\u202d\u2066\u2067\u2068\u2069)"},
+    {"neighbours of the bidirectional controls kept", "\u2029\u202f\u2060\u206a", "\u2029\u202f\u2060\u206a",
+     "\u2029\u202f\u2060\u206a"},
     {"truncated sequence", "\xe6\x9d", R"(\xe6\x9d)", R"(\xe6\x9d)"},
     {"overlong slash", "\xc0\xaf", R"(\xc0\xaf)", R"(\xc0\xaf)"},
 };

@@ -158,19 +158,28 @@ TEST(Process, ParallelRunsOnTheRuntimeEachSeeTheEndOfTheirOwnOutput) {
     EXPECT_EQ(failed.error().message(), std::strerror(ENOENT));
 }
 
-TEST(Process, NoChildSeesTheApiKey) {
-    // Given explicitly, and in the snapshot of this process's environment.
+TEST(Process, NoChildSeesZelksOwnSettings) {
+    // Given explicitly (twice over), and in the snapshot of this process's
+    // environment. The address may carry a user name and password.
     ::setenv(api_key_variable, "sk-secret", 1);
+    ::setenv(api_url_variable, "https://user:pw-secret@api.example", 1);
     for (bool snapshot : {false, true}) {
         SCOPED_TRACE(snapshot ? "snapshot" : "given");
         auto options = shell("env");
-        if (!snapshot) options.environment = std::vector<std::string>{"QUORVAN_API_KEY=sk-secret", "KEEP=x"};
+        if (!snapshot)
+            options.environment = std::vector<std::string>{
+                "QUORVAN_API_KEY=sk-secret", "QUORVAN_API_URL=https://user:pw-secret@api.example", "KEEP=x",
+                "QUORVAN_API_URL=again-secret", "QUORVAN_API_URL_EXTRA=kept"};
         auto result = run(options);
         ASSERT_TRUE(result) << result.error().message();
-        EXPECT_EQ(result->stdout_bytes.find("sk-secret"), std::string::npos);
+        EXPECT_EQ(result->stdout_bytes.find("secret"), std::string::npos) << result->stdout_bytes;
         EXPECT_NE(result->stdout_bytes.find(snapshot ? "PATH=" : "KEEP=x\n"), std::string::npos);
+        if (!snapshot) {
+            EXPECT_NE(result->stdout_bytes.find("QUORVAN_API_URL_EXTRA=kept\n"), std::string::npos);
+        }
     }
     ::unsetenv(api_key_variable);
+    ::unsetenv(api_url_variable);
 }
 
 TEST(Process, OnlyTheStandardStreamsReachTheChild) {

@@ -17,9 +17,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "util/exit_cleanup.hpp"
+#include "util/process.hpp"
 #include "util/runtime.hpp"
 #include "util/temporary_file.hpp"
 
@@ -96,7 +98,7 @@ ChildEnd run_blocked_child(const fs::path& stdout_file, const std::vector<int>& 
     return {true, WEXITSTATUS(wait_status)};
 }
 
-TEST(SignalWatch, FirstSignalRestoresTheTerminalAndEndsTheProcess) {
+TEST(SignalWatch, FirstSignalCleansUpAndEndsTheProcess) {
     struct Case {
         int signal_number;
         int status;
@@ -110,8 +112,8 @@ TEST(SignalWatch, FirstSignalRestoresTheTerminalAndEndsTheProcess) {
         std::ofstream(temp) << "x";
         std::ofstream(kept) << "x";
         const auto end = run_blocked_child(out, {c.signal_number}, [&] {
-            // Still in stdio's buffer (stdout is a file): it must come out
-            // before the restore sequence.
+            // Still in stdio's buffer (stdout is a file): it must come out,
+            // with no terminal codes after it.
             std::fputs("[{\"name\": \"a\"}", stdout);
             register_temp_file(temp.string());
             register_temp_file(kept.string());
@@ -124,7 +126,7 @@ TEST(SignalWatch, FirstSignalRestoresTheTerminalAndEndsTheProcess) {
         });
         EXPECT_TRUE(end.exited) << c.signal_number;
         EXPECT_EQ(end.status, c.status) << c.signal_number;
-        EXPECT_EQ(read_file(out), "[{\"name\": \"a\"}\x1b[?25h\x1b[0m") << c.signal_number;
+        EXPECT_EQ(read_file(out), "[{\"name\": \"a\"}") << c.signal_number;
         EXPECT_FALSE(fs::exists(temp)) << c.signal_number;
         EXPECT_TRUE(fs::exists(kept)) << c.signal_number;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
@@ -132,10 +134,27 @@ TEST(SignalWatch, FirstSignalRestoresTheTerminalAndEndsTheProcess) {
     }
 }
 
-TEST(SignalWatch, SignalPutsBackTheSavedTerminalMode) {
+// A pseudo-terminal; `drawn` gives what has been written to it so far.
+struct Pty {
     int master = -1;
     int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    bool open() { return openpty(&master, &slave, nullptr, nullptr, nullptr) == 0; }
+    std::string drawn() const {
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        char bytes[64] = {};
+        const auto n = read(master, bytes, sizeof bytes);
+        return std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    ~Pty() {
+        if (slave >= 0) close(slave);
+        if (master >= 0) close(master);
+    }
+};
+
+TEST(SignalWatch, SignalPutsBackTheSavedTerminalMode) {
+    Pty pty;
+    ASSERT_TRUE(pty.open());
+    const int slave = pty.slave;
     termios cooked{};
     ASSERT_EQ(tcgetattr(slave, &cooked), 0);
     ASSERT_TRUE(cooked.c_lflag & ECHO);
@@ -154,12 +173,7 @@ TEST(SignalWatch, SignalPutsBackTheSavedTerminalMode) {
     EXPECT_TRUE(after.c_lflag & ECHO);
     EXPECT_TRUE(after.c_lflag & ICANON);
     // The cursor the prompt hid is shown again on the prompt's terminal.
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    char drawn[64] = {};
-    const auto n = read(master, drawn, sizeof drawn);
-    EXPECT_EQ(std::string(drawn, n > 0 ? static_cast<std::size_t>(n) : 0), "\x1b[?25h");
-    close(slave);
-    close(master);
+    EXPECT_EQ(pty.drawn(), "\x1b[?25h");
 }
 
 TEST(SignalWatch, SignalsDeliveredTogetherAreCheckedFromARandomStart) {
@@ -189,7 +203,56 @@ TEST(SignalWatch, SignalsDeliveredTogetherAreCheckedFromARandomStart) {
     const auto end = run_blocked_child(dir.path() / "stdout", {SIGINT, SIGTERM}, [] {});
     ASSERT_TRUE(end.exited);
     EXPECT_TRUE(end.status == 130 || end.status == 143) << end.status;
-    EXPECT_EQ(read_file(dir.path() / "stdout"), "\x1b[?25h\x1b[0m");
+    EXPECT_EQ(read_file(dir.path() / "stdout"), "");
+}
+
+TEST(SignalWatch, RestoreSequenceGoesToAStandardOutputThatIsATerminal) {
+    Pty pty;
+    ASSERT_TRUE(pty.open());
+    TempDir dir;
+    const auto end = run_blocked_child(dir.path() / "stdout", {SIGTERM}, [&] { dup2(pty.slave, STDOUT_FILENO); });
+    EXPECT_EQ(end.status, 143);
+    EXPECT_EQ(pty.drawn(), "\x1b[?25h\x1b[0m");
+}
+
+// Whether `pid` is gone: no such process, or one that has ended and waits
+// only to be reaped by whoever inherited it.
+bool has_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const auto after_name = line.rfind(')');
+    return after_name != std::string::npos && line.compare(after_name, 3, ") Z") == 0;
+}
+
+TEST(SignalWatch, SignalEndsTheChildrenStillRunningWithTheSameSignal) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        TempDir dir;
+        const auto pids = dir.path() / "pids";
+        const auto end = run_blocked_child(dir.path() / "stdout", {number}, [&] {
+            // One child that ended and was reaped, one still running; the
+            // running one says which signal ended it (and ends by itself
+            // after a while should none come).
+            SpawnOptions options;
+            options.argv = {"/bin/true"};
+            (void)run(options);
+            const std::string script =
+                R"(for s in INT TERM HUP; do trap "echo $s > '{ended}'; kill \$!; exit 0" $s; done
+                                          echo $$ > '{pids}'; sleep 30 & wait)";
+            options.argv = {"/bin/sh", "-c",
+                            fmt::format(fmt::runtime(script), fmt::arg("ended", (dir.path() / "ended-by").string()),
+                                        fmt::arg("pids", pids.string()))};
+            auto* child = new Child(*spawn(options));
+            (void)child;
+            while (read_file(pids).empty()) usleep(10000);
+        });
+        EXPECT_TRUE(end.exited) << number;
+        const pid_t pid = std::stoi(read_file(pids));
+        for (int i = 0; i < 500 && !has_ended(pid); ++i) usleep(10000);
+        EXPECT_TRUE(has_ended(pid)) << number;
+        const char* names[] = {"", "HUP", "INT", "", "", "", "", "", "", "", "", "", "", "", "", "TERM"};
+        EXPECT_EQ(read_file(dir.path() / "ended-by"), std::string(names[number]) + "\n") << number;
+    }
 }
 
 volatile std::sig_atomic_t previous_handler_calls = 0;

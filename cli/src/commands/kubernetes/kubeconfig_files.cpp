@@ -57,15 +57,23 @@ std::string child_error_text(const util::ProcessOutput& output) {
 // A captured run of `argv` with an empty standard input.
 Result<util::ProcessOutput> run_captured(std::vector<std::string> argv,
                                          std::optional<std::vector<std::string>> environment = std::nullopt,
-                                         std::optional<std::size_t> capture_limit = std::nullopt) {
+                                         std::optional<std::size_t> capture_limit = std::nullopt,
+                                         std::optional<std::chrono::milliseconds> silence_limit = std::nullopt) {
     util::SpawnOptions options;
     options.argv = std::move(argv);
     options.environment = std::move(environment);
     options.capture_limit = capture_limit;
+    options.silence_limit = silence_limit;
     options.stdin_mode = util::Stdio::Null;
     options.stdout_mode = util::Stdio::Capture;
     options.stderr_mode = util::Stdio::Capture;
     return util::run(options);
+}
+
+// "120 s", or "250 ms" for a limit that is no whole number of seconds.
+std::string limit_text(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0) return fmt::format("{} s", limit.count() / 1000);
+    return fmt::format("{} ms", limit.count());
 }
 
 // The file a symbolic link finally names, so that replacing it keeps the
@@ -167,7 +175,8 @@ Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
 }
 
 Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, const std::string& host,
-                                           const std::optional<std::string>& identity) {
+                                           const std::optional<std::string>& identity,
+                                           std::chrono::milliseconds silence_limit) {
     std::vector<std::string> argv{"ssh"};
     if (identity) {
         argv.emplace_back("-i");
@@ -177,12 +186,17 @@ Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, cons
     // can be taken for an option of ssh.
     for (const char* word : {"-o", "StrictHostKeyChecking=accept-new", "-o", "ConnectTimeout=10"})
         argv.emplace_back(word);
-    argv.push_back(fmt::format("ubuntu@{}", host));
+    const std::string destination = fmt::format("ubuntu@{}", host);
+    argv.push_back(destination);
     argv.emplace_back("cat");
     argv.emplace_back("~/.kube/config");
 
-    auto output = run_captured(std::move(argv), env.entries(), kMaxFetchedBytes);
+    auto output = run_captured(std::move(argv), env.entries(), kMaxFetchedBytes, silence_limit);
     if (!output) return tl::unexpected(std::move(output.error()).context("Failed to execute SSH command"));
+    if (output->silence_exceeded)
+        return fail(
+            fmt::format("Failed to fetch kubeconfig via SSH: the fetch from {} sent nothing for {} and was ended",
+                        term::visible(destination), limit_text(silence_limit)));
     if (output->capture_exceeded)
         return fail(fmt::format("Failed to fetch kubeconfig via SSH: the cluster sent more than {} MiB",
                                 kMaxFetchedBytes >> 20));

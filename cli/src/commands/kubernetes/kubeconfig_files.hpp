@@ -10,6 +10,7 @@
 // file beside it, is synced, and then renamed over it, so an interrupted run
 // leaves the old file or the new one, never a mixture.
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -32,12 +33,17 @@ std::string path_text(const std::filesystem::path& path);
 // Nothing when the file is absent, else the parsed document.
 Result<std::optional<KubeConfig>> read_local_kubeconfig(const std::filesystem::path& path);
 
+// How long the fetch may send nothing at all before it is given up.
+inline constexpr std::chrono::milliseconds fetch_silence_limit = std::chrono::seconds(120);
+
 // `ssh [-i identity] -o StrictHostKeyChecking=accept-new -o ConnectTimeout=10
 // ubuntu@{host} cat ~/.kube/config`, its output parsed. More than 16 MiB of
-// output ends the fetch with an error, and so does a YAML merge key anywhere
-// in the document (`refuse_merge_keys`).
+// output, or no byte for `silence_limit`, ends the fetch with an error (ssh
+// killed and reaped), and so does a YAML merge key anywhere in the document
+// (`refuse_merge_keys`).
 Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, const std::string& host,
-                                           const std::optional<std::string>& identity);
+                                           const std::optional<std::string>& identity,
+                                           std::chrono::milliseconds silence_limit = fetch_silence_limit);
 
 // Copies the file's bytes to "{name}.backup.{stamp}" in its directory, the
 // stamp being `when` in local time as %Y%m%d_%H%M%S, with the file's owner
