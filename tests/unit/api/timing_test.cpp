@@ -6,7 +6,7 @@
 #include "api/catalogue.hpp"
 #include "api/duration_text.hpp"
 #include "api/listings.hpp"
-#include "api/timing.hpp"
+#include "api/platform_call.hpp"
 #include "apis/model_fixtures.hpp"
 #include "http/stand_in_platform.hpp"
 
