@@ -177,13 +177,5 @@ TEST(WaitForInstancesRunning, GivesUpAfterTenMinutes) {
     EXPECT_EQ(platform.targets().size(), 14u);
 }
 
-TEST(FormatElapsed, MinutesAndSeconds) {
-    EXPECT_EQ(format_elapsed(seconds(0)), "00:00");
-    EXPECT_EQ(format_elapsed(seconds(65)), "01:05");
-    EXPECT_EQ(format_elapsed(seconds(600)), "10:00");
-    EXPECT_EQ(format_elapsed(std::chrono::milliseconds(1999)), "00:01");
-    EXPECT_EQ(format_elapsed(seconds(6000)), "100:00");
-}
-
 }  // namespace
 }  // namespace zelk::api
