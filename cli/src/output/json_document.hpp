@@ -3,6 +3,7 @@
 // byte order (nlohmann's default object is an ordered map by key), non-ASCII
 // written as is.
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -15,5 +16,8 @@ namespace zelk::output {
 // cannot be written (a string that is not UTF-8) gives the serialiser's
 // error.
 Result<std::string> json_document_text(const nlohmann::json& document);
+
+// A text that may be absent: the string, or null.
+nlohmann::json text_or_null(const std::optional<std::string>& text);
 
 }  // namespace zelk::output

@@ -27,10 +27,6 @@ namespace models = quorvan::models;
 
 namespace {
 
-nlohmann::json optional_text(const std::optional<std::string>& text) {
-    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
-}
-
 struct KeysAndInstances {
     std::vector<models::NewSshKeyModel> keys;
     std::vector<api::ProjectInstance> instances;
@@ -92,10 +88,10 @@ nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
     nlohmann::json object = nlohmann::json::object();
     object["active_instances"] = count_active(instances);
     object["created_at"] = cluster.created_at;
-    object["deleted_at"] = optional_text(cluster.deleted_at);
+    object["deleted_at"] = output::text_or_null(cluster.deleted_at);
     object["fid"] = cluster.fid;
-    object["join_command"] = optional_text(cluster.join_command);
-    object["kube_host"] = optional_text(cluster.kube_host);
+    object["join_command"] = output::text_or_null(cluster.join_command);
+    object["kube_host"] = output::text_or_null(cluster.kube_host);
     object["name"] = cluster.name;
     object["project"] = cluster.project;
     object["region"] = cluster.region;
