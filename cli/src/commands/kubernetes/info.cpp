@@ -19,6 +19,7 @@
 #include "output/status_colours.hpp"
 #include "output/table_rows.hpp"
 #include "support/expected.hpp"
+#include "support/join.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -69,7 +70,7 @@ void print_cluster_block(context::Context& ctx, const models::KubernetesClusterM
     text +=
         fmt::format("Created:          {} ({})\n", visible(cluster.created_at), output::format_age(cluster.created_at));
     const auto names = resolve_ssh_key_names(cluster.ssh_keys, key_names);
-    text += fmt::format("SSH Keys:         {}\n", fmt::join(term::visible_words(names), ", "));
+    text += fmt::format("SSH Keys:         {}\n", quorvan::support::join(term::visible_words(names), ", "));
     if (cluster.deleted_at) text += fmt::format("Deleted At:       {}\n", visible(*cluster.deleted_at));
     if (!instances.empty()) {
         auto rows = output::build_instance_row<output::ClusterInstanceRow>(instances);
