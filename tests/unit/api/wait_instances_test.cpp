@@ -8,6 +8,7 @@
 #include "apis/model_fixtures.hpp"
 #include "http/stand_in_platform.hpp"
 #include "support/run_context.hpp"
+#include "support/test_configuration.hpp"
 
 namespace zelk::api {
 namespace {
@@ -44,15 +45,6 @@ json scenario(json bids, json pages) {
           {{"method", "GET"}, {"path", instances_path}, {"query", instances_query}, {"responses", std::move(pages)}}}}};
 }
 
-ApiConfiguration configuration(const StandInPlatform& platform) {
-    ApiConfiguration c;
-    c.base_path = platform.url();
-    c.user_agent = "zelk/0.1.0";
-    c.bearer_token = "k";
-    c.http_client = quorvan::http::HttpClient::create({}).value();
-    return c;
-}
-
 // Time that passes only when the loop sleeps, by `step` per sleep.
 struct FakeTime {
     explicit FakeTime(steady_clock::duration per_sleep) : step(per_sleep) {}
@@ -76,7 +68,7 @@ struct Outcome {
 };
 
 Outcome run_wait(const StandInPlatform& platform, FakeTime& time, std::optional<std::int32_t> expected) {
-    auto config = configuration(platform);
+    auto config = zelk_test::configuration(platform.url());
     zelk_test::TestRun run({.env = {}, .clock = time.clock()});
     auto result = wait_for_instances_running(run.ctx, config, "b1", "train", expected);
     return {std::move(result), run.sink.text};
