@@ -16,6 +16,7 @@ namespace {
 using nlohmann::json;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
+using zelk_test::FakeTime;
 using zelk_test::StandInPlatform;
 
 const std::string instances_path = "/v2/instances";
@@ -44,23 +45,6 @@ json scenario(json bids, json pages) {
          {{{"method", "GET"}, {"path", "/v2/spot/bids/b1"}, {"responses", std::move(bids)}},
           {{"method", "GET"}, {"path", instances_path}, {"query", instances_query}, {"responses", std::move(pages)}}}}};
 }
-
-// Time that passes only when the loop sleeps, by `step` per sleep.
-struct FakeTime {
-    explicit FakeTime(steady_clock::duration per_sleep) : step(per_sleep) {}
-    steady_clock::duration step;
-    steady_clock::time_point now{std::chrono::hours(1000)};
-    std::vector<steady_clock::duration> sleeps;
-
-    context::Clock clock() {
-        return context::Clock{[this] { return now; },
-                              [this](steady_clock::duration d) {
-                                  sleeps.push_back(d);
-                                  now += step;
-                              },
-                              [] { return std::chrono::system_clock::now(); }};
-    }
-};
 
 struct Outcome {
     Result<InstanceWaitOutcome> result;
