@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../tests/unit/http/stand_in_platform.hpp"
+#include "../tests/unit/support/test_configuration.hpp"
 #include "apis/instance_types_api.hpp"
 #include "apis/kubernetes_clusters_api.hpp"
 #include "apis/profile_api.hpp"
@@ -41,14 +42,7 @@ zelk_test::StandInPlatform& platform() {
     return server;
 }
 
-ApiConfiguration fresh_configuration() {
-    ApiConfiguration c;
-    c.base_path = platform().url();
-    c.user_agent = "zelk/0.1.0";
-    c.bearer_token = "k";
-    c.http_client = quorvan::http::HttpClient::create({}).value();
-    return c;
-}
+ApiConfiguration fresh_configuration() { return zelk_test::configuration(platform().url()); }
 
 // One member: the size of what came back, or the failure's text.
 using Member = Task<tl::expected<std::size_t, std::string>>;

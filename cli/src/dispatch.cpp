@@ -8,6 +8,7 @@
 #include "cli/parse_cli.hpp"
 #include "command_table.hpp"
 #include "context/context.hpp"
+#include "context/debug_log.hpp"
 #include "support/expected.hpp"
 #include "util/runtime.hpp"
 #include "util/signal_watcher.hpp"
@@ -39,6 +40,7 @@ Result<std::int32_t> parse_and_run(std::vector<std::string> args, context::Envir
     const cli::Invocation& invocation = *parsed->command;
     context::Context ctx(out, prompter, std::move(env), context::Clock::system(),
                          [](const context::Environment& read) { return api::build_api_configuration(read); });
+    const context::DebugLog debug_log(ctx.env, stderr);
     TRY(invocation.run(ctx, invocation.record));
     return 0;
 }

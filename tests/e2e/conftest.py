@@ -33,7 +33,8 @@ import pytest
 
 PYTHON = sys.executable
 
-_SCRUBBED = {"HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"}
+# The proxies, and the switch of the debug records, which would write to standard error.
+_SCRUBBED = {"HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY", "ZELK_LOG"}
 
 # Runs `_zelk.run` on the JSON argument list in argv[2] and writes what it
 # gave into the file argv[1]; the command's own output stays untouched.

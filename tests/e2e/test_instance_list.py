@@ -4,6 +4,7 @@ document, the empty results, the filters sent and the failures."""
 from __future__ import annotations
 
 import json
+import re
 import urllib.parse
 from dataclasses import dataclass, field
 from typing import Callable
@@ -183,3 +184,20 @@ def test_missing_api_key_fails_before_any_output(zelk, platform):  # noqa: F811
     result = zelk.run("instance", "list", env={"QUORVAN_API_URL": platform.url})
     assert result.exception is not None
     assert result.out == "" and platform.requests == []
+
+
+def test_zelk_log_debug_writes_one_timing_record_per_request_on_stderr(zelk, platform):  # noqa: F811
+    platform.set_scenario(demo_data.scenario_from(demo_data.account()))
+    env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
+    # Any other value leaves the records off.
+    quiet = zelk.run("instance", "list", env={**env, "ZELK_LOG": "info"})
+    assert (quiet.status, quiet.out, quiet.err) == (0, ACTIVE_TABLE, "")
+    result = zelk.run("instance", "list", env={**env, "ZELK_LOG": "debug"})
+    assert (result.status, result.out) == (0, ACTIVE_TABLE)
+    # The three joined fetches finish in any order.
+    records = sorted(result.err.splitlines())
+    labels = ["GET /v2/instance-types", "GET /v2/me/teammates", "GET /v2/spot/bids"]
+    assert len(records) == len(labels), result.err
+    for record, label in zip(records, labels):
+        pattern = rf"DEBUG _zelk::api: {re.escape(label)} took [0-9]+\.[0-9]{{2}}(s|ms|µs|ns)"
+        assert re.fullmatch(pattern, record), record

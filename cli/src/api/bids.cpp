@@ -1,8 +1,7 @@
 #include "api/bids.hpp"
 
-#include "api/client_error_mapping.hpp"
 #include "api/paging.hpp"
-#include "api/timing.hpp"
+#include "api/platform_call.hpp"
 #include "apis/spot_api.hpp"
 
 namespace zelk::api {
@@ -49,23 +48,29 @@ Operation<std::vector<models::BidModel>> find_bids_by_name(const ApiConfiguratio
     co_return bids;
 }
 
+namespace {
+
+// The request of one bid by FID, for get_bid and find_bid_by_fid.
+auto bid_request(const ApiConfiguration& config, const std::string& bid_fid) {
+    return [&config, bid_fid] { return apis::get_bid_v2_spot_bids_bid_fid_get(config, bid_fid); };
+}
+
+auto bid_label(const std::string& bid_fid) {
+    return [bid_fid] { return "GET /v2/spot/bids/" + bid_fid; };
+}
+
+}  // namespace
+
 Operation<models::BidModel> get_bid(const ApiConfiguration& config, std::string bid_fid) {
-    const Instant start = start_instant();
-    auto request = apis::get_bid_v2_spot_bids_bid_fid_get(config, bid_fid);
-    auto r = co_await request;
-    if (!r) co_return tl::unexpected(map_client_error(std::move(r.error())));
-    record_timing(start, [&] { return "GET /v2/spot/bids/" + bid_fid; });
-    co_return std::move(*r);
+    return call_platform(bid_request(config, bid_fid), bid_label(bid_fid));
 }
 
 Operation<std::optional<models::BidModel>> find_bid_by_fid(const ApiConfiguration& config, std::string bid_fid) {
     // A FID is one path segment: an empty text or a dot segment would name
     // another resource once the path is normalised.
     if (bid_fid.empty() || bid_fid == "." || bid_fid == "..") co_return std::nullopt;
-    const Instant start = start_instant();
-    auto request = apis::get_bid_v2_spot_bids_bid_fid_get(config, bid_fid);
+    auto request = timed_request(bid_request(config, bid_fid), bid_label(bid_fid));
     auto r = co_await request;
-    record_timing(start, [&] { return "GET /v2/spot/bids/" + bid_fid; });
     if (!r) {
         const auto* response = r.error().response();
         if (response != nullptr && response->status == 404) co_return std::nullopt;
@@ -75,21 +80,14 @@ Operation<std::optional<models::BidModel>> find_bid_by_fid(const ApiConfiguratio
 }
 
 Operation<models::BidModel> create_bid(const ApiConfiguration& config, models::CreateBidRequest request) {
-    const Instant start = start_instant();
-    auto post = apis::create_bid_v2_spot_bids_post(config, request);
-    auto r = co_await post;
-    if (!r) co_return tl::unexpected(map_client_error(std::move(r.error())));
-    record_timing(start, [] { return std::string("POST /v2/spot/bids"); });
-    co_return std::move(*r);
+    return call_platform(
+        [&config, request = std::move(request)] { return apis::create_bid_v2_spot_bids_post(config, request); },
+        [] { return std::string("POST /v2/spot/bids"); });
 }
 
 Operation<std::monostate> cancel_bid(const ApiConfiguration& config, std::string bid_fid) {
-    const Instant start = start_instant();
-    auto request = apis::cancel_bid_v2_spot_bids_bid_fid_delete(config, bid_fid);
-    auto r = co_await request;
-    if (!r) co_return tl::unexpected(map_client_error(std::move(r.error())));
-    record_timing(start, [&] { return "DELETE /v2/spot/bids/" + bid_fid; });
-    co_return std::monostate{};
+    return call_platform([&config, bid_fid] { return apis::cancel_bid_v2_spot_bids_bid_fid_delete(config, bid_fid); },
+                         [bid_fid] { return "DELETE /v2/spot/bids/" + bid_fid; });
 }
 
 }  // namespace zelk::api

@@ -13,6 +13,9 @@ namespace {
 
 constexpr const char* not_unicode = "environment variable was not valid unicode";
 
+// The platform knows the program by this text: "zelk/0.1.0" for version 0.1.0.
+constexpr const char* user_agent_text = "zelk/" ZELK_VERSION;
+
 }  // namespace
 
 Result<quorvan::http::ApiConfiguration> build_api_configuration(const context::Environment& env) {

@@ -7,11 +7,10 @@
 
 namespace zelk::api {
 
-inline constexpr const char* user_agent_text = "zelk/0.1.0";
-
 // QUORVAN_API_KEY (required, taken exactly as read) and QUORVAN_API_URL
 // (optional; the build's default endpoint otherwise), then one HTTP client
-// with the proxies of the environment.
+// with the proxies of the environment. The user agent is "zelk/" and the
+// project's version.
 Result<quorvan::http::ApiConfiguration> build_api_configuration(const context::Environment& env);
 
 }  // namespace zelk::api

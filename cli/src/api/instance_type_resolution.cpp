@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include "output/sort_orders.hpp"
+#include "support/join.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::api {
@@ -43,7 +44,7 @@ std::string sorted_unique_names(std::vector<std::string> names) {
         return output::string_ascending_order(left, right) < 0;
     });
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    return fmt::format("{}", fmt::join(term::visible_words(names), ", "));
+    return quorvan::support::join(term::visible_words(names), ", ");
 }
 
 }  // namespace
@@ -153,7 +154,7 @@ Result<AvailableCandidate> resolve_type_in_region(std::string_view text, std::st
     const auto regions = collect_matching_availability(availability, fids);
     if (regions.empty()) return fail(fmt::format("Instance type '{}' is not available in any region", text));
     return fail(fmt::format("Instance type '{}' is not available in region '{}'. Available: {}", text, region,
-                            fmt::join(term::visible_words(regions), ", ")));
+                            quorvan::support::join(term::visible_words(regions), ", ")));
 }
 
 }  // namespace zelk::api

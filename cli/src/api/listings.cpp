@@ -1,8 +1,7 @@
 #include "api/listings.hpp"
 
-#include "api/client_error_mapping.hpp"
 #include "api/paging.hpp"
-#include "api/timing.hpp"
+#include "api/platform_call.hpp"
 #include "apis/instances_api.hpp"
 #include "apis/kubernetes_clusters_api.hpp"
 #include "support/expected.hpp"
@@ -21,7 +20,8 @@ Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& c
     };
     auto label = [project] { return "GET /v2/instances?project=" + project; };
     auto pages = collect_pages<models::InstanceModel>(std::move(fetch), std::move(label), false);
-    CO_TRY_ASSIGN(auto instances, co_await pages);
+    auto collected = co_await pages;
+    CO_TRY_ASSIGN(auto instances, std::move(collected));
     std::vector<ProjectInstance> out;
     out.reserve(instances.size());
     for (auto& instance : instances) out.push_back(ProjectInstance{std::move(instance), project});
@@ -45,22 +45,18 @@ Operation<std::vector<models::InstanceModel>> list_bid_instances(const ApiConfig
 
 Operation<std::vector<models::KubernetesClusterModel>> list_kubernetes_clusters(const ApiConfiguration& config,
                                                                                 std::string project) {
-    const Instant start = start_instant();
-    auto request = apis::get_kubernetes_clusters_v2_kubernetes_clusters_get(config, project);
-    auto r = co_await request;
-    if (!r) co_return tl::unexpected(map_client_error(std::move(r.error())));
-    record_timing(start, [&] { return "GET /v2/kubernetes/clusters?project=" + project; });
-    co_return std::move(*r);
+    return call_platform(
+        [&config, project] { return apis::get_kubernetes_clusters_v2_kubernetes_clusters_get(config, project); },
+        [project] { return "GET /v2/kubernetes/clusters?project=" + project; });
 }
 
 Operation<models::KubernetesClusterModel> get_kubernetes_cluster(const ApiConfiguration& config,
                                                                  std::string cluster_fid) {
-    const Instant start = start_instant();
-    auto request = apis::get_kubernetes_cluster_v2_kubernetes_clusters_cluster_fid_get(config, cluster_fid);
-    auto r = co_await request;
-    if (!r) co_return tl::unexpected(map_client_error(std::move(r.error())));
-    record_timing(start, [&] { return "GET /v2/kubernetes/clusters/" + cluster_fid; });
-    co_return std::move(*r);
+    return call_platform(
+        [&config, cluster_fid] {
+            return apis::get_kubernetes_cluster_v2_kubernetes_clusters_cluster_fid_get(config, cluster_fid);
+        },
+        [cluster_fid] { return "GET /v2/kubernetes/clusters/" + cluster_fid; });
 }
 
 }  // namespace zelk::api

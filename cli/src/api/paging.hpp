@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "api/client_error_mapping.hpp"
 #include "api/operation.hpp"
-#include "api/timing.hpp"
+#include "api/platform_call.hpp"
 #include "models/debug_text.hpp"
 #include "models/json_value.hpp"
+#include "support/expected.hpp"
 
 namespace zelk::api {
 
@@ -31,22 +31,20 @@ Operation<std::vector<Item>> collect_pages(Fetch fetch, Label label, bool one_pa
     std::optional<quorvan::models::JsonValue> cursor;
     std::set<std::string> cursors_sent;
     for (;;) {
-        const Instant start = start_instant();
-        auto request = fetch(cursor);
-        auto page = co_await request;
-        if (!page) co_return tl::unexpected(map_client_error(std::move(page.error())));
-        record_timing(start, label);
+        auto request = call_platform([&fetch, &cursor] { return fetch(cursor); }, std::cref(label));
+        auto fetched = co_await request;
+        CO_TRY_ASSIGN(auto page, std::move(fetched));
         if (items.empty()) {
-            items = std::move(page->data);
+            items = std::move(page.data);
         } else {
-            items.insert(items.end(), std::make_move_iterator(page->data.begin()),
-                         std::make_move_iterator(page->data.end()));
+            items.insert(items.end(), std::make_move_iterator(page.data.begin()),
+                         std::make_move_iterator(page.data.end()));
         }
-        if (!page->next_cursor || one_page) break;
-        if (!cursors_sent.insert(*page->next_cursor).second) {
-            co_return fail(repeated_cursor_message(label(), *page->next_cursor));
+        if (!page.next_cursor || one_page) break;
+        if (!cursors_sent.insert(*page.next_cursor).second) {
+            co_return fail(repeated_cursor_message(label(), *page.next_cursor));
         }
-        cursor = quorvan::models::JsonValue(std::move(*page->next_cursor));
+        cursor = quorvan::models::JsonValue(std::move(*page.next_cursor));
     }
     co_return items;
 }

@@ -18,15 +18,15 @@ namespace zelk::api {
 namespace models = quorvan::models;
 
 Result<std::size_t> pick_one(context::Prompts& prompts, const char* prompt, const std::vector<std::string>& items) {
-    auto chosen = prompts.select_one(prompt, items, 0);
-    if (!chosen) return tl::unexpected(std::move(chosen.error()).context("Failed to get user selection"));
-    return *chosen;
+    TRY_ASSIGN_CONTEXT(auto chosen, prompts.select_one(prompt, items, 0), "Failed to get user selection");
+    return chosen;
 }
 
 Operation<models::ProjectModel> select_project(context::Context& ctx, const ApiConfiguration& config,
                                                std::optional<std::string> project) {
     auto listing = list_projects(config);
-    CO_TRY_ASSIGN(auto projects, co_await listing);
+    auto listed = co_await listing;
+    CO_TRY_ASSIGN(auto projects, std::move(listed));
     if (projects.empty()) co_return fail("No projects found for this account");
 
     if (project) {
@@ -45,7 +45,8 @@ Operation<BidWithInstances> select_bid_with_instances(context::Context& ctx, con
                                                       std::string bid_name) {
     ctx.out.print("Looking for bid '{}'...\n", bid_name);
     auto search = find_bids_by_name(config, bid_name);
-    CO_TRY_ASSIGN(auto bids, co_await search);
+    auto found = co_await search;
+    CO_TRY_ASSIGN(auto bids, std::move(found));
     if (bids.empty()) co_return fail(fmt::format("Bid '{}' not found", bid_name));
 
     std::size_t chosen = 0;
@@ -62,7 +63,8 @@ Operation<BidWithInstances> select_bid_with_instances(context::Context& ctx, con
     ctx.out.print("Fetching instances for this bid...\n");
 
     auto listing = list_bid_instances(config, project, bid.fid);
-    CO_TRY_ASSIGN(auto instances, co_await listing);
+    auto listed = co_await listing;
+    CO_TRY_ASSIGN(auto instances, std::move(listed));
     if (instances.empty()) {
         co_return fail(fmt::format("No instances found for bid '{}'. The bid may not have any instances yet.",
                                    term::visible(bid.name)));

@@ -11,6 +11,7 @@
 #include <unicode/uchar.h>
 
 #include "output/utf8_scalars.hpp"
+#include "support/expected.hpp"
 #include "support/utf8.hpp"
 #include "term/outside_text.hpp"
 #include "term/prompts.hpp"
@@ -121,11 +122,12 @@ std::vector<std::string> format_ssh_key_items(const SshKeyRefs& keys) {
 Result<SshKeyRefs> select_ssh_keys(context::Prompts& prompts, const SshKeyList& keys) {
     auto offered = collect_optional_ssh_keys(keys);
     if (offered.empty()) return SshKeyRefs{};
-    auto marked = prompts.select_many("Select SSH key(s) to authorize", format_ssh_key_items(offered));
-    if (!marked) return tl::unexpected(std::move(marked.error()).context("Failed to get user selection"));
-    if (marked->empty()) return fail("At least one SSH key must be selected");
+    TRY_ASSIGN_CONTEXT(auto marked,
+                       prompts.select_many("Select SSH key(s) to authorize", format_ssh_key_items(offered)),
+                       "Failed to get user selection");
+    if (marked.empty()) return fail("At least one SSH key must be selected");
     SshKeyRefs chosen;
-    for (std::size_t position : *marked) chosen.push_back(offered.at(position));
+    for (std::size_t position : marked) chosen.push_back(offered.at(position));
     return chosen;
 }
 

@@ -19,9 +19,6 @@
 
 namespace zelk::api {
 
-// The "mm:ss" text of whole elapsed seconds: 65 s read "01:05".
-std::string format_elapsed(std::chrono::steady_clock::duration elapsed);
-
 // How a wait for a bid's instances ended, when it did not fail.
 enum class InstanceWaitOutcome {
     // The bid is Allocated and enough of its instances have an SSH destination.

@@ -1,17 +1,20 @@
 #include "api/wait_ssh.hpp"
 
+#include <variant>
+
 #include <fmt/format.h>
 
+#include "api/poll_until.hpp"
+#include "support/expected.hpp"
 #include "term/outside_text.hpp"
-#include "term/spinner.hpp"
 #include "util/process.hpp"
 
 namespace zelk::api {
 
 namespace {
 
-constexpr auto probe_interval = std::chrono::seconds(2);
-constexpr auto time_limit = std::chrono::seconds(120);
+constexpr PollLimits limits{std::chrono::seconds(2), std::chrono::seconds(120),
+                            "Timeout waiting for SSH to become available (2 minutes)"};
 
 bool probe(const context::Environment& env, const std::string& destination) {
     util::SpawnOptions options;
@@ -40,27 +43,18 @@ std::vector<std::string> ssh_probe_argv(const std::string& destination) {
 }
 
 Result<void> wait_for_ssh_ready(context::Context& ctx, const std::string& destination) {
-    const auto& clock = ctx.clock;
-    auto& out = ctx.out;
-    out.print("Waiting for SSH to become available... (press Ctrl+C to cancel)");
-    out.flush();
-    const auto start = clock.now();
-    std::uint64_t cycle = 0;
-    for (;;) {
-        if (clock.now() - start > time_limit) {
-            out.print("\n");
-            out.flush();
-            return fail("Timeout waiting for SSH to become available (2 minutes)");
-        }
+    ctx.out.print("Waiting for SSH to become available... (press Ctrl+C to cancel)");
+    ctx.out.flush();
+    using Answered = std::optional<std::monostate>;
+    TRY(poll_until<std::monostate>(ctx, limits, [&](PollProgress& progress) -> Result<Answered> {
         if (probe(ctx.env, destination)) {
-            out.status_line("SSH is ready!\n");
-            return {};
+            ctx.out.status_line("SSH is ready!\n");
+            return std::monostate{};
         }
-        const auto frame = term::spinner_frame(cycle++);
-        out.status_line(fmt::format("{} [{}] Waiting for SSH on {}...", frame, format_elapsed(clock.now() - start),
-                                    term::visible(destination)));
-        clock.sleep(probe_interval);
-    }
+        progress.show(fmt::format("Waiting for SSH on {}...", term::visible(destination)));
+        return Answered();
+    }));
+    return {};
 }
 
 }  // namespace zelk::api

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/wait_instances.hpp"
+#include "context/context.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::api {

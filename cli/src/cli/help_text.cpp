@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "support/join.hpp"
+
 namespace zelk::cli {
 
 namespace {
 
+using quorvan::support::join;
 using Rows = std::vector<std::pair<std::string, std::string>>;
-
-std::string join(const std::vector<std::string>& parts, const char* sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
 
 std::string positional_display(const ArgDef& arg) {
     std::string out = arg.required ? "<" + arg.value_name + ">" : "[" + arg.value_name + "]";

@@ -11,6 +11,7 @@
 #include "cli/suggestion.hpp"
 #include "cli/value_parsers.hpp"
 #include "support/expected.hpp"
+#include "support/join.hpp"
 #include "support/utf8.hpp"
 
 namespace zelk::cli {
@@ -22,15 +23,6 @@ using Path = std::vector<std::string>;
 
 ParseError help_display(const CommandDef& command, const Path& path) {
     return ParseError{ParseError::Kind::Help, render_help(command, path)};
-}
-
-std::string join_comma_separated(const std::vector<std::string>& items) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += items[i];
-    }
-    return out;
 }
 
 std::string with_tip(std::string body, const char* what, const std::optional<std::string>& similar) {
@@ -279,10 +271,10 @@ class CommandMatcher {
             if (words_.empty()) {
                 return tl::unexpected(ParseError{ParseError::Kind::Usage, render_help(command_, path_)});
             }
-            return tl::unexpected(error("'" + space_joined_path() +
+            return tl::unexpected(error("'" + quorvan::support::join(path_, " ") +
                                         "' requires a subcommand but one was not provided\n"
                                         "  [subcommands: " +
-                                        join_comma_separated(subcommand_names(command_)) + "]"));
+                                        quorvan::support::join(subcommand_names(command_), ", ") + "]"));
         }
         if (auto conflict = first_conflict()) return tl::unexpected(std::move(*conflict));
         std::string missing;
@@ -322,15 +314,6 @@ class CommandMatcher {
             }
         }
         return std::nullopt;
-    }
-
-    std::string space_joined_path() const {
-        std::string out;
-        for (std::size_t k = 0; k < path_.size(); ++k) {
-            if (k > 0) out += " ";
-            out += path_[k];
-        }
-        return out;
     }
 
     const CommandDef& command_;

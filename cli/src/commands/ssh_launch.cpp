@@ -12,6 +12,7 @@
 
 #include "commands/ssh_node_lines.hpp"
 #include "support/expected.hpp"
+#include "support/join.hpp"
 #include "term/outside_text.hpp"
 #include "util/descriptor_limit.hpp"
 #include "util/process.hpp"
@@ -28,8 +29,6 @@ constexpr const char* no_destination_message =
     "Instance does not have an SSH destination yet. It may still be provisioning.";
 
 std::string target_of(std::string_view destination) { return fmt::format("ubuntu@{}", destination); }
-
-std::string join_words(const std::vector<std::string>& words) { return fmt::format("{}", fmt::join(words, " ")); }
 
 // The arguments of ssh after its name, as a line that pastes into a shell
 // as exactly these arguments (control characters shown escaped, never sent
@@ -112,7 +111,7 @@ Result<void> exec_ssh_command(context::Context& ctx, const models::InstanceModel
                               const std::vector<std::string>& command, bool show) {
     if (!instance.ssh_destination) return fail(no_destination_message);
     const auto target = target_of(*instance.ssh_destination);
-    const auto shown = join_words(command);
+    const auto shown = quorvan::support::join(command, " ");
     if (show) {
         ctx.out.print("[node-{}] ssh {}\n", node_index, pasteable(target, command));
         return {};
@@ -193,7 +192,7 @@ std::vector<NodeOutcome> run_bounded(const std::vector<NodeJob>& jobs, std::size
 
 Result<void> run_command_on_all_nodes(context::Context& ctx, const std::vector<models::InstanceModel>& instances,
                                       const std::vector<std::string>& command, bool show) {
-    const auto shown = join_words(command);
+    const auto shown = quorvan::support::join(command, " ");
     if (show) {
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const auto& destination = instances[i].ssh_destination;

@@ -11,6 +11,7 @@
 #include "models/debug_models.hpp"
 #include "output/sort_orders.hpp"
 #include "support/expected.hpp"
+#include "support/join.hpp"
 #include "term/outside_text.hpp"
 #include "util/log.hpp"
 
@@ -78,7 +79,7 @@ Result<std::vector<SshCandidate>> gather_candidates(context::Context& ctx, const
     if (!filtered_out.empty() && util::log::enabled(util::log::Level::Debug)) {
         auto names = format_status_names(filtered_out);
         util::log::emit(util::log::Level::Debug, log_target,
-                        fmt::format("Filtered out instances with statuses: {}", fmt::join(names, ", ")));
+                        "Filtered out instances with statuses: " + quorvan::support::join(names, ", "));
     }
     return candidates;
 }

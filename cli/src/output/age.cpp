@@ -1,6 +1,5 @@
 #include "output/age.hpp"
 
-#include <date/date.h>
 #include <fmt/format.h>
 
 namespace zelk::output {
@@ -102,12 +101,12 @@ std::optional<Instant> parse_rfc3339(std::string_view text) noexcept {
     const auto offset = read_offset(in);
     if (!offset || !in.at_end()) return std::nullopt;
 
-    const date::year_month_day ymd{date::year{*year}, date::month{static_cast<unsigned>(*month)},
-                                   date::day{static_cast<unsigned>(*day)}};
+    const std::chrono::year_month_day ymd{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(*month)},
+                                          std::chrono::day{static_cast<unsigned>(*day)}};
     // A leap second (:60) is a valid RFC 3339 time; it counts as the next second.
     if (!ymd.ok() || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
 
-    const std::int64_t days = date::sys_days{ymd}.time_since_epoch().count();
+    const std::int64_t days = std::chrono::sys_days{ymd}.time_since_epoch().count();
     const std::int64_t seconds = days * 86'400 + *hour * 3'600 + *minute * 60 + *second - *offset;
     return Instant{seconds, nanos};
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "output/json_document.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::output {
@@ -17,14 +18,6 @@ InstanceRow make_instance_row(const quorvan::models::InstanceModel& instance, st
     row.index = index;
     return row;
 }
-
-namespace {
-
-nlohmann::json text_or_null(const std::optional<std::string>& text) {
-    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
-}
-
-}  // namespace
 
 nlohmann::json make_instance_json(const quorvan::models::InstanceModel& instance) {
     nlohmann::json object = nlohmann::json::object();

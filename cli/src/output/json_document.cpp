@@ -14,4 +14,8 @@ Result<std::string> json_document_text(const nlohmann::json& document) {
     }
 }
 
+nlohmann::json text_or_null(const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
 }  // namespace zelk::output

@@ -4,6 +4,7 @@
 // written as is, except the characters a terminal would act on (DEL, the C1
 // controls, the bidirectional controls), which are written as \u escapes.
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,5 +17,8 @@ namespace zelk::output {
 // cannot be written (a string that is not UTF-8) gives the serialiser's
 // error.
 Result<std::string> json_document_text(const nlohmann::json& document);
+
+// A text that may be absent: the string, or null.
+nlohmann::json text_or_null(const std::optional<std::string>& text);
 
 }  // namespace zelk::output

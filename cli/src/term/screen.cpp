@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "support/expected.hpp"
+#include "support/join.hpp"
 #include "term/terminal.hpp"
 #include "term/text_width.hpp"
 
@@ -38,12 +39,9 @@ Result<void> Screen::draw(const std::vector<std::string>& lines) {
         out += "\x1b[J";
     }
     const std::size_t columns = terminal_columns(fd_);
+    out += quorvan::support::join(lines, "\n");
     std::size_t rows = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) out += '\n';
-        out += lines[i];
-        rows += rows_for_width(display_width(lines[i]), columns);
-    }
+    for (const auto& line : lines) rows += rows_for_width(display_width(line), columns);
     rows_ = rows;
     return write_all(fd_, out);
 }

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "support/expected.hpp"
+#include "support/join.hpp"
 #include "term/colour.hpp"
 #include "term/keys.hpp"
 #include "term/list_view.hpp"
@@ -48,15 +49,13 @@ Result<std::vector<std::size_t>> select_many(std::string_view prompt, const std:
     }
 
     std::vector<std::size_t> chosen;
-    std::string summary;
+    std::vector<std::string> shown;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!marks[i]) continue;
-        if (!chosen.empty()) summary += ", ";
-        summary += single_line(items[i]);
-        summary += reset_attributes;
+        shown.push_back(single_line(items[i]) + std::string(reset_attributes));
         chosen.push_back(i);
     }
-    TRY(screen.finish(fmt::format("{}: {}", prompt, summary)));
+    TRY(screen.finish(fmt::format("{}: {}", prompt, quorvan::support::join(shown, ", "))));
     return chosen;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The logging facade: records with a level, a target and a message go to
 // one installed sink, when the global maximum level admits them.  The
-// maximum starts at Off and nothing installs a sink, so a normal run
-// formats and prints no record.  Callers test `enabled(level)` before they
+// maximum starts at Off, so a normal run formats and prints no record; a
+// run with ZELK_LOG=debug installs a sink on standard error for its length
+// (context/debug_log.hpp).  Callers test `enabled(level)` before they
 // format anything.
 
 #include <atomic>
@@ -39,7 +40,8 @@ inline bool enabled(Level level) noexcept {
     return level != Level::Off && static_cast<int>(level) <= static_cast<int>(max_level());
 }
 
-// Installs the sink (an empty one removes it).  Only hosts and tests do.
+// Installs the sink (an empty one removes it).  Only the run's DebugLog and
+// tests do.
 inline void set_sink(Sink new_sink) {
     std::lock_guard lock(detail::sink_mutex);
     detail::sink = new_sink ? std::make_shared<const Sink>(std::move(new_sink)) : nullptr;

@@ -1,4 +1,5 @@
 #include "util/shell_quote.hpp"
+#include "support/join.hpp"
 
 namespace zelk::util {
 
@@ -47,12 +48,10 @@ std::string shell_quote(std::string_view word) {
 }
 
 std::string shell_join(const std::vector<std::string>& words) {
-    std::string line;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) line += ' ';
-        line += shell_quote(words[i]);
-    }
-    return line;
+    std::vector<std::string> quoted;
+    quoted.reserve(words.size());
+    for (const auto& word : words) quoted.push_back(shell_quote(word));
+    return quorvan::support::join(quoted, " ");
 }
 
 }  // namespace zelk::util

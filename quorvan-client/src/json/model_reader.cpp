@@ -2,6 +2,10 @@
 
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "support/join.hpp"
 
 namespace quorvan::json {
 
@@ -117,12 +121,11 @@ std::string unknown_variant_message(std::string_view name, const EnumDescriptor&
         return message;
     }
     if (enumeration.count > 2) message += "one of ";
+    std::vector<std::string> quoted;
     for (std::size_t i = 0; i < enumeration.count; ++i) {
-        if (i > 0) message += ", ";
-        message += '`';
-        message += enumeration.wire_names[i];
-        message += '`';
+        quoted.push_back("`" + std::string(enumeration.wire_names[i]) + "`");
     }
+    message += support::join(quoted, ", ");
     return message;
 }
 

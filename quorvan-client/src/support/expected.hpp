@@ -2,13 +2,27 @@
 // Early return of a failed tl::expected, so a caller that only passes an
 // error on says so in one line instead of three.
 //
-//   TRY(write_file(path, text));                 // value discarded
-//   TRY_ASSIGN(auto bytes, read_file(path));     // value moved into `bytes`
-//   CO_TRY / CO_TRY_ASSIGN                       // the same inside a coroutine
+//   TRY(write_file(path, text));                          // value discarded
+//   TRY_ASSIGN(auto bytes, read_file(path));              // value moved into `bytes`
+//   TRY_CONTEXT(write_file(path, text), "Failed to write kubeconfig");
+//   TRY_ASSIGN_CONTEXT(auto bytes, read_file(path), "Failed to read local kubeconfig");
+//   CO_TRY / CO_TRY_ASSIGN                                // the same inside a coroutine
 //
 // The error type of the expression must be the caller's own error type; an
 // error that needs translating (a ClientError into a CommandError) is mapped
-// first and never passed through these.
+// first and never passed through these. The _CONTEXT forms wrap the error in
+// a context message (`error.context(message)`), which becomes the text shown.
+//
+// Each macro is one statement, so it stays whole after an unbraced `if`.
+// The forms that assign are GNU statement expressions (`decl = ({ ... })`),
+// which g++ and clang both accept; `decl_` may declare a new variable
+// (`auto x`) or name an existing one. The expression of CO_TRY_ASSIGN must
+// not itself `co_await`: g++ 12 stops with an internal compiler error on a
+// co_await inside a statement expression. Await into a named result first:
+//
+//   auto listing = list_projects(config);
+//   auto listed = co_await listing;
+//   CO_TRY_ASSIGN(auto projects, std::move(listed));
 
 #include <utility>
 
@@ -17,23 +31,27 @@
 #define ZELK_TRY_CONCAT_(a, b) a##b
 #define ZELK_TRY_CONCAT(a, b) ZELK_TRY_CONCAT_(a, b)
 
-#define TRY(expr_)                                                                 \
-    do {                                                                           \
-        auto&& try_result_ = (expr_);                                              \
-        if (!try_result_) return ::tl::unexpected(std::move(try_result_.error())); \
+#define TRY(expr_) ZELK_TRY_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), return, expr_, )
+#define CO_TRY(expr_) ZELK_TRY_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), co_return, expr_, )
+#define TRY_CONTEXT(expr_, message_) \
+    ZELK_TRY_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), return, expr_, .context(message_))
+
+#define TRY_ASSIGN(decl_, expr_) decl_ = ZELK_TRY_VALUE_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), return, expr_, )
+#define CO_TRY_ASSIGN(decl_, expr_) \
+    decl_ = ZELK_TRY_VALUE_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), co_return, expr_, )
+#define TRY_ASSIGN_CONTEXT(decl_, expr_, message_) \
+    decl_ = ZELK_TRY_VALUE_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), return, expr_, .context(message_))
+
+// `wrap_` follows the moved error: nothing, or `.context(message)`.
+#define ZELK_TRY_(temp_, return_, expr_, wrap_)                               \
+    do {                                                                      \
+        auto&& temp_ = (expr_);                                               \
+        if (!temp_) return_ ::tl::unexpected(std::move(temp_.error()) wrap_); \
     } while (false)
 
-#define CO_TRY(expr_)                                                                 \
-    do {                                                                              \
-        auto&& try_result_ = (expr_);                                                 \
-        if (!try_result_) co_return ::tl::unexpected(std::move(try_result_.error())); \
-    } while (false)
-
-// `decl_` may declare a new variable (`auto x`) or name an existing one.
-#define TRY_ASSIGN(decl_, expr_) ZELK_TRY_ASSIGN_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), return, decl_, expr_)
-#define CO_TRY_ASSIGN(decl_, expr_) ZELK_TRY_ASSIGN_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), co_return, decl_, expr_)
-
-#define ZELK_TRY_ASSIGN_(temp_, return_, decl_, expr_)              \
-    auto&& temp_ = (expr_);                                         \
-    if (!temp_) return_ ::tl::unexpected(std::move(temp_.error())); \
-    decl_ = std::move(*temp_)
+#define ZELK_TRY_VALUE_(temp_, return_, expr_, wrap_)                         \
+    __extension__({                                                           \
+        auto&& temp_ = (expr_);                                               \
+        if (!temp_) return_ ::tl::unexpected(std::move(temp_.error()) wrap_); \
+        std::move(*temp_);                                                    \
+    })

@@ -7,6 +7,7 @@
 #include "api/listings.hpp"
 #include "apis/model_fixtures.hpp"
 #include "http/stand_in_platform.hpp"
+#include "support/test_configuration.hpp"
 #include "util/log.hpp"
 
 namespace zelk::api {
@@ -24,15 +25,6 @@ json paged(std::string path, json pages) {
     return {{"method", "GET"}, {"path", std::move(path)}, {"pages", std::move(pages)}};
 }
 
-ApiConfiguration configuration(const StandInPlatform& platform) {
-    ApiConfiguration c;
-    c.base_path = platform.url();
-    c.user_agent = "zelk/0.1.0";
-    c.bearer_token = "k";
-    c.http_client = quorvan::http::HttpClient::create({}).value();
-    return c;
-}
-
 std::vector<std::string> fids(const std::vector<quorvan::models::BidModel>& bids) {
     std::vector<std::string> out;
     for (const auto& b : bids) out.push_back(b.fid);
@@ -45,7 +37,7 @@ TEST(ListBids, FollowsCursorsUntilAPageHasNone) {
               {paged("/v2/spot/bids", {{"", ok(page_json({bid_json("b1"), bid_json("b2")}, "c 2"))},
                                        {"\"c 2\"", ok(page_json(json::array(), ""))},
                                        {"\"\"", ok(page_json(json::array({bid_json("b3")}), nullptr))}})}}});
-    auto config = configuration(platform);
+    auto config = zelk_test::configuration(platform.url());
     std::vector<std::string> records;
     util::log::set_sink([&](const util::log::Record& r) { records.emplace_back(r.message); });
     util::log::set_max_level(util::log::Level::Debug);
@@ -67,7 +59,7 @@ TEST(ListBids, FollowsCursorsUntilAPageHasNone) {
 TEST(ListBids, ALimitMakesExactlyOneRequest) {
     StandInPlatform platform(
         json{{"routes", {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "more"))}})}}});
-    auto config = configuration(platform);
+    auto config = zelk_test::configuration(platform.url());
     for (std::int32_t limit : {10, 0, -5}) {
         auto bids = wait(config, list_bids(config, std::string("p1"), std::nullopt, limit));
         ASSERT_TRUE(bids);
@@ -91,7 +83,7 @@ TEST(Paging, AFailingLaterPageFailsTheListing) {
               {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "c2"))},
                                        {"\"c2\"", ok(page_json(json::array({bid_json("b2")}), "c3"))},
                                        {"\"c3\"", {{"status", 500}, {"body", "down"}}}})}}});
-    auto config = configuration(platform);
+    auto config = zelk_test::configuration(platform.url());
     auto bids = wait(config, find_bids_by_name(config, "my bid"));
     ASSERT_FALSE(bids);
     EXPECT_EQ(bids.error().message(),
@@ -107,7 +99,7 @@ TEST(Paging, ACursorSentAgainEndsTheListingWithAnError) {
               {paged("/v2/instances", {{"", ok(page_json(json::array({zelk_test::instance_json("i1")}), "a"))},
                                        {"\"a\"", ok(page_json(json::array(), "b"))},
                                        {"\"b\"", ok(page_json(json::array(), "a"))}})}}});
-    auto config = configuration(platform);
+    auto config = zelk_test::configuration(platform.url());
     auto instances = wait(config, list_instances(config, "p1"));
     ASSERT_FALSE(instances);
     EXPECT_EQ(instances.error().message(),
@@ -123,7 +115,7 @@ TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {
                      {{"", ok(page_json(json::array({zelk_test::instance_json("i1", "other")}), "c2"))},
                       {"\"c2\"",
                        ok(page_json({zelk_test::instance_json("i2"), zelk_test::instance_json("i3")}, nullptr))}})}}});
-    auto config = configuration(platform);
+    auto config = zelk_test::configuration(platform.url());
     auto instances = wait(config, list_instances(config, "p&1"));
     ASSERT_TRUE(instances) << instances.error().message();
     ASSERT_EQ(instances->size(), 3u);
@@ -149,7 +141,7 @@ TEST(SingleRequests, ClustersKeysAndCancellation) {
                route("GET", "/v2/ssh-keys", {ok(json::array({zelk_test::ssh_key_json("k1")}))}),
                route("DELETE", "/v2/spot/bids/b1",
                      {{{"status", 200}, {"body", "<html>"}}, {{"status", 404}, {"body", "x"}}})}}});
-    auto config = configuration(platform);
+    auto config = zelk_test::configuration(platform.url());
     auto clusters = wait(config, list_kubernetes_clusters(config, "p 1"));
     ASSERT_TRUE(clusters);
     ASSERT_EQ(clusters->size(), 2u);
@@ -189,7 +181,7 @@ TEST(Join, AFailingMemberEndsTheWaitWhileOthersAreInFlight) {
                      {{"", ok(page_json(json::array({bid_json("b1")}), "c2"))}, {"\"c2\"", {{"never", true}}}}),
                route("GET", "/v2/instance-types", {ok(json::array({zelk_test::instance_type_json("it1", "one")}))}),
                route("GET", "/v2/me/teammates", {{{"status", 503}, {"delay", 0.2}, {"body", "busy"}}})}}});
-    auto config = configuration(platform);
+    auto config = zelk_test::configuration(platform.url());
     const auto start = std::chrono::steady_clock::now();
     auto joined = join(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt), list_instance_types(config),
                        list_teammates(config));
@@ -218,7 +210,7 @@ TEST(Join, PerProjectListingsTogether) {
            {"path", "/v2/instances"},
            {"query", "project=p2"},
            {"responses", {{{"status", 200}, {"json", page_json(json::array({zelk_test::instance_json("b")}))}}}}}}}});
-    auto config = configuration(platform);
+    auto config = zelk_test::configuration(platform.url());
     std::vector<Operation<std::vector<ProjectInstance>>> listings;
     listings.push_back(list_instances(config, "p1"));
     listings.push_back(list_instances(config, "p2"));

@@ -6,9 +6,10 @@
 #include "api/catalogue.hpp"
 #include "api/duration_text.hpp"
 #include "api/listings.hpp"
-#include "api/timing.hpp"
+#include "api/platform_call.hpp"
 #include "apis/model_fixtures.hpp"
 #include "http/stand_in_platform.hpp"
+#include "support/test_configuration.hpp"
 
 namespace zelk::api {
 namespace {
@@ -70,9 +71,7 @@ TEST(TimingRecords, ADebugRecordPerSuccessfulCallOnly) {
         json{{"routes",
               {zelk_test::route("GET", "/v2/projects",
                                 {zelk_test::json_response(json::array()), zelk_test::json_response("no", 500)})}}});
-    ApiConfiguration config;
-    config.base_path = platform.url();
-    config.http_client = quorvan::http::HttpClient::create({}).value();
+    auto config = zelk_test::configuration(platform.url());
     CapturedRecords captured;
     util::log::set_max_level(util::log::Level::Debug);
     ASSERT_TRUE(wait(config, list_projects(config)));
@@ -102,9 +101,7 @@ TEST(TimingRecords, LabelsOfEveryOperation) {
           route("DELETE", "/v2/spot/bids/b+1%2Fx", {{{"status", 204}}}),
           route("GET", "/v2/kubernetes/clusters/clust_a+b%2Fc", {ok(zelk_test::cluster_json("clust_a b/c"))})}},
         {"default", ok(json::array())}});
-    ApiConfiguration config;
-    config.base_path = platform.url();
-    config.http_client = quorvan::http::HttpClient::create({}).value();
+    auto config = zelk_test::configuration(platform.url());
     CapturedRecords captured;
     util::log::set_max_level(util::log::Level::Debug);
     ASSERT_TRUE(wait(config, list_projects(config)));

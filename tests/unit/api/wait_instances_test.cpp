@@ -8,6 +8,7 @@
 #include "apis/model_fixtures.hpp"
 #include "http/stand_in_platform.hpp"
 #include "support/run_context.hpp"
+#include "support/test_configuration.hpp"
 
 namespace zelk::api {
 namespace {
@@ -15,6 +16,7 @@ namespace {
 using nlohmann::json;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
+using zelk_test::FakeTime;
 using zelk_test::StandInPlatform;
 
 const std::string instances_path = "/v2/instances";
@@ -44,39 +46,13 @@ json scenario(json bids, json pages) {
           {{"method", "GET"}, {"path", instances_path}, {"query", instances_query}, {"responses", std::move(pages)}}}}};
 }
 
-ApiConfiguration configuration(const StandInPlatform& platform) {
-    ApiConfiguration c;
-    c.base_path = platform.url();
-    c.user_agent = "zelk/0.1.0";
-    c.bearer_token = "k";
-    c.http_client = quorvan::http::HttpClient::create({}).value();
-    return c;
-}
-
-// Time that passes only when the loop sleeps, by `step` per sleep.
-struct FakeTime {
-    explicit FakeTime(steady_clock::duration per_sleep) : step(per_sleep) {}
-    steady_clock::duration step;
-    steady_clock::time_point now{std::chrono::hours(1000)};
-    std::vector<steady_clock::duration> sleeps;
-
-    context::Clock clock() {
-        return context::Clock{[this] { return now; },
-                              [this](steady_clock::duration d) {
-                                  sleeps.push_back(d);
-                                  now += step;
-                              },
-                              [] { return std::chrono::system_clock::now(); }};
-    }
-};
-
 struct Outcome {
     Result<InstanceWaitOutcome> result;
     std::string out;
 };
 
 Outcome run_wait(const StandInPlatform& platform, FakeTime& time, std::optional<std::int32_t> expected) {
-    auto config = configuration(platform);
+    auto config = zelk_test::configuration(platform.url());
     zelk_test::TestRun run({.env = {}, .clock = time.clock()});
     auto result = wait_for_instances_running(run.ctx, config, "b1", "train", expected);
     return {std::move(result), run.sink.text};
@@ -175,14 +151,6 @@ TEST(WaitForInstancesRunning, GivesUpAfterTenMinutes) {
                        "\n");
     EXPECT_EQ(time.sleeps, std::vector<steady_clock::duration>(7, seconds(2)));
     EXPECT_EQ(platform.targets().size(), 14u);
-}
-
-TEST(FormatElapsed, MinutesAndSeconds) {
-    EXPECT_EQ(format_elapsed(seconds(0)), "00:00");
-    EXPECT_EQ(format_elapsed(seconds(65)), "01:05");
-    EXPECT_EQ(format_elapsed(seconds(600)), "10:00");
-    EXPECT_EQ(format_elapsed(std::chrono::milliseconds(1999)), "00:01");
-    EXPECT_EQ(format_elapsed(seconds(6000)), "100:00");
 }
 
 }  // namespace

@@ -63,21 +63,6 @@ class StandInSsh {
     std::string old_path_;
 };
 
-// Time passes only when the loop sleeps.
-struct FakeClock {
-    Clock::time_point now = Clock::time_point{} + 1000h;
-    std::vector<Clock::duration> sleeps;
-
-    context::Clock seam() {
-        return context::Clock{[this] { return now; },
-                              [this](Clock::duration d) {
-                                  sleeps.push_back(d);
-                                  now += d;
-                              },
-                              [] { return std::chrono::system_clock::now(); }};
-    }
-};
-
 // The probe's children get the run's environment, read after the stand-in
 // went first on PATH, as a run would read it.
 struct Waited {
@@ -85,15 +70,15 @@ struct Waited {
     std::string out;
 };
 
-Waited wait_for(const std::string& destination, FakeClock& clock) {
-    zelk_test::TestRun run({.env = context::Environment::capture().entries(), .clock = clock.seam()});
+Waited wait_for(const std::string& destination, zelk_test::FakeTime& clock) {
+    zelk_test::TestRun run({.env = context::Environment::capture().entries(), .clock = clock.clock()});
     auto ready = wait_for_ssh_ready(run.ctx, destination);
     return {std::move(ready), run.sink.text};
 }
 
 TEST(WaitForSshReady, AnswersTheFirstProbeWithoutSleeping) {
     StandInSsh ssh(0);
-    FakeClock clock;
+    zelk_test::FakeTime clock(2s);  // time passes only when the loop sleeps
     auto [ready, out] = wait_for("10.0.0.5", clock);
     ASSERT_TRUE(ready) << ready.error().message();
     EXPECT_EQ(out, "Waiting for SSH to become available... (press Ctrl+C to cancel)\r\x1b[KSSH is ready!\n");
@@ -105,7 +90,7 @@ TEST(WaitForSshReady, AnswersTheFirstProbeWithoutSleeping) {
 
 TEST(WaitForSshReady, RedrawsItsLineUntilAProbeSucceeds) {
     StandInSsh ssh(2);
-    FakeClock clock;
+    zelk_test::FakeTime clock(2s);  // time passes only when the loop sleeps
     auto [ready, out] = wait_for("host.example", clock);
     ASSERT_TRUE(ready) << ready.error().message();
     EXPECT_EQ(out,
@@ -119,7 +104,7 @@ TEST(WaitForSshReady, RedrawsItsLineUntilAProbeSucceeds) {
 
 TEST(WaitForSshReady, TimesOutAfterTwoMinutesWhenSshCannotEvenStart) {
     StandInSsh ssh(0, /*present=*/false);
-    FakeClock clock;
+    zelk_test::FakeTime clock(2s);  // time passes only when the loop sleeps
     auto [ready, out] = wait_for("h", clock);
     ASSERT_FALSE(ready);
     EXPECT_EQ(ready.error().message(), "Timeout waiting for SSH to become available (2 minutes)");

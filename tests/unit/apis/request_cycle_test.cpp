@@ -10,6 +10,7 @@
 #include "apis/ssh_keys_api.hpp"
 #include "http/drive.hpp"
 #include "http/stand_in_platform.hpp"
+#include "support/test_configuration.hpp"
 
 namespace quorvan::apis {
 namespace {
@@ -17,14 +18,8 @@ namespace {
 using nlohmann::json;
 using zelk_test::StandInPlatform;
 
-ApiConfiguration configuration(const std::string& base) {
-    ApiConfiguration c;
-    c.base_path = base;
-    c.user_agent = "zelk/0.1.0";
-    c.bearer_token = "secret-key";
-    c.http_client = http::HttpClient::create({}).value();
-    return c;
-}
+// The key whose echoes the redaction checks look for.
+constexpr const char* key = "secret-key";
 
 template <class T>
 T run(const ApiConfiguration& c, Task<T> task) {
@@ -63,7 +58,7 @@ TEST(RequestCycle, ContentTypeDecidesHowASuccessBodyIsRead) {
     };
     for (const auto& c : cases) {
         StandInPlatform platform(json{{"default", c.answer}});
-        auto config = configuration(platform.url());
+        auto config = zelk_test::configuration(platform.url(), key);
         auto r = run(config, get_projects_v2_projects_get(config));
         if (c.decode_message.empty()) {
             ASSERT_TRUE(r) << c.answer.dump() << models::debug_format_client_error(r.error());
@@ -81,7 +76,7 @@ TEST(RequestCycle, ContentTypeDecidesHowASuccessBodyIsRead) {
 TEST(RequestCycle, JsonBodiesThatDoNotReadAsTheModel) {
     for (const char* body : {"", "{}", "[] x", "[{\"fid\":1}]"}) {
         StandInPlatform platform(json{{"default", answer(204, header("content-type", "application/json"), body)}});
-        auto config = configuration(platform.url());
+        auto config = zelk_test::configuration(platform.url(), key);
         auto r = run(config, get_projects_v2_projects_get(config));
         ASSERT_FALSE(r) << body;
         ASSERT_NE(r.error().decode(), nullptr) << body;
@@ -99,7 +94,7 @@ TEST(RequestCycle, ErrorStatusesCarryTheBodyAndTheEntity) {
                                  answer(401, json::array(), R"({"message":"Unauthorized"})")}),
                zelk_test::route("GET", "/v2/spot/bids",
                                 {answer(422, header("content-type", "application/json"), validation)})}}});
-    auto config = configuration(platform.url());
+    auto config = zelk_test::configuration(platform.url(), key);
     auto html = run(config, get_projects_v2_projects_get(config));
     ASSERT_FALSE(html);
     EXPECT_EQ(models::debug_format_client_error(html.error()),
@@ -128,7 +123,7 @@ TEST(RequestCycle, DeleteSucceedsWithoutReadingAndFailsOnErrorStatuses) {
                   {answer(200, header("content-type", "text/html"), "<not json>"), answer(204, json::array(), ""),
                    json{{"status", 200}, {"body", "cut"}, {"truncate", 10}},
                    json{{"status", 404}, {"body", "cut"}, {"truncate", 10}}, answer(404, json::array(), "gone")})}}});
-    auto config = configuration(platform.url());
+    auto config = zelk_test::configuration(platform.url(), key);
     EXPECT_TRUE(run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1/x")));
     EXPECT_TRUE(run(config, cancel_bid_v2_spot_bids_bid_fid_delete(config, "b 1/x")));
     // A success body lost on the way is never needed; an error body is.
@@ -144,7 +139,7 @@ TEST(RequestCycle, DeleteSucceedsWithoutReadingAndFailsOnErrorStatuses) {
 }
 
 TEST(RequestCycle, TransportFailuresNeverShowTheKey) {
-    auto config = configuration("");
+    auto config = zelk_test::configuration("", key);
     auto no_base = run(config, get_projects_v2_projects_get(config));
     ASSERT_FALSE(no_base);
     ASSERT_NE(no_base.error().transport(), nullptr);
@@ -154,14 +149,14 @@ TEST(RequestCycle, TransportFailuresNeverShowTheKey) {
         {"routes",
          {zelk_test::route("GET", "/v2/projects",
                            {answer(401, json::array(), R"({"echo":"Bearer secret-key","again":"secret-key"})")})}}});
-    config = configuration(echo.url());
+    config = zelk_test::configuration(echo.url(), key);
     auto echoed = run(config, get_projects_v2_projects_get(config));
     ASSERT_FALSE(echoed);
     EXPECT_EQ(echoed.error().response()->content, R"({"echo":"Bearer [REDACTED]","again":"[REDACTED]"})");
     EXPECT_EQ(models::debug_format_client_error(echoed.error()).find("secret"), std::string::npos);
 
     StandInPlatform platform(json::object());
-    config = configuration(platform.url());
+    config = zelk_test::configuration(platform.url(), key);
     config.bearer_token = "secret-key\n";
     auto bad_key = run(config, get_projects_v2_projects_get(config));
     ASSERT_FALSE(bad_key);
@@ -187,7 +182,7 @@ TEST(RequestCycle, KeyEchoesInAnyFormNeverShowTheKey) {
                                 answer(200, header("content-type", "application/json"), quoted)}),
               zelk_test::route("GET", "/v2/spot/bids",
                                {answer(422, header("content-type", "application/json"), validation)})}}});
-        auto config = configuration(platform.url());
+        auto config = zelk_test::configuration(platform.url(), key);
         config.bearer_token = "sk-AB/CD";
         std::vector<std::string> texts;
         for (int i = 0; i < 2; ++i) {
@@ -223,7 +218,7 @@ TEST(Endpoints, RequestFraming) {
           route("GET", "/v2/kubernetes/clusters/c%2F1", {{{"status", 200}, {"json", zelk_test::cluster_json("c/1")}}}),
           route("DELETE", "/v2/spot/bids/b+1", {{{"status", 204}}})}},
         {"default", ok_list}});
-    auto config = configuration(platform.url());
+    auto config = zelk_test::configuration(platform.url(), key);
     ASSERT_TRUE(run(config, get_projects_v2_projects_get(config)));
     ASSERT_TRUE(run(config, get_my_teammates_v2_me_teammates_get(config)));
     ASSERT_TRUE(run(config, get_instance_types_v2_instance_types_get(config)));

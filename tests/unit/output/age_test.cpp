@@ -1,7 +1,7 @@
 #include <chrono>
 #include <string>
 
-#include <date/date.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "output/age.hpp"
@@ -12,7 +12,7 @@ using namespace std::chrono;
 using zelk::output::format_age;
 
 // 2024-05-01T10:00:00Z, the creation time of most cases below.
-const system_clock::time_point base = date::sys_days{date::year{2024} / 5 / 1} + hours{10};
+const system_clock::time_point base = sys_days{year{2024} / 5 / 1} + hours{10};
 
 struct AgeCase {
     std::string created_at;
@@ -66,7 +66,12 @@ TEST(FormatAge, TextsThatAreNotRfc3339AreUnknownAge) {
 }
 
 TEST(FormatAge, ReadsTheSystemClockWithoutAnInjectedNow) {
-    const auto created = date::format("%FT%TZ", floor<seconds>(system_clock::now()) - hours{2});
+    const auto then = floor<seconds>(system_clock::now()) - hours{2};
+    const year_month_day date{floor<days>(then)};
+    const hh_mm_ss time{then - floor<days>(then)};
+    const auto created = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(date.year()),
+                                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                                     time.hours().count(), time.minutes().count(), time.seconds().count());
     EXPECT_EQ(format_age(created), "2h 0m ago");
 }
 

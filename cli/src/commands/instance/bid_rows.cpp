@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "output/age.hpp"
+#include "output/bid_json.hpp"
 #include "output/status_colours.hpp"
 #include "term/outside_text.hpp"
 
@@ -68,20 +69,11 @@ BidRow build_bid_row(const models::BidModel& bid, const api::InstanceTypeMap& ty
 }
 
 nlohmann::json build_bid_json(const models::BidModel& bid, const TeammateNames& names) {
-    nlohmann::json object = nlohmann::json::object();
-    object["created_at"] = bid.created_at;
+    nlohmann::json object = output::make_bid_json(bid);
     object["created_by"] = bid.created_by;
     const auto creator = names.find(bid.created_by);
     object["created_by_name"] = creator != names.end() ? nlohmann::json(creator->second) : nlohmann::json(nullptr);
-    object["fid"] = bid.fid;
-    object["instance_quantity"] = bid.instance_quantity;
-    object["instance_type"] = bid.instance_type;
     object["instances"] = bid.instances;
-    object["limit_price"] = bid.limit_price;
-    object["name"] = bid.name;
-    object["project"] = bid.project;
-    object["region"] = bid.region ? nlohmann::json(*bid.region) : nlohmann::json(nullptr);
-    object["status"] = models::variant_name(bid.status);
     return object;
 }
 

@@ -50,8 +50,8 @@ struct BidRow {
 BidRow build_bid_row(const quorvan::models::BidModel& bid, const api::InstanceTypeMap& types,
                      const TeammateNames& names);
 
-// The bid as `instance list --json` shows it: the FIDs as received, the
-// creator's name or null, the plain status name.
+// The bid as `instance list --json` shows it: the shared fields, the
+// creator's FID and name (or null), the instance FIDs.
 nlohmann::json build_bid_json(const quorvan::models::BidModel& bid, const TeammateNames& names);
 
 }  // namespace zelk::commands::instance

@@ -17,6 +17,7 @@
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/json_document.hpp"
 #include "support/expected.hpp"
+#include "support/join.hpp"
 #include "term/outside_text.hpp"
 #include "util/shell_quote.hpp"
 
@@ -33,7 +34,7 @@ void append_once(std::vector<std::string>& fids, const std::string& fid) {
 std::string joined_names(const api::SshKeyRefs& keys) {
     std::vector<std::string> names;
     for (const auto* key : keys) names.push_back(term::visible(key->name));
-    return fmt::format("{}", fmt::join(names, ", "));
+    return quorvan::support::join(names, ", ");
 }
 
 // The FIDs of the keys the bid authorises: the required ones first, then

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "output/bid_json.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::commands::instance {
@@ -87,18 +88,8 @@ std::string format_created_report(const models::BidModel& bid) {
 }
 
 nlohmann::json build_created_bid_json(const models::BidModel& bid) {
-    nlohmann::json fields = nlohmann::json::object();
-    fields["created_at"] = bid.created_at;
-    fields["fid"] = bid.fid;
-    fields["instance_quantity"] = bid.instance_quantity;
-    fields["instance_type"] = bid.instance_type;
-    fields["limit_price"] = bid.limit_price;
-    fields["name"] = bid.name;
-    fields["project"] = bid.project;
-    fields["region"] = bid.region ? nlohmann::json(*bid.region) : nlohmann::json(nullptr);
-    fields["status"] = std::string(models::variant_name(bid.status));
     nlohmann::json document = nlohmann::json::object();
-    document["bid"] = std::move(fields);
+    document["bid"] = output::make_bid_json(bid);
     return document;
 }
 

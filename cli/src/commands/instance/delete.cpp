@@ -28,9 +28,8 @@ namespace {
 void flush_output(context::Context& ctx) { ctx.out.flush(); }
 
 Result<bool> ask(context::Context& ctx, const std::string& question) {
-    auto answer = ctx.prompts.confirm(question, false);
-    if (!answer) return tl::unexpected(std::move(answer.error()).context("Failed to get confirmation"));
-    return *answer;
+    TRY_ASSIGN_CONTEXT(const bool answer, ctx.prompts.confirm(question, false), "Failed to get confirmation");
+    return answer;
 }
 
 Result<BidList> fetch_all_bids(const api::ApiConfiguration& config) {

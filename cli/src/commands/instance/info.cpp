@@ -13,6 +13,7 @@
 #include "api/pickers.hpp"
 #include "commands/instance/bid_selection.hpp"
 #include "output/age.hpp"
+#include "output/bid_json.hpp"
 #include "output/instance_rows.hpp"
 #include "output/json_document.hpp"
 #include "output/picker_items.hpp"
@@ -28,10 +29,6 @@ namespace models = quorvan::models;
 
 namespace {
 
-nlohmann::json optional_text(const std::optional<std::string>& text) {
-    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
-}
-
 // Any bid of the account, terminated ones included; the picker is shown
 // even for a single bid.
 Result<models::BidModel> pick_any_bid(context::Context& ctx, const api::ApiConfiguration& config) {
@@ -43,19 +40,11 @@ Result<models::BidModel> pick_any_bid(context::Context& ctx, const api::ApiConfi
     return std::move(bids[chosen]);
 }
 
+// The shared fields with the creator and the end of the bid.
 nlohmann::json bid_json(const models::BidModel& bid) {
-    nlohmann::json object = nlohmann::json::object();
-    object["created_at"] = bid.created_at;
+    nlohmann::json object = output::make_bid_json(bid);
     object["created_by"] = bid.created_by;
-    object["deactivated_at"] = optional_text(bid.deactivated_at);
-    object["fid"] = bid.fid;
-    object["instance_quantity"] = bid.instance_quantity;
-    object["instance_type"] = bid.instance_type;
-    object["limit_price"] = bid.limit_price;
-    object["name"] = bid.name;
-    object["project"] = bid.project;
-    object["region"] = optional_text(bid.region);
-    object["status"] = models::variant_name(bid.status);
+    object["deactivated_at"] = output::text_or_null(bid.deactivated_at);
     return object;
 }
 

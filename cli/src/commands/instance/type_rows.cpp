@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "output/json_document.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::commands::instance {
@@ -52,8 +53,7 @@ std::optional<nlohmann::json> join_type_with_availability_json(const api::Instan
     object["ram_gb"] = type.ram_gb;
     object["region"] = record.region;
     object["spot_price"] = record.last_instance_price;
-    object["win_price"] =
-        record.lowest_allocated_price ? nlohmann::json(*record.lowest_allocated_price) : nlohmann::json(nullptr);
+    object["win_price"] = output::text_or_null(record.lowest_allocated_price);
     return object;
 }
 

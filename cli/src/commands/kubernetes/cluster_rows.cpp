@@ -2,6 +2,7 @@
 
 #include "commands/kubernetes/shared/activity.hpp"
 #include "output/age.hpp"
+#include "output/json_document.hpp"
 #include "output/status_colours.hpp"
 #include "term/outside_text.hpp"
 
@@ -45,7 +46,7 @@ nlohmann::json build_cluster_json(const models::KubernetesClusterModel& cluster,
     object["active_instances"] = count_active_instances(cluster, active);
     object["created_at"] = cluster.created_at;
     object["fid"] = cluster.fid;
-    object["kube_host"] = cluster.kube_host ? nlohmann::json(*cluster.kube_host) : nlohmann::json(nullptr);
+    object["kube_host"] = output::text_or_null(cluster.kube_host);
     object["name"] = cluster.name;
     object["project_fid"] = cluster.project;
     object["project_name"] = projects.name_or_unknown(cluster.project);

@@ -19,6 +19,7 @@
 #include "output/status_colours.hpp"
 #include "output/table_rows.hpp"
 #include "support/expected.hpp"
+#include "support/join.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -26,10 +27,6 @@ namespace zelk::commands::kubernetes {
 namespace models = quorvan::models;
 
 namespace {
-
-nlohmann::json optional_text(const std::optional<std::string>& text) {
-    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
-}
 
 struct KeysAndInstances {
     std::vector<models::NewSshKeyModel> keys;
@@ -73,7 +70,7 @@ void print_cluster_block(context::Context& ctx, const models::KubernetesClusterM
     text +=
         fmt::format("Created:          {} ({})\n", visible(cluster.created_at), output::format_age(cluster.created_at));
     const auto names = resolve_ssh_key_names(cluster.ssh_keys, key_names);
-    text += fmt::format("SSH Keys:         {}\n", fmt::join(term::visible_words(names), ", "));
+    text += fmt::format("SSH Keys:         {}\n", quorvan::support::join(term::visible_words(names), ", "));
     if (cluster.deleted_at) text += fmt::format("Deleted At:       {}\n", visible(*cluster.deleted_at));
     if (!instances.empty()) {
         auto rows = output::build_instance_row<output::ClusterInstanceRow>(instances);
@@ -92,10 +89,10 @@ nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
     nlohmann::json object = nlohmann::json::object();
     object["active_instances"] = count_active(instances);
     object["created_at"] = cluster.created_at;
-    object["deleted_at"] = optional_text(cluster.deleted_at);
+    object["deleted_at"] = output::text_or_null(cluster.deleted_at);
     object["fid"] = cluster.fid;
-    object["join_command"] = optional_text(cluster.join_command);
-    object["kube_host"] = optional_text(cluster.kube_host);
+    object["join_command"] = output::text_or_null(cluster.join_command);
+    object["kube_host"] = output::text_or_null(cluster.kube_host);
     object["name"] = cluster.name;
     object["project"] = cluster.project;
     object["region"] = cluster.region;

@@ -164,14 +164,12 @@ std::string path_text(const fs::path& path) { return quorvan::support::to_utf8_l
 
 Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
     if (!util::path_exists(path)) return std::optional<KubeConfig>{};
-    auto bytes = util::read_file(path);
-    if (!bytes) return tl::unexpected(std::move(bytes.error()).context("Failed to read local kubeconfig"));
-    if (!quorvan::support::is_valid_utf8(*bytes))
+    TRY_ASSIGN_CONTEXT(auto bytes, util::read_file(path), "Failed to read local kubeconfig");
+    if (!quorvan::support::is_valid_utf8(bytes))
         return tl::unexpected(
             CommandError("stream did not contain valid UTF-8").context("Failed to read local kubeconfig"));
-    auto config = parse_kubeconfig(*bytes);
-    if (!config) return tl::unexpected(std::move(config.error()).context("Failed to parse local kubeconfig"));
-    return std::optional<KubeConfig>(std::move(*config));
+    TRY_ASSIGN_CONTEXT(auto config, parse_kubeconfig(bytes), "Failed to parse local kubeconfig");
+    return std::optional<KubeConfig>(std::move(config));
 }
 
 Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, const std::string& host,
@@ -191,23 +189,22 @@ Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, cons
     argv.emplace_back("cat");
     argv.emplace_back("~/.kube/config");
 
-    auto output = run_captured(std::move(argv), env.entries(), kMaxFetchedBytes, silence_limit);
-    if (!output) return tl::unexpected(std::move(output.error()).context("Failed to execute SSH command"));
-    if (output->silence_exceeded)
+    TRY_ASSIGN_CONTEXT(auto output, run_captured(std::move(argv), env.entries(), kMaxFetchedBytes, silence_limit),
+                       "Failed to execute SSH command");
+    if (output.silence_exceeded)
         return fail(
             fmt::format("Failed to fetch kubeconfig via SSH: the fetch from {} sent nothing for {} and was ended",
                         term::visible(destination), limit_text(silence_limit)));
-    if (output->capture_exceeded)
+    if (output.capture_exceeded)
         return fail(fmt::format("Failed to fetch kubeconfig via SSH: the cluster sent more than {} MiB",
                                 kMaxFetchedBytes >> 20));
-    if (!output->status.success())
-        return fail(fmt::format("Failed to fetch kubeconfig via SSH: {}", child_error_text(*output)));
-    auto config = parse_kubeconfig(output->stdout_bytes);
-    if (!config) return tl::unexpected(std::move(config.error()).context("Failed to parse remote kubeconfig as YAML"));
+    if (!output.status.success())
+        return fail(fmt::format("Failed to fetch kubeconfig via SSH: {}", child_error_text(output)));
+    TRY_ASSIGN_CONTEXT(auto config, parse_kubeconfig(output.stdout_bytes), "Failed to parse remote kubeconfig as YAML");
     // On the text, since the model drops the keys of list entries that it
     // does not read, and the tags of the keys it keeps.
-    TRY(refuse_merge_keys(output->stdout_bytes));
-    return std::move(*config);
+    TRY(refuse_merge_keys(output.stdout_bytes));
+    return config;
 }
 
 Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
@@ -221,8 +218,7 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
 
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return os_failure(errno, "Failed to create backup");
-    TRY_ASSIGN(auto bytes, util::read_file(path).map_error(
-                               [](CommandError error) { return std::move(error).context("Failed to create backup"); }));
+    TRY_ASSIGN_CONTEXT(auto bytes, util::read_file(path), "Failed to create backup");
 
     // An earlier backup is never replaced: a name that is taken gets a
     // numbered suffix, and each is created exclusively.
@@ -236,7 +232,7 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
         if (written && ::fchmod(file->fd(), owner_only(info.st_mode)) != 0) written = tl::unexpected(os_error(errno));
         if (written) written = file->sync();
         if (written) written = file->close();
-        if (!written) return tl::unexpected(std::move(written.error()).context("Failed to create backup"));
+        TRY_CONTEXT(written, "Failed to create backup");
         file->keep();
         return candidate;
     }
@@ -246,15 +242,15 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
 Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env, const fs::path& path,
                                                  const KubeConfig& fetched, const std::string& context) {
     TRY_ASSIGN(auto local, read_local_kubeconfig(path));
-    auto text = kubeconfig_to_yaml(fetched_for_merge(fetched, local ? &*local : nullptr));
-    if (!text) return tl::unexpected(std::move(text.error()).context("Failed to serialize new kubeconfig"));
+    TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(fetched_for_merge(fetched, local ? &*local : nullptr)),
+                       "Failed to serialize new kubeconfig");
 
     // Created new and private under a name no one can guess, so nothing
     // planted in a shared directory is used or stands in the way.
     const fs::path directory = temporary_directory(env);
     auto temporary_file = util::TemporaryFile::create_unique(directory / "zelk-kubeconfig-", ".yaml");
     if (!temporary_file) return temporary_failure(directory, temporary_file.error());
-    if (auto written = temporary_file->write(*text); !written)
+    if (auto written = temporary_file->write(text); !written)
         return temporary_failure(directory, std::move(written.error()));
     if (auto closed = temporary_file->close(); !closed) return temporary_failure(directory, std::move(closed.error()));
 
@@ -273,16 +269,14 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env
     // Removed as soon as kubectl is done with it.
     temporary_file->remove();
 
-    if (!output)
-        return tl::unexpected(std::move(output.error()).context("Failed to execute kubectl. Is kubectl installed?"));
+    TRY_CONTEXT(output, "Failed to execute kubectl. Is kubectl installed?");
     if (!output->status.success())
         return fail(fmt::format("kubectl config view failed: {}", child_error_text(*output)));
-    auto merged = parse_kubeconfig(output->stdout_bytes);
-    if (!merged)
-        return tl::unexpected(std::move(merged.error()).context("Failed to parse merged kubeconfig from kubectl"));
-    TRY(check_merged_kubeconfig(local ? &*local : nullptr, fetched, *merged));
-    merged->current_context = context;
-    return std::move(*merged);
+    TRY_ASSIGN_CONTEXT(auto merged, parse_kubeconfig(output->stdout_bytes),
+                       "Failed to parse merged kubeconfig from kubectl");
+    TRY(check_merged_kubeconfig(local ? &*local : nullptr, fetched, merged));
+    merged.current_context = context;
+    return merged;
 }
 
 Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
@@ -292,21 +286,20 @@ Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
         if (error)
             return tl::unexpected(CommandError(error.message()).context("Failed to create kubeconfig directory"));
     }
-    auto text = kubeconfig_to_yaml(config);
-    if (!text) return tl::unexpected(std::move(text.error()).context("Failed to serialize kubeconfig"));
+    TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(config), "Failed to serialize kubeconfig");
 
     const fs::path target = follow_links(path);
     struct stat info {};
     const mode_t mode = ::stat(target.c_str(), &info) == 0 ? owner_only(info.st_mode) : 0600;
-    auto written = util::write_file_atomically(target, *text, mode);
-    if (!written) return tl::unexpected(std::move(written.error()).context("Failed to write kubeconfig"));
+    TRY_CONTEXT(util::write_file_atomically(target, text, mode), "Failed to write kubeconfig");
     return {};
 }
 
 Result<void> validate_kubeconfig(const context::Environment& env, const std::string& context) {
-    auto output = run_captured({"kubectl", "version", "--context", context, "--request-timeout=5s"}, env.entries());
-    if (!output) return tl::unexpected(std::move(output.error()).context("Failed to execute kubectl"));
-    if (!output->status.success()) return fail(fmt::format("kubectl validation failed: {}", child_error_text(*output)));
+    TRY_ASSIGN_CONTEXT(
+        auto output, run_captured({"kubectl", "version", "--context", context, "--request-timeout=5s"}, env.entries()),
+        "Failed to execute kubectl");
+    if (!output.status.success()) return fail(fmt::format("kubectl validation failed: {}", child_error_text(output)));
     return {};
 }
 

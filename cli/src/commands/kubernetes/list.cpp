@@ -31,7 +31,8 @@ using ProjectClusters = std::pair<std::string, std::vector<quorvan::models::Kube
 // of the configuration (the copies share one HTTP client).
 api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string project, api::ApiConfiguration config) {
     auto listing = api::list_kubernetes_clusters(config, project);
-    CO_TRY_ASSIGN(auto clusters, co_await listing);
+    auto listed = co_await listing;
+    CO_TRY_ASSIGN(auto clusters, std::move(listed));
     co_return ProjectClusters{std::move(project), std::move(clusters)};
 }
 

@@ -7,6 +7,7 @@
 #include "commands/kubernetes/k8s_ssh_identity.hpp"
 #include "commands/kubernetes/shared/cluster_helpers.hpp"
 #include "support/expected.hpp"
+#include "support/join.hpp"
 #include "term/outside_text.hpp"
 #include "util/process.hpp"
 #include "util/shell_quote.hpp"
@@ -45,7 +46,7 @@ Result<void> run_k8s_ssh(context::Context& ctx, const Ssh& args) {
     }
     if (!args.command.empty()) {
         ctx.out.print("Running command on cluster '{}': {}\n", term::visible(cluster.name),
-                      fmt::join(args.command, " "));
+                      quorvan::support::join(args.command, " "));
     } else {
         ctx.out.print("Connecting to cluster '{}' at {}...\n", term::visible(cluster.name),
                       term::visible(*cluster.kube_host));

@@ -47,9 +47,9 @@ Result<bool> accept_conflict(context::Context& ctx, const KubeConfigConflict& co
     ctx.out.print("\nExisting kubeconfig entries for '{}' will be replaced:\n", term::visible(context));
     ctx.out.write(format_kubeconfig_changes(conflict.old_side, conflict.new_side));
     if (yes) return true;
-    auto answer = ctx.prompts.confirm("Do you want to continue?", true);
-    if (!answer) return tl::unexpected(std::move(answer.error()).context("Failed to get user confirmation"));
-    return *answer;
+    TRY_ASSIGN_CONTEXT(const bool answer, ctx.prompts.confirm("Do you want to continue?", true),
+                       "Failed to get user confirmation");
+    return answer;
 }
 
 }  // namespace
