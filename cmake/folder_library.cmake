@@ -29,7 +29,10 @@ function(zelk_unit_tests area)
   target_include_directories(unit_${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
   # A test that hangs fails at its time-out. The properties go to each test
   # as single values: this CMake splits a list value into separate words.
+  # A parametrised case is named by its suite's name generator alone: the
+  # printed parameter (bytes and heap addresses, for a struct) stays out of
+  # the test's name.
   gtest_discover_tests(unit_${area}
     PROPERTIES TIMEOUT 120 ENVIRONMENT "ZELK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()

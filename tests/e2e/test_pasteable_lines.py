@@ -5,6 +5,7 @@ ssh, however hostile the destination from the platform or the words typed."""
 from __future__ import annotations
 
 import os
+import shlex
 import subprocess
 
 import pytest
@@ -49,6 +50,25 @@ def test_ssh_show_lines_read_back_word_for_word(zelk, platform, args, prefixes):
         (line,) = shown_lines(result.out, prefixes[0])
         assert read_back(line) == ["ubuntu@" + HOSTILE_HOST, *words]
         assert not list(zelk.root.glob("pwned*"))
+
+
+def test_login_lines_of_several_nodes_read_back_word_for_word(zelk, platform):  # noqa: F811
+    """A bid of several nodes prints its login line with the node's index
+    in front; what follows must still read back as the one destination.
+    Read with shlex, which runs nothing even when the quoting is lost."""
+    # Each node its own destination, so a line read back shows which node it logs in to.
+    hosts = [HOSTILE_HOST, "it's $HOME", "a b*"]
+    now = demo_data.utc_now()
+    nodes = [node(now, f"inst_{i}", f"gpu-run-{i}", destination=host) for i, host in enumerate(hosts)]
+    platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
+    for command in (["ssh"], ["instance", "ssh"]):
+        for index, host in enumerate(hosts):
+            choice = ["--node", str(index)] if index else []  # a login goes to node 0 unless told
+            result = zelk.run(*command, "gpu-run", "--show", *choice,
+                              env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+            assert result.returned and result.status == 0, result
+            (line,) = shown_lines(result.out, f"[node-{index}] ssh ")
+            assert shlex.split(line) == ["ubuntu@" + host], line
 
 
 def test_plain_show_lines_print_unchanged(zelk, platform):  # noqa: F811

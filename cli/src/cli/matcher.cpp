@@ -216,7 +216,7 @@ class CommandMatcher {
             auto v = parse_choice(raw, arg.choices);
             if (v) return MatchedValue(arg.choices[*v]);
             std::string body = "invalid value '" + v.error().value + "' for '" + display +
-                               "'\n  [possible values: " + join_comma_separated(arg.choices) + "]";
+                               "'\n  [possible values: " + quorvan::support::join(arg.choices, ", ") + "]";
             return tl::unexpected(error(with_tip(body, "value", closest_match(v.error().value, arg.choices))));
         }
         switch (arg.value_type) {

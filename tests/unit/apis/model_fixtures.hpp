@@ -1,6 +1,8 @@
 #pragma once
 // Platform bodies for tests: each model with every field filled.
 
+#include <chrono>
+#include <ctime>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -109,6 +111,18 @@ inline json cluster_json(const std::string& fid, const std::string& name = "c") 
             {"status", "Available"},
             {"deleted_at", nullptr},
             {"k8s_version", "1.30"}};
+}
+
+// A creation time this long before now on the system clock, as the platform
+// writes it; ages shown against the running clock then read the same on
+// every day the test runs.
+inline std::string created_ago(std::chrono::system_clock::duration age) {
+    const std::time_t at = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - age);
+    std::tm parts{};
+    gmtime_r(&at, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
 }
 
 inline json page_json(json data, json next_cursor = nullptr) {

@@ -5,10 +5,12 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/parse_cli.hpp"
 #include "command_table.hpp"
+#include "support/case_names.hpp"
 
 namespace zelk::cli {
 namespace {
@@ -17,6 +19,7 @@ using Argv = std::vector<std::string>;
 using Kind = ParseError::Kind;
 
 struct ErrorCase {
+    std::string label;
     Argv argv;
     Kind kind;
     std::vector<std::string> contains;
@@ -52,130 +55,198 @@ const std::string kTry = "\n\nFor more information, try '--help'.\n";
 INSTANTIATE_TEST_SUITE_P(
     Help, ParseCliErrors,
     ::testing::Values(
-        ErrorCase{{"zelk", "-h"}, Kind::Help, {"Quorvan CLI\n\nUsage: zelk [ARGS]... [COMMAND]\n"}},
-        ErrorCase{{"zelk", "--help"}, Kind::Help, {"Usage: zelk [ARGS]... [COMMAND]\n"}},
-        ErrorCase{{"zelk", "help"}, Kind::Help, {"Usage: zelk [ARGS]... [COMMAND]\n"}},
-        ErrorCase{{"zelk", "help", "instance"}, Kind::Help, {"Usage: zelk instance <COMMAND>\n"}},
-        ErrorCase{{"zelk", "help", "instance", "create"},
+        ErrorCase{"root_short_help", {"zelk", "-h"}, Kind::Help, {"Quorvan CLI\n\nUsage: zelk [ARGS]... [COMMAND]\n"}},
+        ErrorCase{"root_long_help", {"zelk", "--help"}, Kind::Help, {"Usage: zelk [ARGS]... [COMMAND]\n"}},
+        ErrorCase{"help_command", {"zelk", "help"}, Kind::Help, {"Usage: zelk [ARGS]... [COMMAND]\n"}},
+        ErrorCase{"help_of_a_group", {"zelk", "help", "instance"}, Kind::Help, {"Usage: zelk instance <COMMAND>\n"}},
+        ErrorCase{"help_of_a_command",
+                  {"zelk", "help", "instance", "create"},
                   Kind::Help,
                   {"Create a new instance/bid\n\nUsage: zelk instance create [OPTIONS] "
                    "--instance-type <INSTANCE_TYPE> --region <REGION> "
                    "--max-price-per-hour <MAX_PRICE_PER_HOUR>\n"}},
-        ErrorCase{{"zelk", "help", "help"},
+        ErrorCase{"help_of_help",
+                  {"zelk", "help", "help"},
                   Kind::Help,
                   {"Usage: zelk help [COMMAND]...\n", "[COMMAND]...  Print help for the subcommand(s)"},
                   {"--help"}},
-        ErrorCase{{"zelk", "instance", "--help"}, Kind::Help, {"Usage: zelk instance <COMMAND>\n"}},
-        ErrorCase{{"zelk", "instance", "help"}, Kind::Help, {"Usage: zelk instance <COMMAND>\n"}},
-        ErrorCase{{"zelk", "instance", "help", "list"},
+        ErrorCase{"group_long_help", {"zelk", "instance", "--help"}, Kind::Help, {"Usage: zelk instance <COMMAND>\n"}},
+        ErrorCase{"group_help_command", {"zelk", "instance", "help"}, Kind::Help, {"Usage: zelk instance <COMMAND>\n"}},
+        ErrorCase{"group_help_of_a_command",
+                  {"zelk", "instance", "help", "list"},
                   Kind::Help,
                   {"List instances/bids\n\nUsage: zelk instance list [OPTIONS]\n"}},
-        ErrorCase{{"zelk", "instance", "list", "-h"},
+        ErrorCase{"list_help_shows_state_values",
+                  {"zelk", "instance", "list", "-h"},
                   Kind::Help,
                   {"  -s, --state <STATE>  Filter by status [possible values: allocated, pending, "
                    "open, starting, running, paused, preempting, completed, failed, cancelled]\n",
                    "      --limit <LIMIT>  Maximum number of bids to show\n"}},
-        ErrorCase{{"zelk", "instance", "create", "--help"},
+        ErrorCase{"create_help_shows_defaults",
+                  {"zelk", "instance", "create", "--help"},
                   Kind::Help,
                   {"  -N, --num-instances <NUM_INSTANCES>            Number of instances in the bid "
                    "[default: 1]\n",
                    "  -n, --name <NAME> ", "      --k8s <K8S> "}},
         // Help wins over a missing required option; an earlier bad value wins over help.
-        ErrorCase{{"zelk", "instance", "create", "-N", "1", "-h"}, Kind::Help, {"Usage: zelk instance create"}},
-        ErrorCase{
-            {"zelk", "instance", "delete", "-yh"}, Kind::Help, {"Usage: zelk instance delete [OPTIONS] [BID_NAME]\n"}},
-        ErrorCase{{"zelk", "k8s", "-h"}, Kind::Help, {"Manage Kubernetes clusters\n\nUsage: zelk k8s <COMMAND>\n"}},
-        ErrorCase{{"zelk", "k8s", "help", "ssh"},
+        ErrorCase{"help_wins_over_a_missing_required_option",
+                  {"zelk", "instance", "create", "-N", "1", "-h"},
+                  Kind::Help,
+                  {"Usage: zelk instance create"}},
+        ErrorCase{"help_bundled_after_a_flag",
+                  {"zelk", "instance", "delete", "-yh"},
+                  Kind::Help,
+                  {"Usage: zelk instance delete [OPTIONS] [BID_NAME]\n"}},
+        ErrorCase{"k8s_group_short_help",
+                  {"zelk", "k8s", "-h"},
+                  Kind::Help,
+                  {"Manage Kubernetes clusters\n\nUsage: zelk k8s <COMMAND>\n"}},
+        ErrorCase{"k8s_help_of_ssh",
+                  {"zelk", "k8s", "help", "ssh"},
                   Kind::Help,
                   {"Usage: zelk k8s ssh [OPTIONS] [CLUSTER] [COMMAND]...\n",
                    "  -i, --identity <IDENTITY>  Path to SSH identity file (auto-detected if omitted)\n"}},
-        ErrorCase{{"zelk", "k8s", "update-kubeconfig", "--help"},
+        ErrorCase{"update_kubeconfig_help",
+                  {"zelk", "k8s", "update-kubeconfig", "--help"},
                   Kind::Help,
                   {"  [CLUSTER]  Cluster name or FID (interactive if omitted)\n",
                    "      --skip-validation      Skip validation with kubectl\n"}},
-        ErrorCase{{"zelk", "ssh", "b1", "--help"},
+        ErrorCase{"ssh_help_after_the_bid",
+                  {"zelk", "ssh", "b1", "--help"},
                   Kind::Help,
                   {"Usage: zelk ssh [OPTIONS] [BID_NAME] [COMMAND]...\n",
                    "      --node <NODE>  Node index for multi-instance tasks"}},
-        ErrorCase{{"zelk", "instance", "ssh", "-h"},
+        ErrorCase{"instance_ssh_help",
+                  {"zelk", "instance", "ssh", "-h"},
                   Kind::Help,
-                  {"Usage: zelk instance ssh [OPTIONS] [BID_NAME] [COMMAND]...\n"}}));
+                  {"Usage: zelk instance ssh [OPTIONS] [BID_NAME] [COMMAND]...\n"}}),
+    zelk_test::by_label);
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, ParseCliErrors,
     ::testing::Values(
         // A group on its own answers with its help, as a usage error.
-        ErrorCase{{"zelk", "instance"},
+        ErrorCase{"instance_group_alone",
+                  {"zelk", "instance"},
                   Kind::Usage,
                   {"Manage compute instances (spot bids)\n\nUsage: zelk instance <COMMAND>\n"},
                   {"error:"}},
-        ErrorCase{
-            {"zelk", "k8s"}, Kind::Usage, {"Manage Kubernetes clusters\n\nUsage: zelk k8s <COMMAND>\n"}, {"error:"}},
-        ErrorCase{{"zelk", "instance", "lst"},
+        ErrorCase{"k8s_group_alone",
+                  {"zelk", "k8s"},
+                  Kind::Usage,
+                  {"Manage Kubernetes clusters\n\nUsage: zelk k8s <COMMAND>\n"},
+                  {"error:"}},
+        ErrorCase{"misspelt_subcommand_with_tip",
+                  {"zelk", "instance", "lst"},
                   Kind::Usage,
                   {"error: unrecognized subcommand 'lst'\n\n  tip: a similar subcommand exists: 'list'\n\n"
                    "Usage: zelk instance <COMMAND>" +
                    kTry}},
-        ErrorCase{{"zelk", "k8s", "--bogus"}, Kind::Usage, {"error: unexpected argument '--bogus' found"}},
-        ErrorCase{{"zelk", "k8s", "-x"}, Kind::Usage, {"error: unexpected argument '-x' found"}},
-        ErrorCase{{"zelk", "instance", "--"},
+        ErrorCase{"unknown_long_option_of_a_group",
+                  {"zelk", "k8s", "--bogus"},
+                  Kind::Usage,
+                  {"error: unexpected argument '--bogus' found"}},
+        ErrorCase{"unknown_short_option_of_a_group",
+                  {"zelk", "k8s", "-x"},
+                  Kind::Usage,
+                  {"error: unexpected argument '-x' found"}},
+        ErrorCase{"double_dash_instead_of_a_subcommand",
+                  {"zelk", "instance", "--"},
                   Kind::Usage,
                   {"error: 'zelk instance' requires a subcommand but one was not provided\n"
                    "  [subcommands: list, create, delete, info, list-types, ssh, help]"}},
-        ErrorCase{{"zelk", "help", "bogus"}, Kind::Usage, {"error: unrecognized subcommand 'bogus'"}},
-        ErrorCase{{"zelk", "help", "k8s", "lst"},
+        ErrorCase{"help_of_an_unknown_command",
+                  {"zelk", "help", "bogus"},
                   Kind::Usage,
-                  {"error: unrecognized subcommand 'lst'", "Usage: zelk k8s <COMMAND>"}}));
+                  {"error: unrecognized subcommand 'bogus'"}},
+        ErrorCase{"help_of_a_misspelt_subcommand",
+                  {"zelk", "help", "k8s", "lst"},
+                  Kind::Usage,
+                  {"error: unrecognized subcommand 'lst'", "Usage: zelk k8s <COMMAND>"}}),
+    zelk_test::by_label);
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ParseCliErrors,
     ::testing::Values(
-        ErrorCase{{"zelk", "instance", "create", "-r", "us-west1-b", "-m", "8"},
+        ErrorCase{"create_without_instance_type",
+                  {"zelk", "instance", "create", "-r", "us-west1-b", "-m", "8"},
                   Kind::Usage,
                   {"error: the following required arguments were not provided:\n"
                    "  --instance-type <INSTANCE_TYPE>\n\nUsage: zelk instance create"}},
-        ErrorCase{{"zelk", "instance", "create"},
+        ErrorCase{"create_without_any_required_option",
+                  {"zelk", "instance", "create"},
                   Kind::Usage,
                   {"provided:\n  --instance-type <INSTANCE_TYPE>\n  --region <REGION>\n"
                    "  --max-price-per-hour <MAX_PRICE_PER_HOUR>\n\n"}},
-        ErrorCase{{"zelk", "k8s", "info", "a", "b"},
+        ErrorCase{"k8s_info_second_positional",
+                  {"zelk", "k8s", "info", "a", "b"},
                   Kind::Usage,
                   {"error: unexpected argument 'b' found\n\nUsage: zelk k8s info [OPTIONS] [CLUSTER]" + kTry}},
-        ErrorCase{{"zelk", "instance", "list", "--jsn"},
+        ErrorCase{"misspelt_option_with_tip",
+                  {"zelk", "instance", "list", "--jsn"},
                   Kind::Usage,
                   {"error: unexpected argument '--jsn' found\n\n  tip: a similar argument exists: '--json'"}},
-        ErrorCase{{"zelk", "instance", "list", "extra"}, Kind::Usage, {"unexpected argument 'extra' found"}},
-        ErrorCase{{"zelk", "instance", "list", "-sx", "-q"}, Kind::Usage, {"invalid value 'x' for '--state <STATE>'"}},
-        ErrorCase{{"zelk", "instance", "delete", "-yq"}, Kind::Usage, {"unexpected argument '-q' found"}},
+        ErrorCase{"list_extra_positional",
+                  {"zelk", "instance", "list", "extra"},
+                  Kind::Usage,
+                  {"unexpected argument 'extra' found"}},
+        ErrorCase{"bad_state_value_before_an_unknown_option",
+                  {"zelk", "instance", "list", "-sx", "-q"},
+                  Kind::Usage,
+                  {"invalid value 'x' for '--state <STATE>'"}},
+        ErrorCase{"unknown_letter_bundled_after_a_flag",
+                  {"zelk", "instance", "delete", "-yq"},
+                  Kind::Usage,
+                  {"unexpected argument '-q' found"}},
         // The bid name takes no hyphen words, so this is not a value.
-        ErrorCase{{"zelk", "ssh", "-x"}, Kind::Usage, {"unexpected argument '-x' found"}},
-        ErrorCase{{"zelk", "ssh", "--node"},
+        ErrorCase{"ssh_unknown_short_option", {"zelk", "ssh", "-x"}, Kind::Usage, {"unexpected argument '-x' found"}},
+        ErrorCase{"ssh_node_without_value",
+                  {"zelk", "ssh", "--node"},
                   Kind::Usage,
                   {"error: a value is required for '--node <NODE>' but none was supplied"}},
-        ErrorCase{{"zelk", "ssh", "--node", "-5"}, Kind::Usage, {"a value is required for '--node <NODE>'"}},
-        ErrorCase{{"zelk", "k8s", "ssh", "c", "-i"}, Kind::Usage, {"a value is required for '--identity <IDENTITY>'"}},
-        ErrorCase{{"zelk", "instance", "list", "--json", "--json"},
+        ErrorCase{"ssh_node_followed_by_a_hyphen_word",
+                  {"zelk", "ssh", "--node", "-5"},
+                  Kind::Usage,
+                  {"a value is required for '--node <NODE>'"}},
+        ErrorCase{"k8s_ssh_identity_without_value",
+                  {"zelk", "k8s", "ssh", "c", "-i"},
+                  Kind::Usage,
+                  {"a value is required for '--identity <IDENTITY>'"}},
+        ErrorCase{"flag_given_twice",
+                  {"zelk", "instance", "list", "--json", "--json"},
                   Kind::Usage,
                   {"error: the argument '--json' cannot be used multiple times"}},
-        ErrorCase{{"zelk", "ssh", "--node", "1", "--node=2"},
+        ErrorCase{"option_given_twice",
+                  {"zelk", "ssh", "--node", "1", "--node=2"},
                   Kind::Usage,
                   {"the argument '--node <NODE>' cannot be used multiple times"}},
-        ErrorCase{{"zelk", "instance", "list", "--json=1"},
+        ErrorCase{"flag_with_a_value",
+                  {"zelk", "instance", "list", "--json=1"},
                   Kind::Usage,
                   {"error: unexpected value '1' for '--json' found; no more were expected"}},
-        ErrorCase{{"zelk", "instance", "list", "--help=1"}, Kind::Usage, {"unexpected value '1' for '--help'"}},
+        ErrorCase{"help_with_a_value",
+                  {"zelk", "instance", "list", "--help=1"},
+                  Kind::Usage,
+                  {"unexpected value '1' for '--help'"}},
         // Echoed words stay valid UTF-8.
-        ErrorCase{{"zelk", "instance", "a\xff"}, Kind::Usage, {"unrecognized subcommand 'a\xEF\xBF\xBD'"}, {"\xff"}}));
+        ErrorCase{"invalid_utf8_echoed_as_replacement",
+                  {"zelk", "instance", "a\xff"},
+                  Kind::Usage,
+                  {"unrecognized subcommand 'a\xEF\xBF\xBD'"},
+                  {"\xff"}}),
+    zelk_test::by_label);
 
-ErrorCase node_value(std::string value, std::string reason) {
-    return ErrorCase{{"zelk", "ssh", "--node=" + value},
+ErrorCase node_value(std::string label, std::string value, std::string reason) {
+    return ErrorCase{std::move(label),
+                     {"zelk", "ssh", "--node=" + value},
                      Kind::Usage,
                      {"error: invalid value '" + value + "' for '--node <NODE>': " + reason +
                       "\n\nUsage: zelk ssh [OPTIONS] [BID_NAME] [COMMAND]..." + kTry}};
 }
 
-ErrorCase price_value(std::string value, std::string reason) {
-    return ErrorCase{{"zelk", "instance", "create", "-i", "a", "-r", "r", "--max-price-per-hour=" + value},
+ErrorCase price_value(std::string label, std::string value, std::string reason) {
+    return ErrorCase{std::move(label),
+                     {"zelk", "instance", "create", "-i", "a", "-r", "r", "--max-price-per-hour=" + value},
                      Kind::Usage,
                      {"error: invalid value '" + value + "' for '--max-price-per-hour <MAX_PRICE_PER_HOUR>': " +
                       reason + "\n\nUsage: zelk instance create"}};
@@ -189,78 +260,111 @@ const std::string kStates =
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ParseCliErrors,
-    ::testing::Values(
-        node_value("0x10", "invalid digit found in string"), node_value("1.5", "invalid digit found in string"),
-        node_value(" 7", "invalid digit found in string"), node_value("", "cannot parse integer from empty string"),
-        node_value("99999999999", "number too large to fit in target type"),
-        node_value("-2147483649", "number too small to fit in target type"),
-        ErrorCase{{"zelk", "instance", "list", "--limit", "x"},
-                  Kind::Usage,
-                  {"invalid value 'x' for '--limit <LIMIT>': invalid digit found in string"}},
-        ErrorCase{{"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8", "-N", "2147483648"},
-                  Kind::Usage,
-                  {"invalid value '2147483648' for '--num-instances <NUM_INSTANCES>'"}},
-        price_value("$", "cannot parse float from empty string"),
-        price_value("", "cannot parse float from empty string"), price_value("8.0.0", "invalid float literal"),
-        price_value(" 8", "invalid float literal"), price_value("$$8", "invalid float literal"),
-        price_value("$8/hr", "invalid float literal"),
-        // Numbers that are no price a bid can carry.
-        price_value("nan", kPriceRange), price_value("-inf", kPriceRange), price_value("$Infinity", kPriceRange),
-        price_value("1e400", kPriceRange), price_value("-0.001", kPriceRange), price_value("1000000.001", kPriceRange),
-        ErrorCase{{"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8", "-N", "0"},
-                  Kind::Usage,
-                  {"error: invalid value '0' for '--num-instances <NUM_INSTANCES>': 0 is not in 1..=2147483647\n"
-                   "\nUsage: zelk instance create"}},
-        ErrorCase{{"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8", "--num-instances=-2147483648"},
-                  Kind::Usage,
-                  {"invalid value '-2147483648' for '--num-instances <NUM_INSTANCES>': -2147483648 is not in "
-                   "1..=2147483647\n"}},
-        ErrorCase{{"zelk", "instance", "list", "-s", "Running"},
-                  Kind::Usage,
-                  {"error: invalid value 'Running' for '--state <STATE>'" + kStates}},
-        ErrorCase{{"zelk", "instance", "list", "--state", "runing"},
-                  Kind::Usage,
-                  {"error: invalid value 'runing' for '--state <STATE>'" + kStates +
-                   "\n\n  tip: a similar value exists: 'running'\n\nUsage: zelk instance list [OPTIONS]" + kTry}},
-        ErrorCase{{"zelk", "instance", "list", "--state", "zzz"}, Kind::Usage, {kStates + "\n\nUsage:"}, {"tip:"}},
-        ErrorCase{{"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "\xff"},
-                  Kind::Usage,
-                  {"error: invalid UTF-8 was detected in one or more arguments"}}));
+    ::testing::Values(node_value("node_hex", "0x10", "invalid digit found in string"),
+                      node_value("node_fraction", "1.5", "invalid digit found in string"),
+                      node_value("node_leading_blank", " 7", "invalid digit found in string"),
+                      node_value("node_empty", "", "cannot parse integer from empty string"),
+                      node_value("node_too_large", "99999999999", "number too large to fit in target type"),
+                      node_value("node_too_small", "-2147483649", "number too small to fit in target type"),
+                      ErrorCase{"limit_not_a_number",
+                                {"zelk", "instance", "list", "--limit", "x"},
+                                Kind::Usage,
+                                {"invalid value 'x' for '--limit <LIMIT>': invalid digit found in string"}},
+                      ErrorCase{"count_too_large",
+                                {"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8", "-N", "2147483648"},
+                                Kind::Usage,
+                                {"invalid value '2147483648' for '--num-instances <NUM_INSTANCES>'"}},
+                      price_value("price_dollar_only", "$", "cannot parse float from empty string"),
+                      price_value("price_empty", "", "cannot parse float from empty string"),
+                      price_value("price_two_points", "8.0.0", "invalid float literal"),
+                      price_value("price_leading_blank", " 8", "invalid float literal"),
+                      price_value("price_two_dollars", "$$8", "invalid float literal"),
+                      price_value("price_with_unit", "$8/hr", "invalid float literal"),
+                      // Numbers that are no price a bid can carry.
+                      price_value("price_nan", "nan", kPriceRange),
+                      price_value("price_negative_infinity", "-inf", kPriceRange),
+                      price_value("price_infinity_with_dollar", "$Infinity", kPriceRange),
+                      price_value("price_overflowing", "1e400", kPriceRange),
+                      price_value("price_negative", "-0.001", kPriceRange),
+                      price_value("price_above_ceiling", "1000000.001", kPriceRange),
+                      ErrorCase{"count_zero",
+                                {"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8", "-N", "0"},
+                                Kind::Usage,
+                                {"error: invalid value '0' for '--num-instances <NUM_INSTANCES>': 0 is not in "
+                                 "1..=2147483647\n"
+                                 "\nUsage: zelk instance create"}},
+                      ErrorCase{"count_smallest_int",
+                                {"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8",
+                                 "--num-instances=-2147483648"},
+                                Kind::Usage,
+                                {"invalid value '-2147483648' for '--num-instances <NUM_INSTANCES>': -2147483648 is "
+                                 "not in 1..=2147483647\n"}},
+                      ErrorCase{"state_in_capitals",
+                                {"zelk", "instance", "list", "-s", "Running"},
+                                Kind::Usage,
+                                {"error: invalid value 'Running' for '--state <STATE>'" + kStates}},
+                      ErrorCase{"state_misspelt_with_tip",
+                                {"zelk", "instance", "list", "--state", "runing"},
+                                Kind::Usage,
+                                {"error: invalid value 'runing' for '--state <STATE>'" + kStates +
+                                 "\n\n  tip: a similar value exists: 'running'\n\nUsage: zelk instance list [OPTIONS]" +
+                                 kTry}},
+                      ErrorCase{"state_unknown_without_tip",
+                                {"zelk", "instance", "list", "--state", "zzz"},
+                                Kind::Usage,
+                                {kStates + "\n\nUsage:"},
+                                {"tip:"}},
+                      ErrorCase{"price_invalid_utf8",
+                                {"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "\xff"},
+                                Kind::Usage,
+                                {"error: invalid UTF-8 was detected in one or more arguments"}}),
+    zelk_test::by_label);
 
 const std::string kDeleteUsage = "\n\nUsage: zelk instance delete [OPTIONS] [BID_NAME]" + kTry;
 
-ErrorCase delete_conflict(Argv words, const std::string& first, const std::string& second) {
+ErrorCase delete_conflict(std::string label, Argv words, const std::string& first, const std::string& second) {
     Argv argv = {"zelk", "instance", "delete"};
     argv.insert(argv.end(), words.begin(), words.end());
     return ErrorCase{
-        argv, Kind::Usage, {"error: the argument '" + first + "' cannot be used with '" + second + "'" + kDeleteUsage}};
+        std::move(label), argv, Kind::Usage, {"error: the argument '" + first + "' cannot be used with '" + second + "'" + kDeleteUsage}};
 }
 
 // The delete modes exclude each other; the first of the pair on the line is
 // named first. Help still wins, and an earlier bad value still comes first.
 INSTANTIATE_TEST_SUITE_P(
     Conflicts, ParseCliErrors,
-    ::testing::Values(delete_conflict({"b1", "--all"}, "[BID_NAME]", "--all"),
-                      delete_conflict({"-y", "--all", "b1"}, "--all", "[BID_NAME]"),
-                      delete_conflict({"-n", "x*", "b1"}, "--name-pattern <NAME_PATTERN>", "[BID_NAME]"),
-                      delete_conflict({"b1", "-yn", "x*"}, "[BID_NAME]", "--name-pattern <NAME_PATTERN>"),
-                      delete_conflict({"--name-pattern=x*", "--all"}, "--name-pattern <NAME_PATTERN>", "--all"),
-                      delete_conflict({"b1", "--all", "-n", "x"}, "[BID_NAME]", "--all"),
-                      ErrorCase{{"zelk", "instance", "delete", "--all", "b1", "--help"},
-                                Kind::Help,
-                                {"Usage: zelk instance delete [OPTIONS] [BID_NAME]\n"}},
-                      ErrorCase{{"zelk", "instance", "delete", "--all", "--all", "b1"},
-                                Kind::Usage,
-                                {"error: the argument '--all' cannot be used multiple times"}}));
+    ::testing::Values(
+        delete_conflict("delete_bid_then_all", {"b1", "--all"}, "[BID_NAME]", "--all"),
+        delete_conflict("delete_all_then_bid", {"-y", "--all", "b1"}, "--all", "[BID_NAME]"),
+        delete_conflict("delete_pattern_then_bid", {"-n", "x*", "b1"}, "--name-pattern <NAME_PATTERN>", "[BID_NAME]"),
+        delete_conflict("delete_bid_then_bundled_pattern", {"b1", "-yn", "x*"}, "[BID_NAME]",
+                        "--name-pattern <NAME_PATTERN>"),
+        delete_conflict("delete_pattern_then_all", {"--name-pattern=x*", "--all"}, "--name-pattern <NAME_PATTERN>",
+                        "--all"),
+        delete_conflict("delete_all_three", {"b1", "--all", "-n", "x"}, "[BID_NAME]", "--all"),
+        ErrorCase{"delete_conflict_with_help_shows_help",
+                  {"zelk", "instance", "delete", "--all", "b1", "--help"},
+                  Kind::Help,
+                  {"Usage: zelk instance delete [OPTIONS] [BID_NAME]\n"}},
+        ErrorCase{"delete_all_twice_before_conflict",
+                  {"zelk", "instance", "delete", "--all", "--all", "b1"},
+                  Kind::Usage,
+                  {"error: the argument '--all' cannot be used multiple times"}}),
+    zelk_test::by_label);
 
 // The program name in usage is the file-name part of the first element.
 INSTANTIATE_TEST_SUITE_P(
     ProgramName, ParseCliErrors,
     ::testing::Values(
-        ErrorCase{{"/usr/local/bin/zelk", "instance"}, Kind::Usage, {"Usage: zelk instance <COMMAND>"}, {"/usr"}},
-        ErrorCase{{"./tools/qz", "--help"}, Kind::Help, {"Usage: qz [ARGS]... [COMMAND]"}, {"tools"}},
-        ErrorCase{{"", "k8s", "info", "a", "b"}, Kind::Usage, {"Usage: zelk k8s info"}},
-        ErrorCase{{"/opt/bin/", "ssh", "--node", "x"}, Kind::Usage, {"Usage: zelk ssh"}}));
+        ErrorCase{"absolute_path",
+                  {"/usr/local/bin/zelk", "instance"},
+                  Kind::Usage,
+                  {"Usage: zelk instance <COMMAND>"},
+                  {"/usr"}},
+        ErrorCase{"relative_path", {"./tools/qz", "--help"}, Kind::Help, {"Usage: qz [ARGS]... [COMMAND]"}, {"tools"}},
+        ErrorCase{"empty_program_name", {"", "k8s", "info", "a", "b"}, Kind::Usage, {"Usage: zelk k8s info"}},
+        ErrorCase{"path_ending_in_slash", {"/opt/bin/", "ssh", "--node", "x"}, Kind::Usage, {"Usage: zelk ssh"}}),
+    zelk_test::by_label);
 
 TEST(ParseCliHelp, RootHelpText) {
     auto parsed = parse_cli(zelk::command_table(), {"zelk", "--help"});

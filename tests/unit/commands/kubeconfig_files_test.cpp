@@ -455,5 +455,22 @@ TEST_F(KubeconfigFiles, LockIsKubectlsLockFile) {
     EXPECT_EQ(nameless.error().message(), "Failed to write kubeconfig");
 }
 
+// kubectl adds ".lock" to the whole name. With an extension that is another
+// file than the one replacing the extension gives, and that one is the lock
+// kubectl takes on a kubeconfig named without the extension.
+TEST_F(KubeconfigFiles, LockOfAKubeconfigWithAnExtensionKeepsTheExtension) {
+    const fs::path config = dir_ / "kubeconfig.yaml";
+    put(dir_ / "kubeconfig.lock", "");
+    {
+        auto lock = lock_kubeconfig(config);
+        ASSERT_TRUE(lock.has_value()) << lock.error().message();
+        EXPECT_EQ(lock->path(), dir_ / "kubeconfig.yaml.lock");
+    }
+    put(dir_ / "kubeconfig.yaml.lock", "");
+    auto held = lock_kubeconfig(config);
+    ASSERT_FALSE(held.has_value());
+    EXPECT_NE(held.error().message().find("kubeconfig.yaml.lock exists"), std::string::npos) << held.error().message();
+}
+
 }  // namespace
 }  // namespace zelk::commands::kubernetes
