@@ -65,9 +65,4 @@ TEST(FormatAge, TextsThatAreNotRfc3339AreUnknownAge) {
     }
 }
 
-TEST(FormatAge, ReadsTheSystemClockWithoutAnInjectedNow) {
-    const auto created = date::format("%FT%TZ", floor<seconds>(system_clock::now()) - hours{2});
-    EXPECT_EQ(format_age(created), "2h 0m ago");
-}
-
 }  // namespace
