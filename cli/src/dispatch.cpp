@@ -19,28 +19,27 @@ namespace {
 
 // Help goes to standard output like any output of a run; usage errors go to
 // standard error.
-void print_parse_error(const cli::ParseError& error, context::Output& out) {
+void print_parse_error(const cli::ParseError& error, context::Output& out, context::ErrorOutput& err) {
     if (error.kind == cli::ParseError::Kind::Help) {
         out.write(error.message);
         out.flush();
         return;
     }
-    std::fwrite(error.message.data(), 1, error.message.size(), stderr);
-    std::fflush(stderr);
+    err.write(error.message);
 }
 
 Result<std::int32_t> parse_and_run(std::vector<std::string> args, context::Environment env, context::Output& out,
-                                   context::Prompter& prompter) {
+                                   context::ErrorOutput& err, context::Prompter& prompter) {
     auto parsed = cli::parse_cli(command_table(), args);
     if (!parsed) {
-        print_parse_error(parsed.error(), out);
+        print_parse_error(parsed.error(), out, err);
         return parsed.error().kind == cli::ParseError::Kind::Help ? 0 : 2;
     }
     if (!parsed->command) return -1;
     const cli::Invocation& invocation = *parsed->command;
-    context::Context ctx(out, prompter, std::move(env), context::Clock::system(),
+    context::Context ctx(out, err, prompter, std::move(env), context::Clock::system(),
                          [](const context::Environment& read) { return api::build_api_configuration(read); });
-    const context::DebugLog debug_log(ctx.env, stderr);
+    const context::DebugLog debug_log(ctx.env, ctx.err);
     TRY(invocation.run(ctx, invocation.record));
     return 0;
 }
@@ -53,8 +52,10 @@ Result<std::int32_t> run_routine(std::vector<std::string> args, util::Runtime& r
     auto env = context::Environment::capture();
     context::StdioSink sink(stdout);
     context::Output out(sink);
+    context::StdioSink error_sink(stderr, "standard error");
+    context::ErrorOutput err(out, error_sink);
     context::TerminalPrompter prompter;
-    return end_run(out, [&] { return parse_and_run(std::move(args), std::move(env), out, prompter); });
+    return end_run(out, [&] { return parse_and_run(std::move(args), std::move(env), out, err, prompter); });
 }
 
 }  // namespace
@@ -68,9 +69,9 @@ Result<std::int32_t> end_run(context::Output& out, const std::function<Result<st
         // ended by SIGPIPE would, without a word more.
         return context::closed_output_status;
     }
-    // Output written through C stdio must be out before the caller writes again.
+    // Output written through C stdio must be out before the caller writes
+    // again; standard error went out with each write.
     const bool delivered = out.finish();
-    std::fflush(stderr);
     if (!delivered) return context::closed_output_status;
     return result;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <future>
@@ -44,8 +43,6 @@ Result<void> replace_with_ssh(context::Context& ctx, std::vector<std::string> ar
     ctx.out.flush();
     return tl::unexpected(make_ssh_exec_error(util::exec_replace(argv, ctx.env.entries())));
 }
-
-void write_stderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 // Prints one stream of a node as its lines through `write`; gives why the
 // stream is incomplete, when it is.
@@ -235,19 +232,17 @@ Result<void> report_node_outcomes(context::Context& ctx, const std::vector<NodeO
         if (!outcome.result) {
             // The reason shows where the node's own errors would have.
             ++failed;
-            fmt::print(stderr, "[node-{}] Failed to execute ssh: {}\n", outcome.node_index,
-                       outcome.result.error().message());
-            std::fflush(stderr);
+            ctx.err.print("[node-{}] Failed to execute ssh: {}\n", outcome.node_index,
+                          outcome.result.error().message());
             continue;
         }
         const auto& result = *outcome.result;
         const auto out_cut =
             print_lines(result.node_index, result.stdout_output, [&](std::string_view text) { ctx.out.write(text); });
-        ctx.out.flush();
-        const auto err_cut = print_lines(result.node_index, result.stderr_output, write_stderr);
-        if (out_cut) fmt::print(stderr, "[node-{}] Standard output {}\n", result.node_index, *out_cut);
-        if (err_cut) fmt::print(stderr, "[node-{}] Standard error {}\n", result.node_index, *err_cut);
-        std::fflush(stderr);
+        const auto err_cut =
+            print_lines(result.node_index, result.stderr_output, [&](std::string_view text) { ctx.err.write(text); });
+        if (out_cut) ctx.err.print("[node-{}] Standard output {}\n", result.node_index, *out_cut);
+        if (err_cut) ctx.err.print("[node-{}] Standard error {}\n", result.node_index, *err_cut);
         if (result.exit_status != 0 || out_cut || err_cut) ++failed;
     }
     if (failed > 0) return fail(fmt::format("Command failed on {} of {} node(s)", failed, node_count));

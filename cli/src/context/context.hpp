@@ -1,7 +1,8 @@
 #pragma once
-// What one run hands to every command body: the output, the prompts, the
-// environment read at the start, the clock, and the platform configuration,
-// built from the environment the first time a command asks for it.
+// What one run hands to every command body: standard output and error, the
+// prompts, the environment read at the start, the clock, and the platform
+// configuration, built from the environment the first time a command asks
+// for it.
 //
 //     Result<void> run_instance_list(context::Context& ctx, const commands::instance::List& args) {
 //         TRY_ASSIGN(auto config, ctx.api());
@@ -12,6 +13,7 @@
 
 #include "context/clock.hpp"
 #include "context/environment.hpp"
+#include "context/error_output.hpp"
 #include "context/output.hpp"
 #include "context/prompter.hpp"
 #include "http/api_configuration.hpp"
@@ -23,9 +25,10 @@ using ApiConfigurationFactory = std::function<Result<quorvan::http::ApiConfigura
 
 class Context {
   public:
-    Context(Output& output, Prompter& prompter, Environment environment, Clock time,
+    Context(Output& output, ErrorOutput& errors, Prompter& prompter, Environment environment, Clock time,
             ApiConfigurationFactory api_factory)
         : out(output),
+          err(errors),
           prompts(output, prompter),
           env(std::move(environment)),
           clock(std::move(time)),
@@ -34,6 +37,7 @@ class Context {
     Context& operator=(const Context&) = delete;
 
     Output& out;
+    ErrorOutput& err;
     Prompts prompts;
     const Environment env;
     const Clock clock;

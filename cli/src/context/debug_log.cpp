@@ -29,10 +29,10 @@ const char* level_name(util::log::Level level) {
 
 }  // namespace
 
-DebugLog::DebugLog(const Environment& env, std::FILE* stream) {
+DebugLog::DebugLog(const Environment& env, ErrorOutput& err) {
     if (env.get("ZELK_LOG") != "debug") return;
     on_ = true;
-    util::log::set_sink([stream](const util::log::Record& record) {
+    util::log::set_sink([&err](const util::log::Record& record) {
         // A label holds names as the user or the platform gave them: shown
         // with visible escapes, like all outside text.
         std::string line = level_name(record.level);
@@ -41,7 +41,7 @@ DebugLog::DebugLog(const Environment& env, std::FILE* stream) {
         line += ": ";
         line += term::visible(record.message);
         line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stream);
+        err.write(line);
     });
     util::log::set_max_level(util::log::Level::Debug);
 }

@@ -1,6 +1,7 @@
 #include "context/output.hpp"
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 #include <stdio_ext.h>
@@ -19,7 +20,7 @@ bool StdioSink::check(bool ok, bool is_flush) {
     // A flush that fails for another reason is let pass, as it always was;
     // a failed write is a fault of the machine.
     if (is_flush) return true;
-    throw std::system_error(error, std::generic_category(), "cannot write to standard output");
+    throw std::system_error(error, std::generic_category(), std::string("cannot write to ") + name_);
 }
 
 bool StdioSink::write(std::string_view bytes) {

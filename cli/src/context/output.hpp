@@ -28,18 +28,19 @@ class OutputSink {
     virtual bool flush() = 0;
 };
 
-// A C stdio stream (standard output in a real run). A write that fails
-// other than for a gone reader is thrown as std::system_error; a flush that
-// does is let pass.
+// A C stdio stream (standard output or error in a real run), named in the
+// error of a write that fails other than for a gone reader, which is thrown
+// as std::system_error; a flush that fails so is let pass.
 class StdioSink final : public OutputSink {
   public:
-    explicit StdioSink(std::FILE* stream) : stream_(stream) {}
+    explicit StdioSink(std::FILE* stream, const char* name = "standard output") : stream_(stream), name_(name) {}
     bool write(std::string_view bytes) override;
     bool flush() override;
 
   private:
     bool check(bool ok, bool is_flush);
     std::FILE* stream_;
+    const char* name_;
 };
 
 class Output {

@@ -141,6 +141,4 @@ std::string format_age(std::string_view created_at, std::chrono::system_clock::t
     return fmt::format("{}m ago", minutes);
 }
 
-std::string format_age(std::string_view created_at) { return format_age(created_at, std::chrono::system_clock::now()); }
-
 }  // namespace zelk::output

@@ -26,11 +26,8 @@ std::optional<Instant> parse_rfc3339(std::string_view text) noexcept;
 // Whole seconds from `earlier` to `later`, truncated toward zero.
 std::int64_t whole_seconds_between(Instant earlier, std::chrono::system_clock::time_point later) noexcept;
 
-// The age text against `now`. A creation time ahead of `now` (clock skew
-// between the platform and this machine) reads as "0m ago".
+// The age text against `now`, the run's wall clock. A creation time ahead of
+// `now` (clock skew between the platform and this machine) reads as "0m ago".
 std::string format_age(std::string_view created_at, std::chrono::system_clock::time_point now);
-
-// The age text against the current time, read afresh on each call.
-std::string format_age(std::string_view created_at);
 
 }  // namespace zelk::output

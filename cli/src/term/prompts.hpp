@@ -4,7 +4,8 @@
 // the terminal cannot be read or written. While a prompt is shown the
 // cursor is hidden and keys are read raw; Ctrl+C still raises SIGINT, which
 // the signal watcher turns into the end of the run. Escape does not dismiss
-// a prompt: only an answer ends it.
+// a prompt: only an answer ends it. Output the caller still holds is its
+// own to put on screen first (the run's `context::Prompts` does).
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,6 @@
 #include "term/terminal.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -50,8 +49,6 @@ Result<RawMode> RawMode::enter(PromptTerminal terminal) {
     if (!isatty(terminal.input) || !isatty(terminal.output)) {
         return fail("The terminal is not interactive");
     }
-    // What the command printed so far belongs above the prompt.
-    std::fflush(stdout);
     termios saved{};
     if (tcgetattr(terminal.input, &saved) != 0) {
         return tl::unexpected(system_error("Failed to read the terminal mode"));

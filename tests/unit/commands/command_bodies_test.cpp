@@ -99,6 +99,32 @@ TEST(InstanceDeleteBody, PickedBidIsCancelledOnlyWhenConfirmed) {
     }
 }
 
+TEST(InstanceDeleteBody, AFailedCancellationIsReportedOnStandardErrorAndTheOthersGoOn) {
+    const json failed = {{"status", 500}, {"json", {{"detail", "cannot cancel"}}}};
+    const json done = {{"status", 204}, {"body", ""}};
+    StandInPlatform platform(
+        json{{"routes",
+              {route("GET", "/v2/spot/bids", bids_page({bid("b1", "alpha"), bid("b2", "beta")})),
+               route("DELETE", "/v2/spot/bids/b1", failed), route("DELETE", "/v2/spot/bids/b2", done)}}});
+    zelk_test::TestRun run({.env = zelk_test::platform_env(platform)});
+
+    Delete args;
+    args.all = true;
+    args.yes = true;
+    auto result = run_instance_delete(run.ctx, args);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "Failed to cancel 1 of 2 bid(s)");
+    EXPECT_EQ(run.sink.text,
+              "Fetching active bids...\n\nActive bids to cancel:\n"
+              "  - alpha (it1, Open, 0/1)\n  - beta (it1, Open, 0/1)\n\n"
+              "Cancelling 'alpha'...\nCancelling 'beta'...\n  Cancelled 'beta'\n\nDone. Cancelled 1 bid(s).\n");
+    EXPECT_EQ(run.err_sink.text,
+              "  Failed to cancel 'alpha': ResponseError(ResponseContent { status: 500, content: "
+              "\"{\\\"detail\\\":\\\"cannot cancel\\\"}\", entity: Some(UnknownValue(Object {\"detail\": "
+              "String(\"cannot cancel\")})) })\n");
+    EXPECT_EQ(deletes(platform), (std::vector<std::string>{"/v2/spot/bids/b1", "/v2/spot/bids/b2"}));
+}
+
 TEST(InstanceListBody, AReaderThatLeavesEndsTheListingQuietly) {
     json bids = json::array();
     for (int i = 0; i < 200; ++i) bids.push_back(bid("b" + std::to_string(i), "run-" + std::to_string(i)));

@@ -109,13 +109,10 @@ TEST(SshNodeOutput, EveryNodePrintsInOrderAndFailuresAreCounted) {
             outcomes.push_back(NodeOutcome{4, tl::unexpected(CommandError("Task join error", {"worker crashed"}))});
         }
         zelk_test::TestRun run;
-        testing::internal::CaptureStderr();
         auto reported = report_node_outcomes(run.ctx, outcomes, 6);
-        const auto out = run.sink.text;
-        const auto err = testing::internal::GetCapturedStderr();
         // Every node's output is printed, whatever failed before it.
-        EXPECT_EQ(out, c.out);
-        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(run.sink.text, c.out);
+        EXPECT_EQ(run.err_sink.text, c.err);
         if (c.error == nullptr) {
             EXPECT_TRUE(reported) << reported.error().message();
         } else {

@@ -1,7 +1,8 @@
 // The parts of a run's context other than the output: the environment read
-// once, the prompts that put the output on screen first, and the API
-// configuration built on first use.
+// once, the prompts and standard error that put the output on screen first,
+// and the API configuration built on first use.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 
 #include "context/context.hpp"
 #include "support/run_context.hpp"
+#include "term/colour.hpp"
+#include "term/pty_child.hpp"
 
 namespace zelk::context {
 namespace {
@@ -61,12 +64,75 @@ TEST(Prompts, TheOutputIsFlushedBeforeEachPromptDraws) {
     EXPECT_EQ(witness.flushes_seen, (std::vector<std::size_t>{1, 2, 3}));
 }
 
+TEST(Prompts, OnTheTerminalWhatWasPrintedShowsAboveThePrompt) {
+    term::testing::PtyChild child([] {
+        StdioSink sink(stdout);
+        Output out(sink);
+        TerminalPrompter terminal;
+        Prompts prompts(out, terminal);
+        out.write("Found 3 bids with name 'a':");  // no newline: still buffered
+        auto chosen = prompts.select_one("Select which bid", {"alpha", "beta"});
+        return chosen ? std::to_string(*chosen) : chosen.error().message();
+    });
+    child.expect("> alpha");
+    child.send("\r");
+    child.finish();
+    EXPECT_EQ(child.result(), "0");
+    const auto printed = child.output().find("Found 3 bids");
+    ASSERT_NE(printed, std::string::npos) << child.output();
+    EXPECT_LT(printed, child.output().find(term::hide_cursor));
+}
+
+// Keeps what is written, each write with how many flushes of standard
+// output had come before it.
+class OrderedSink final : public OutputSink {
+  public:
+    explicit OrderedSink(const zelk_test::CapturedSink& out) : out_(out) {}
+    std::vector<std::pair<std::string, std::size_t>> writes;
+    std::size_t flushes = 0;
+    bool gone = false;
+
+    bool write(std::string_view bytes) override {
+        writes.emplace_back(std::string(bytes), out_.flushes);
+        return !gone;
+    }
+    bool flush() override {
+        ++flushes;
+        return !gone;
+    }
+
+  private:
+    const zelk_test::CapturedSink& out_;
+};
+
+TEST(ErrorOutput, EachLineGoesOutAtOnceAfterTheOutputPrintedBeforeIt) {
+    zelk_test::CapturedSink out_sink;
+    Output out(out_sink);
+    OrderedSink err_sink(out_sink);
+    ErrorOutput err(out, err_sink);
+    out.write("Cancelling 'a'...\n");
+    err.print("  Failed to cancel '{}': {}\n", "a", "gone");
+    err.write("second\n");
+    using Write = std::pair<std::string, std::size_t>;
+    EXPECT_EQ(err_sink.writes, (std::vector<Write>{{"  Failed to cancel 'a': gone\n", 1}, {"second\n", 2}}));
+    EXPECT_EQ(err_sink.flushes, 2u);
+
+    // A reader of standard error that has gone ends nothing.
+    err_sink.gone = true;
+    err.write("unread\n");
+    out.write("still shown\n");
+    EXPECT_EQ(out_sink.text, "Cancelling 'a'...\nstill shown\n");
+    EXPECT_FALSE(out.closed());
+}
+
 TEST(Context, ApiConfigurationIsBuiltOnFirstUseAndFailuresAreNotKept) {
     zelk_test::CapturedSink sink;
     Output out(sink);
+    zelk_test::CapturedSink err_sink;
+    ErrorOutput err(out, err_sink);
     zelk_test::ScriptedPrompter prompter;
     int built = 0;
-    Context ctx(out, prompter, Environment({"QUORVAN_API_KEY=k1"}), Clock::system(),
+    Context ctx(out, err, prompter, Environment({"QUORVAN_API_KEY=k1"}), Clock::system(),
                 [&](const Environment& env) -> Result<quorvan::http::ApiConfiguration> {
                     ++built;
                     if (built == 1) return fail("not yet");

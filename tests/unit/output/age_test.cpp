@@ -65,14 +65,4 @@ TEST(FormatAge, TextsThatAreNotRfc3339AreUnknownAge) {
     }
 }
 
-TEST(FormatAge, ReadsTheSystemClockWithoutAnInjectedNow) {
-    const auto then = floor<seconds>(system_clock::now()) - hours{2};
-    const year_month_day date{floor<days>(then)};
-    const hh_mm_ss time{then - floor<days>(then)};
-    const auto created = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(date.year()),
-                                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                                     time.hours().count(), time.minutes().count(), time.seconds().count());
-    EXPECT_EQ(format_age(created), "2h 0m ago");
-}
-
 }  // namespace

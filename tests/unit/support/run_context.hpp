@@ -1,13 +1,15 @@
 #pragma once
 // A run's context for tests of command bodies and the helpers they call:
-// output captured in memory (or standard output itself), a scripted
-// prompter (or the terminal), an environment given entry by entry, and a
-// clock that moves only when the code under test sleeps.
+// standard output and error captured in memory (or the process's own
+// streams), a scripted prompter (or the terminal), an environment given
+// entry by entry, and a clock that moves only when the code under test
+// sleeps.
 //
 //     zelk_test::TestRun run({.env = zelk_test::platform_env(platform)});
 //     run.prompter.answers.push_back(std::size_t{1});
 //     auto result = run_instance_delete(run.ctx, args);
 //     EXPECT_EQ(run.sink.text, "...");
+//     EXPECT_EQ(run.err_sink.text, "...");
 
 #include <chrono>
 #include <cstddef>
@@ -116,8 +118,8 @@ std::vector<std::string> platform_env(const Platform& platform) {
 struct TestRunOptions {
     std::vector<std::string> env = {};
     std::optional<zelk::context::Clock> clock = {};
-    // Standard output and the terminal's prompts, for tests that capture
-    // the process's stream or drive a pseudo-terminal.
+    // Standard output and error and the terminal's prompts, for tests that
+    // capture the process's streams or drive a pseudo-terminal.
     bool real_streams = false;
 };
 
@@ -125,9 +127,12 @@ class TestRun {
   public:
     explicit TestRun(TestRunOptions options = {})
         : stdio_(stdout),
+          stderr_(stderr, "standard error"),
           out(options.real_streams ? static_cast<zelk::context::OutputSink&>(stdio_)
                                    : static_cast<zelk::context::OutputSink&>(sink)),
-          ctx(out,
+          err(out, options.real_streams ? static_cast<zelk::context::OutputSink&>(stderr_)
+                                        : static_cast<zelk::context::OutputSink&>(err_sink)),
+          ctx(out, err,
               options.real_streams ? static_cast<zelk::context::Prompter&>(terminal_)
                                    : static_cast<zelk::context::Prompter&>(prompter),
               zelk::context::Environment(std::move(options.env)),
@@ -136,15 +141,18 @@ class TestRun {
     TestRun(const TestRun&) = delete;
     TestRun& operator=(const TestRun&) = delete;
 
-    CapturedSink sink;
+    CapturedSink sink;      // standard output
+    CapturedSink err_sink;  // standard error
     ScriptedPrompter prompter;
 
   private:
     zelk::context::StdioSink stdio_;
+    zelk::context::StdioSink stderr_;
     zelk::context::TerminalPrompter terminal_;
 
   public:
     zelk::context::Output out;
+    zelk::context::ErrorOutput err;
     zelk::context::Context ctx;
 };
 

@@ -82,17 +82,6 @@ TEST(SelectOne, HidesCursorAndLeavesPromptWithChoice) {
     EXPECT_TRUE(is_cooked(child.mode()));
 }
 
-TEST(SelectOne, BufferedOutputComesBeforeThePrompt) {
-    PtyChild child([] {
-        std::fputs("Found 3 bids with name 'a':", stdout);  // no newline: still buffered
-        return answer_of(select_one("Select which bid", three_items, 0));
-    });
-    child.expect("> alpha");
-    child.send("\r");
-    child.finish();
-    EXPECT_LT(child.output().find("Found 3 bids"), child.output().find(hide_cursor));
-}
-
 TEST(SelectOne, EscapeDoesNotDismiss) {
     PtyChild child([] { return answer_of(select_one("Select bid", three_items, 0)); });
     child.expect("gamma");

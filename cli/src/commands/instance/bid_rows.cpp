@@ -54,7 +54,8 @@ std::vector<std::string> BidRow::cells() const {
     return {name, instance_type, region, status, instances, created_by, age};
 }
 
-BidRow build_bid_row(const models::BidModel& bid, const api::InstanceTypeMap& types, const TeammateNames& names) {
+BidRow build_bid_row(const models::BidModel& bid, const api::InstanceTypeMap& types, const TeammateNames& names,
+                     std::chrono::system_clock::time_point now) {
     BidRow row;
     row.name = term::visible(bid.name);
     const auto type = types.find(bid.instance_type);
@@ -64,7 +65,7 @@ BidRow build_bid_row(const models::BidModel& bid, const api::InstanceTypeMap& ty
     row.instances = fmt::format("{}/{}", bid.instances.size(), bid.instance_quantity);
     const auto creator = names.find(bid.created_by);
     row.created_by = term::visible(creator != names.end() ? creator->second : bid.created_by);
-    row.age = output::format_age(bid.created_at);
+    row.age = output::format_age(bid.created_at, now);
     return row;
 }
 

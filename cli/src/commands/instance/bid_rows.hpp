@@ -3,6 +3,7 @@
 // plus the creator names and the filters the bid listings share.
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,9 @@ struct BidRow {
     std::vector<std::string> cells() const;
 };
 
+// The age is read against `now`.
 BidRow build_bid_row(const quorvan::models::BidModel& bid, const api::InstanceTypeMap& types,
-                     const TeammateNames& names);
+                     const TeammateNames& names, std::chrono::system_clock::time_point now);
 
 // The bid as `instance list --json` shows it: the shared fields, the
 // creator's FID and name (or null), the instance FIDs.

@@ -1,6 +1,5 @@
 #include "commands/instance/delete.hpp"
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -23,9 +22,6 @@ namespace models = quorvan::models;
 using BidList = std::vector<models::BidModel>;
 
 namespace {
-
-// What was printed must be on screen before a prompt draws below it.
-void flush_output(context::Context& ctx) { ctx.out.flush(); }
 
 Result<bool> ask(context::Context& ctx, const std::string& question) {
     TRY_ASSIGN_CONTEXT(const bool answer, ctx.prompts.confirm(question, false), "Failed to get confirmation");
@@ -57,9 +53,7 @@ Result<void> cancel_each(context::Context& ctx, const api::ApiConfiguration& con
             ctx.out.print("  Cancelled '{}'\n", name);
             ++cancelled;
         } else {
-            flush_output(ctx);
-            fmt::print(stderr, "  Failed to cancel '{}': {}\n", name, term::visible_lines(done.error().message()));
-            std::fflush(stderr);
+            ctx.err.print("  Failed to cancel '{}': {}\n", name, term::visible_lines(done.error().message()));
         }
     }
     ctx.out.print("\nDone. Cancelled {} bid(s).\n", cancelled);

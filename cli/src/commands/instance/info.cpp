@@ -63,7 +63,8 @@ void print_bid_block(context::Context& ctx, const models::BidModel& bid,
     const char* sign = bid.limit_price.starts_with('$') ? "" : "$";
     text += fmt::format("Max Price:      {}{}/hr\n", sign, visible(bid.limit_price));
     text += fmt::format("Instances:      {}/{}\n", bid.instances.size(), bid.instance_quantity);
-    text += fmt::format("Created:        {} ({})\n", visible(bid.created_at), output::format_age(bid.created_at));
+    text += fmt::format("Created:        {} ({})\n", visible(bid.created_at),
+                        output::format_age(bid.created_at, ctx.clock.wall_now()));
     text += fmt::format("Created By:     {}\n", visible(bid.created_by));
     if (bid.deactivated_at) text += fmt::format("Deactivated:    {}\n", visible(*bid.deactivated_at));
     if (!instances.empty()) {

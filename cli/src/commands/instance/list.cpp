@@ -61,7 +61,8 @@ Result<void> run_instance_list(context::Context& ctx, const List& args) {
 
     std::vector<BidRow> rows;
     rows.reserve(bids.size());
-    for (const auto& bid : bids) rows.push_back(build_bid_row(bid, types, names));
+    const auto now = ctx.clock.wall_now();
+    for (const auto& bid : bids) rows.push_back(build_bid_row(bid, types, names, now));
     ctx.out.print("{}\n", output::render_rows(rows));
     ctx.out.print("\nTotal: {} bid(s)\n", rows.size());
     return {};

@@ -29,14 +29,14 @@ std::size_t count_active_instances(const models::KubernetesClusterModel& cluster
 std::vector<std::string> ClusterRow::cells() const { return {name, project, region, status, active, age}; }
 
 ClusterRow build_cluster_row(const models::KubernetesClusterModel& cluster, const ActiveInstances& active,
-                             const FidNames& projects) {
+                             const FidNames& projects, std::chrono::system_clock::time_point now) {
     ClusterRow row;
     row.name = term::visible(cluster.name);
     row.project = term::visible(projects.name_or_unknown(cluster.project));
     row.region = term::visible(cluster.region);
     row.status = output::colorize_cluster_status(cluster.status);
     row.active = std::to_string(count_active_instances(cluster, active));
-    row.age = output::format_age(cluster.created_at);
+    row.age = output::format_age(cluster.created_at, now);
     return row;
 }
 

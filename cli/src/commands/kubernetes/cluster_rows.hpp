@@ -3,6 +3,7 @@
 // with the project names and the active instances they are read against.
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +38,9 @@ struct ClusterRow {
     std::vector<std::string> cells() const;
 };
 
+// The age is read against `now`.
 ClusterRow build_cluster_row(const quorvan::models::KubernetesClusterModel& cluster, const ActiveInstances& active,
-                             const FidNames& projects);
+                             const FidNames& projects, std::chrono::system_clock::time_point now);
 
 nlohmann::json build_cluster_json(const quorvan::models::KubernetesClusterModel& cluster, const ActiveInstances& active,
                                   const FidNames& projects);

@@ -67,8 +67,8 @@ void print_cluster_block(context::Context& ctx, const models::KubernetesClusterM
     text += fmt::format("Region:           {}\n", visible(cluster.region));
     text += fmt::format("Kube Host:        {}\n", cluster.kube_host ? visible(*cluster.kube_host) : std::string("-"));
     text += fmt::format("Active Instances: {}/{}\n", count_active(instances), cluster.instances.size());
-    text +=
-        fmt::format("Created:          {} ({})\n", visible(cluster.created_at), output::format_age(cluster.created_at));
+    text += fmt::format("Created:          {} ({})\n", visible(cluster.created_at),
+                        output::format_age(cluster.created_at, ctx.clock.wall_now()));
     const auto names = resolve_ssh_key_names(cluster.ssh_keys, key_names);
     text += fmt::format("SSH Keys:         {}\n", quorvan::support::join(term::visible_words(names), ", "));
     if (cluster.deleted_at) text += fmt::format("Deleted At:       {}\n", visible(*cluster.deleted_at));

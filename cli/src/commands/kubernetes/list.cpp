@@ -104,7 +104,8 @@ Result<void> run_k8s_list(context::Context& ctx, const List& args) {
 
     std::vector<ClusterRow> rows;
     rows.reserve(clusters.size());
-    for (const auto& cluster : clusters) rows.push_back(build_cluster_row(cluster, active, project_names));
+    const auto now = ctx.clock.wall_now();
+    for (const auto& cluster : clusters) rows.push_back(build_cluster_row(cluster, active, project_names, now));
     ctx.out.print("{}\n", output::render_rows(rows));
     ctx.out.print("\nTotal: {} cluster(s)\n", rows.size());
     return {};

@@ -1,9 +1,5 @@
 #include "commands/kubernetes/update_kubeconfig.hpp"
 
-#include <cstdio>
-
-#include <fmt/format.h>
-
 #include "api/configuration.hpp"
 #include "api/pickers.hpp"
 #include "commands/kubernetes/k8s_ssh_identity.hpp"
@@ -105,17 +101,15 @@ Result<void> run_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig
 
     if (!programs.empty()) {
         // Validation would run the programs the cluster's file names.
-        ctx.out.flush();
-        fmt::print(stderr, "{}", format_credential_program_warning(programs, context));
+        ctx.err.write(format_credential_program_warning(programs, context));
     } else if (!args.skip_validation) {
         ctx.out.print("Validating kubeconfig...\n");
         ctx.out.flush();
         if (auto valid = validate_kubeconfig(ctx.env, context); valid) {
             ctx.out.print("Kubeconfig validated successfully.\n");
         } else {
-            ctx.out.flush();
-            fmt::print(stderr, "Warning: Kubeconfig validation failed: {}\n", valid.error().message());
-            fmt::print(stderr, "The kubeconfig was saved, but you may need to check your cluster connectivity.\n");
+            ctx.err.print("Warning: Kubeconfig validation failed: {}\n", valid.error().message());
+            ctx.err.write("The kubeconfig was saved, but you may need to check your cluster connectivity.\n");
         }
     }
 
