@@ -141,16 +141,7 @@ zelk::util::RunOutcome run_cli(std::vector<std::string> args) {
     Py_END_ALLOW_THREADS return outcome;
 }
 
-PyObject* run_from_python(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    PyObject* bound = bind_args(args, nargs, kwnames);
-    if (bound == nullptr) return nullptr;
-    std::vector<std::string> texts;
-    try {
-        if (!convert_args(bound, texts)) return nullptr;
-    } catch (const std::bad_alloc&) {
-        return PyErr_NoMemory();
-    }
-    const auto outcome = run_cli(std::move(texts));
+PyObject* outcome_to_python(const zelk::util::RunOutcome& outcome) {
     switch (outcome.kind) {
         case zelk::util::RunOutcome::Kind::Status:
             return PyLong_FromLong(outcome.status);
@@ -164,6 +155,23 @@ PyObject* run_from_python(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
             return nullptr;
     }
     return nullptr;
+}
+
+PyObject* run_from_python(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject* bound = bind_args(args, nargs, kwnames);
+    if (bound == nullptr) return nullptr;
+    std::vector<std::string> texts;
+    try {
+        if (!convert_args(bound, texts)) return nullptr;
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    }
+    const auto outcome = run_cli(std::move(texts));
+    try {
+        return outcome_to_python(outcome);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    }
 }
 
 int add_to_all(PyObject* module, const char* name) {

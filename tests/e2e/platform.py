@@ -10,7 +10,9 @@ Scenario (a dict, or a JSON file):
          "query": "project=p1",            # optional: raw query must match
          "responses": [RESPONSE, ...],     # served in turn, the last repeats
          "pages": {"": RESPONSE,           # or: by next_cursor (form-decoded
-                   "\"c2\"": RESPONSE}}],  #   raw value, "" when absent)
+                   "\"c2\"": RESPONSE},    #   raw value, "" when absent)
+         "endless_pages": [ITEM, ...]}],   # or: pages of these items, each
+                                           #   with a cursor never sent before
      "default": RESPONSE}                  # when no route matches (404)
 
 RESPONSE:
@@ -25,7 +27,9 @@ RESPONSE:
      "close": true,          # close the connection after answering
      "endless": true,        # a chunked body that never ends ("[" and
                              #   spaces) until the client goes away
-     "truncate": 10}         # announce 10 more body bytes than sent, close
+     "truncate": 10,         # announce 10 more body bytes than sent, close
+     "drip": {"parts": 6, "interval": 0.5}}  # the body in parts, a pause
+                                              #   before each
 
 A "json" body gets "content-type: application/json" unless "headers" is
 given.  Content-Length is always added unless a header already sets it.
@@ -168,8 +172,19 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if close:
             head.append(b"Connection: close\r\n")
         head.append(b"\r\n")
-        self.wfile.write(b"".join(head) + payload)
-        self.wfile.flush()
+        drip = r.get("drip")
+        if drip:
+            self.wfile.write(b"".join(head))
+            self.wfile.flush()
+            size = max(1, -(-len(payload) // int(drip["parts"])))
+            for start in range(0, len(payload), size):
+                if owner._stopping.wait(float(drip["interval"])):
+                    break
+                self.wfile.write(payload[start:start + size])
+                self.wfile.flush()
+        else:
+            self.wfile.write(b"".join(head) + payload)
+            self.wfile.flush()
         if close:
             self.close_connection = True
 
@@ -276,6 +291,10 @@ class Platform:
                         break
                 pages = route["pages"]
                 return pages.get(cursor, {"status": 404, "json": {"detail": f"no page {cursor}"}})
+            if "endless_pages" in route:
+                n = self._counters.get(index, 0) + 1
+                self._counters[index] = n
+                return {"json": {"data": route["endless_pages"], "next_cursor": f"page-{n}"}}
             responses = route.get("responses") or [{"status": 200, "json": []}]
             n = self._counters.get(index, 0)
             self._counters[index] = n + 1

@@ -4,6 +4,7 @@ connections, and failures that never show the API key or a password."""
 
 import base64
 import json
+import re
 import time
 
 import pytest
@@ -96,6 +97,22 @@ def test_trailing_slashes_of_the_base_url_are_dropped(zelk, platform, suffix):  
     assert targets == ["/v2/instance-types", "/v2/me/teammates", "/v2/spot/bids"]
 
 
+def list_in_address_space(zelk, platform, limit):
+    """Runs `instance list` in a process whose address space is capped at
+    `limit` bytes; gives the outcome ({"status": ...} or {"exception": ...})
+    and the finished process."""
+    code = (
+        "import json, resource, _zelk\n"
+        f"resource.setrlimit(resource.RLIMIT_AS, ({limit}, {limit}))\n"
+        "try:\n"
+        "    print(json.dumps({'status': _zelk.run(['zelk', 'instance', 'list'])}))\n"
+        "except BaseException as exc:\n"
+        "    print(json.dumps({'exception': [type(exc).__name__, str(exc)]}))\n"
+    )
+    done = zelk.python(code, env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url}, timeout=120)
+    return json.loads(done.stdout.decode().splitlines()[-1]), done
+
+
 def test_an_endless_body_ends_in_a_transport_error_in_bounded_memory(zelk, platform):  # noqa: F811
     # With the address space capped at 1 GiB, a body that grew without a
     # limit would end in an allocation failure (an internal error); the
@@ -104,16 +121,7 @@ def test_an_endless_body_ends_in_a_transport_error_in_bounded_memory(zelk, platf
     scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "responses": [{"endless": True}]}] + \
         EMPTY["routes"][1:]
     platform.set_scenario(scenario)
-    code = (
-        "import json, resource, _zelk\n"
-        "resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))\n"
-        "try:\n"
-        "    print(json.dumps({'status': _zelk.run(['zelk', 'instance', 'list'])}))\n"
-        "except BaseException as exc:\n"
-        "    print(json.dumps({'exception': [type(exc).__name__, str(exc)]}))\n"
-    )
-    done = zelk.python(code, env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url}, timeout=120)
-    outcome = json.loads(done.stdout.decode().splitlines()[-1])
+    outcome, done = list_in_address_space(zelk, platform, 1 << 30)
     assert outcome == {"exception": [
         "RuntimeError",
         f'Transport(TransportError {{ kind: Body, url: Some("{platform.url}/v2/spot/bids"), '
@@ -220,3 +228,92 @@ def test_signal_ends_a_run_waiting_on_a_later_page(zelk, platform, number, statu
     result = run.finish()
     assert not result.returned and result.returncode == status
     assert RESTORE not in result.stdout, result.stdout
+
+
+ECHOED_KEY = "sk-LIVE-0123456789abcdef"
+KEY_TRACES = ("LIVE", "0123456789", "sk-L", r"\u{73}k-", "abcdef")
+DEBUG_ESCAPE = re.compile(r'\\(u\{[0-9a-f]+\}|.)')
+CUT = re.compile(r'"\.\.\. \((\d+) more bytes\)')
+
+
+def debug_unquote(text):
+    def one(match):
+        code = match.group(1)
+        if code.startswith("u{"):
+            return chr(int(code[2:-1], 16))
+        return {"n": "\n", "r": "\r", "t": "\t", "0": "\0"}.get(code, code)
+    return DEBUG_ESCAPE.sub(one, text)
+
+
+def huge_json_string():
+    # About 16 MiB once each control character is written as \u0001.
+    return ECHOED_KEY + "\x01" * ((16 << 20) // 6)
+
+
+@pytest.mark.parametrize("case", ["control bytes", "JSON error body", "undecodable success"])
+def test_a_huge_body_is_cut_in_the_message_and_the_key_stays_hidden(zelk, platform, case):  # noqa: F811
+    # The key is echoed at the start and again at the point where the
+    # message cuts the body; every shown part stays escaped and redacted.
+    if case == "control bytes":
+        body = ECHOED_KEY + "\x01" * 13_100 + ECHOED_KEY + "\x01" * (16 << 20)
+        response = {"status": 502, "body_latin1": body}
+        prefix = 'ResponseError(ResponseContent { status: 502, content: "'
+    elif case == "JSON error body":
+        body = json.dumps({"detail": huge_json_string()})
+        response = {"status": 500, "headers": [["content-type", "application/json"]], "body": body}
+        prefix = 'ResponseError(ResponseContent { status: 500, content: "'
+    else:
+        body = json.dumps({"data": huge_json_string(), "next_cursor": None})
+        response = {"status": 200, "headers": [["content-type", "application/json"]], "body": body}
+        prefix = 'Decode(DecodeError { message: "invalid type: string '
+    scenario = dict(EMPTY)
+    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "responses": [response]}] + EMPTY["routes"][1:]
+    platform.set_scenario(scenario)
+    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": ECHOED_KEY, "QUORVAN_API_URL": platform.url})
+    assert result.exception is not None and result.exception[0] == "RuntimeError", result.err
+    message = result.exception[1]
+    assert message.startswith(prefix), message[:200]
+    assert len(message) < 256 << 10
+    assert not [trace for trace in KEY_TRACES if trace in message + result.out + result.err]
+    cut = CUT.search(message)
+    assert cut is not None, message[-300:]
+    if case != "undecodable success":
+        # What is shown and what is counted make up the whole body (with the
+        # key redacted).
+        content = body.replace(ECHOED_KEY, "[REDACTED]")
+        shown = debug_unquote(message[len(prefix):cut.start()])
+        assert content.startswith(shown)
+        assert len(shown.encode()) + int(cut.group(1)) == len(content.encode())
+    if case == "JSON error body":
+        assert message.endswith(" more bytes)) })"), message[-300:]
+        assert 'entity: Some(UnknownValue(Object {"detail": String("[REDACTED]\\u{1}\\u{1}' in message
+
+
+def test_a_listing_that_never_ends_stops_at_the_page_limit(zelk, platform):  # noqa: F811
+    # Every page hands out a cursor never sent before: the listing is
+    # followed for 10,000 pages and then ends with an error.
+    scenario = dict(EMPTY)
+    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "endless_pages": []}] + EMPTY["routes"][1:]
+    platform.set_scenario(scenario)
+    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url},
+                      timeout=120)
+    assert result.exception == (
+        "RuntimeError", "Paged listing GET /v2/spot/bids stopped after 10000 pages: the platform kept sending a "
+                        "cursor for a further page"), result
+    assert len([r for r in platform.requests if r["target"].startswith("/v2/spot/bids")]) == 10_000
+
+
+def test_running_out_of_memory_ends_the_run_with_a_runtime_error(zelk, platform):  # noqa: F811
+    # Pages of large bids, each with a fresh cursor, under an address space
+    # of 256 MiB: memory runs out long before the page limit, and the run
+    # ends with an ordinary error instead of an internal one.
+    data = demo_data.account()
+    big = demo_data.served(data["bids"])[0]
+    big["name"] = "n" * (256 << 10)
+    scenario = dict(EMPTY)
+    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "endless_pages": [big] * 16}] + \
+        EMPTY["routes"][1:]
+    platform.set_scenario(scenario)
+    outcome, done = list_in_address_space(zelk, platform, 256 << 20)
+    assert outcome == {"exception": [
+        "RuntimeError", "out of memory: the command was stopped when it could not get more memory"]}, done

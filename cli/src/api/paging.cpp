@@ -11,4 +11,13 @@ std::string repeated_cursor_message(const std::string& label, const std::string&
     return out;
 }
 
+std::string page_limit_message(const std::string& label, std::size_t page_limit) {
+    std::string out = "Paged listing ";
+    out += label;
+    out += " stopped after ";
+    out += std::to_string(page_limit);
+    out += " pages: the platform kept sending a cursor for a further page";
+    return out;
+}
+
 }  // namespace zelk::api

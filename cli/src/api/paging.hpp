@@ -5,6 +5,7 @@
 // so does the first page when `one_page` is set (a listing with a limit).
 // The first failure ends it with that page's error and drops the rest.
 
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,14 +24,22 @@ namespace zelk::api {
 // would otherwise be asked for the same pages for ever.
 std::string repeated_cursor_message(const std::string& label, const std::string& cursor);
 
+// Far more pages than any account fills; a platform that hands out a fresh
+// cursor with every page would otherwise be followed until memory ran out.
+inline constexpr std::size_t max_listing_pages = 10'000;
+
+std::string page_limit_message(const std::string& label, std::size_t page_limit);
+
 // `fetch(cursor)` gives the task of one page; `label()` the text of its
-// timing record.
+// timing record. A listing that still has a next page after `page_limit`
+// pages fails.
 template <class Item, class Fetch, class Label>
-Operation<std::vector<Item>> collect_pages(Fetch fetch, Label label, bool one_page) {
+Operation<std::vector<Item>> collect_pages(Fetch fetch, Label label, bool one_page,
+                                           std::size_t page_limit = max_listing_pages) {
     std::vector<Item> items;
     std::optional<quorvan::models::JsonValue> cursor;
     std::set<std::string> cursors_sent;
-    for (;;) {
+    for (std::size_t pages = 1;; ++pages) {
         auto request = call_platform([&fetch, &cursor] { return fetch(cursor); }, std::cref(label));
         auto fetched = co_await request;
         CO_TRY_ASSIGN(auto page, std::move(fetched));
@@ -41,6 +50,7 @@ Operation<std::vector<Item>> collect_pages(Fetch fetch, Label label, bool one_pa
                          std::make_move_iterator(page.data.end()));
         }
         if (!page.next_cursor || one_page) break;
+        if (pages >= page_limit) co_return fail(page_limit_message(label(), page_limit));
         if (!cursors_sent.insert(*page.next_cursor).second) {
             co_return fail(repeated_cursor_message(label(), *page.next_cursor));
         }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -39,6 +40,10 @@ RunOutcome run_guarded(const std::function<Result<std::int32_t>()>& routine) noe
     try {
         try {
             return run_on_runtime(routine);
+        } catch (const std::bad_alloc&) {
+            // The runtime and whatever the run held are gone by now, so the
+            // message has room again.
+            return RunOutcome{RunOutcome::Kind::Failure, 0, std::string(out_of_memory_message)};
         } catch (const std::exception& e) {
             return panic_outcome(e.what());
         } catch (...) {

@@ -7,10 +7,16 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "util/command_error.hpp"
 
 namespace zelk::util {
+
+// The command error of a run in which an allocation failed: running out of
+// memory is the machine's limit, not a fault of zelk.
+inline constexpr std::string_view out_of_memory_message =
+    "out of memory: the command was stopped when it could not get more memory";
 
 struct RunOutcome {
     enum class Kind {
@@ -24,7 +30,9 @@ struct RunOutcome {
 };
 
 // Every exception that escapes `routine` is caught after the runtime has been
-// dropped; its message is written to standard error as it is caught.
+// dropped. An allocation failure becomes a failure with
+// out_of_memory_message; any other exception is an internal failure, its
+// message written to standard error as it is caught.
 RunOutcome run_guarded(const std::function<Result<std::int32_t>()>& routine) noexcept;
 
 }  // namespace zelk::util

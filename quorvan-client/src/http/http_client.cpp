@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,10 +43,14 @@ struct Transfer {
     long head_status = 0;
     bool head_has_location = false;
     bool final_head = false;
-    // The client's limit on the body, and whether the body went past it
-    // (the transfer was cut there).
-    std::size_t max_body_bytes = 0;
+    // The client's limits, and whether the body went past its limit (the
+    // transfer was cut there).
+    HttpClientLimits limits;
     bool body_too_large = false;
+    // An allocation failed in a callback, where no exception may pass
+    // through curl: the transfer was cut and the failure is thrown again
+    // when the request is resumed.
+    bool out_of_memory = false;
     bool added = false;
     bool finished = false;
     CURLcode code = CURLE_OK;
@@ -73,9 +78,6 @@ void TransferDeleter::operator()(Transfer* transfer) const noexcept { delete tra
 namespace {
 
 constexpr long kMaxRedirects = 10;
-// curl has a 300 s connect time-out by default and cannot switch it off;
-// a century stands in for "none".
-constexpr long kConnectTimeoutSeconds = 100L * 365 * 24 * 3600;
 
 void global_init() {
     static std::once_flag once;
@@ -114,8 +116,7 @@ long status_of(std::string_view line) {
     return status;
 }
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
+std::size_t read_header(Transfer* t, char* data, std::size_t size, std::size_t count) {
     std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         // Each answer of a redirect chain, and each 1xx, starts afresh.
@@ -143,15 +144,15 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return size * count;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
+std::size_t read_body(Transfer* t, char* data, std::size_t size, std::size_t count) {
     if (t->discard_success_body) {
         long status = 0;
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
         if (status < 400 || status > 599) return size * count;
     }
     const std::size_t n = size * count;
-    if (n > t->max_body_bytes - t->response.body.size()) {
+    const std::size_t limit = t->limits.max_body_bytes;
+    if (n > limit - t->response.body.size()) {
         // Returning less than given makes curl end the transfer.
         t->body_too_large = true;
         return 0;
@@ -160,10 +161,24 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     if (body.size() + n > body.capacity()) {
         // Grown by doubling, but never past the limit: a body just under it
         // must not take twice the room.
-        body.reserve(std::min(std::max(body.capacity() * 2, body.size() + n), t->max_body_bytes));
+        body.reserve(std::min(std::max(body.capacity() * 2, body.size() + n), limit));
     }
     body.append(data, n);
     return n;
+}
+
+// A callback of curl, which no exception may pass through: a failed
+// allocation cuts the transfer (returning less than given does) and is
+// thrown again when the request resumes.
+template <std::size_t (*read)(Transfer*, char*, std::size_t, std::size_t)>
+std::size_t curl_callback(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    try {
+        return read(t, data, size, count);
+    } catch (const std::bad_alloc&) {
+        t->out_of_memory = true;
+        return 0;
+    }
 }
 
 TransportErrorKind failure_kind(const Transfer& t) {
@@ -212,6 +227,35 @@ std::string body_limit_text(std::size_t limit) {
     return std::to_string(limit) + " bytes";
 }
 
+// "host:port" of a URL as shown in messages.
+std::string_view authority_of(std::string_view url) {
+    const auto start = url.find("://");
+    if (start == std::string_view::npos) return url;
+    url.remove_prefix(start + 3);
+    return url.substr(0, url.find_first_of("/?#"));
+}
+
+std::string wait_text(std::chrono::milliseconds wait) {
+    if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
+    return std::to_string(wait.count()) + " ms";
+}
+
+// Which of the two waits ran out: the connection was never made (nothing
+// could be sent), or an exchange under way stopped moving.
+TransportError timeout_error(const Transfer& t) {
+    curl_off_t connected_after = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_PRETRANSFER_TIME_T, &connected_after);
+    const std::string host(authority_of(t.url_for_messages));
+    if (connected_after == 0) {
+        return TransportError{
+            TransportErrorKind::Connect, t.url_for_messages,
+            "connect time-out: no connection to " + host + " within " + wait_text(t.limits.connect_timeout)};
+    }
+    return TransportError{
+        failure_kind(t), t.url_for_messages,
+        "response time-out: " + host + " sent less than a byte a second for " + wait_text(t.limits.stall_timeout)};
+}
+
 std::string scheme_of(std::string_view url) {
     std::string scheme(url.substr(0, url.find(':')));
     for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -220,16 +264,13 @@ std::string scheme_of(std::string_view url) {
 
 }  // namespace
 
-HttpClient::HttpClient(void* multi, ProxySettings proxies, std::size_t max_body_bytes)
-    : multi_(multi),
-      proxies_(std::move(proxies)),
-      proxy_secrets_(proxy_credentials(proxies_)),
-      max_body_bytes_(max_body_bytes) {}
+HttpClient::HttpClient(void* multi, ProxySettings proxies, HttpClientLimits limits)
+    : multi_(multi), proxies_(std::move(proxies)), proxy_secrets_(proxy_credentials(proxies_)), limits_(limits) {}
 
 HttpClient::~HttpClient() { curl_multi_cleanup(static_cast<CURLM*>(multi_)); }
 
 tl::expected<std::shared_ptr<HttpClient>, TransportError> HttpClient::create(ProxySettings proxies,
-                                                                             std::size_t max_body_bytes) {
+                                                                             HttpClientLimits limits) {
     global_init();
     CURLM* multi = curl_multi_init();
     if (!multi) {
@@ -238,7 +279,7 @@ tl::expected<std::shared_ptr<HttpClient>, TransportError> HttpClient::create(Pro
     }
     // Idle connections kept for later requests of the same command.
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 32L);
-    return std::shared_ptr<HttpClient>(new HttpClient(multi, std::move(proxies), max_body_bytes));
+    return std::shared_ptr<HttpClient>(new HttpClient(multi, std::move(proxies), limits));
 }
 
 HttpClient::Send HttpClient::send(Request request) {
@@ -257,7 +298,7 @@ HttpClient::Send HttpClient::send(Request request) {
     t->client = this;
     t->url_for_messages = shown_url;
     t->discard_success_body = request.discard_success_body;
-    t->max_body_bytes = max_body_bytes_;
+    t->limits = limits_;
     t->easy = curl_easy_init();
     if (!t->easy) return build_error("could not create a transfer");
 
@@ -290,16 +331,18 @@ HttpClient::Send HttpClient::send(Request request) {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(e, CURLOPT_NOPROXY, proxies_.no_proxy ? proxies_.no_proxy->c_str() : "");
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect_timeout.count()));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stall_timeout.count()));
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     // A proxy's answer to CONNECT is no answer of the platform's.
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &curl_callback<read_header>);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &curl_callback<read_body>);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     // A body announced past the limit fails before any of it is read.
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body_bytes_));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.max_body_bytes));
     switch (request.method) {
         case Method::Get:
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
@@ -336,6 +379,7 @@ bool HttpClient::Send::await_suspend(std::coroutine_handle<> waiter) {
 SendResult HttpClient::Send::await_resume() {
     if (failure_) return tl::unexpected(std::move(*failure_));
     Transfer& t = *transfer_;
+    if (t.out_of_memory) throw std::bad_alloc();
     if (t.code != CURLE_OK && t.discard_success_body && t.final_head && (t.head_status < 400 || t.head_status > 599)) {
         // A success whose body is never looked at: losing the body on the
         // way does not undo it.
@@ -344,8 +388,9 @@ SendResult HttpClient::Send::await_resume() {
     }
     if (t.code != CURLE_OK && (t.body_too_large || t.code == CURLE_FILESIZE_EXCEEDED)) {
         return tl::unexpected(TransportError{TransportErrorKind::Body, t.url_for_messages,
-                                             "response body larger than " + body_limit_text(t.max_body_bytes)});
+                                             "response body larger than " + body_limit_text(t.limits.max_body_bytes)});
     }
+    if (t.code == CURLE_OPERATION_TIMEDOUT) return tl::unexpected(timeout_error(t));
     if (t.code != CURLE_OK) {
         std::string cause = t.error_buffer[0] ? std::string(t.error_buffer.data()) : curl_easy_strerror(t.code);
         while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r')) cause.pop_back();

@@ -6,10 +6,11 @@
 //
 // Settings that never change: HTTP/1.1, http and https only (redirects
 // included), at most 10 redirects, TLS 1.2 or later with the peer and host
-// name verified, proxies read from the environment once, no time-outs, no
-// verbose output, response bodies of at most kMaxResponseBodyBytes.  Only
-// one thread may use a client.
+// name verified, proxies read from the environment once, no verbose output.
+// Its limits (HttpClientLimits) bound the body and the waits.  Only one
+// thread may use a client.
 
+#include <chrono>
 #include <coroutine>
 #include <cstddef>
 #include <functional>
@@ -38,12 +39,21 @@ using SendResult = tl::expected<RawResponse, TransportError>;
 // request with a transport error.
 inline constexpr std::size_t kMaxResponseBodyBytes = std::size_t{256} << 20;
 
+// What ends a request that would otherwise wait for ever: a connection
+// (name, TCP and TLS, or the proxy's) not made within `connect_timeout`, or
+// an exchange that moves less than a byte a second for `stall_timeout`.
+// Both are far beyond what the platform takes on a slow network; tests
+// lower them to see them at work within a second or two.
+struct HttpClientLimits {
+    std::size_t max_body_bytes = kMaxResponseBodyBytes;
+    std::chrono::milliseconds connect_timeout = std::chrono::seconds(30);
+    std::chrono::seconds stall_timeout = std::chrono::seconds(120);
+};
+
 class HttpClient {
   public:
-    // `max_body_bytes` is lowered only by tests, to show the limit at work
-    // without streaming hundreds of megabytes.
-    static tl::expected<std::shared_ptr<HttpClient>, TransportError> create(
-        ProxySettings proxies, std::size_t max_body_bytes = kMaxResponseBodyBytes);
+    static tl::expected<std::shared_ptr<HttpClient>, TransportError> create(ProxySettings proxies,
+                                                                            HttpClientLimits limits = {});
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -82,11 +92,11 @@ class HttpClient {
 
   private:
     friend struct Transfer;
-    HttpClient(void* multi, ProxySettings proxies, std::size_t max_body_bytes);
+    HttpClient(void* multi, ProxySettings proxies, HttpClientLimits limits);
     void* multi_;
     ProxySettings proxies_;
     std::vector<std::string> proxy_secrets_;
-    std::size_t max_body_bytes_;
+    HttpClientLimits limits_;
     std::size_t in_flight_ = 0;
     bool driving_ = false;
 };

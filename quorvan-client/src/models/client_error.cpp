@@ -96,9 +96,9 @@ void append_debug_transport_error(std::string& out, const TransportError& error)
     out += " }";
 }
 
-void append_debug_decode_failure(std::string& out, const DecodeFailure& error) {
+void append_debug_decode_failure(std::string& out, const DecodeFailure& error, std::span<const std::string> secrets) {
     out += "DecodeError { message: ";
-    append_debug_quoted(out, error.message);
+    append_bounded_quoted(out, error.message, secrets);
     if (error.position) {
         out += ", line: ";
         out += std::to_string(error.position->line);

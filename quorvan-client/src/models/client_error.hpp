@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "models/bounded_text.hpp"
 #include "models/debug_text.hpp"
 #include "support/secret_redaction.hpp"
 
@@ -103,24 +105,30 @@ struct ClientError {
     const ResponseContent<E>* response() const noexcept { return std::get_if<ResponseContent<E>>(&value); }
 };
 
-// Debug texts of the pieces; each appends one line to `out`.
+// Debug texts of the pieces; each appends one line to `out`. What the
+// platform sent (a body, or a reader's message that quotes one) is shown
+// up to shown_text_limit bytes, cut where no part of `secrets` shows.
 void append_debug_transport_error(std::string& out, const TransportError& error);
-void append_debug_decode_failure(std::string& out, const DecodeFailure& error);
+void append_debug_decode_failure(std::string& out, const DecodeFailure& error,
+                                 std::span<const std::string> secrets = {});
 void append_debug_io_error(std::string& out, const IoError& error);
 
 // "ResponseContent { status: 404, content: \"...\", entity: Some(...) }".
 // The entity is rendered by `append_debug_endpoint_error(out, entity)`,
 // found next to the enum type.
 template <class E>
-void append_debug_response_content(std::string& out, const ResponseContent<E>& content) {
+void append_debug_response_content(std::string& out, const ResponseContent<E>& content,
+                                   std::span<const std::string> secrets = {}) {
     out += "ResponseContent { status: ";
     out += std::to_string(content.status);
     out += ", content: ";
-    append_debug_quoted(out, content.content);
+    append_bounded_quoted(out, content.content, secrets);
     out += ", entity: ";
     if (content.entity) {
         out += "Some(";
-        append_debug_endpoint_error(out, *content.entity);
+        std::string entity;
+        append_debug_endpoint_error(entity, *content.entity);
+        append_bounded_debug_text(out, entity, secrets);
         out += ')';
     } else {
         out += "None";
@@ -147,7 +155,7 @@ std::string debug_format_client_error(const ClientError<E>& error) {
             break;
         case ClientErrorKind::Decode:
             out += "Decode(";
-            append_debug_decode_failure(out, *error.decode());
+            append_debug_decode_failure(out, *error.decode(), error.secrets);
             break;
         case ClientErrorKind::Io:
             out += "Io(";
@@ -155,7 +163,7 @@ std::string debug_format_client_error(const ClientError<E>& error) {
             break;
         case ClientErrorKind::ResponseError:
             out += "ResponseError(";
-            append_debug_response_content(out, *error.response());
+            append_debug_response_content(out, *error.response(), error.secrets);
             break;
     }
     out += ')';

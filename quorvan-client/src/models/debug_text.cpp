@@ -40,50 +40,63 @@ void append_unicode_escape(std::string& out, char32_t cp) {
     out += '}';
 }
 
-}  // namespace
-
-void append_debug_quoted(std::string& out, std::string_view text) {
-    out.reserve(out.size() + text.size() + 2);
-    out += '"';
+// Escapes `text` unit by unit while the escaped form stays within `limit`
+// bytes; returns the bytes of `text` consumed.
+std::size_t append_escaped(std::string& out, std::string_view text, std::size_t limit) {
+    const std::size_t start = out.size();
+    std::string unit;
     std::size_t i = 0;
     while (i < text.size()) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         // Printable ASCII needs no character lookup.
         if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+            if (out.size() - start + 1 > limit) break;
             out += static_cast<char>(b);
             ++i;
             continue;
         }
         const auto step = support::decode_utf8_at(text, i);
         const char32_t cp = step.scalar;
-        i += step.length;
+        unit.clear();
         switch (cp) {
             case U'"':
-                out += "\\\"";
+                unit = "\\\"";
                 break;
             case U'\\':
-                out += "\\\\";
+                unit = "\\\\";
                 break;
             case U'\n':
-                out += "\\n";
+                unit = "\\n";
                 break;
             case U'\r':
-                out += "\\r";
+                unit = "\\r";
                 break;
             case U'\t':
-                out += "\\t";
+                unit = "\\t";
                 break;
             case U'\0':
-                out += "\\0";
+                unit = "\\0";
                 break;
             default:
                 if (needs_unicode_escape(cp)) {
-                    append_unicode_escape(out, cp);
+                    append_unicode_escape(unit, cp);
                 } else {
-                    support::append_utf8(out, cp);
+                    support::append_utf8(unit, cp);
                 }
         }
+        if (out.size() - start + unit.size() > limit) break;
+        out += unit;
+        i += step.length;
     }
+    return i;
+}
+
+}  // namespace
+
+void append_debug_quoted(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + 2);
+    out += '"';
+    append_escaped(out, text, std::string::npos);
     out += '"';
 }
 
@@ -91,6 +104,19 @@ std::string debug_quote(std::string_view text) {
     std::string out;
     append_debug_quoted(out, text);
     return out;
+}
+
+std::size_t append_debug_escaped_prefix(std::string& out, std::string_view text, std::size_t limit) {
+    return append_escaped(out, text, limit);
+}
+
+std::size_t debug_text_unit_end(std::string_view text, std::size_t pos) noexcept {
+    if (text[pos] != '\\' || pos + 1 >= text.size()) return pos + support::decode_utf8_at(text, pos).length;
+    if (text[pos + 1] == 'u' && pos + 2 < text.size() && text[pos + 2] == '{') {
+        const std::size_t close = text.find('}', pos + 3);
+        return close == std::string_view::npos ? text.size() : close + 1;
+    }
+    return pos + 2 + (support::decode_utf8_at(text, pos + 1).length - 1);
 }
 
 void append_debug_float(std::string& out, double value) { out += json::format_float(value); }

@@ -182,6 +182,10 @@ void redact_one(std::string& text, std::string_view secret) {
     if (text.find('\\') != std::string::npos) replace_occurrences(text, secret, true);
 }
 
+// The longest unit, a debug escape with six digits (\u{00000a}), stands
+// for a single byte.
+constexpr std::size_t kLongestUnitPerByte = 10;
+
 }  // namespace
 
 void redact_secrets(std::string& text, std::span<const std::string> secrets) {
@@ -193,6 +197,28 @@ void redact_secrets(std::string& text, std::span<const std::string> secrets) {
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
     for (const auto secret : ordered) redact_one(text, secret);
+}
+
+std::vector<SecretSpan> find_secret_spans(std::string_view text, std::span<const std::string> secrets) {
+    std::vector<SecretSpan> spans;
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        for (const auto& secret : secrets) {
+            if (secret.empty()) continue;
+            if (text.compare(pos, secret.size(), secret) == 0) {
+                spans.push_back({pos, pos + secret.size()});
+                continue;
+            }
+            if (text[pos] != secret.front() && text[pos] != '\\') continue;
+            if (const auto end = match_at(text, pos, secret)) spans.push_back({pos, *end});
+        }
+    }
+    return spans;
+}
+
+std::size_t longest_secret_form(std::span<const std::string> secrets) noexcept {
+    std::size_t longest = 0;
+    for (const auto& secret : secrets) longest = std::max(longest, secret.size());
+    return longest * kLongestUnitPerByte;
 }
 
 }  // namespace quorvan::support

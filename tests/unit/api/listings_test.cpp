@@ -5,7 +5,10 @@
 #include "api/bids.hpp"
 #include "api/catalogue.hpp"
 #include "api/listings.hpp"
+#include "api/paging.hpp"
+#include "apis/instances_api.hpp"
 #include "apis/model_fixtures.hpp"
+#include "apis/spot_api.hpp"
 #include "http/stand_in_platform.hpp"
 #include "support/test_configuration.hpp"
 #include "util/log.hpp"
@@ -106,6 +109,47 @@ TEST(Paging, ACursorSentAgainEndsTheListingWithAnError) {
               "Paged listing GET /v2/instances?project=p1 stopped: the platform sent the page cursor \"a\" a second "
               "time");
     EXPECT_EQ(platform.targets().size(), 3u);
+}
+
+// A platform that hands out a fresh cursor with every page is followed up
+// to the page limit and no further; a listing of exactly that many pages
+// ends as usual. (A limit of 3 stands in for the real one.)
+TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
+    using quorvan::models::JsonValue;
+    StandInPlatform platform(
+        json{{"routes",
+              {json{{"method", "GET"}, {"path", "/v2/spot/bids"}, {"endless_pages", json::array({bid_json("b1")})}},
+               paged("/v2/instances",
+                     {{"", ok(page_json(json::array(), "c2"))},
+                      {"\"c2\"", ok(page_json(json::array(), "c3"))},
+                      {"\"c3\"", ok(page_json(json::array({zelk_test::instance_json("i1")}), nullptr))}})}}});
+    auto config = zelk_test::configuration(platform.url());
+    auto bid_page = [&config](const std::optional<JsonValue>& cursor) {
+        quorvan::apis::GetBidsQuery query;
+        query.next_cursor = cursor;
+        return quorvan::apis::get_bids_v2_spot_bids_get(config, query);
+    };
+    auto instance_page = [&config](const std::optional<JsonValue>& cursor) {
+        quorvan::apis::GetInstancesQuery query;
+        query.next_cursor = cursor;
+        query.project = "p1";
+        return quorvan::apis::get_instances_v2_instances_get(config, query);
+    };
+
+    auto endless = wait(config, collect_pages<quorvan::models::BidModel>(
+                                    bid_page, [] { return std::string("GET /v2/spot/bids"); }, false, 3));
+    ASSERT_FALSE(endless);
+    EXPECT_EQ(endless.error().message(),
+              "Paged listing GET /v2/spot/bids stopped after 3 pages: the platform kept sending a cursor for a "
+              "further page");
+    EXPECT_EQ(platform.targets(), (std::vector<std::string>{"/v2/spot/bids", "/v2/spot/bids?next_cursor=%22page-1%22",
+                                                            "/v2/spot/bids?next_cursor=%22page-2%22"}));
+
+    auto three = wait(config, collect_pages<quorvan::models::InstanceModel>(
+                                  instance_page, [] { return std::string("GET /v2/instances"); }, false, 3));
+    ASSERT_TRUE(three) << three.error().message();
+    ASSERT_EQ(three->size(), 1u);
+    EXPECT_EQ((*three)[0].fid, "i1");
 }
 
 TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {

@@ -263,5 +263,24 @@ TEST(InstanceInfoBody, PickedBidWithItsOwnInstances) {
     }
 }
 
+// A platform that takes the connections and never answers: the listing
+// ends with the time-out's transport error instead of waiting for ever.
+TEST(InstanceListBody, APlatformThatNeverAnswersEndsTheRunWithATimeOut) {
+    zelk_test::SilentListener silent;
+    zelk_test::TestRun run({.env = {"QUORVAN_API_KEY=test-key", "QUORVAN_API_URL=http://" + silent.authority()},
+                            .http_limits = quorvan::http::HttpClientLimits{.stall_timeout = std::chrono::seconds(1)}});
+    auto listed = run_instance_list(run.ctx, List{});
+    ASSERT_FALSE(listed);
+    // The joined requests all wait alike; whichever ends first is reported.
+    const std::string& message = listed.error().message();
+    EXPECT_TRUE(message.starts_with("Transport(TransportError { kind: Request, url: Some(\"http://" +
+                                    silent.authority() + "/v2/"))
+        << message;
+    EXPECT_TRUE(message.ends_with("cause: \"response time-out: " + silent.authority() +
+                                  " sent less than a byte a second for 1 s\" })"))
+        << message;
+    EXPECT_EQ(run.sink.text, "Fetching bids...\n");
+}
+
 }  // namespace
 }  // namespace zelk::commands::instance

@@ -2,9 +2,12 @@
 // Starts tests/e2e/platform.py as a child process for C++ tests: give it a
 // scenario, read its URL, read back the requests it recorded.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +120,34 @@ class StandInPlatform {
     std::filesystem::path port_file_;
     std::filesystem::path record_file_;
     pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// A port on 127.0.0.1 where connections are made (the kernel completes
+// them) and nothing is ever read or answered: a platform that stopped.
+class SilentListener {
+  public:
+    SilentListener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (fd_ < 0 || bind(fd_, generic, length) != 0 || listen(fd_, 64) != 0 ||
+            getsockname(fd_, generic, &length) != 0) {
+            throw std::runtime_error("silent listener failed");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { close(fd_); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    std::string authority() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    int fd_ = -1;
     int port_ = 0;
 };
 

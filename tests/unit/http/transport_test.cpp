@@ -120,7 +120,7 @@ TEST(Transport, BodiesPastTheLimitEndTheRequest) {
           route("GET", "/unannounced", json{{"status", 200}, {"raw", "HTTP/1.1 200 OK\r\n\r\n" + at_limit + "xyz"}}),
           route("GET", "/endless", json{{"status", 200}, {"endless", true}}),
           route("GET", "/endless-error", json{{"status", 502}, {"endless", true}})}}});
-    auto client = HttpClient::create(ProxySettings{}, limit).value();
+    auto client = HttpClient::create(ProxySettings{}, {.max_body_bytes = limit}).value();
     auto ok = block_on(*client, fetch(*client, get(platform.url() + "/at-limit")));
     ASSERT_TRUE(ok) << ok.error().cause;
     EXPECT_EQ(ok->body.size(), limit);
@@ -132,6 +132,51 @@ TEST(Transport, BodiesPastTheLimitEndTheRequest) {
         EXPECT_EQ(r.error().cause, "response body larger than 1 MiB");
         EXPECT_EQ(r.error().url, platform.url() + path);
     }
+}
+
+// A peer that takes the connection and then says nothing: over http the
+// request goes out and no answer comes (the wait for progress ends it);
+// over https the TLS handshake never completes, which is still the
+// connection being made (the connect wait ends it). Each names the host.
+TEST(Transport, APeerThatNeverAnswersEndsTheRequestWithATimeOut) {
+    zelk_test::SilentListener silent;
+    auto client = HttpClient::create(ProxySettings{}, {.connect_timeout = std::chrono::milliseconds(1500),
+                                                       .stall_timeout = std::chrono::seconds(1)})
+                      .value();
+    struct Case {
+        std::string url;
+        TransportErrorKind kind;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"http://" + silent.authority() + "/v2/projects", TransportErrorKind::Request,
+         "response time-out: " + silent.authority() + " sent less than a byte a second for 1 s"},
+        {"https://" + silent.authority() + "/v2/projects", TransportErrorKind::Connect,
+         "connect time-out: no connection to " + silent.authority() + " within 1500 ms"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto r = block_on(*client, fetch(*client, get(c.url)));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind, c.kind);
+        EXPECT_EQ(r.error().cause, c.cause);
+        EXPECT_EQ(r.error().url, c.url);
+    }
+}
+
+// The wait for progress is about silence, not about the length of an
+// exchange: an answer that takes three times that wait but keeps coming is
+// read to its end.
+TEST(Transport, AnAnswerThatKeepsComingOutlastsTheWaitForProgress) {
+    StandInPlatform platform(json{
+        {"routes",
+         {route(
+             "GET", "/dripping",
+             json{{"status", 200}, {"body", std::string(6000, 'x')}, {"drip", {{"parts", 6}, {"interval", 0.5}}}})}}});
+    auto client = HttpClient::create(ProxySettings{}, {.stall_timeout = std::chrono::seconds(1)}).value();
+    auto r = block_on(*client, fetch(*client, get(platform.url() + "/dripping")));
+    ASSERT_TRUE(r) << r.error().cause;
+    EXPECT_EQ(r->body, std::string(6000, 'x'));
 }
 
 TEST(Transport, RedirectsAndResponseHeads) {

@@ -22,6 +22,7 @@
 
 #include "api/configuration.hpp"
 #include "context/context.hpp"
+#include "http/http_client.hpp"
 
 namespace zelk_test {
 
@@ -121,6 +122,9 @@ struct TestRunOptions {
     // Standard output and error and the terminal's prompts, for tests that
     // capture the process's streams or drive a pseudo-terminal.
     bool real_streams = false;
+    // Waits of the HTTP client shorter than a run's, to see a time-out at
+    // work within a test.
+    std::optional<quorvan::http::HttpClientLimits> http_limits = {};
 };
 
 class TestRun {
@@ -137,7 +141,11 @@ class TestRun {
                                    : static_cast<zelk::context::Prompter&>(prompter),
               zelk::context::Environment(std::move(options.env)),
               options.clock ? std::move(*options.clock) : zelk::context::Clock::system(),
-              [](const zelk::context::Environment& env) { return zelk::api::build_api_configuration(env); }) {}
+              [limits = options.http_limits](const zelk::context::Environment& env) {
+                  auto config = zelk::api::build_api_configuration(env);
+                  if (config && limits) config->http_client = quorvan::http::HttpClient::create({}, *limits).value();
+                  return config;
+              }) {}
     TestRun(const TestRun&) = delete;
     TestRun& operator=(const TestRun&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -72,6 +73,30 @@ TEST(RunGuarded, InternalFailuresAreReportedAndCaughtAfterTheRuntimeIsDropped) {
         EXPECT_EQ(outcome.text, c.text) << c.name;
         EXPECT_NE(err.find(c.text), std::string::npos) << c.name << ": " << err;
         EXPECT_TRUE(runtime_gone_before_outcome) << c.name;
+    }
+}
+
+// Running out of memory anywhere in a run, on its own thread or in a task
+// it waited for, ends it with the plain message, not an internal failure.
+TEST(RunGuarded, AnAllocationFailureEndsTheRunWithTheOutOfMemoryMessage) {
+    struct Case {
+        const char* name;
+        std::function<void()> thrower;
+    };
+    const Case cases[] = {
+        {"on the run's thread", [] { throw std::bad_alloc(); }},
+        {"an array too long to allocate", [] { throw std::bad_array_new_length(); }},
+        {"in a spawned task", [] { Runtime::current()->spawn([]() -> int { throw std::bad_alloc(); }).get(); }},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const auto outcome = run_guarded([&]() -> Result<std::int32_t> {
+            c.thrower();
+            return 0;
+        });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+        EXPECT_EQ(outcome.kind, Kind::Failure) << c.name;
+        EXPECT_EQ(outcome.text, out_of_memory_message) << c.name;
     }
 }
 
