@@ -4,11 +4,11 @@
 #include <memory>
 #include <utility>
 
-#include "api/configuration.hpp"
 #include "cli/parse_cli.hpp"
 #include "command_table.hpp"
 #include "context/context.hpp"
 #include "context/debug_log.hpp"
+#include "platform_access/configuration.hpp"
 #include "support/expected.hpp"
 #include "util/runtime.hpp"
 #include "util/signal_watcher.hpp"
@@ -37,8 +37,9 @@ Result<std::int32_t> parse_and_run(std::vector<std::string> args, context::Envir
     }
     if (!parsed->command) return -1;
     const cli::Invocation& invocation = *parsed->command;
-    context::Context ctx(out, err, prompter, std::move(env), context::Clock::system(),
-                         [](const context::Environment& read) { return api::build_api_configuration(read); });
+    context::Context ctx(
+        out, err, prompter, std::move(env), context::Clock::system(),
+        [](const context::Environment& read) { return platform_access::build_api_configuration(read); });
     const context::DebugLog debug_log(ctx.env, ctx.err);
     TRY(invocation.run(ctx, invocation.record));
     return 0;

@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "api/configuration.hpp"
-#include "api/pickers.hpp"
-#include "api/wait_instances.hpp"
-#include "api/wait_ssh.hpp"
 #include "commands/ssh_launch.hpp"
 #include "commands/ssh_picker.hpp"
+#include "platform_access/configuration.hpp"
+#include "platform_access/pickers.hpp"
+#include "platform_access/wait_instances.hpp"
+#include "platform_access/wait_ssh.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 
@@ -25,15 +25,16 @@ bool usable(const models::InstanceModel& instance) {
            !instance.ssh_destination->empty();
 }
 
-Result<api::BidWithInstances> find_bid(context::Context& ctx, const api::ApiConfiguration& config,
-                                       const std::string& bid_name) {
-    return api::wait(config, api::select_bid_with_instances(ctx, config, bid_name));
+Result<platform_access::BidWithInstances> find_bid(context::Context& ctx,
+                                                   const platform_access::ApiConfiguration& config,
+                                                   const std::string& bid_name) {
+    return platform_access::wait(config, platform_access::select_bid_with_instances(ctx, config, bid_name));
 }
 
 // With no usable instance: fail at once, or wait for the bid and look it
 // up again.
-Result<void> settle_unusable_bid(context::Context& ctx, const api::ApiConfiguration& config,
-                                 const std::string& bid_name, bool no_wait, api::BidWithInstances& found) {
+Result<void> settle_unusable_bid(context::Context& ctx, const platform_access::ApiConfiguration& config,
+                                 const std::string& bid_name, bool no_wait, platform_access::BidWithInstances& found) {
     const auto& bid = found.bid;
     if (no_wait) {
         return fail(fmt::format("No running instances for bid '{}'. Use without --no-wait to wait for instances.",
@@ -50,8 +51,8 @@ Result<void> settle_unusable_bid(context::Context& ctx, const api::ApiConfigurat
         case models::BidStatus::Paused:
             break;
     }
-    TRY_ASSIGN(auto outcome, api::wait_for_instances_running(ctx, config, bid.fid, bid.name, std::nullopt));
-    if (outcome == api::InstanceWaitOutcome::BidTerminated)
+    TRY_ASSIGN(auto outcome, platform_access::wait_for_instances_running(ctx, config, bid.fid, bid.name, std::nullopt));
+    if (outcome == platform_access::InstanceWaitOutcome::BidTerminated)
         return fail(fmt::format("Bid '{}' was terminated while waiting", term::visible(bid.name)));
     TRY_ASSIGN(auto again, find_bid(ctx, config, bid_name));
     found = std::move(again);
@@ -60,7 +61,7 @@ Result<void> settle_unusable_bid(context::Context& ctx, const api::ApiConfigurat
 
 Result<void> wait_unless(context::Context& ctx, bool skip, const models::InstanceModel& instance) {
     if (skip || !instance.ssh_destination) return {};
-    return api::wait_for_ssh_ready(ctx, *instance.ssh_destination);
+    return platform_access::wait_for_ssh_ready(ctx, *instance.ssh_destination);
 }
 
 }  // namespace

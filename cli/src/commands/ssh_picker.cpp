@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "api/pickers.hpp"
 #include "commands/ssh_launch.hpp"
 #include "models/debug_models.hpp"
 #include "output/sort_orders.hpp"
+#include "platform_access/pickers.hpp"
 #include "support/expected.hpp"
 #include "support/join.hpp"
 #include "term/outside_text.hpp"
@@ -26,9 +26,9 @@ constexpr std::string_view log_target = "_zelk::commands::ssh";
 constexpr std::int64_t old_after_seconds = 7 * 24 * 60 * 60;
 
 // Each fetch owns its configuration copy, which shares the one HTTP client.
-api::Operation<std::vector<api::ProjectInstance>> fetch_project_instances(api::ApiConfiguration config,
-                                                                          std::string project) {
-    auto listing = api::list_instances(config, std::move(project));
+platform_access::Operation<std::vector<platform_access::ProjectInstance>> fetch_project_instances(
+    platform_access::ApiConfiguration config, std::string project) {
+    auto listing = platform_access::list_instances(config, std::move(project));
     auto instances = co_await listing;
     co_return instances;
 }
@@ -48,16 +48,17 @@ bool earlier(output::Instant left, output::Instant right) {
     return left.seconds != right.seconds ? left.seconds < right.seconds : left.nanoseconds < right.nanoseconds;
 }
 
-Result<std::vector<SshCandidate>> gather_candidates(context::Context& ctx, const api::ApiConfiguration& config,
-                                                    api::InstanceTypeMap& types) {
+Result<std::vector<SshCandidate>> gather_candidates(context::Context& ctx,
+                                                    const platform_access::ApiConfiguration& config,
+                                                    platform_access::InstanceTypeMap& types) {
     ctx.out.print("Fetching all running instances...\n");
-    TRY_ASSIGN(auto projects, api::wait(config, api::list_projects(config)));
+    TRY_ASSIGN(auto projects, platform_access::wait(config, platform_access::list_projects(config)));
     ctx.out.print("Found projects: {}\n", models::debug_format_model(projects));
 
-    TRY_ASSIGN(auto type_map, api::wait(config, api::list_instance_types(config)));
+    TRY_ASSIGN(auto type_map, platform_access::wait(config, platform_access::list_instance_types(config)));
     types = std::move(type_map);
 
-    std::vector<api::Operation<std::vector<api::ProjectInstance>>> fetches;
+    std::vector<platform_access::Operation<std::vector<platform_access::ProjectInstance>>> fetches;
     fetches.reserve(projects.size());
     for (const auto& project : projects) {
         ctx.out.print("Fetching instances for project: {}\n", term::visible(project.fid));
@@ -65,7 +66,7 @@ Result<std::vector<SshCandidate>> gather_candidates(context::Context& ctx, const
     }
     ctx.out.print("Created {} fetch tasks\n", fetches.size());
     ctx.out.flush();
-    TRY_ASSIGN(auto results, api::join_all(config, std::move(fetches)));
+    TRY_ASSIGN(auto results, platform_access::join_all(config, std::move(fetches)));
     ctx.out.print("Successfully fetched instances from {} projects\n", results.size());
 
     std::set<InstanceStatus> filtered_out;
@@ -86,7 +87,8 @@ Result<std::vector<SshCandidate>> gather_candidates(context::Context& ctx, const
 
 }  // namespace
 
-std::optional<SshCandidate> classify_ssh_candidate(api::ProjectInstance entry, std::set<InstanceStatus>& filtered_out) {
+std::optional<SshCandidate> classify_ssh_candidate(platform_access::ProjectInstance entry,
+                                                   std::set<InstanceStatus>& filtered_out) {
     const auto status = entry.instance.status;
     if (status == InstanceStatus::StatusTerminated || status == InstanceStatus::StatusError) {
         filtered_out.insert(status);
@@ -121,7 +123,7 @@ std::vector<std::size_t> collect_visible_indices(std::size_t candidate_count, bo
     return visible;
 }
 
-std::string format_ssh_instance_item(const SshCandidate& candidate, const api::InstanceTypeMap& types,
+std::string format_ssh_instance_item(const SshCandidate& candidate, const platform_access::InstanceTypeMap& types,
                                      std::chrono::system_clock::time_point now) {
     const auto& instance = candidate.instance;
     std::string gpu_part;
@@ -136,8 +138,8 @@ std::string format_ssh_instance_item(const SshCandidate& candidate, const api::I
     return fmt::format("\x1b[31m{} [unavailable]\x1b[0m", text);
 }
 
-Result<void> run_instance_picker(context::Context& ctx, const api::ApiConfiguration& config, bool show) {
-    api::InstanceTypeMap types;
+Result<void> run_instance_picker(context::Context& ctx, const platform_access::ApiConfiguration& config, bool show) {
+    platform_access::InstanceTypeMap types;
     TRY_ASSIGN(auto candidates, gather_candidates(ctx, config, types));
     if (candidates.empty()) return fail("No instances found");
 
@@ -168,9 +170,10 @@ Result<void> run_instance_picker(context::Context& ctx, const api::ApiConfigurat
                         ? fmt::format("\x1b[90m--- Hide {} old unavailable instances ---\x1b[0m", old.size())
                         : fmt::format("\x1b[90m--- Show {} more old unavailable instances ---\x1b[0m", old.size()));
             }
-            TRY_ASSIGN(auto picked,
-                       api::pick_one(ctx.prompts,
-                                     "Select instance to SSH into (unavailable instances cannot be selected)", items));
+            TRY_ASSIGN(
+                auto picked,
+                platform_access::pick_one(
+                    ctx.prompts, "Select instance to SSH into (unavailable instances cannot be selected)", items));
             if (!old.empty() && picked == items.size() - 1) {
                 show_old_unavailable = !show_old_unavailable;
                 continue;

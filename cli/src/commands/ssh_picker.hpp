@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "api/catalogue.hpp"
-#include "api/listings.hpp"
-#include "api/operation.hpp"
 #include "context/context.hpp"
 #include "models/instance_model.hpp"
 #include "output/age.hpp"
+#include "platform_access/catalogue.hpp"
+#include "platform_access/listings.hpp"
+#include "platform_access/operation.hpp"
 
 namespace zelk::commands::ssh {
 
@@ -28,11 +28,11 @@ struct SshCandidate {
 
 // Fetches, picks and logs in to the chosen instance as node 0 of 1 (or
 // prints its ssh line in show mode).
-Result<void> run_instance_picker(context::Context& ctx, const api::ApiConfiguration& config, bool show);
+Result<void> run_instance_picker(context::Context& ctx, const platform_access::ApiConfiguration& config, bool show);
 
 // Nothing for a terminated or failed instance (its status is added to
 // `filtered_out`); otherwise the candidate.
-std::optional<SshCandidate> classify_ssh_candidate(api::ProjectInstance entry,
+std::optional<SshCandidate> classify_ssh_candidate(platform_access::ProjectInstance entry,
                                                    std::set<quorvan::models::InstanceStatus>& filtered_out);
 
 // The statuses' debug names, in the order the statuses are declared.
@@ -49,7 +49,7 @@ std::vector<std::size_t> collect_visible_indices(std::size_t candidate_count, bo
 
 // "{name} | {type}{ | Nx GPU} | {region} | {status} | {created_by} | {age}",
 // red with " [unavailable]" for a candidate that is not running.
-std::string format_ssh_instance_item(const SshCandidate& candidate, const api::InstanceTypeMap& types,
+std::string format_ssh_instance_item(const SshCandidate& candidate, const platform_access::InstanceTypeMap& types,
                                      std::chrono::system_clock::time_point now);
 
 }  // namespace zelk::commands::ssh

@@ -13,12 +13,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "api/configuration.hpp"
 #include "apis/model_fixtures.hpp"
 #include "commands/kubernetes/shared/cluster_items.hpp"
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "http/stand_in_platform.hpp"
 #include "models/account_models.hpp"
+#include "platform_access/configuration.hpp"
 #include "support/real_streams.hpp"
 #include "support/run_context.hpp"
 #include "term/pty_child.hpp"

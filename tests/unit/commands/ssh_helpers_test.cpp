@@ -206,7 +206,7 @@ TEST(SshPicker, OldUnavailableIsStrictlyBeforeTheCutoff) {
 TEST(SshPicker, ClassifyDropsTerminatedAndFailed) {
     std::set<InstanceStatus> dropped;
     auto entry = [](InstanceStatus status) {
-        api::ProjectInstance e;
+        platform_access::ProjectInstance e;
         e.instance.status = status;
         e.project = "proj_a";
         return e;
@@ -222,7 +222,7 @@ TEST(SshPicker, ClassifyDropsTerminatedAndFailed) {
 }
 
 TEST(SshPicker, ItemTexts) {
-    api::InstanceTypeMap types;
+    platform_access::InstanceTypeMap types;
     models::InstanceTypeModel gpu;
     gpu.fid = "it_gpu";
     gpu.num_gpus = 8;

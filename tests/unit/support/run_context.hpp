@@ -20,8 +20,8 @@
 #include <variant>
 #include <vector>
 
-#include "api/configuration.hpp"
 #include "context/context.hpp"
+#include "platform_access/configuration.hpp"
 
 namespace zelk_test {
 
@@ -137,7 +137,9 @@ class TestRun {
                                    : static_cast<zelk::context::Prompter&>(prompter),
               zelk::context::Environment(std::move(options.env)),
               options.clock ? std::move(*options.clock) : zelk::context::Clock::system(),
-              [](const zelk::context::Environment& env) { return zelk::api::build_api_configuration(env); }) {}
+              [](const zelk::context::Environment& env) {
+                  return zelk::platform_access::build_api_configuration(env);
+              }) {}
     TestRun(const TestRun&) = delete;
     TestRun& operator=(const TestRun&) = delete;
 

@@ -10,7 +10,7 @@ namespace zelk::commands::kubernetes {
 
 namespace models = quorvan::models;
 
-ActiveInstances collect_active_instance_ids(const std::vector<std::vector<api::ProjectInstance>>& lists) {
+ActiveInstances collect_active_instance_ids(const std::vector<std::vector<platform_access::ProjectInstance>>& lists) {
     ActiveInstances active;
     for (const auto& list : lists) {
         for (const auto& entry : list) {

@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "api/catalogue.hpp"
-#include "api/listings.hpp"
 #include "commands/kubernetes/shared/activity.hpp"
 #include "commands/kubernetes/shared/cluster_items.hpp"
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "commands/kubernetes/shared/fid_names.hpp"
 #include "output/sort_orders.hpp"
+#include "platform_access/catalogue.hpp"
+#include "platform_access/listings.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 
@@ -20,16 +20,18 @@ namespace {
 
 // One project's clusters; a failure counts as none, so that one project the
 // platform will not list does not hide the clusters of the others.
-api::Operation<ClusterList> clusters_or_none(std::string project, api::ApiConfiguration config) {
-    auto listing = api::list_kubernetes_clusters(config, std::move(project));
+platform_access::Operation<ClusterList> clusters_or_none(std::string project,
+                                                         platform_access::ApiConfiguration config) {
+    auto listing = platform_access::list_kubernetes_clusters(config, std::move(project));
     auto clusters = co_await listing;
     if (!clusters) co_return ClusterList{};
     co_return std::move(*clusters);
 }
 
-Result<models::KubernetesClusterModel> pick_active_cluster(context::Context& ctx, const api::ApiConfiguration& config) {
+Result<models::KubernetesClusterModel> pick_active_cluster(context::Context& ctx,
+                                                           const platform_access::ApiConfiguration& config) {
     ctx.out.print("Fetching clusters...\n");
-    TRY_ASSIGN(const auto projects, api::wait(config, api::list_projects(config)));
+    TRY_ASSIGN(const auto projects, platform_access::wait(config, platform_access::list_projects(config)));
     if (projects.empty()) return fail("No projects found");
     const FidNames project_names(projects);
 
@@ -42,19 +44,19 @@ Result<models::KubernetesClusterModel> pick_active_cluster(context::Context& ctx
         [&](const models::KubernetesClusterModel& cluster) { return cluster_ssh_item(cluster, project_names); });
 }
 
-Result<ClusterList> clusters_of_every_project(const api::ApiConfiguration& config) {
-    TRY_ASSIGN(const auto projects, api::wait(config, api::list_projects(config)));
+Result<ClusterList> clusters_of_every_project(const platform_access::ApiConfiguration& config) {
+    TRY_ASSIGN(const auto projects, platform_access::wait(config, platform_access::list_projects(config)));
     return gather_clusters_of_projects(config, projects);
 }
 
 }  // namespace
 
-ClusterList gather_clusters_of_projects(const api::ApiConfiguration& config,
+ClusterList gather_clusters_of_projects(const platform_access::ApiConfiguration& config,
                                         const std::vector<models::ProjectModel>& projects) {
-    std::vector<api::Operation<ClusterList>> fetches;
+    std::vector<platform_access::Operation<ClusterList>> fetches;
     fetches.reserve(projects.size());
     for (const auto& project : projects) fetches.push_back(clusters_or_none(project.fid, config));
-    auto lists = api::join_all(config, std::move(fetches));
+    auto lists = platform_access::join_all(config, std::move(fetches));
     ClusterList clusters;
     // Members never fail, so the join cannot either; were it to, no cluster
     // is known, as when every request fails.
@@ -64,7 +66,8 @@ ClusterList gather_clusters_of_projects(const api::ApiConfiguration& config,
     return clusters;
 }
 
-Result<models::KubernetesClusterModel> choose_ssh_cluster(context::Context& ctx, const api::ApiConfiguration& config,
+Result<models::KubernetesClusterModel> choose_ssh_cluster(context::Context& ctx,
+                                                          const platform_access::ApiConfiguration& config,
                                                           const std::optional<std::string>& cluster) {
     if (!cluster) return pick_active_cluster(ctx, config);
     return select_cluster(ctx, config, *cluster, [&] { return clusters_of_every_project(config); });

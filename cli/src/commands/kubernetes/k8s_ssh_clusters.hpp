@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "api/operation.hpp"
 #include "context/context.hpp"
 #include "models/account_models.hpp"
 #include "models/kubernetes_cluster_model.hpp"
+#include "platform_access/operation.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -18,12 +18,12 @@ namespace zelk::commands::kubernetes {
 // order of the projects. A project whose request fails adds nothing; the
 // others still count.
 std::vector<quorvan::models::KubernetesClusterModel> gather_clusters_of_projects(
-    const api::ApiConfiguration& config, const std::vector<quorvan::models::ProjectModel>& projects);
+    const platform_access::ApiConfiguration& config, const std::vector<quorvan::models::ProjectModel>& projects);
 
 // A text starting with "clust_" is fetched as a FID, any other is a cluster
 // name in any project; without a text, the picker over active clusters.
 Result<quorvan::models::KubernetesClusterModel> choose_ssh_cluster(context::Context& ctx,
-                                                                   const api::ApiConfiguration& config,
+                                                                   const platform_access::ApiConfiguration& config,
                                                                    const std::optional<std::string>& cluster);
 
 }  // namespace zelk::commands::kubernetes

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "api/catalogue.hpp"
 #include "commands/kubernetes/home_directory.hpp"
 #include "commands/kubernetes/shared/cluster_helpers.hpp"
+#include "platform_access/catalogue.hpp"
 #include "support/expected.hpp"
 #include "util/file.hpp"
 
@@ -45,13 +45,13 @@ std::optional<std::string> find_cluster_identity_file(const std::string& key_dir
 }
 
 Result<std::optional<std::string>> resolve_cluster_identity(const context::Environment& env,
-                                                            const api::ApiConfiguration& config,
+                                                            const platform_access::ApiConfiguration& config,
                                                             const models::KubernetesClusterModel& cluster,
                                                             const std::optional<std::string>& identity) {
     if (identity) return identity;
     if (cluster.ssh_keys.empty()) return std::optional<std::string>();
 
-    TRY_ASSIGN(auto keys, api::wait(config, api::list_ssh_keys(config, cluster.project)));
+    TRY_ASSIGN(auto keys, platform_access::wait(config, platform_access::list_ssh_keys(config, cluster.project)));
     const auto names = listed_key_names(keys, cluster.ssh_keys);
 
     TRY_ASSIGN(auto home, home_directory(env.get("HOME")));

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "api/operation.hpp"
 #include "context/environment.hpp"
 #include "models/kubernetes_cluster_model.hpp"
+#include "platform_access/operation.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -27,7 +27,7 @@ namespace zelk::commands::kubernetes {
 // neither the platform nor HOME is asked). Fails when the key list cannot
 // be fetched, or with "HOME environment variable not set".
 Result<std::optional<std::string>> resolve_cluster_identity(const context::Environment& env,
-                                                            const api::ApiConfiguration& config,
+                                                            const platform_access::ApiConfiguration& config,
                                                             const quorvan::models::KubernetesClusterModel& cluster,
                                                             const std::optional<std::string>& identity);
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "api/listings.hpp"
-#include "api/operation.hpp"
 #include "context/context.hpp"
 #include "models/account_models.hpp"
 #include "models/kubernetes_cluster_model.hpp"
+#include "platform_access/listings.hpp"
+#include "platform_access/operation.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {

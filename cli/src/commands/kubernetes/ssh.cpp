@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "api/configuration.hpp"
 #include "commands/kubernetes/k8s_ssh_clusters.hpp"
 #include "commands/kubernetes/k8s_ssh_identity.hpp"
 #include "commands/kubernetes/shared/cluster_helpers.hpp"
+#include "platform_access/configuration.hpp"
 #include "support/expected.hpp"
 #include "support/join.hpp"
 #include "term/outside_text.hpp"

@@ -1,0 +1,14 @@
+#include "platform_access/paging.hpp"
+
+namespace zelk::platform_access {
+
+std::string repeated_cursor_message(const std::string& label, const std::string& cursor) {
+    std::string out = "Paged listing ";
+    out += label;
+    out += " stopped: the platform sent the page cursor ";
+    quorvan::models::append_debug_quoted(out, cursor);
+    out += " a second time";
+    return out;
+}
+
+}  // namespace zelk::platform_access
