@@ -15,7 +15,7 @@ namespace zelk {
 
 namespace {
 
-using namespace cli;
+using namespace command_line;
 
 constexpr const char* kSshAbout = "SSH into an instance by spot bid name, or interactively select an instance";
 constexpr const char* kJsonHelp = "Output JSON for automation";
@@ -139,8 +139,8 @@ CommandTable build_table() {
 
 }  // namespace
 
-const cli::CommandTable& command_table() {
-    static const cli::CommandTable table = build_table();
+const command_line::CommandTable& command_table() {
+    static const command_line::CommandTable table = build_table();
     return table;
 }
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 // A value of a fixed-choice option is its text; the binding maps it to the field.
 using MatchedValue = std::variant<bool, std::string, std::int32_t, double>;
@@ -23,4 +23,4 @@ struct Matches {
     std::unique_ptr<Matches> subcommand;
 };
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

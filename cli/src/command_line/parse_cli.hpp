@@ -7,10 +7,10 @@
 
 #include <tl/expected.hpp>
 
-#include "cli/command_table.hpp"
-#include "cli/parse_error.hpp"
+#include "command_line/parse_error.hpp"
+#include "command_line/table_entries.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 // The command the line chose, with its record filled in.
 struct Invocation {
@@ -34,4 +34,4 @@ struct CommandLine {
 // The one entry of the command line: program name first, as the caller passed it.
 tl::expected<CommandLine, ParseError> parse_cli(const CommandTable& table, const std::vector<std::string>& args);
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

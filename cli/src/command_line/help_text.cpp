@@ -1,11 +1,11 @@
-#include "cli/help_text.hpp"
+#include "command_line/help_text.hpp"
 
 #include <algorithm>
 #include <utility>
 
 #include "support/join.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::string render_help(const CommandDef& command, const std::vector<std::string
     return out;
 }
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

@@ -1,8 +1,8 @@
-#include "cli/suggestion.hpp"
+#include "command_line/suggestion.hpp"
 
 #include <algorithm>
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 double jaro_similarity(std::string_view a, std::string_view b) {
     if (a.empty() && b.empty()) return 1.0;
@@ -50,4 +50,4 @@ std::optional<std::string> closest_match(std::string_view typed, const std::vect
     return best;
 }
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

@@ -1,13 +1,13 @@
-#include "cli/parse_cli.hpp"
+#include "command_line/parse_cli.hpp"
 
 #include <utility>
 
-#include "cli/matcher.hpp"
-#include "cli/matches.hpp"
-#include "cli/value_parsers.hpp"
+#include "command_line/matcher.hpp"
+#include "command_line/matches.hpp"
+#include "command_line/value_parsers.hpp"
 #include "support/utf8.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 namespace {
 
@@ -73,4 +73,4 @@ tl::expected<CommandLine, ParseError> parse_cli(const CommandTable& table, const
     return line;
 }
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

@@ -1,8 +1,8 @@
-#include "cli/definition.hpp"
+#include "command_line/definition.hpp"
 
 #include <utility>
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 const ArgDef* CommandDef::find_long(std::string_view wanted) const {
     for (const auto& a : args) {
@@ -49,4 +49,4 @@ CommandDef help_command() {
     return c;
 }
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

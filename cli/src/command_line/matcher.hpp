@@ -6,11 +6,11 @@
 
 #include <tl/expected.hpp>
 
-#include "cli/definition.hpp"
-#include "cli/matches.hpp"
-#include "cli/parse_error.hpp"
+#include "command_line/definition.hpp"
+#include "command_line/matches.hpp"
+#include "command_line/parse_error.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 // `program` is the name shown in usage; `words` are the arguments after it.
 // The root takes its first word as a subcommand only when it names one of
@@ -23,4 +23,4 @@ tl::expected<Matches, ParseError> match_command_line(const CommandDef& root, con
 // The finished text of a usage error raised while matching `command`.
 ParseError usage_error(const CommandDef& command, const std::vector<std::string>& path, const std::string& body);
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/parse_cli.hpp"
+#include "command_line/parse_cli.hpp"
 #include "command_table.hpp"
 #include "commands/instance/create.hpp"
 #include "commands/instance/delete.hpp"
@@ -22,7 +22,7 @@
 #include "commands/ssh.hpp"
 #include "support/case_names.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 namespace {
 
 namespace instance = commands::instance;
@@ -341,4 +341,4 @@ TEST(StateChoices, EachTextGivesItsState) {
 }
 
 }  // namespace
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/parse_cli.hpp"
+#include "command_line/parse_cli.hpp"
 #include "support/run_context.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 namespace {
 
 struct Deploy {
@@ -53,7 +53,7 @@ CommandTable table() {
     };
 }
 
-TEST(CommandTable, TheRunFunctionGetsTheRecordItsArgumentsFilled) {
+TEST(TableEntries, TheRunFunctionGetsTheRecordItsArgumentsFilled) {
     seen = {};
     auto parsed = parse_cli(table(), {"zelk", "app", "deploy", "-fr", "2", "--budget=$1.5", "prod", "x", "--y"});
     ASSERT_TRUE(parsed) << parsed.error().message;
@@ -70,7 +70,7 @@ TEST(CommandTable, TheRunFunctionGetsTheRecordItsArgumentsFilled) {
     EXPECT_EQ(seen.record.rest, (std::vector<std::string>{"x", "--y"}));
 }
 
-TEST(CommandTable, HelpAndUsageComeFromTheTable) {
+TEST(TableEntries, HelpAndUsageComeFromTheTable) {
     auto help = parse_cli(table(), {"zelk", "app", "--help"});
     ASSERT_FALSE(help);
     EXPECT_EQ(help.error().message,
@@ -85,7 +85,7 @@ TEST(CommandTable, HelpAndUsageComeFromTheTable) {
               "For more information, try '--help'.\n");
 }
 
-TEST(CommandTable, ACommandBeforeItsGroupIsAFaultOfTheTable) {
+TEST(TableEntries, ACommandBeforeItsGroupIsAFaultOfTheTable) {
     CommandTable orphan = {command("nowhere deploy", "Deploy", &run_deploy, {})};
     EXPECT_THROW(build_cli_command(orphan), std::logic_error);
 }
@@ -104,7 +104,7 @@ CommandTable marked_table() {
 
 // A conflict declared on one side holds both ways, and is reported before a
 // missing required argument; a minimum holds for the marked option only.
-TEST(CommandTable, MarksOfTheTableAreUsageErrors) {
+TEST(TableEntries, MarksOfTheTableAreUsageErrors) {
     const std::string usage =
         "\n\nUsage: zelk deploy [OPTIONS] --budget <BUDGET> [TARGET]\n\n"
         "For more information, try '--help'.\n";
@@ -127,7 +127,7 @@ TEST(CommandTable, MarksOfTheTableAreUsageErrors) {
     }
 }
 
-TEST(CommandTable, AMarkThatCannotApplyIsAFaultOfTheTable) {
+TEST(TableEntries, AMarkThatCannotApplyIsAFaultOfTheTable) {
     CommandTable unknown = {
         command("deploy", "Deploy", &run_deploy, {conflicts_with(flag("force", &Deploy::force, "Force"), {"target"})})};
     EXPECT_THROW(build_cli_command(unknown), std::logic_error);
@@ -173,7 +173,7 @@ CommandTable choice_table() {
 
 // The parser sees only the texts of a fixed-choice option; the record gets
 // the value paired with the text given.
-TEST(CommandTable, AChoiceStoresTheValuePairedWithItsText) {
+TEST(TableEntries, AChoiceStoresTheValuePairedWithItsText) {
     const std::vector<std::tuple<std::vector<std::string>, std::optional<Tier>, Tier>> cases = {
         {{"zelk", "subscribe"}, std::nullopt, Tier::Free},
         {{"zelk", "subscribe", "--tier", "paid"}, Tier::Paid, Tier::Free},
@@ -192,7 +192,7 @@ TEST(CommandTable, AChoiceStoresTheValuePairedWithItsText) {
     }
 }
 
-TEST(CommandTable, AChoiceListsItsTextsInHelpAndErrors) {
+TEST(TableEntries, AChoiceListsItsTextsInHelpAndErrors) {
     auto help = parse_cli(choice_table(), {"zelk", "subscribe", "-h"});
     ASSERT_FALSE(help);
     EXPECT_NE(
@@ -208,4 +208,4 @@ TEST(CommandTable, AChoiceListsItsTextsInHelpAndErrors) {
 }
 
 }  // namespace
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

@@ -1,8 +1,8 @@
 #pragma once
-// The one table of commands. Each command is declared once, with its path,
-// its about text, its arguments bound to the fields of its record and its
-// run function; the matcher, the help and usage texts, the filling of the
-// record and the routing all read it.
+// The entries of a table of commands (zelk's own table is command_table.cpp).
+// Each command is declared once, with its path, its about text, its arguments
+// bound to the fields of its record and its run function; the matcher, the
+// help and usage texts, the filling of the record and the routing all read it.
 //
 //     command("instance list", "List instances/bids", &run_instance_list,
 //             {flag("all", &List::all, "Show all bids (default: active only)"),
@@ -25,9 +25,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/definition.hpp"
+#include "command_line/definition.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 // One argument of the command whose record is R.
 template <class R>
@@ -223,4 +223,4 @@ inline CommandEntry group(std::string path, std::string about) {
 // is not a 32-bit integer.
 CommandDef build_cli_command(const CommandTable& table);
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

@@ -1,4 +1,4 @@
-#include "cli/matcher.hpp"
+#include "command_line/matcher.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,14 +7,14 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/help_text.hpp"
-#include "cli/suggestion.hpp"
-#include "cli/value_parsers.hpp"
+#include "command_line/help_text.hpp"
+#include "command_line/suggestion.hpp"
+#include "command_line/value_parsers.hpp"
 #include "support/expected.hpp"
 #include "support/join.hpp"
 #include "support/utf8.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 namespace {
 
@@ -354,4 +354,4 @@ tl::expected<Matches, ParseError> match_command_line(const CommandDef& root, con
     return CommandMatcher(root, Path{program}, Words(words)).run();
 }
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 // Jaro similarity in [0, 1] over bytes.
 double jaro_similarity(std::string_view a, std::string_view b);
@@ -16,4 +16,4 @@ double jaro_similarity(std::string_view a, std::string_view b);
 // first such candidate wins a tie.
 std::optional<std::string> closest_match(std::string_view typed, const std::vector<std::string>& candidates);
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

@@ -11,7 +11,7 @@
 
 #include <tl/expected.hpp>
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 // A refused value. `reason` is empty where the message names no reason
 // (a text that is not one of the possible values).
@@ -44,4 +44,4 @@ tl::expected<double, ValueError> parse_price(std::string_view raw);
 tl::expected<std::size_t, ValueError> parse_choice(std::string_view raw, const std::vector<std::string>& choices,
                                                    bool ignore_case = false);
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

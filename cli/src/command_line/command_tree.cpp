@@ -1,9 +1,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "cli/command_table.hpp"
+#include "command_line/table_entries.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 namespace table_detail {
 
@@ -119,4 +119,4 @@ CommandDef build_cli_command(const CommandTable& table) {
     return root;
 }
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

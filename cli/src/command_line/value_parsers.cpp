@@ -1,4 +1,4 @@
-#include "cli/value_parsers.hpp"
+#include "command_line/value_parsers.hpp"
 
 #include <cstdlib>
 #include <limits>
@@ -8,7 +8,7 @@
 
 #include "support/utf8.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 namespace {
 
@@ -153,4 +153,4 @@ tl::expected<std::size_t, ValueError> parse_choice(std::string_view raw, const s
     return tl::unexpected(ValueError{ValueError::Kind::InvalidValue, std::string(raw), {}});
 }
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

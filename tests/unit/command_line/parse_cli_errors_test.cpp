@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "cli/parse_cli.hpp"
+#include "command_line/parse_cli.hpp"
 #include "command_table.hpp"
 #include "support/case_names.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 namespace {
 
 using Argv = std::vector<std::string>;
@@ -551,4 +551,4 @@ TEST(ParseCliHelp, EveryLeafCommandListsItsTextsExactly) {
 }
 
 }  // namespace
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

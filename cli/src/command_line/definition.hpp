@@ -1,6 +1,6 @@
 #pragma once
 // The command-line tree the matcher walks and the help texts describe. It is
-// built from the command table (command_table.hpp) for each parse: every
+// built from the command table (its entries declared with table_entries.hpp) for each parse: every
 // command with its about text, every argument with its names, value type,
 // default, help text and the record field it fills, and every leaf command
 // with its record and run function.
@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/matches.hpp"
+#include "command_line/matches.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::context {
 class Context;
 }
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 enum class ArgKind {
     Flag,        // no value; true when given
@@ -89,4 +89,4 @@ inline constexpr const char* kHelpFlagHelp = "Print help";
 // The automatic `help` subcommand that every group lists last.
 CommandDef help_command();
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

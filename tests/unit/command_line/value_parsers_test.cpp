@@ -6,10 +6,10 @@
 #include <cmath>
 #include <string>
 
-#include "cli/suggestion.hpp"
-#include "cli/value_parsers.hpp"
+#include "command_line/suggestion.hpp"
+#include "command_line/value_parsers.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 namespace {
 
 TEST(ParsePrice, AcceptedValues) {
@@ -148,4 +148,4 @@ TEST(ClosestMatch, NearMissesOnly) {
 }
 
 }  // namespace
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

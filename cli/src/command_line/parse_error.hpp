@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 // What the argument parser reports when it does not give a command line.
 struct ParseError {
@@ -11,4 +11,4 @@ struct ParseError {
     std::string message;  // finished text, ready to print
 };
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/definition.hpp"
+#include "command_line/definition.hpp"
 
-namespace zelk::cli {
+namespace zelk::command_line {
 
 // How errors name an argument: `--state <STATE>`, `--yes`, `[BID_NAME]`.
 std::string arg_display(const ArgDef& arg);
@@ -18,4 +18,4 @@ std::string render_usage(const CommandDef& command, const std::vector<std::strin
 // The whole help text of `command`, ending in a newline.
 std::string render_help(const CommandDef& command, const std::vector<std::string>& path);
 
-}  // namespace zelk::cli
+}  // namespace zelk::command_line
