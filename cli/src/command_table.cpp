@@ -9,7 +9,7 @@
 #include "commands/kubernetes/list.hpp"
 #include "commands/kubernetes/ssh.hpp"
 #include "commands/kubernetes/update_kubeconfig.hpp"
-#include "commands/ssh.hpp"
+#include "commands/ssh/ssh.hpp"
 
 namespace zelk {
 

@@ -1,4 +1,4 @@
-#include "commands/ssh_launch.hpp"
+#include "commands/ssh/launch.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/ssh_node_lines.hpp"
+#include "commands/ssh/node_lines.hpp"
 #include "support/expected.hpp"
 #include "support/join.hpp"
 #include "term/outside_text.hpp"

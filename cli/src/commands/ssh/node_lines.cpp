@@ -1,4 +1,4 @@
-#include "commands/ssh_node_lines.hpp"
+#include "commands/ssh/node_lines.hpp"
 
 #include <utility>
 

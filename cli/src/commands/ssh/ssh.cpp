@@ -1,12 +1,12 @@
-#include "commands/ssh.hpp"
+#include "commands/ssh/ssh.hpp"
 
 #include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "commands/ssh_launch.hpp"
-#include "commands/ssh_picker.hpp"
+#include "commands/ssh/launch.hpp"
+#include "commands/ssh/picker.hpp"
 #include "platform_access/configuration.hpp"
 #include "platform_access/pickers.hpp"
 #include "platform_access/wait_instances.hpp"

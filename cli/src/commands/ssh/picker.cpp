@@ -1,4 +1,4 @@
-#include "commands/ssh_picker.hpp"
+#include "commands/ssh/picker.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/ssh_launch.hpp"
+#include "commands/ssh/launch.hpp"
 #include "models/debug_models.hpp"
 #include "output/sort_orders.hpp"
 #include "platform_access/pickers.hpp"
