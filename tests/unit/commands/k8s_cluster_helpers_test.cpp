@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/kubernetes/info.hpp"
-#include "commands/kubernetes/k8s_ssh_identity.hpp"
 #include "commands/kubernetes/shared/activity.hpp"
 #include "commands/kubernetes/shared/cluster_helpers.hpp"
+#include "commands/kubernetes/ssh_identity.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {

@@ -124,7 +124,7 @@ nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const Fi
     return list;
 }
 
-Result<void> run_k8s_info(context::Context& ctx, const Info& args) {
+Result<void> run_kubernetes_info(context::Context& ctx, const Info& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     TRY_ASSIGN(auto project, platform_access::wait(config, platform_access::select_project(ctx, config, std::nullopt)));

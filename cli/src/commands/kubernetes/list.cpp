@@ -19,7 +19,7 @@ namespace models = quorvan::models;
 
 namespace {
 
-platform_access::Operation<std::vector<platform_access::ProjectInstance>> fetch_project_instances_for_k8s_list(
+platform_access::Operation<std::vector<platform_access::ProjectInstance>> fetch_project_instances_for_kubernetes_list(
     std::string project, platform_access::ApiConfiguration config) {
     auto listing = platform_access::list_instances(config, std::move(project));
     co_return co_await listing;
@@ -29,7 +29,7 @@ using ProjectClusters = std::pair<std::string, std::vector<quorvan::models::Kube
 
 // The clusters of one project, with its FID. The fetch keeps its own copy
 // of the configuration (the copies share one HTTP client).
-platform_access::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(
+platform_access::Operation<ProjectClusters> fetch_project_clusters_for_kubernetes_list(
     std::string project, platform_access::ApiConfiguration config) {
     auto listing = platform_access::list_kubernetes_clusters(config, project);
     auto listed = co_await listing;
@@ -39,24 +39,27 @@ platform_access::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(
 
 // One cluster fetch per project, all in flight together; the results in
 // project order, or the first failure.
-Result<std::vector<ProjectClusters>> join_k8s_list_cluster_fetches(const platform_access::ApiConfiguration& config,
-                                                                   const std::vector<models::ProjectModel>& projects) {
+Result<std::vector<ProjectClusters>> join_kubernetes_list_cluster_fetches(
+    const platform_access::ApiConfiguration& config, const std::vector<models::ProjectModel>& projects) {
     std::vector<platform_access::Operation<ProjectClusters>> fetches;
     fetches.reserve(projects.size());
-    for (const auto& project : projects) fetches.push_back(fetch_project_clusters_for_k8s_list(project.fid, config));
+    for (const auto& project : projects)
+        fetches.push_back(fetch_project_clusters_for_kubernetes_list(project.fid, config));
     return platform_access::join_all(config, std::move(fetches));
 }
 
 // Every instance of each project (all pages), all in flight together.
-std::vector<platform_access::Operation<std::vector<platform_access::ProjectInstance>>> make_k8s_list_instance_fetches(
-    const std::vector<std::string>& projects, const platform_access::ApiConfiguration& config) {
+std::vector<platform_access::Operation<std::vector<platform_access::ProjectInstance>>>
+make_kubernetes_list_instance_fetches(const std::vector<std::string>& projects,
+                                      const platform_access::ApiConfiguration& config) {
     std::vector<platform_access::Operation<std::vector<platform_access::ProjectInstance>>> fetches;
     fetches.reserve(projects.size());
-    for (const auto& project : projects) fetches.push_back(fetch_project_instances_for_k8s_list(project, config));
+    for (const auto& project : projects)
+        fetches.push_back(fetch_project_instances_for_kubernetes_list(project, config));
     return fetches;
 }
 
-Result<std::vector<std::vector<platform_access::ProjectInstance>>> join_k8s_list_instance_fetches(
+Result<std::vector<std::vector<platform_access::ProjectInstance>>> join_kubernetes_list_instance_fetches(
     const platform_access::ApiConfiguration& config,
     std::vector<platform_access::Operation<std::vector<platform_access::ProjectInstance>>> fetches) {
     return platform_access::join_all(config, std::move(fetches));
@@ -64,14 +67,14 @@ Result<std::vector<std::vector<platform_access::ProjectInstance>>> join_k8s_list
 
 }  // namespace
 
-Result<void> run_k8s_list(context::Context& ctx, const List& args) {
+Result<void> run_kubernetes_list(context::Context& ctx, const List& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching clusters...\n");
     TRY_ASSIGN(auto projects, platform_access::wait(config, platform_access::list_projects(config)));
     const FidNames project_names(projects);
 
-    TRY_ASSIGN(auto per_project, join_k8s_list_cluster_fetches(config, projects));
+    TRY_ASSIGN(auto per_project, join_kubernetes_list_cluster_fetches(config, projects));
 
     std::vector<models::KubernetesClusterModel> clusters;
     std::vector<std::string> owners;
@@ -82,7 +85,8 @@ Result<void> run_k8s_list(context::Context& ctx, const List& args) {
         for (auto& cluster : project_clusters) clusters.push_back(std::move(cluster));
     }
 
-    TRY_ASSIGN(auto instances, join_k8s_list_instance_fetches(config, make_k8s_list_instance_fetches(owners, config)));
+    TRY_ASSIGN(auto instances,
+               join_kubernetes_list_instance_fetches(config, make_kubernetes_list_instance_fetches(owners, config)));
     const ActiveInstances active = collect_active_instance_ids(instances);
 
     if (!args.all) retain_clusters_not_terminated(clusters);

@@ -21,6 +21,6 @@ struct List {
     friend bool operator==(const List&, const List&) = default;
 };
 
-Result<void> run_k8s_list(context::Context& ctx, const List& args);
+Result<void> run_kubernetes_list(context::Context& ctx, const List& args);
 
 }  // namespace zelk::commands::kubernetes

@@ -1,6 +1,5 @@
 #include "commands/kubernetes/update_kubeconfig.hpp"
 
-#include "commands/kubernetes/k8s_ssh_identity.hpp"
 #include "commands/kubernetes/kubeconfig_credentials.hpp"
 #include "commands/kubernetes/kubeconfig_files.hpp"
 #include "commands/kubernetes/kubeconfig_lock.hpp"
@@ -9,6 +8,7 @@
 #include "commands/kubernetes/shared/cluster_helpers.hpp"
 #include "commands/kubernetes/shared/cluster_items.hpp"
 #include "commands/kubernetes/shared/cluster_picker.hpp"
+#include "commands/kubernetes/ssh_identity.hpp"
 #include "output/sort_orders.hpp"
 #include "platform_access/configuration.hpp"
 #include "platform_access/pickers.hpp"

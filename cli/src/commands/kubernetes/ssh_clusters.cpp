@@ -1,4 +1,4 @@
-#include "commands/kubernetes/k8s_ssh_clusters.hpp"
+#include "commands/kubernetes/ssh_clusters.hpp"
 
 #include <fmt/format.h>
 

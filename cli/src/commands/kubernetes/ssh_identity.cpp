@@ -1,4 +1,4 @@
-#include "commands/kubernetes/k8s_ssh_identity.hpp"
+#include "commands/kubernetes/ssh_identity.hpp"
 
 #include <cstdlib>
 #include <filesystem>
