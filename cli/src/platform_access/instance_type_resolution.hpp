@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "models/instance_type_model.hpp"
-#include "platform_access/catalogue.hpp"
+#include "platform_access/account_lists.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::platform_access {

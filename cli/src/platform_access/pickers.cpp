@@ -6,10 +6,10 @@
 
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
+#include "platform_access/account_lists.hpp"
 #include "platform_access/bids.hpp"
-#include "platform_access/catalogue.hpp"
-#include "platform_access/listings.hpp"
 #include "platform_access/name_matching.hpp"
+#include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 

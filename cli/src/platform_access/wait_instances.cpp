@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "platform_access/bids.hpp"
-#include "platform_access/listings.hpp"
 #include "platform_access/poll_until.hpp"
+#include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 #include "util/shell_quote.hpp"

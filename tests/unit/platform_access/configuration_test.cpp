@@ -4,7 +4,7 @@
 
 #include "build_config.hpp"
 #include "http/stand_in_platform.hpp"
-#include "platform_access/catalogue.hpp"
+#include "platform_access/account_lists.hpp"
 #include "platform_access/configuration.hpp"
 
 namespace zelk::platform_access {

@@ -4,11 +4,11 @@
 
 #include "apis/model_fixtures.hpp"
 #include "http/stand_in_platform.hpp"
+#include "platform_access/account_lists.hpp"
 #include "platform_access/bids.hpp"
-#include "platform_access/catalogue.hpp"
 #include "platform_access/duration_text.hpp"
-#include "platform_access/listings.hpp"
 #include "platform_access/platform_call.hpp"
+#include "platform_access/project_lists.hpp"
 #include "support/test_configuration.hpp"
 
 namespace zelk::platform_access {

@@ -15,7 +15,7 @@
 #include "commands/instance/state_filter.hpp"
 #include "models/account_models.hpp"
 #include "models/bid_model.hpp"
-#include "platform_access/catalogue.hpp"
+#include "platform_access/account_lists.hpp"
 #include "util/seeded_string_hash.hpp"
 
 namespace zelk::commands::instance {

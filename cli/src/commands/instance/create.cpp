@@ -9,8 +9,8 @@
 #include "commands/instance/create_request.hpp"
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/json_document.hpp"
+#include "platform_access/account_lists.hpp"
 #include "platform_access/bids.hpp"
-#include "platform_access/catalogue.hpp"
 #include "platform_access/configuration.hpp"
 #include "platform_access/instance_type_resolution.hpp"
 #include "platform_access/pickers.hpp"
@@ -105,8 +105,8 @@ Result<void> run_instance_create(context::Context& ctx, const Create& args) {
     const std::string bid_name = args.name ? *args.name : generated_bid_name(ctx.clock.wall_now());
 
     ctx.out.print("\nValidating...\n");
-    TRY_ASSIGN(auto catalogue, platform_access::fetch_types_and_availability(config));
-    const auto& [types, availability] = catalogue;
+    TRY_ASSIGN(auto fetched, platform_access::fetch_types_and_availability(config));
+    const auto& [types, availability] = fetched;
     TRY_ASSIGN(auto chosen,
                platform_access::resolve_type_in_region(args.instance_type, args.region, types, availability));
 

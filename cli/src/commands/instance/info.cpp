@@ -18,8 +18,8 @@
 #include "output/table_rows.hpp"
 #include "platform_access/bids.hpp"
 #include "platform_access/configuration.hpp"
-#include "platform_access/listings.hpp"
 #include "platform_access/pickers.hpp"
+#include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 

@@ -10,7 +10,7 @@
 #include "context/context.hpp"
 #include "models/account_models.hpp"
 #include "models/bid_model.hpp"
-#include "platform_access/catalogue.hpp"
+#include "platform_access/account_lists.hpp"
 #include "platform_access/operation.hpp"
 #include "util/command_error.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "context/context.hpp"
 #include "models/instance_type_model.hpp"
-#include "platform_access/catalogue.hpp"
+#include "platform_access/account_lists.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::instance {

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "models/instance_type_model.hpp"
-#include "platform_access/catalogue.hpp"
+#include "platform_access/account_lists.hpp"
 
 namespace zelk::commands::instance {
 

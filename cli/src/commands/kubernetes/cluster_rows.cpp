@@ -1,6 +1,6 @@
 #include "commands/kubernetes/cluster_rows.hpp"
 
-#include "commands/kubernetes/shared/activity.hpp"
+#include "commands/kubernetes/shared/active_status.hpp"
 #include "output/age.hpp"
 #include "output/json_document.hpp"
 #include "output/status_colours.hpp"

@@ -12,7 +12,7 @@
 
 #include "commands/kubernetes/shared/fid_names.hpp"
 #include "models/kubernetes_cluster_model.hpp"
-#include "platform_access/listings.hpp"
+#include "platform_access/project_lists.hpp"
 
 namespace zelk::commands::kubernetes {
 

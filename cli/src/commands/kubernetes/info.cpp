@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/kubernetes/shared/activity.hpp"
+#include "commands/kubernetes/shared/active_status.hpp"
 #include "commands/kubernetes/shared/cluster_items.hpp"
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/age.hpp"
@@ -14,10 +14,10 @@
 #include "output/sort_orders.hpp"
 #include "output/status_colours.hpp"
 #include "output/table_rows.hpp"
-#include "platform_access/catalogue.hpp"
+#include "platform_access/account_lists.hpp"
 #include "platform_access/configuration.hpp"
-#include "platform_access/listings.hpp"
 #include "platform_access/pickers.hpp"
+#include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
 #include "support/join.hpp"
 #include "term/outside_text.hpp"

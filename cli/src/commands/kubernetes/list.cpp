@@ -5,11 +5,11 @@
 #include <fmt/format.h>
 
 #include "commands/kubernetes/cluster_rows.hpp"
-#include "commands/kubernetes/shared/activity.hpp"
+#include "commands/kubernetes/shared/active_status.hpp"
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/table_rows.hpp"
-#include "platform_access/catalogue.hpp"
+#include "platform_access/account_lists.hpp"
 #include "platform_access/configuration.hpp"
 #include "support/expected.hpp"
 

@@ -9,8 +9,8 @@
 #include "context/context.hpp"
 #include "models/account_models.hpp"
 #include "models/kubernetes_cluster_model.hpp"
-#include "platform_access/listings.hpp"
 #include "platform_access/operation.hpp"
+#include "platform_access/project_lists.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/kubernetes/shared/cluster_helpers.hpp"
+#include "commands/kubernetes/shared/missing_kube_host.hpp"
 #include "commands/kubernetes/ssh_clusters.hpp"
 #include "commands/kubernetes/ssh_identity.hpp"
 #include "platform_access/configuration.hpp"

@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "commands/kubernetes/shared/activity.hpp"
+#include "commands/kubernetes/shared/active_status.hpp"
 #include "commands/kubernetes/shared/cluster_items.hpp"
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "commands/kubernetes/shared/fid_names.hpp"
 #include "output/sort_orders.hpp"
-#include "platform_access/catalogue.hpp"
-#include "platform_access/listings.hpp"
+#include "platform_access/account_lists.hpp"
+#include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "commands/kubernetes/home_directory.hpp"
-#include "commands/kubernetes/shared/cluster_helpers.hpp"
-#include "platform_access/catalogue.hpp"
+#include "commands/kubernetes/shared/cluster_key_names.hpp"
+#include "platform_access/account_lists.hpp"
 #include "support/expected.hpp"
 #include "util/file.hpp"
 

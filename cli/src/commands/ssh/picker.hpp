@@ -14,9 +14,9 @@
 #include "context/context.hpp"
 #include "models/instance_model.hpp"
 #include "output/age.hpp"
-#include "platform_access/catalogue.hpp"
-#include "platform_access/listings.hpp"
+#include "platform_access/account_lists.hpp"
 #include "platform_access/operation.hpp"
+#include "platform_access/project_lists.hpp"
 
 namespace zelk::commands::ssh {
 

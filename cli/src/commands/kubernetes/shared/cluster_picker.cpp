@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "commands/kubernetes/shared/cluster_items.hpp"
-#include "platform_access/listings.hpp"
 #include "platform_access/name_matching.hpp"
 #include "platform_access/pickers.hpp"
+#include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
 
 namespace zelk::commands::kubernetes {

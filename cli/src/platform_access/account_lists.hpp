@@ -1,5 +1,5 @@
 #pragma once
-// The catalogue fetches: teammates, instance types (as a map by FID), spot
+// The account-wide lists: teammates, instance types (as a map by FID), spot
 // availability, SSH keys and projects, each one request.
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "commands/kubernetes/shared/activity.hpp"
+#include "commands/kubernetes/shared/active_status.hpp"
 
 namespace zelk::commands::kubernetes {
 

@@ -1,17 +1,8 @@
-#include "commands/kubernetes/shared/cluster_helpers.hpp"
+#include "commands/kubernetes/shared/cluster_key_names.hpp"
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
-#include "term/outside_text.hpp"
-
 namespace zelk::commands::kubernetes {
-
-CommandError make_missing_kube_host_error(std::string_view cluster_name) {
-    return CommandError(fmt::format("Cluster '{}' does not have a kube_host yet. It may still be provisioning.",
-                                    term::visible(cluster_name)));
-}
 
 std::vector<std::string> listed_key_names(const std::vector<quorvan::models::NewSshKeyModel>& keys,
                                           const std::vector<std::string>& fids) {

@@ -1,4 +1,4 @@
-#include "platform_access/catalogue.hpp"
+#include "platform_access/account_lists.hpp"
 
 #include "apis/instance_types_api.hpp"
 #include "apis/profile_api.hpp"

@@ -1,4 +1,4 @@
-#include "platform_access/listings.hpp"
+#include "platform_access/project_lists.hpp"
 
 #include "apis/instances_api.hpp"
 #include "apis/kubernetes_clusters_api.hpp"
