@@ -29,14 +29,13 @@ namespace zelk::platform_access {
 
 inline constexpr std::string_view log_target = "_zelk::api";
 
-using Instant = std::chrono::steady_clock::time_point;
-
-inline Instant start_instant() { return std::chrono::steady_clock::now(); }
+// When a timed call starts, on the steady clock its elapsed time is measured by.
+inline std::chrono::steady_clock::time_point timing_start() { return std::chrono::steady_clock::now(); }
 
 // `label()` gives the text in front of " took "; it is called only when the
 // record is emitted.
 template <class LabelFn>
-void record_timing(Instant start, LabelFn&& label) {
+void record_timing(std::chrono::steady_clock::time_point start, LabelFn&& label) {
     using util::log::Level;
     if (!util::log::enabled(Level::Debug)) return;
     auto elapsed = std::chrono::steady_clock::now() - start;
@@ -63,7 +62,7 @@ using ClientOutcome = decltype(std::declval<std::invoke_result_t<MakeRequest&>&>
 // client error itself (a 404 that means "no such bid").
 template <class MakeRequest, class Label>
 quorvan::http::Task<ClientOutcome<MakeRequest>> timed_request(MakeRequest make_request, Label label) {
-    const Instant start = start_instant();
+    const auto start = timing_start();
     auto request = make_request();
     auto outcome = co_await request;
     if (outcome) record_timing(start, label);

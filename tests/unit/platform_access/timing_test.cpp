@@ -52,12 +52,12 @@ TEST(TimingRecords, NothingIsFormattedWhileTheLevelIsOff) {
     CapturedRecords captured;
     ASSERT_EQ(util::log::max_level(), util::log::Level::Off);
     int labels = 0;
-    record_timing(start_instant(), [&] {
+    record_timing(timing_start(), [&] {
         ++labels;
         return std::string("x");
     });
     util::log::set_max_level(util::log::Level::Info);
-    record_timing(start_instant(), [&] {
+    record_timing(timing_start(), [&] {
         ++labels;
         return std::string("x");
     });

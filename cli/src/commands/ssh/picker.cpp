@@ -33,7 +33,7 @@ platform_access::Operation<std::vector<platform_access::ProjectInstance>> fetch_
     co_return instances;
 }
 
-output::Instant to_instant(std::chrono::system_clock::time_point at) {
+output::UtcTimestamp to_utc_timestamp(std::chrono::system_clock::time_point at) {
     const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
     auto seconds = since_epoch / 1'000'000'000;
     auto nanos = since_epoch % 1'000'000'000;
@@ -44,7 +44,7 @@ output::Instant to_instant(std::chrono::system_clock::time_point at) {
     return {seconds, static_cast<std::uint32_t>(nanos)};
 }
 
-bool earlier(output::Instant left, output::Instant right) {
+bool earlier(output::UtcTimestamp left, output::UtcTimestamp right) {
     return left.seconds != right.seconds ? left.seconds < right.seconds : left.nanoseconds < right.nanoseconds;
 }
 
@@ -104,7 +104,7 @@ std::vector<std::string> format_status_names(const std::set<InstanceStatus>& sta
 }
 
 std::vector<std::size_t> collect_old_unavailable_indices(const std::vector<SshCandidate>& candidates,
-                                                         output::Instant cutoff) {
+                                                         output::UtcTimestamp cutoff) {
     std::vector<std::size_t> old;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (candidates[i].running) continue;
@@ -155,7 +155,7 @@ Result<void> run_instance_picker(context::Context& ctx, const platform_access::A
         chosen = 0;
     } else {
         ctx.out.print("Found {} instances ({} running)\n", candidates.size(), running);
-        const auto cutoff = to_instant(ctx.clock.wall_now() - std::chrono::seconds(old_after_seconds));
+        const auto cutoff = to_utc_timestamp(ctx.clock.wall_now() - std::chrono::seconds(old_after_seconds));
         const auto old = collect_old_unavailable_indices(candidates, cutoff);
         bool show_old_unavailable = false;
         while (!chosen) {

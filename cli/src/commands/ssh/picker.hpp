@@ -41,7 +41,7 @@ std::vector<std::string> format_status_names(const std::set<quorvan::models::Ins
 // Positions of candidates that are not running and were created strictly
 // before `cutoff`; a creation time that does not parse is never old.
 std::vector<std::size_t> collect_old_unavailable_indices(const std::vector<SshCandidate>& candidates,
-                                                         output::Instant cutoff);
+                                                         output::UtcTimestamp cutoff);
 
 // Every position when `show_old_unavailable`, else those not in `old`.
 std::vector<std::size_t> collect_visible_indices(std::size_t candidate_count, bool show_old_unavailable,
