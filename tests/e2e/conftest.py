@@ -6,6 +6,7 @@ stand-in programs first on PATH.
 Fixtures:
 
     zelk             a Zelk for the test (see Zelk.run, Zelk.start, Zelk.python)
+    platform         a started stand-in platform (stand_in_platform.Platform)
     silent_platform  a TCP server on 127.0.0.1 that accepts and never answers
 
     result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k"})
@@ -30,6 +31,8 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import pytest
+
+from stand_in_platform import Platform
 
 PYTHON = sys.executable
 
@@ -202,6 +205,16 @@ class Zelk:
 @pytest.fixture
 def zelk(tmp_path) -> Zelk:
     return Zelk(tmp_path)
+
+
+@pytest.fixture
+def platform():
+    """A started stand-in platform, stopped after the test."""
+    server = Platform().start()
+    try:
+        yield server
+    finally:
+        server.stop()
 
 
 class SilentPlatform:

@@ -11,7 +11,6 @@ import pytest
 
 import demo_data
 from conftest import module_dir, start_blocked
-from conftest_platform import platform  # noqa: F401
 
 
 def run_script(zelk, code):
@@ -217,7 +216,7 @@ ROUTED = [
 
 
 @pytest.mark.parametrize("args, failing, message, stdout", ROUTED, ids=[" ".join(r[0]) for r in ROUTED])
-def test_each_command_reaches_its_own_body(zelk, platform, args, failing, message, stdout):  # noqa: F811
+def test_each_command_reaches_its_own_body(zelk, platform, args, failing, message, stdout):
     scenario = routing_scenario()
     if failing:
         path, query, text = failing

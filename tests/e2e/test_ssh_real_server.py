@@ -13,7 +13,6 @@ import subprocess
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 from sshd import SSH_KEYGEN, sshd  # noqa: F401
 from test_k8s_info import scenario as cluster_scenario
 from test_k8s_ssh import ssh_account
@@ -24,11 +23,11 @@ HOST = "127.0.0.1"
 TARGET = "ubuntu@" + HOST
 
 
-def env(platform) -> dict:  # noqa: F811
+def env(platform) -> dict:
     return {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url}
 
 
-def bid_at(platform, destinations: list[str]) -> None:  # noqa: F811
+def bid_at(platform, destinations: list[str]) -> None:
     """A bid whose instances (named n-1, n-2, ...) log in at `destinations`."""
     now = demo_data.utc_now()
     nodes = [node(now, f"inst_{i}", f"n-{i + 1}", destination=d) for i, d in enumerate(destinations)]

@@ -37,11 +37,10 @@ Requests whose target is in absolute form ("http://host/path") are served
 the same way and recorded with that target, so a server can stand in for
 an HTTP proxy.
 
-The file shares its name with a standard module, so tests load it through
-conftest_platform.py (the `platform` fixture and `Platform`).  From other
-programs:
+Tests get a started one from the `platform` fixture (conftest.py) or
+start `Platform` themselves.  From other programs:
 
-    python3 platform.py --scenario s.json --port-file p [--record-file r]
+    python3 stand_in_platform.py --scenario s.json --port-file p [--record-file r]
 
 writes the port to p once listening and appends one JSON line per request
 to r before answering it; it serves until killed.
@@ -49,33 +48,15 @@ to r before answering it; it serves until killed.
 
 from __future__ import annotations
 
-import os
-import sys
-
-if __name__ == "platform":
-    # Imported in place of the standard module of the same name, because
-    # this folder came first on sys.path: hand the importer the standard one.
-    import importlib.util
-    import sysconfig
-
-    _spec = importlib.util.spec_from_file_location(
-        "platform", os.path.join(sysconfig.get_paths()["stdlib"], "platform.py"))
-    _standard = importlib.util.module_from_spec(_spec)
-    sys.modules["platform"] = _standard
-    _spec.loader.exec_module(_standard)
-
-if __name__ == "__main__" and sys.path and os.path.abspath(sys.path[0]) == os.path.dirname(os.path.abspath(__file__)):
-    # Run as a script: keep this file from standing in for the standard
-    # module of the same name.
-    del sys.path[0]
-
 import argparse
 import base64
 import http.server
 import itertools
 import json
+import os
 import socketserver
 import ssl
+import sys
 import threading
 import time
 import urllib.parse
