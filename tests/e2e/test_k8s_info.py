@@ -6,7 +6,6 @@ failures."""
 from __future__ import annotations
 
 import json
-import urllib.parse
 from dataclasses import dataclass
 from typing import Callable
 

@@ -6,7 +6,6 @@ the argument vector the process is replaced with."""
 from __future__ import annotations
 
 import json
-import os
 from dataclasses import dataclass, field
 
 import pytest

@@ -299,7 +299,7 @@ def test_second_interpreter_cannot_load_the_module(zelk):
 
 def test_other_python_threads_run_while_a_command_blocks(zelk, silent_platform):
     start_blocked(zelk, silent_platform).kill()
-    proc = zelk.python(textwrap.dedent(f"""
+    proc = zelk.python(textwrap.dedent("""
         import os, threading, time
         import _zelk
 

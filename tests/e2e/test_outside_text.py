@@ -7,7 +7,6 @@ from __future__ import annotations
 
 import json
 import re
-import urllib.parse
 
 import pytest
 
@@ -148,7 +147,6 @@ def test_error_output_of_a_remote_program_keeps_its_lines(zelk, platform):
     result = s.run("research-k8s")
     assert result.exception == (
         "RuntimeError", "Failed to fetch kubeconfig via SSH: bad\\x1b]52;c;ZWNobw==\\x07 host\nsecond line\n"), result
-
 
 
 @pytest.mark.parametrize("args", [["--show"], ["--show", "--node", "1", "--", "ls"], ["--show", "--", "ls"]],
