@@ -1,6 +1,7 @@
-// Command bodies run in process through a test context: output captured in
-// memory, prompts answered from a script, the stand-in platform behind the
-// environment. What a run prints, asks and sends, without a terminal.
+// The `instance` command bodies run in process through a test context:
+// output captured in memory, prompts answered from a script, the stand-in
+// platform behind the environment. What a run prints, asks and sends,
+// without a terminal.
 
 #include <chrono>
 #include <optional>
