@@ -76,7 +76,7 @@ def start_platform(scenario: dict, workdir: str) -> tuple[subprocess.Popen, str]
     port_file = os.path.join(workdir, "port")
     with open(scenario_file, "w") as f:
         json.dump(scenario, f)
-    server = subprocess.Popen([PYTHON, os.path.join(E2E, "platform.py"), "--scenario", scenario_file,
+    server = subprocess.Popen([PYTHON, os.path.join(E2E, "stand_in_platform.py"), "--scenario", scenario_file,
                                "--port-file", port_file])
     deadline = time.monotonic() + 20
     while not os.path.exists(port_file):

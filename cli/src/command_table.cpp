@@ -9,13 +9,13 @@
 #include "commands/kubernetes/list.hpp"
 #include "commands/kubernetes/ssh.hpp"
 #include "commands/kubernetes/update_kubeconfig.hpp"
-#include "commands/ssh.hpp"
+#include "commands/ssh/ssh.hpp"
 
 namespace zelk {
 
 namespace {
 
-using namespace cli;
+using namespace command_line;
 
 constexpr const char* kSshAbout = "SSH into an instance by spot bid name, or interactively select an instance";
 constexpr const char* kJsonHelp = "Output JSON for automation";
@@ -108,17 +108,17 @@ CommandTable build_table() {
         command("instance ssh", kSshAbout, &commands::ssh::run_ssh, ssh_args()),
 
         group("k8s", "Manage Kubernetes clusters"),
-        command("k8s list", "List Kubernetes clusters", &ck::run_k8s_list,
+        command("k8s list", "List Kubernetes clusters", &ck::run_kubernetes_list,
                 {
                     flag("all", &KList::all, "Show all clusters including terminated"),
                     flag("json", &KList::json, kJsonHelp),
                 }),
-        command("k8s info", "Show detailed information about a Kubernetes cluster", &ck::run_k8s_info,
+        command("k8s info", "Show detailed information about a Kubernetes cluster", &ck::run_kubernetes_info,
                 {
                     positional("cluster", &KInfo::cluster, kClusterHelp),
                     flag("json", &KInfo::json, kJsonHelp),
                 }),
-        command("k8s ssh", "SSH into Kubernetes cluster control node", &ck::run_k8s_ssh,
+        command("k8s ssh", "SSH into Kubernetes cluster control node", &ck::run_kubernetes_ssh,
                 {
                     positional("cluster", &KSsh::cluster, kClusterHelp),
                     flag("show", &KSsh::show, "Show the raw SSH command instead of executing it"),
@@ -139,8 +139,8 @@ CommandTable build_table() {
 
 }  // namespace
 
-const cli::CommandTable& command_table() {
-    static const cli::CommandTable table = build_table();
+const command_line::CommandTable& command_table() {
+    static const command_line::CommandTable table = build_table();
     return table;
 }
 

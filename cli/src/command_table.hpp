@@ -1,10 +1,10 @@
 #pragma once
 // zelk's commands, in the order help lists them.
 
-#include "cli/command_table.hpp"
+#include "command_line/table_entries.hpp"
 
 namespace zelk {
 
-const cli::CommandTable& command_table();
+const command_line::CommandTable& command_table();
 
 }  // namespace zelk

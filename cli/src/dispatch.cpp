@@ -4,11 +4,11 @@
 #include <memory>
 #include <utility>
 
-#include "api/configuration.hpp"
-#include "cli/parse_cli.hpp"
+#include "command_line/parse_cli.hpp"
 #include "command_table.hpp"
 #include "context/context.hpp"
 #include "context/debug_log.hpp"
+#include "platform_access/configuration.hpp"
 #include "support/expected.hpp"
 #include "util/runtime.hpp"
 #include "util/signal_watcher.hpp"
@@ -19,8 +19,8 @@ namespace {
 
 // Help goes to standard output like any output of a run; usage errors go to
 // standard error.
-void print_parse_error(const cli::ParseError& error, context::Output& out, context::ErrorOutput& err) {
-    if (error.kind == cli::ParseError::Kind::Help) {
+void print_parse_error(const command_line::ParseError& error, context::Output& out, context::ErrorOutput& err) {
+    if (error.kind == command_line::ParseError::Kind::Help) {
         out.write(error.message);
         out.flush();
         return;
@@ -30,15 +30,16 @@ void print_parse_error(const cli::ParseError& error, context::Output& out, conte
 
 Result<std::int32_t> parse_and_run(std::vector<std::string> args, context::Environment env, context::Output& out,
                                    context::ErrorOutput& err, context::Prompter& prompter) {
-    auto parsed = cli::parse_cli(command_table(), args);
+    auto parsed = command_line::parse_cli(command_table(), args);
     if (!parsed) {
         print_parse_error(parsed.error(), out, err);
-        return parsed.error().kind == cli::ParseError::Kind::Help ? 0 : 2;
+        return parsed.error().kind == command_line::ParseError::Kind::Help ? 0 : 2;
     }
     if (!parsed->command) return -1;
-    const cli::Invocation& invocation = *parsed->command;
-    context::Context ctx(out, err, prompter, std::move(env), context::Clock::system(),
-                         [](const context::Environment& read) { return api::build_api_configuration(read); });
+    const command_line::Invocation& invocation = *parsed->command;
+    context::Context ctx(
+        out, err, prompter, std::move(env), context::Clock::system(),
+        [](const context::Environment& read) { return platform_access::build_api_configuration(read); });
     const context::DebugLog debug_log(ctx.env, ctx.err);
     TRY(invocation.run(ctx, invocation.record));
     return 0;

@@ -6,7 +6,9 @@ stand-in programs first on PATH.
 Fixtures:
 
     zelk             a Zelk for the test (see Zelk.run, Zelk.start, Zelk.python)
+    platform         a started stand-in platform (stand_in_platform.Platform)
     silent_platform  a TCP server on 127.0.0.1 that accepts and never answers
+    sshd             a private OpenSSH server for the test module (sshd.Sshd)
 
     result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k"})
     result.status      run()'s return value, or the process exit status when
@@ -20,16 +22,21 @@ from __future__ import annotations
 
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from dataclasses import dataclass
 from pathlib import Path
 
 import pytest
+
+import sshd as sshd_server
+from stand_in_platform import Platform
 
 PYTHON = sys.executable
 
@@ -202,6 +209,31 @@ class Zelk:
 @pytest.fixture
 def zelk(tmp_path) -> Zelk:
     return Zelk(tmp_path)
+
+
+@pytest.fixture
+def platform():
+    """A started stand-in platform, stopped after the test."""
+    server = Platform().start()
+    try:
+        yield server
+    finally:
+        server.stop()
+
+
+@pytest.fixture(scope="module")
+def sshd():
+    if not sshd_server.available():
+        pytest.skip("openssh-server is not installed (scripts/setup installs it)")
+    root = Path(tempfile.mkdtemp(prefix="zelk-sshd-"))
+    server = None
+    try:
+        server = sshd_server.Sshd(root).start()
+        yield server
+    finally:
+        if server is not None:
+            server.stop()
+        shutil.rmtree(root, ignore_errors=True)
 
 
 class SilentPlatform:

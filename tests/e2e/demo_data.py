@@ -1,7 +1,7 @@
 """A small demo account for the stand-in platform: three projects, bids in
 every status, instance types with spot availability, and clusters.
 
-    python3 demo_data.py > scenario.json     # a scenario for platform.py
+    python3 demo_data.py > scenario.json     # a scenario for stand_in_platform.py
 
 Creation times are set relative to the moment the scenario is made, so the
 ages in the tables read naturally.

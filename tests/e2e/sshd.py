@@ -15,10 +15,9 @@ already trusts the server's key, no agent and, unless asked otherwise, the
 client key), and the login user "ubuntu", which becomes the user the server
 runs as.
 
-    from sshd import sshd  # noqa: F401     (a module-scoped fixture)
-
-    sshd.install(zelk.bin)                  # the wrapper for one test
-    sshd.calls(zelk.bin)                    # the argument vectors it saw
+    def test_login(zelk, sshd):             # the module-scoped fixture (conftest.py)
+        sshd.install(zelk.bin)              # the wrapper for one test
+        sshd.calls(zelk.bin)                # the argument vectors it saw
 """
 
 from __future__ import annotations
@@ -26,15 +25,11 @@ from __future__ import annotations
 import pwd
 import json
 import os
-import shutil
 import signal
 import socket
 import subprocess
-import tempfile
 import time
 from pathlib import Path
-
-import pytest
 
 SSHD = "/usr/sbin/sshd"
 SSH = "/usr/bin/ssh"
@@ -195,18 +190,3 @@ class Sshd:
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text)
         return path
-
-
-@pytest.fixture(scope="module")
-def sshd():
-    if not available():
-        pytest.skip("openssh-server is not installed (scripts/setup installs it)")
-    root = Path(tempfile.mkdtemp(prefix="zelk-sshd-"))
-    server = None
-    try:
-        server = Sshd(root).start()
-        yield server
-    finally:
-        if server is not None:
-            server.stop()
-        shutil.rmtree(root, ignore_errors=True)

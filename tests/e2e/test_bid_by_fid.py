@@ -9,7 +9,6 @@ import urllib.parse
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 
 KEY = "test-api-key"
 
@@ -29,15 +28,15 @@ def bid_of(data: dict, fid: str) -> dict:
     return next(b for b in data["bids"] if b["fid"] == fid)
 
 
-def run(zelk, platform, *args):  # noqa: F811
+def run(zelk, platform, *args):
     return zelk.run("instance", *args, env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
 
 
-def targets(platform) -> list[str]:  # noqa: F811
+def targets(platform) -> list[str]:
     return [f'{r["method"]} {r["target"]}' for r in platform.requests]
 
 
-def test_info_by_fid_shows_the_bid(zelk, platform):  # noqa: F811
+def test_info_by_fid_shows_the_bid(zelk, platform):
     data = demo_data.account()
     platform.set_scenario(scenario(data, "bid_a1", demo_data.ok(bid_of(data, "bid_a1"))))
     result = run(zelk, platform, "info", "bid_a1")
@@ -48,7 +47,7 @@ def test_info_by_fid_shows_the_bid(zelk, platform):  # noqa: F811
                                  "GET /v2/instances?project=proj_training"]
 
 
-def test_delete_by_fid_cancels_that_bid(zelk, platform):  # noqa: F811
+def test_delete_by_fid_cancels_that_bid(zelk, platform):
     data = demo_data.account()
     platform.set_scenario(scenario(data, "bid_o1", demo_data.ok(bid_of(data, "bid_o1"))))
     result = run(zelk, platform, "delete", "bid_o1", "--yes")
@@ -61,7 +60,7 @@ def test_delete_by_fid_cancels_that_bid(zelk, platform):  # noqa: F811
 
 
 @pytest.mark.parametrize("command", [["info"], ["delete", "--yes"]], ids=["info", "delete"])
-def test_unknown_fid_is_not_found(zelk, platform, command):  # noqa: F811
+def test_unknown_fid_is_not_found(zelk, platform, command):
     platform.set_scenario(scenario(demo_data.account(), "bid_zz", None))
     result = run(zelk, platform, command[0], "bid_zz", *command[1:])
     assert result.exception == ("RuntimeError", "Bid 'bid_zz' not found"), result
@@ -69,7 +68,7 @@ def test_unknown_fid_is_not_found(zelk, platform, command):  # noqa: F811
     assert targets(platform) == ["GET /v2/spot/bids?name=bid_zz", "GET /v2/spot/bids/bid_zz"]
 
 
-def test_a_failing_fid_lookup_is_reported(zelk, platform):  # noqa: F811
+def test_a_failing_fid_lookup_is_reported(zelk, platform):
     platform.set_scenario(scenario(demo_data.account(), "bid_zz", {"status": 500, "body": "boom"}))
     result = run(zelk, platform, "info", "bid_zz")
     assert result.exception is not None and result.exception[0] == "RuntimeError", result
@@ -77,7 +76,7 @@ def test_a_failing_fid_lookup_is_reported(zelk, platform):  # noqa: F811
 
 
 @pytest.mark.parametrize("text", [".", ".."])
-def test_a_dot_segment_is_never_sent_as_a_fid(zelk, platform, text):  # noqa: F811
+def test_a_dot_segment_is_never_sent_as_a_fid(zelk, platform, text):
     platform.set_scenario(scenario(demo_data.account(), text, None))
     result = run(zelk, platform, "info", text)
     assert result.exception == ("RuntimeError", f"Bid '{text}' not found"), result

@@ -15,10 +15,9 @@ import child_recorder
 import demo_data
 import test_ssh
 import test_update_kubeconfig as kube
-from conftest_platform import platform  # noqa: F401
 
 
-def platform_env(platform, **extra) -> dict:  # noqa: F811
+def platform_env(platform, **extra) -> dict:
     # An address with a user name and a password, as a proxying setup has
     # it; the stand-in platform ignores them.
     url = platform.url.replace("http://", "http://someone:url-secret@")
@@ -38,7 +37,7 @@ def assert_only_the_mark_came_through(calls: list[dict], expected: list[tuple[st
                  [("ssh", "ubuntu@gpu-run-1.example"), ("ssh", "ubuntu@gpu-run-2.example"),
                   ("ssh", "ubuntu@gpu-run-10.example")], id="command on every node"),
 ])
-def test_ssh_children_and_the_replacing_ssh(zelk, platform, args, runs):  # noqa: F811
+def test_ssh_children_and_the_replacing_ssh(zelk, platform, args, runs):
     now = demo_data.utc_now()
     nodes = test_ssh.three_nodes(now)
     platform.set_scenario(test_ssh.scenario([test_ssh.gpu_bid(now, instances=nodes)], [nodes]))
@@ -51,7 +50,7 @@ def test_ssh_children_and_the_replacing_ssh(zelk, platform, args, runs):  # noqa
 
 
 @pytest.mark.skipif(not os.access(kube.REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
-def test_kubeconfig_fetch_merge_and_validation(zelk, platform):  # noqa: F811
+def test_kubeconfig_fetch_merge_and_validation(zelk, platform):
     platform.set_scenario(kube.scenario(kube.account()))
     s = kube.Setup(zelk, platform)
     child_recorder.wrap(zelk, "ssh")

@@ -10,7 +10,6 @@ import pytest
 
 import demo_data
 from conftest import PYTHON, _DRIVER
-from conftest_platform import platform  # noqa: F401
 
 CLOSED = 141
 
@@ -44,7 +43,7 @@ def run_with_reader(zelk, args, env, lines_read: int, timeout: float = 60):
 
 
 @pytest.mark.parametrize("args", [["instance", "list"], ["instance", "list", "--json"]], ids=["table", "json"])
-def test_long_listing_into_a_pipe_closed_after_one_line(zelk, platform, args):  # noqa: F811
+def test_long_listing_into_a_pipe_closed_after_one_line(zelk, platform, args):
     platform.set_scenario(demo_data.scenario_from(many_bids(3000)))
     env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
     outcome, returncode, stderr, read = run_with_reader(zelk, args, env, lines_read=1)

@@ -10,7 +10,6 @@ from dataclasses import dataclass, field
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 
 LIST_ALL = """\
 Fetching active bids...
@@ -127,7 +126,7 @@ def scenario_for(data: dict, case: Case) -> dict:
 
 
 @pytest.mark.parametrize("case", CASES, ids=[c.id for c in CASES])
-def test_instance_delete(zelk, platform, case):  # noqa: F811
+def test_instance_delete(zelk, platform, case):
     platform.set_scenario(scenario_for(demo_data.account(), case))
     result = zelk.run("instance", "delete", *case.args,
                       env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
@@ -150,7 +149,7 @@ FAILURES = [
 
 
 @pytest.mark.parametrize("args, stdout, error", FAILURES, ids=["all", "pattern", "named", "picker"])
-def test_a_failed_bid_fetch_ends_the_command(zelk, platform, args, stdout, error):  # noqa: F811
+def test_a_failed_bid_fetch_ends_the_command(zelk, platform, args, stdout, error):
     platform.set_scenario({"routes": [{"method": "GET", "path": "/v2/spot/bids",
                                        "responses": [{"status": 502, "body": error}]}]})
     result = zelk.run("instance", "delete", *args, env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
@@ -159,7 +158,7 @@ def test_a_failed_bid_fetch_ends_the_command(zelk, platform, args, stdout, error
     assert not [r for r in platform.requests if r["method"] == "DELETE"]
 
 
-def test_without_active_bids(zelk, platform):  # noqa: F811
+def test_without_active_bids(zelk, platform):
     data = demo_data.account()
     data["bids"] = [b for b in data["bids"] if b["status"] == "Terminated"]
     platform.set_scenario(demo_data.scenario_from(data))
@@ -186,7 +185,7 @@ DELETE_USAGE = "\n\nUsage: zelk instance delete [OPTIONS] [BID_NAME]\n\nFor more
     (["--all", "-n", "x*", "old-run", "-y"], "--all", "--name-pattern <NAME_PATTERN>"),
 ], ids=["name then all", "all then name", "name then pattern", "pattern then name", "all then pattern",
         "pattern then all", "all three"])
-def test_two_modes_at_once_are_a_usage_error(zelk, platform, args, first, second):  # noqa: F811
+def test_two_modes_at_once_are_a_usage_error(zelk, platform, args, first, second):
     platform.set_scenario(demo_data.scenario_from(demo_data.account()))
     result = zelk.run("instance", "delete", *args,
                       env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})

@@ -14,7 +14,6 @@ from dataclasses import dataclass, field
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 from test_pickers import ENTER, Terminal
 
 UP, SPACE = "\x1b[A", " "
@@ -86,7 +85,7 @@ def scenario(keys=KEYS, created=None, polls=None, instances=None) -> dict:
     return s
 
 
-def env(platform) -> dict:  # noqa: F811
+def env(platform) -> dict:
     return {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
 
 
@@ -101,15 +100,15 @@ def write_key_files(zelk, files: dict[str, bytes | str]) -> None:
             path.write_text(content)
 
 
-def posted_bodies(platform) -> list[dict]:  # noqa: F811
+def posted_bodies(platform) -> list[dict]:
     return [json.loads(r["body"]) for r in platform.requests if r["method"] == "POST"]
 
 
-def raw_posted_bodies(platform) -> list[str]:  # noqa: F811
+def raw_posted_bodies(platform) -> list[str]:
     return [r["body"] for r in platform.requests if r["method"] == "POST"]
 
 
-def bid_polls(platform) -> int:  # noqa: F811
+def bid_polls(platform) -> int:
     return sum(1 for r in platform.requests if r["target"] == f"/v2/spot/bids/{NEW_BID}")
 
 
@@ -187,7 +186,7 @@ DRY_RUNS = [
 
 
 @pytest.mark.parametrize("case", DRY_RUNS, ids=[c.id for c in DRY_RUNS])
-def test_dry_run(zelk, platform, case):  # noqa: F811
+def test_dry_run(zelk, platform, case):
     platform.set_scenario(scenario())
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
     result = zelk.run(*BASE, "--dry-run", *case.args, env=env(platform))
@@ -216,7 +215,7 @@ COUNT = "--num-instances <NUM_INSTANCES>"
     (["-m", "8", "--num-instances=-3"], "-3", COUNT, "-3 is not in 1..=2147483647"),
 ], ids=["nan", "negative nan", "inf", "negative inf", "1e308", "above the ceiling", "negative", "no instances",
         "negative count"])
-def test_impossible_values_are_usage_errors(zelk, platform, args, value, option, reason):  # noqa: F811
+def test_impossible_values_are_usage_errors(zelk, platform, args, value, option, reason):
     platform.set_scenario(scenario())
     result = zelk.run(*BASE, "-d", "-i", "h100.8x", "-r", "us-central1-a", *args, env=env(platform))
     assert (result.returned, result.status) == (True, 2), result
@@ -228,7 +227,7 @@ def test_impossible_values_are_usage_errors(zelk, platform, args, value, option,
 # The bounds themselves are prices a bid can carry; a negative zero shows as
 # a plain zero.
 @pytest.mark.parametrize("price, shown", [("1000000", "1000000.00"), ("$0", "0.00"), ("-0", "0.00")])
-def test_prices_at_the_bounds_are_accepted(zelk, platform, price, shown):  # noqa: F811
+def test_prices_at_the_bounds_are_accepted(zelk, platform, price, shown):
     platform.set_scenario(scenario())
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
     result = zelk.run(*BASE, "-d", "-i", "h100.8x", "-r", "us-central1-a", "-N", "2", f"--max-price-per-hour={price}",
@@ -238,7 +237,7 @@ def test_prices_at_the_bounds_are_accepted(zelk, platform, price, shown):  # noq
     assert result.out == ADA_MATCHED + H100_SUMMARY.format(max=shown, warning="" if price == "1000000" else warning)
 
 
-def test_generated_name_is_utc(zelk, platform):  # noqa: F811
+def test_generated_name_is_utc(zelk, platform):
     platform.set_scenario(scenario())
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
     before = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
@@ -300,7 +299,7 @@ CREATES = [
 
 
 @pytest.mark.parametrize("case", CREATES, ids=[c.id for c in CREATES])
-def test_create(zelk, platform, case):  # noqa: F811
+def test_create(zelk, platform, case):
     platform.set_scenario(scenario(keys=case.keys))
     write_key_files(zelk, case.files)
     result = zelk.run(*BASE, *case.args, env=env(platform))
@@ -310,7 +309,7 @@ def test_create(zelk, platform, case):  # noqa: F811
     assert bid_polls(platform) == 0
 
 
-def test_json_report_without_wait(zelk, platform):  # noqa: F811
+def test_json_report_without_wait(zelk, platform):
     platform.set_scenario(scenario(created={"status": 201, "json": created_bid(region=None)}))
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
     result = zelk.run(*BASE, *H100, "--json", "--wait", env=env(platform))
@@ -366,7 +365,7 @@ WAITS = [
 
 
 @pytest.mark.parametrize("case", WAITS, ids=[c.id for c in WAITS])
-def test_wait(zelk, platform, case):  # noqa: F811
+def test_wait(zelk, platform, case):
     platform.set_scenario(scenario(polls=case.polls, instances=case.instances))
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
     result = zelk.run(*BASE, *H100, *case.flags, env=env(platform))
@@ -414,7 +413,7 @@ FAILURES = [
 
 
 @pytest.mark.parametrize("case", FAILURES, ids=[c.id for c in FAILURES])
-def test_failures(zelk, platform, case):  # noqa: F811
+def test_failures(zelk, platform, case):
     platform.set_scenario(scenario(keys=case.keys, created=case.created))
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
     result = zelk.run(*BASE, *case.args, env=env(platform))
@@ -424,7 +423,7 @@ def test_failures(zelk, platform, case):  # noqa: F811
         assert posted_bodies(platform) == []
 
 
-def test_key_picker_needs_a_terminal(zelk, platform):  # noqa: F811
+def test_key_picker_needs_a_terminal(zelk, platform):
     platform.set_scenario(scenario())
     result = zelk.run(*BASE, *H100, env={**env(platform), "HOME": None})
     assert result.exception == ("RuntimeError", "Failed to get user selection"), result
@@ -441,7 +440,7 @@ PICKER = ["Select SSH key(s) to authorize", "ada-laptop (ssh-ed25519)", "lin-des
      ["sshkey_team", "sshkey_ada", "sshkey_lin"], None),
     (ENTER, None, None, "At least one SSH key must be selected"),
 ], ids=["two keys marked", "nothing marked"])
-def test_key_picker(zelk, platform, keys, shown, sent, error):  # noqa: F811
+def test_key_picker(zelk, platform, keys, shown, sent, error):
     platform.set_scenario(scenario())
     term = Terminal(zelk, [*BASE, *H100, "--json"], env(platform))
     try:

@@ -12,7 +12,6 @@ from typing import Callable
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 from test_pickers import DOWN, ENTER, Terminal
 
 G, R, M, E = "\x1b[32m", "\x1b[31m", "\x1b[35m", "\x1b[0m"
@@ -153,7 +152,7 @@ Created By:     user_gone
 
 
 @pytest.mark.parametrize("case", CASES, ids=[c.id for c in CASES])
-def test_instance_info(zelk, platform, case):  # noqa: F811
+def test_instance_info(zelk, platform, case):
     data = demo_data.account()
     if case.prepare:
         case.prepare(data)
@@ -170,7 +169,7 @@ def test_instance_info(zelk, platform, case):  # noqa: F811
                        "/v2/instances?" + urllib.parse.urlencode({"project": bid["project"]})]
 
 
-def test_instances_of_every_page_and_the_platform_order(zelk, platform):  # noqa: F811
+def test_instances_of_every_page_and_the_platform_order(zelk, platform):
     data = demo_data.account()
     bid_of(data, "bid_a1")["instances"] = ["inst_1"]
     s = scenario(data)
@@ -212,7 +211,7 @@ FAILURES = [
 
 
 @pytest.mark.parametrize("args, change, error, stdout", [f[1:] for f in FAILURES], ids=[f[0] for f in FAILURES])
-def test_failures(zelk, platform, args, change, error, stdout):  # noqa: F811
+def test_failures(zelk, platform, args, change, error, stdout):
     data = twin_account()
     if callable(change):
         change(data)
@@ -253,7 +252,7 @@ PICKS = [
 
 
 @pytest.mark.parametrize("args, steps, shown, chosen", PICKS, ids=["all bids", "shared name"])
-def test_pickers(zelk, platform, args, steps, shown, chosen):  # noqa: F811
+def test_pickers(zelk, platform, args, steps, shown, chosen):
     platform.set_scenario(scenario(twin_account()))
     term = Terminal(zelk, ["instance", "info", *args], {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
     try:
@@ -272,7 +271,7 @@ def test_pickers(zelk, platform, args, steps, shown, chosen):  # noqa: F811
     assert outcome == {"status": 0}, term.output
 
 
-def test_a_single_bid_still_shows_the_picker(zelk, platform):  # noqa: F811
+def test_a_single_bid_still_shows_the_picker(zelk, platform):
     data = demo_data.account()
     data["bids"] = [bid_of(data, "bid_o1")]
     platform.set_scenario(scenario(data))

@@ -12,7 +12,6 @@ from typing import Callable
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 
 G, Y, R, M, E = "\x1b[32m", "\x1b[33m", "\x1b[31m", "\x1b[35m", "\x1b[0m"
 
@@ -120,7 +119,7 @@ CASES = [
 
 
 @pytest.mark.parametrize("case", CASES, ids=[c.id for c in CASES])
-def test_instance_list(zelk, platform, case):  # noqa: F811
+def test_instance_list(zelk, platform, case):
     data = demo_data.account()
     if case.prepare:
         case.prepare(data)
@@ -146,7 +145,7 @@ FAILURES = [
 
 
 @pytest.mark.parametrize("failing", [p for _, p in FAILURES], ids=[n for n, _ in FAILURES])
-def test_a_failing_fetch_fails_the_command(zelk, platform, failing):  # noqa: F811
+def test_a_failing_fetch_fails_the_command(zelk, platform, failing):
     scenario = demo_data.scenario()
     scenario["routes"].insert(0, {"method": "GET", "path": failing,
                                   "responses": [{"status": 500, "body": "boom"}]})
@@ -164,7 +163,7 @@ STATES = [("allocated", "Allocated"), ("pending", "pending"), ("open", "Open"), 
           ("completed", "completed"), ("failed", "failed"), ("cancelled", "cancelled")]
 
 
-def test_each_state_sends_its_status_text(zelk, platform):  # noqa: F811
+def test_each_state_sends_its_status_text(zelk, platform):
     data = demo_data.account()
     data["bids"] = []
     platform.set_scenario(demo_data.scenario_from(data))
@@ -180,13 +179,13 @@ def test_each_state_sends_its_status_text(zelk, platform):  # noqa: F811
     assert sent == [[f'"{text}"'] for _, text in STATES]
 
 
-def test_missing_api_key_fails_before_any_output(zelk, platform):  # noqa: F811
+def test_missing_api_key_fails_before_any_output(zelk, platform):
     result = zelk.run("instance", "list", env={"QUORVAN_API_URL": platform.url})
     assert result.exception is not None
     assert result.out == "" and platform.requests == []
 
 
-def test_zelk_log_debug_writes_one_timing_record_per_request_on_stderr(zelk, platform):  # noqa: F811
+def test_zelk_log_debug_writes_one_timing_record_per_request_on_stderr(zelk, platform):
     platform.set_scenario(demo_data.scenario_from(demo_data.account()))
     env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
     # Any other value leaves the records off.

@@ -6,14 +6,12 @@ failures."""
 from __future__ import annotations
 
 import json
-import urllib.parse
 from dataclasses import dataclass
 from typing import Callable
 
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 from test_pickers import DOWN, ENTER, Terminal
 
 G, Y, R, E = "\x1b[32m", "\x1b[33m", "\x1b[31m", "\x1b[0m"
@@ -181,7 +179,7 @@ CASES = [
 
 
 @pytest.mark.parametrize("case", CASES, ids=[c.id for c in CASES])
-def test_k8s_info(zelk, platform, case):  # noqa: F811
+def test_k8s_info(zelk, platform, case):
     data = cluster_account()
     only_training(data)
     platform.set_scenario(scenario(data))
@@ -224,7 +222,7 @@ FAILURES = [
 
 @pytest.mark.parametrize("args, change_data, change_scenario, error, stdout", [f[1:] for f in FAILURES],
                          ids=[f[0] for f in FAILURES])
-def test_failures(zelk, platform, args, change_data, change_scenario, error, stdout):  # noqa: F811
+def test_failures(zelk, platform, args, change_data, change_scenario, error, stdout):
     data = cluster_account()
     only_training(data)
     if change_data:
@@ -239,7 +237,7 @@ def test_failures(zelk, platform, args, change_data, change_scenario, error, std
     assert result.out == stdout
 
 
-def test_several_projects_need_a_terminal_even_with_a_cluster(zelk, platform):  # noqa: F811
+def test_several_projects_need_a_terminal_even_with_a_cluster(zelk, platform):
     platform.set_scenario(scenario(cluster_account()))
     result = zelk.run("k8s", "info", "clust_t1", "--json",
                       env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
@@ -248,7 +246,7 @@ def test_several_projects_need_a_terminal_even_with_a_cluster(zelk, platform):  
     assert [r["target"] for r in platform.requests] == ["/v2/projects"]
 
 
-def test_project_then_cluster_picker(zelk, platform):  # noqa: F811
+def test_project_then_cluster_picker(zelk, platform):
     # Three projects: the project picker first; then the project's clusters,
     # terminated ones too, by status then newest first.
     platform.set_scenario(scenario(cluster_account()))

@@ -11,7 +11,6 @@ from typing import Callable
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 
 G, Y, R, E = "\x1b[32m", "\x1b[33m", "\x1b[31m", "\x1b[0m"
 
@@ -130,7 +129,7 @@ CASES = [
 
 
 @pytest.mark.parametrize("case", CASES, ids=[c.id for c in CASES])
-def test_k8s_list(zelk, platform, case):  # noqa: F811
+def test_k8s_list(zelk, platform, case):
     data = demo_data.account()
     if case.prepare:
         case.prepare(data)
@@ -157,7 +156,7 @@ def test_k8s_list(zelk, platform, case):  # noqa: F811
 
 
 @pytest.mark.parametrize("failing", ["projects", "clusters", "instances"])
-def test_any_failing_fetch_fails_the_command(zelk, platform, failing):  # noqa: F811
+def test_any_failing_fetch_fails_the_command(zelk, platform, failing):
     scenario = demo_data.scenario()
     route = {"projects": {"path": "/v2/projects"},
              "clusters": {"path": "/v2/kubernetes/clusters", "query": "project=proj_sandbox"},

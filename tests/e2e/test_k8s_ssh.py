@@ -6,13 +6,11 @@ the argument vector the process is replaced with."""
 from __future__ import annotations
 
 import json
-import os
 from dataclasses import dataclass, field
 
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 from test_k8s_info import cluster_account, scenario, ssh_key
 from test_pickers import DOWN, ENTER, Terminal
 
@@ -39,7 +37,7 @@ def ssh_account() -> dict:
     return data
 
 
-def env(platform, **extra) -> dict:  # noqa: F811
+def env(platform, **extra) -> dict:
     return {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url, **extra}
 
 
@@ -73,7 +71,7 @@ IDENTITIES = [
 
 
 @pytest.mark.parametrize("case", IDENTITIES, ids=[c.id for c in IDENTITIES])
-def test_identity_files_with_show(zelk, platform, case):  # noqa: F811
+def test_identity_files_with_show(zelk, platform, case):
     data = ssh_account()
     if case.key_names:
         data["keys"]["proj_research"] = [ssh_key(fid, name, "proj_research") for fid, name in case.key_names]
@@ -108,7 +106,7 @@ EXECS = [
 
 
 @pytest.mark.parametrize("case", EXECS, ids=[c.id for c in EXECS])
-def test_process_becomes_ssh(zelk, platform, case):  # noqa: F811
+def test_process_becomes_ssh(zelk, platform, case):
     platform.set_scenario(scenario(ssh_account()))
     zelk.add_program("ssh", STAND_IN_SSH)
     place(zelk.home, [".ssh/second"])
@@ -123,7 +121,7 @@ def test_process_becomes_ssh(zelk, platform, case):  # noqa: F811
     assert keys_asked == ("-i" not in case.args)
 
 
-def test_missing_ssh_fails_after_the_line(zelk, platform, tmp_path):  # noqa: F811
+def test_missing_ssh_fails_after_the_line(zelk, platform, tmp_path):
     platform.set_scenario(scenario(ssh_account()))
     empty = tmp_path / "empty-bin"
     empty.mkdir()
@@ -174,7 +172,7 @@ ROUTES = [
 
 
 @pytest.mark.parametrize("case", ROUTES, ids=[c.id for c in ROUTES])
-def test_cluster_routes(zelk, platform, case):  # noqa: F811
+def test_cluster_routes(zelk, platform, case):
     data = ssh_account()
     if case.change:
         case.change(data)
@@ -191,7 +189,7 @@ def test_cluster_routes(zelk, platform, case):  # noqa: F811
         assert targets == case.requests
 
 
-def test_failed_cluster_requests_count_as_none(zelk, platform):  # noqa: F811
+def test_failed_cluster_requests_count_as_none(zelk, platform):
     # Every project's request fails but research's: the name is still found.
     s = scenario(ssh_account())
     for project in ("proj_training", "proj_sandbox"):
@@ -213,7 +211,7 @@ def test_failed_cluster_requests_count_as_none(zelk, platform):  # noqa: F811
         assert result.out == stdout
 
 
-def test_home_is_needed_only_when_the_cluster_lists_keys(zelk, platform):  # noqa: F811
+def test_home_is_needed_only_when_the_cluster_lists_keys(zelk, platform):
     data = ssh_account()
     data["clusters"]["proj_training"][1].update(kube_host="10.9.9.9")
     platform.set_scenario(scenario(data))
@@ -225,7 +223,7 @@ def test_home_is_needed_only_when_the_cluster_lists_keys(zelk, platform):  # noq
     assert result.exception is None and result.out == "ssh ubuntu@10.9.9.9\n", result
 
 
-def test_pickers_without_a_terminal(zelk, platform):  # noqa: F811
+def test_pickers_without_a_terminal(zelk, platform):
     data = ssh_account()
     data["clusters"]["proj_training"][1].update(name="research-k8s")
     platform.set_scenario(scenario(data))
@@ -236,7 +234,7 @@ def test_pickers_without_a_terminal(zelk, platform):  # noqa: F811
         assert result.out == stdout
 
 
-def test_picker_over_active_clusters(zelk, platform):  # noqa: F811
+def test_picker_over_active_clusters(zelk, platform):
     data = ssh_account()
     # A cluster of a project the account does not list shows "?".
     data["clusters"]["proj_sandbox"] = [demo_data.cluster(demo_data.utc_now(), "clust_s1", "proj_gone", "stray",
@@ -263,7 +261,7 @@ def test_picker_over_active_clusters(zelk, platform):  # noqa: F811
     assert "train-k8s-old" not in output
 
 
-def test_picker_over_clusters_of_one_name(zelk, platform):  # noqa: F811
+def test_picker_over_clusters_of_one_name(zelk, platform):
     # research's cluster and training's terminated one share a name: both
     # are offered in the order of the projects, unsorted.
     data = ssh_account()

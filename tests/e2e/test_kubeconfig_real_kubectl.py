@@ -16,7 +16,6 @@ import pytest
 import certificates
 import demo_data
 from conftest import REAL_KUBECTL
-from conftest_platform import platform  # noqa: F401
 from kube_api import KubeApi
 
 pytestmark = pytest.mark.skipif(not os.access(REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
@@ -97,7 +96,7 @@ def scenario() -> dict:
 
 
 class Setup:
-    def __init__(self, zelk, platform, pki, kube_api, user: dict):  # noqa: F811
+    def __init__(self, zelk, platform, pki, kube_api, user: dict):
         self.zelk = zelk
         self.platform = platform
         self.kube = zelk.home / ".kube" / "config"
@@ -135,7 +134,7 @@ SAVED = "\nThe kubeconfig was saved, but you may need to check your cluster conn
     (token("stolen-token"), False),
     (certificate("intruder"), False),
 ], ids=["token", "client certificate", "wrong token", "wrong client certificate"])
-def test_validation_against_the_cluster(zelk, platform, pki, kube_api, credential, accepted):  # noqa: F811
+def test_validation_against_the_cluster(zelk, platform, pki, kube_api, credential, accepted):
     user = credential(pki)
     s = Setup(zelk, platform, pki, kube_api, user)
     result = s.run()
@@ -184,7 +183,7 @@ current-context: home
 """
 
 
-def test_the_kubeconfig_is_replaced_by_a_new_file(zelk, platform, pki, kube_api):  # noqa: F811
+def test_the_kubeconfig_is_replaced_by_a_new_file(zelk, platform, pki, kube_api):
     s = Setup(zelk, platform, pki, kube_api, token(TOKEN)(pki))
     s.kube.parent.mkdir()
     s.kube.write_text(LOCAL)

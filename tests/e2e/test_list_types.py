@@ -11,7 +11,6 @@ from typing import Callable
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 
 TABLE = """\
 Fetching instance types...
@@ -110,7 +109,7 @@ CASES = [
 
 
 @pytest.mark.parametrize("case", CASES, ids=[c.id for c in CASES])
-def test_instance_list_types(zelk, platform, case):  # noqa: F811
+def test_instance_list_types(zelk, platform, case):
     data = demo_data.account()
     if case.prepare:
         case.prepare(data)
@@ -125,7 +124,7 @@ def test_instance_list_types(zelk, platform, case):  # noqa: F811
 
 
 @pytest.mark.parametrize("failing", ["/v2/instance-types", "/v2/spot/availability"])
-def test_a_failing_fetch_fails_the_command(zelk, platform, failing):  # noqa: F811
+def test_a_failing_fetch_fails_the_command(zelk, platform, failing):
     scenario = demo_data.scenario()
     scenario["routes"].insert(0, {"method": "GET", "path": failing,
                                   "responses": [{"status": 503, "body": "down"}]})

@@ -11,7 +11,6 @@ import pytest
 
 import demo_data
 from conftest import module_dir, start_blocked
-from conftest_platform import platform  # noqa: F401
 
 
 def run_script(zelk, code):
@@ -217,7 +216,7 @@ ROUTED = [
 
 
 @pytest.mark.parametrize("args, failing, message, stdout", ROUTED, ids=[" ".join(r[0]) for r in ROUTED])
-def test_each_command_reaches_its_own_body(zelk, platform, args, failing, message, stdout):  # noqa: F811
+def test_each_command_reaches_its_own_body(zelk, platform, args, failing, message, stdout):
     scenario = routing_scenario()
     if failing:
         path, query, text = failing
@@ -300,7 +299,7 @@ def test_second_interpreter_cannot_load_the_module(zelk):
 
 def test_other_python_threads_run_while_a_command_blocks(zelk, silent_platform):
     start_blocked(zelk, silent_platform).kill()
-    proc = zelk.python(textwrap.dedent(f"""
+    proc = zelk.python(textwrap.dedent("""
         import os, threading, time
         import _zelk
 

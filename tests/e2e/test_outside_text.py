@@ -7,14 +7,12 @@ from __future__ import annotations
 
 import json
 import re
-import urllib.parse
 
 import pytest
 
 import demo_data
 import test_ssh
 import test_update_kubeconfig as kube
-from conftest_platform import platform  # noqa: F401
 from test_pickers import ENTER, Terminal
 
 KEY = "test-api-key"
@@ -41,7 +39,7 @@ def assert_tables_aligned(text: str) -> None:
     assert lines and len({len(line) for line in lines}) == 1, "\n".join(lines)
 
 
-def env(platform) -> dict:  # noqa: F811
+def env(platform) -> dict:
     return {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url}
 
 
@@ -79,7 +77,7 @@ TABLES = [
 
 
 @pytest.mark.parametrize("args, make_hostile", TABLES)
-def test_tables_and_blocks(zelk, platform, args, make_hostile):  # noqa: F811
+def test_tables_and_blocks(zelk, platform, args, make_hostile):
     data = demo_data.account()
     make_hostile(data)
     s = demo_data.scenario_from(data)
@@ -93,7 +91,7 @@ def test_tables_and_blocks(zelk, platform, args, make_hostile):  # noqa: F811
     assert_tables_aligned(result.out)
 
 
-def test_json_keeps_the_platform_text(zelk, platform):  # noqa: F811
+def test_json_keeps_the_platform_text(zelk, platform):
     data = demo_data.account()
     hostile_bid(data)
     platform.set_scenario(demo_data.scenario_from(data))
@@ -108,7 +106,7 @@ def test_json_keeps_the_platform_text(zelk, platform):  # noqa: F811
     assert document["bids"][0]["name"] == HOSTILE
 
 
-def test_picker_items_and_the_chosen_line(zelk, platform):  # noqa: F811
+def test_picker_items_and_the_chosen_line(zelk, platform):
     data = demo_data.account()
     data["bids"] = [data["bids"][0]]
     data["bids"][0].update(name=HOSTILE, region=HOSTILE)
@@ -128,7 +126,7 @@ def test_picker_items_and_the_chosen_line(zelk, platform):  # noqa: F811
     assert_shown_safely(re.sub(r"\x1b\[(\d*A|J|K|\?25[lh])|\r", "", term.output))
 
 
-def test_error_naming_a_platform_bid(zelk, platform):  # noqa: F811
+def test_error_naming_a_platform_bid(zelk, platform):
     now = demo_data.utc_now()
     nodes = test_ssh.three_nodes(now)
     for n in nodes:
@@ -142,7 +140,7 @@ def test_error_naming_a_platform_bid(zelk, platform):  # noqa: F811
     assert_shown_safely(result.out, f"Found bid '{SHOWN}'")
 
 
-def test_error_output_of_a_remote_program_keeps_its_lines(zelk, platform):  # noqa: F811
+def test_error_output_of_a_remote_program_keeps_its_lines(zelk, platform):
     platform.set_scenario(kube.scenario(kube.account()))
     s = kube.Setup(zelk, platform)
     (s.root / "ssh-failure").write_text("bad\x1b]52;c;ZWNobw==\x07 host\r\nsecond line\n", newline="")
@@ -151,10 +149,9 @@ def test_error_output_of_a_remote_program_keeps_its_lines(zelk, platform):  # no
         "RuntimeError", "Failed to fetch kubeconfig via SSH: bad\\x1b]52;c;ZWNobw==\\x07 host\nsecond line\n"), result
 
 
-
 @pytest.mark.parametrize("args", [["--show"], ["--show", "--node", "1", "--", "ls"], ["--show", "--", "ls"]],
                          ids=["login", "one node", "every node"])
-def test_show_lines_of_a_platform_destination(zelk, platform, args):  # noqa: F811
+def test_show_lines_of_a_platform_destination(zelk, platform, args):
     now = demo_data.utc_now()
     nodes = test_ssh.three_nodes(now)
     for n in nodes:

@@ -11,7 +11,6 @@ import subprocess
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 from test_k8s_info import scenario as cluster_scenario
 from test_k8s_ssh import ssh_account
 from test_ssh import KEY, gpu_bid, node, scenario
@@ -38,7 +37,7 @@ def shown_lines(out: str, prefix: str) -> list[str]:
     pytest.param(["--node", "0", "--", *HOSTILE_WORDS], ["[node-0] ssh "], id="command on one node"),
     pytest.param(["--", *HOSTILE_WORDS], ["[node-0] ssh "], id="command on every node"),
 ])
-def test_ssh_show_lines_read_back_word_for_word(zelk, platform, args, prefixes):  # noqa: F811
+def test_ssh_show_lines_read_back_word_for_word(zelk, platform, args, prefixes):
     now = demo_data.utc_now()
     only = [node(now, "inst_a", "solo", destination=HOSTILE_HOST)]
     platform.set_scenario(scenario([gpu_bid(now, instances=only)], [only]))
@@ -52,7 +51,7 @@ def test_ssh_show_lines_read_back_word_for_word(zelk, platform, args, prefixes):
         assert not list(zelk.root.glob("pwned*"))
 
 
-def test_login_lines_of_several_nodes_read_back_word_for_word(zelk, platform):  # noqa: F811
+def test_login_lines_of_several_nodes_read_back_word_for_word(zelk, platform):
     """A bid of several nodes prints its login line with the node's index
     in front; what follows must still read back as the one destination.
     Read with shlex, which runs nothing even when the quoting is lost."""
@@ -71,7 +70,7 @@ def test_login_lines_of_several_nodes_read_back_word_for_word(zelk, platform):  
             assert shlex.split(line) == ["ubuntu@" + host], line
 
 
-def test_plain_show_lines_print_unchanged(zelk, platform):  # noqa: F811
+def test_plain_show_lines_print_unchanged(zelk, platform):
     now = demo_data.utc_now()
     only = [node(now, "inst_a", "solo", destination="10.0.0.7")]
     platform.set_scenario(scenario([gpu_bid(now, instances=only)], [only]))
@@ -80,7 +79,7 @@ def test_plain_show_lines_print_unchanged(zelk, platform):  # noqa: F811
     assert result.out.endswith("\n[node-0] ssh ubuntu@10.0.0.7 nvidia-smi -L --format=csv\n"), result
 
 
-def test_k8s_ssh_show_line_reads_back_word_for_word(zelk, platform):  # noqa: F811
+def test_k8s_ssh_show_line_reads_back_word_for_word(zelk, platform):
     data = ssh_account()
     data["clusters"]["proj_research"][0].update(kube_host=HOSTILE_HOST)
     platform.set_scenario(cluster_scenario(data))
@@ -92,7 +91,7 @@ def test_k8s_ssh_show_line_reads_back_word_for_word(zelk, platform):  # noqa: F8
     assert read_back(line) == ["-i", identity, "ubuntu@" + HOSTILE_HOST, *HOSTILE_WORDS]
 
 
-def test_use_context_hint_reads_back_word_for_word(zelk, platform):  # noqa: F811
+def test_use_context_hint_reads_back_word_for_word(zelk, platform):
     from test_update_kubeconfig import REAL_KUBECTL, Setup, account
     from test_update_kubeconfig import scenario as kube_scenario
     if not os.access(REAL_KUBECTL, os.X_OK):
@@ -124,7 +123,7 @@ def hinted_words(out: str, before: str, after: str, cwd) -> list[list[str]]:
                       ("Use 'zelk ssh ", "' to connect once running.")], id="after create"),
     pytest.param(["--wait"], [("Use 'zelk ssh ", "' to connect.")], id="after the wait"),
 ])
-def test_create_hints_read_back_the_bid_name(zelk, platform, flags, hints):  # noqa: F811
+def test_create_hints_read_back_the_bid_name(zelk, platform, flags, hints):
     from test_instance_create import ADA_FILE, BASE, H100, created_bid, env, write_key_files
     from test_instance_create import scenario as create_scenario
     named = created_bid(name=HOSTILE_NAME, status="Allocated")

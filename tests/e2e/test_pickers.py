@@ -8,7 +8,6 @@ import json
 import os
 import pty
 import select
-import signal
 import subprocess
 import termios
 import time
@@ -19,7 +18,6 @@ import pytest
 
 import demo_data
 from conftest import _DRIVER, PYTHON
-from conftest_platform import platform  # noqa: F401
 
 DOWN, UP, ENTER, CTRL_C = "\x1b[B", "\x1b[A", "\r", "\x03"
 SHOW_CURSOR = "\x1b[?25h"
@@ -152,7 +150,7 @@ CASES = [
 
 
 @pytest.mark.parametrize("case", CASES, ids=[c.id for c in CASES])
-def test_interactive_delete(zelk, platform, case):  # noqa: F811
+def test_interactive_delete(zelk, platform, case):
     platform.set_scenario(scenario(twin_account()))
     term = Terminal(zelk, ["instance", "delete", *case.args],
                     {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
@@ -188,7 +186,7 @@ NO_TERMINAL = [
 
 
 @pytest.mark.parametrize("args, error, stdout", NO_TERMINAL, ids=["picker", "shared name", "all", "pattern", "named"])
-def test_without_a_terminal(zelk, platform, args, error, stdout):  # noqa: F811
+def test_without_a_terminal(zelk, platform, args, error, stdout):
     data = twin_account()
     platform.set_scenario(scenario(data))
     result = zelk.run("instance", "delete", *args, env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
@@ -198,7 +196,7 @@ def test_without_a_terminal(zelk, platform, args, error, stdout):  # noqa: F811
     assert not [r for r in platform.requests if r["method"] == "DELETE"]
 
 
-def test_a_single_active_bid_still_opens_the_picker(zelk, platform):  # noqa: F811
+def test_a_single_active_bid_still_opens_the_picker(zelk, platform):
     data = demo_data.account()
     data["bids"] = [b for b in data["bids"] if b["fid"] in ("bid_z1", "bid_t1")]
     platform.set_scenario(scenario(data))

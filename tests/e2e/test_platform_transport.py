@@ -11,7 +11,7 @@ import pytest
 
 import demo_data
 from conftest import RESTORE, SIGNAL_STATUSES
-from conftest_platform import Platform, platform  # noqa: F401
+from stand_in_platform import Platform
 from test_instance_list import ACTIVE_TABLE
 
 EMPTY = {"routes": [
@@ -38,7 +38,7 @@ def proxies():
     ({"HTTP_PROXY": 0, "NO_PROXY": "127.0.0.1"}, None),
     ({"HTTPS_PROXY": 0}, None),
 ])
-def test_proxy_variables_upper_case_first(zelk, platform, proxies, variables, used):  # noqa: F811
+def test_proxy_variables_upper_case_first(zelk, platform, proxies, variables, used):
     platform.set_scenario(EMPTY)
     env = {"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url}
     for name, value in variables.items():
@@ -53,7 +53,7 @@ def test_proxy_variables_upper_case_first(zelk, platform, proxies, variables, us
         assert all(r["target"].startswith(platform.url + "/v2/") for r in proxies[used].requests)
 
 
-def test_join_ends_at_the_first_failure(zelk, platform):  # noqa: F811
+def test_join_ends_at_the_first_failure(zelk, platform):
     scenario = demo_data.scenario()
     scenario["routes"][:0] = [
         {"method": "GET", "path": "/v2/spot/bids", "responses": [{"never": True}]},
@@ -69,7 +69,7 @@ def test_join_ends_at_the_first_failure(zelk, platform):  # noqa: F811
                                 'ResponseError(ResponseContent { status: 503, content: "busy", entity: None })')
 
 
-def test_pages_reuse_the_joined_connections_and_every_page_reaches_the_table(zelk, platform):  # noqa: F811
+def test_pages_reuse_the_joined_connections_and_every_page_reaches_the_table(zelk, platform):
     # The demo bids spread over three pages, each later page holding bids
     # that must be shown: the whole table proves no page was dropped.
     data = demo_data.account()
@@ -89,7 +89,7 @@ def test_pages_reuse_the_joined_connections_and_every_page_reaches_the_table(zel
 
 
 @pytest.mark.parametrize("suffix", ["/", "//"])
-def test_trailing_slashes_of_the_base_url_are_dropped(zelk, platform, suffix):  # noqa: F811
+def test_trailing_slashes_of_the_base_url_are_dropped(zelk, platform, suffix):
     platform.set_scenario(EMPTY)
     result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url + suffix})
     assert result.status == 0, result
@@ -113,7 +113,7 @@ def list_in_address_space(zelk, platform, limit):
     return json.loads(done.stdout.decode().splitlines()[-1]), done
 
 
-def test_an_endless_body_ends_in_a_transport_error_in_bounded_memory(zelk, platform):  # noqa: F811
+def test_an_endless_body_ends_in_a_transport_error_in_bounded_memory(zelk, platform):
     # With the address space capped at 1 GiB, a body that grew without a
     # limit would end in an allocation failure (an internal error); the
     # 256 MiB limit ends it first, as an ordinary transport error.
@@ -134,7 +134,7 @@ def test_an_endless_body_ends_in_a_transport_error_in_bounded_memory(zelk, platf
     ("top-secret", "someone:hunter2@127.0.0.1:1"),
     ("top-secret", "http://someone:hunter2/x@127.0.0.1:1"),
 ])
-def test_failures_show_neither_key_nor_password(zelk, platform, key, url):  # noqa: F811
+def test_failures_show_neither_key_nor_password(zelk, platform, key, url):
     env = {"QUORVAN_API_KEY": key, "QUORVAN_API_URL": url or platform.url}
     result = zelk.run("instance", "list", env=env)
     assert result.exception is not None and result.exception[1].startswith("Transport("), result
@@ -145,7 +145,7 @@ def test_failures_show_neither_key_nor_password(zelk, platform, key, url):  # no
 
 @pytest.mark.parametrize("status", [401, 200])
 @pytest.mark.parametrize("echo", ["sk-AB/CD", r"sk-AB\/CD", r"\u0073\u006b\u002d\u0041\u0042\u002f\u0043\u0044"])
-def test_key_echoes_never_show_the_key(zelk, platform, status, echo):  # noqa: F811
+def test_key_echoes_never_show_the_key(zelk, platform, status, echo):
     # An error status shows the body; a success whose body does not decode
     # shows the reader's message, which quotes the string it found.
     scenario = dict(EMPTY)
@@ -190,7 +190,7 @@ def test_an_unusable_proxy_is_named_without_its_credentials(zelk):
     assert result.exception[1].endswith('cause: "Unsupported proxy scheme for \'foo://127.0.0.1:1\'" })'), result
 
 
-def test_a_proxy_echoing_its_credentials_in_a_407_body(zelk, platform):  # noqa: F811
+def test_a_proxy_echoing_its_credentials_in_a_407_body(zelk, platform):
     token = base64.b64encode(b"someone:PROXYPW???").decode()
     escaped = "".join(f"\\u{ord(c):04x}" for c in token)
     # Written by hand: the echo's escapes must stay single in the body.
@@ -210,7 +210,7 @@ def test_a_proxy_echoing_its_credentials_in_a_407_body(zelk, platform):  # noqa:
 
 
 @pytest.mark.parametrize("number, status", SIGNAL_STATUSES)
-def test_signal_ends_a_run_waiting_on_a_later_page(zelk, platform, number, status):  # noqa: F811
+def test_signal_ends_a_run_waiting_on_a_later_page(zelk, platform, number, status):
     # The join's other members are done; the bid listing waits for ever on
     # its second page.
     scenario = dict(EMPTY)
@@ -251,7 +251,7 @@ def huge_json_string():
 
 
 @pytest.mark.parametrize("case", ["control bytes", "JSON error body", "undecodable success"])
-def test_a_huge_body_is_cut_in_the_message_and_the_key_stays_hidden(zelk, platform, case):  # noqa: F811
+def test_a_huge_body_is_cut_in_the_message_and_the_key_stays_hidden(zelk, platform, case):
     # The key is echoed at the start and again at the point where the
     # message cuts the body; every shown part stays escaped and redacted.
     if case == "control bytes":
@@ -289,7 +289,7 @@ def test_a_huge_body_is_cut_in_the_message_and_the_key_stays_hidden(zelk, platfo
         assert 'entity: Some(UnknownValue(Object {"detail": String("[REDACTED]\\u{1}\\u{1}' in message
 
 
-def test_a_listing_that_never_ends_stops_at_the_page_limit(zelk, platform):  # noqa: F811
+def test_a_listing_that_never_ends_stops_at_the_page_limit(zelk, platform):
     # Every page hands out a cursor never sent before: the listing is
     # followed for 10,000 pages and then ends with an error.
     scenario = dict(EMPTY)
@@ -303,7 +303,7 @@ def test_a_listing_that_never_ends_stops_at_the_page_limit(zelk, platform):  # n
     assert len([r for r in platform.requests if r["target"].startswith("/v2/spot/bids")]) == 10_000
 
 
-def test_running_out_of_memory_ends_the_run_with_a_runtime_error(zelk, platform):  # noqa: F811
+def test_running_out_of_memory_ends_the_run_with_a_runtime_error(zelk, platform):
     # Pages of large bids, each with a fresh cursor, under an address space
     # of 256 MiB: memory runs out long before the page limit, and the run
     # ends with an ordinary error instead of an internal one.

@@ -13,7 +13,6 @@ import pytest
 
 import demo_data
 from conftest import SIGNAL_STATUSES
-from conftest_platform import platform  # noqa: F401
 
 
 def unread_bytes(fd: int) -> int:
@@ -40,7 +39,7 @@ def wait_until_pipe_is_full(run, timeout: float = 30) -> None:
 
 
 @pytest.mark.parametrize("number, status", SIGNAL_STATUSES)
-def test_signal_ends_a_run_blocked_on_stdout(zelk, platform, number, status):  # noqa: F811
+def test_signal_ends_a_run_blocked_on_stdout(zelk, platform, number, status):
     data = demo_data.account()
     now = demo_data.utc_now()
     # A table of some 600 kB: far more than a pipe holds.

@@ -16,7 +16,6 @@ import demo_data
 import test_ssh
 import test_update_kubeconfig as kube
 from conftest import RESTORE
-from conftest_platform import platform  # noqa: F401
 
 
 @dataclass
@@ -41,7 +40,7 @@ STAGES = [
 ]
 
 
-def prepare(zelk, platform, stage: Stage) -> dict:  # noqa: F811
+def prepare(zelk, platform, stage: Stage) -> dict:
     env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url, "ZELK_TEST_HANG_ON": stage.hang_on}
     if stage.args[0] == "ssh":
         now = demo_data.utc_now()
@@ -59,7 +58,7 @@ def prepare(zelk, platform, stage: Stage) -> dict:  # noqa: F811
 
 
 @pytest.mark.parametrize("stage", STAGES, ids=[s.id for s in STAGES])
-def test_a_signal_ends_the_children_zelk_waits_for(zelk, platform, tmp_path, stage):  # noqa: F811
+def test_a_signal_ends_the_children_zelk_waits_for(zelk, platform, tmp_path, stage):
     if stage.real_kubectl and not os.access(kube.REAL_KUBECTL, os.X_OK):
         pytest.skip("kubectl is not installed")
     env = prepare(zelk, platform, stage)

@@ -11,7 +11,6 @@ import urllib.parse
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 
 KEY = "test-api-key"
 
@@ -119,7 +118,7 @@ class Ssh:
         return [c["argv"] for c in self.calls()]
 
 
-def run(zelk, platform, *args, **env):  # noqa: F811
+def run(zelk, platform, *args, **env):
     return zelk.run(*args, env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url, **env})
 
 
@@ -143,7 +142,7 @@ def three_nodes(now):
                  ["ubuntu@gpu-run-10.example", "nvidia-smi", "-L", "a b"],
                  "[node-2] Running: nvidia-smi -L a b\n", id="command on one node keeps each word one argument"),
 ])
-def test_process_becomes_ssh(zelk, platform, args, expected_argv, printed):  # noqa: F811
+def test_process_becomes_ssh(zelk, platform, args, expected_argv, printed):
     now = demo_data.utc_now()
     nodes = three_nodes(now)
     platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
@@ -165,7 +164,7 @@ def test_process_becomes_ssh(zelk, platform, args, expected_argv, printed):  # n
                 ([], False, str(zelk.root), "kept", None), call
 
 
-def test_single_instance_login_and_show_forms(zelk, platform):  # noqa: F811
+def test_single_instance_login_and_show_forms(zelk, platform):
     now = demo_data.utc_now()
     only = [node(now, "inst_a", "solo")]
     platform.set_scenario(scenario([gpu_bid(now, instances=only)], [only]))
@@ -189,7 +188,7 @@ def test_single_instance_login_and_show_forms(zelk, platform):  # noqa: F811
                  "[node-1] (no SSH destination available)\n"
                  "[node-2] ssh ubuntu@gpu-run-10.example echo 'a b'\n", id="command on every node"),
 ])
-def test_show_prints_lines_and_starts_nothing(zelk, platform, args, tail):  # noqa: F811
+def test_show_prints_lines_and_starts_nothing(zelk, platform, args, tail):
     now = demo_data.utc_now()
     nodes = three_nodes(now)
     nodes[2]["ssh_destination"] = None   # gpu-run-2, node 1
@@ -218,7 +217,7 @@ def test_show_prints_lines_and_starts_nothing(zelk, platform, args, tail):  # no
                  "Instance does not have an SSH destination yet. It may still be provisioning.",
                  id="login on node 0 without destination waits for nothing"),
 ])
-def test_failures_before_anything_starts(zelk, platform, change, args, error):  # noqa: F811
+def test_failures_before_anything_starts(zelk, platform, change, args, error):
     now = demo_data.utc_now()
     nodes = three_nodes(now)
     status = "Allocated"
@@ -236,7 +235,7 @@ def test_failures_before_anything_starts(zelk, platform, change, args, error):  
     assert not any(r["target"].startswith("/v2/spot/bids/") for r in platform.requests)
 
 
-def test_open_bid_waits_for_instances_then_looks_up_again(zelk, platform):  # noqa: F811
+def test_open_bid_waits_for_instances_then_looks_up_again(zelk, platform):
     now = demo_data.utc_now()
     starting = [node(now, "inst_a", "gpu-run-1", "STATUS_STARTING", None)]
     running = [node(now, "inst_a", "gpu-run-1")]
@@ -253,7 +252,7 @@ def test_open_bid_waits_for_instances_then_looks_up_again(zelk, platform):  # no
     assert ssh.calls() == []
 
 
-def test_bid_terminated_while_waiting(zelk, platform):  # noqa: F811
+def test_bid_terminated_while_waiting(zelk, platform):
     now = demo_data.utc_now()
     starting = [node(now, "inst_a", "gpu-run-1", "STATUS_STARTING", None)]
     platform.set_scenario(scenario([gpu_bid(now, "Paused", starting), gpu_bid(now, "Terminated", starting)],
@@ -262,7 +261,7 @@ def test_bid_terminated_while_waiting(zelk, platform):  # noqa: F811
     assert result.exception == ("RuntimeError", "Bid 'gpu-run' was terminated while waiting"), result
 
 
-def test_every_node_runs_at_once_and_prints_in_node_order(zelk, platform):  # noqa: F811
+def test_every_node_runs_at_once_and_prints_in_node_order(zelk, platform):
     now = demo_data.utc_now()
     nodes = [node(now, "inst_a", "n-1"), node(now, "inst_b", "n-2"), node(now, "inst_c", "n-3"),
              node(now, "inst_d", "n-4")]
@@ -298,7 +297,7 @@ def test_every_node_runs_at_once_and_prints_in_node_order(zelk, platform):  # no
     assert max(c["start"] for c in runs) < max(c["end"] for c in runs)
 
 
-def test_no_wait_skips_probes_and_a_node_that_cannot_start_fails_the_run_after_all_output(zelk, platform):  # noqa: F811
+def test_no_wait_skips_probes_and_a_node_that_cannot_start_fails_the_run_after_all_output(zelk, platform):
     now = demo_data.utc_now()
     nodes = [node(now, "inst_a", "n-1"), node(now, "inst_b", "n-2"), node(now, "inst_c", "n-3")]
     # An argument this long cannot be handed to any program.
@@ -312,7 +311,7 @@ def test_no_wait_skips_probes_and_a_node_that_cannot_start_fails_the_run_after_a
     assert not any("BatchMode=yes" in argv for argv in ssh.argvs())
 
 
-def test_without_ssh_on_the_path(zelk, platform):  # noqa: F811
+def test_without_ssh_on_the_path(zelk, platform):
     now = demo_data.utc_now()
     nodes = [node(now, "inst_a", "n-1")]
     platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
@@ -333,7 +332,7 @@ echo "on $1"
 """
 
 
-def test_at_most_64_nodes_run_at_once(zelk, platform):  # noqa: F811
+def test_at_most_64_nodes_run_at_once(zelk, platform):
     now = demo_data.utc_now()
     nodes = [node(now, f"inst_{i:02}", f"n-{i:02}") for i in range(65)]
     platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))

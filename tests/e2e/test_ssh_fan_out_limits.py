@@ -9,7 +9,6 @@ import json
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 from test_ssh import gpu_bid, node, run, scenario
 
 # What one node's stream keeps in memory before the rest goes to a file.
@@ -80,13 +79,13 @@ def printed(node_index: int, data: bytes) -> str:
     return "".join(f"[node-{node_index}] {line}\n" for line in lines)
 
 
-def nodes_scenario(platform, count: int):  # noqa: F811
+def nodes_scenario(platform, count: int):
     now = demo_data.utc_now()
     nodes = [node(now, f"inst_{i:03}", f"n-{i:03}") for i in range(count)]
     platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
 
 
-def test_output_far_past_memory_arrives_whole_and_in_node_order(zelk, platform):  # noqa: F811
+def test_output_far_past_memory_arrives_whole_and_in_node_order(zelk, platform):
     nodes_scenario(platform, 3)
     zelk.add_program("ssh", COPYING_SSH)
     written = {
@@ -112,7 +111,7 @@ def test_output_far_past_memory_arrives_whole_and_in_node_order(zelk, platform):
         assert json.loads((zelk.bin / f"spill-{host}.example.json").read_text()), host
 
 
-def test_output_that_cannot_be_kept_fails_that_node_clearly(zelk, platform):  # noqa: F811
+def test_output_that_cannot_be_kept_fails_that_node_clearly(zelk, platform):
     nodes_scenario(platform, 2)
     zelk.add_program("ssh", COPYING_SSH)
     big = numbered_lines("zero", 3 * IN_MEMORY)
@@ -151,7 +150,7 @@ with open(RESULT, "w") as f:
     pytest.param(48, 48, id="hard limit too low to raise"),
     pytest.param(48, 1024, id="soft limit raised for the run"),
 ])
-def test_every_node_runs_within_the_descriptor_limit(zelk, platform, soft, hard):  # noqa: F811
+def test_every_node_runs_within_the_descriptor_limit(zelk, platform, soft, hard):
     count = 100
     nodes_scenario(platform, count)
     zelk.add_program("ssh", ECHO_SSH)

@@ -8,7 +8,6 @@ from __future__ import annotations
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 from test_pickers import DOWN, ENTER, UP, Terminal
 from test_ssh import KEY, Ssh
 
@@ -16,7 +15,7 @@ R, E, GREY = "\x1b[31m", "\x1b[0m", "\x1b[90m"
 PROMPT = "Select instance to SSH into (unavailable instances cannot be selected)"
 
 
-def env(platform):  # noqa: F811
+def env(platform):
     return {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url}
 
 
@@ -40,7 +39,7 @@ def projects_line(data) -> str:
     return f"Found projects: [{records}]\n"
 
 
-def test_picker_refuses_unavailable_toggles_old_and_logs_in(zelk, platform):  # noqa: F811
+def test_picker_refuses_unavailable_toggles_old_and_logs_in(zelk, platform):
     data = picker_account()
     # A running instance of the second project created at the same instant
     # as one of the first: the first project's comes first even when its
@@ -113,7 +112,7 @@ def single(data, status):
                  [], "No instances found", "Successfully fetched instances from 3 projects\n", [],
                  id="only terminated and failed instances"),
 ])
-def test_picker_without_a_terminal(zelk, platform, change, args, error, tail, ssh_argv):  # noqa: F811
+def test_picker_without_a_terminal(zelk, platform, change, args, error, tail, ssh_argv):
     data = change(picker_account())
     platform.set_scenario(demo_data.scenario_from(data))
     ssh = Ssh(zelk)
@@ -128,7 +127,7 @@ def test_picker_without_a_terminal(zelk, platform, change, args, error, tail, ss
     assert "Filtered out" not in result.out + result.err
 
 
-def test_one_failing_project_fetch_fails_the_command(zelk, platform):  # noqa: F811
+def test_one_failing_project_fetch_fails_the_command(zelk, platform):
     data = picker_account()
     s = demo_data.scenario_from(data)
     s["routes"].insert(0, {"method": "GET", "path": "/v2/instances", "query": "project=proj_training",

@@ -13,8 +13,7 @@ import subprocess
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
-from sshd import SSH_KEYGEN, sshd  # noqa: F401
+from sshd import SSH_KEYGEN
 from test_k8s_info import scenario as cluster_scenario
 from test_k8s_ssh import ssh_account
 from test_pickers import Terminal
@@ -24,18 +23,18 @@ HOST = "127.0.0.1"
 TARGET = "ubuntu@" + HOST
 
 
-def env(platform) -> dict:  # noqa: F811
+def env(platform) -> dict:
     return {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url}
 
 
-def bid_at(platform, destinations: list[str]) -> None:  # noqa: F811
+def bid_at(platform, destinations: list[str]) -> None:
     """A bid whose instances (named n-1, n-2, ...) log in at `destinations`."""
     now = demo_data.utc_now()
     nodes = [node(now, f"inst_{i}", f"n-{i + 1}", destination=d) for i, d in enumerate(destinations)]
     platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
 
 
-def test_login_replaces_the_process_in_a_terminal(zelk, platform, sshd):  # noqa: F811
+def test_login_replaces_the_process_in_a_terminal(zelk, platform, sshd):
     bid_at(platform, [HOST])
     sshd.install(zelk.bin)
     terminal = Terminal(zelk, ["ssh", "gpu-run"], env(platform))
@@ -49,7 +48,7 @@ def test_login_replaces_the_process_in_a_terminal(zelk, platform, sshd):  # noqa
     assert sshd.calls(zelk.bin) == [PROBE + [TARGET, "true"], [TARGET]]
 
 
-def test_command_on_one_node_replaces_the_process(zelk, platform, sshd):  # noqa: F811
+def test_command_on_one_node_replaces_the_process(zelk, platform, sshd):
     bid_at(platform, [HOST, HOST])
     sshd.install(zelk.bin)
     result = zelk.run("ssh", "gpu-run", "--node", "1", "--", "echo", "one node", "&&", "exit", "5", env=env(platform))
@@ -70,7 +69,7 @@ def test_command_on_one_node_replaces_the_process(zelk, platform, sshd):  # noqa
                  "[node-1] ssh: connect to host 127.0.0.2 port {port}: Connection refused\n",
                  "Command failed on 1 of 3 node(s)", id="one node cannot be reached"),
 ])
-def test_command_on_every_node(zelk, platform, sshd, destinations, command, out, err, error):  # noqa: F811
+def test_command_on_every_node(zelk, platform, sshd, destinations, command, out, err, error):
     bid_at(platform, destinations)
     sshd.install(zelk.bin)
     no_wait = ["--no-wait"] if "127.0.0.2" in destinations else []
@@ -94,7 +93,7 @@ def other_key(tmp_path):
     return path
 
 
-def test_k8s_ssh_logs_in_with_the_given_identity(zelk, platform, sshd, tmp_path):  # noqa: F811
+def test_k8s_ssh_logs_in_with_the_given_identity(zelk, platform, sshd, tmp_path):
     data = ssh_account()
     data["clusters"]["proj_research"][0].update(kube_host=HOST)
     platform.set_scenario(cluster_scenario(data))
@@ -111,7 +110,7 @@ def test_k8s_ssh_logs_in_with_the_given_identity(zelk, platform, sshd, tmp_path)
     assert sshd.calls(zelk.bin) == [["-i", str(key), TARGET, "echo", "k8s-ok"] for key in (sshd.client_key, wrong)]
 
 
-def test_kubeconfig_fetch_reads_the_remote_file(zelk, platform, sshd):  # noqa: F811
+def test_kubeconfig_fetch_reads_the_remote_file(zelk, platform, sshd):
     from test_update_kubeconfig import REAL_KUBECTL, REMOTE, Setup, account, entry
     from test_update_kubeconfig import scenario as kube_scenario
     if not os.access(REAL_KUBECTL, os.X_OK):

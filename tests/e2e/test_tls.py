@@ -16,7 +16,7 @@ import pytest
 
 import certificates
 import demo_data
-from conftest_platform import Platform
+from stand_in_platform import Platform
 
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 ENV = {"QUORVAN_API_KEY": "test-api-key"}

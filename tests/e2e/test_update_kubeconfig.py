@@ -14,7 +14,6 @@ import stat
 import subprocess
 import sys
 import time
-import urllib.parse
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable
@@ -22,7 +21,6 @@ from typing import Callable
 import pytest
 
 import demo_data
-from conftest_platform import platform  # noqa: F401
 from test_pickers import DOWN, ENTER, Terminal
 
 REAL_KUBECTL = "/usr/bin/kubectl"
@@ -158,7 +156,7 @@ def scenario(data: dict) -> dict:
 
 
 class Setup:
-    def __init__(self, zelk, platform):  # noqa: F811
+    def __init__(self, zelk, platform):
         self.zelk = zelk
         self.platform = platform
         self.root = zelk.root
@@ -248,7 +246,7 @@ CASES = [
 
 
 @pytest.mark.parametrize("case", CASES, ids=[c.id for c in CASES])
-def test_update(zelk, platform, case):  # noqa: F811
+def test_update(zelk, platform, case):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     if case.local is not None:
@@ -375,7 +373,7 @@ FAILURES = [
 
 
 @pytest.mark.parametrize("case", FAILURES, ids=[f.id for f in FAILURES])
-def test_failures_leave_the_kubeconfig_alone(zelk, platform, case):  # noqa: F811
+def test_failures_leave_the_kubeconfig_alone(zelk, platform, case):
     platform.set_scenario(scenario(case.data))
     s = Setup(zelk, platform)
     if case.prepare:
@@ -392,7 +390,7 @@ def test_failures_leave_the_kubeconfig_alone(zelk, platform, case):  # noqa: F81
     assert list(zelk.tmpdir.iterdir()) == []
 
 
-def test_kubeconfig_variable_picks_the_first_file_and_home_is_not_needed(zelk, platform):  # noqa: F811
+def test_kubeconfig_variable_picks_the_first_file_and_home_is_not_needed(zelk, platform):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     first, second = zelk.root / "one" / "first.yaml", zelk.root / "second.yaml"
@@ -408,7 +406,7 @@ def test_kubeconfig_variable_picks_the_first_file_and_home_is_not_needed(zelk, p
     assert not any("/v2/ssh-keys" in r["target"] for r in platform.requests)
 
 
-def test_platform_names_stay_single_arguments(zelk, platform):  # noqa: F811
+def test_platform_names_stay_single_arguments(zelk, platform):
     """A cluster name or host with blanks, dashes and slashes is never an
     option or a path: it only ever appears inside single arguments."""
     data = account(kube_host="-oProxyCommand=touch /tmp/x")
@@ -429,7 +427,7 @@ def test_platform_names_stay_single_arguments(zelk, platform):  # noqa: F811
     assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
 
 
-def test_picker_and_confirmation_in_a_terminal(zelk, platform):  # noqa: F811
+def test_picker_and_confirmation_in_a_terminal(zelk, platform):
     """Pending and available clusters are offered (available first), never
     a terminated one; declining the replacement writes nothing."""
     platform.set_scenario(scenario(account()))
@@ -480,7 +478,7 @@ sys.exit(1)
 """
 
 
-def test_a_signal_during_the_merge_leaves_no_temporary_file(zelk, platform):  # noqa: F811
+def test_a_signal_during_the_merge_leaves_no_temporary_file(zelk, platform):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     zelk.add_program("kubectl", SLOW_KUBECTL)

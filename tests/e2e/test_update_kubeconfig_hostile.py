@@ -16,7 +16,6 @@ from pathlib import Path
 
 import pytest
 
-from conftest_platform import platform  # noqa: F401
 from test_update_kubeconfig import (FETCH, HINT, LOCAL_OTHER, REAL_KUBECTL, REMOTE, Setup, account, entry, names,
                                     scenario)
 
@@ -47,7 +46,7 @@ PROGRAM_WARNING = ("Warning: The cluster's kubeconfig has kubectl run a program 
     (EXEC_USER, 'exec "/tmp/get-token" "--cluster" "a b" "\\x1b]0;title\\x07"', ("exec", "command", "/tmp/get-token")),
     (AUTH_PROVIDER_USER, 'auth-provider "oidc"', ("auth-provider", "name", "oidc")),
 ], ids=["exec", "auth-provider"])
-def test_programs_named_by_the_cluster_are_kept_but_never_run(zelk, platform, remote, program, kept):  # noqa: F811
+def test_programs_named_by_the_cluster_are_kept_but_never_run(zelk, platform, remote, program, kept):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     (s.root / "remote.yaml").write_text(remote)
@@ -71,7 +70,7 @@ def test_programs_named_by_the_cluster_are_kept_but_never_run(zelk, platform, re
     ("user", "client-key", "    client-key: ../../.ssh/id_ed25519\n"),
     ("cluster", "certificate-authority", None),
 ])
-def test_fields_naming_local_files_are_refused_before_anything_is_written(zelk, platform, kind, field,  # noqa: F811
+def test_fields_naming_local_files_are_refused_before_anything_is_written(zelk, platform, kind, field,
                                                                           text):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
@@ -113,7 +112,7 @@ def alias_bomb() -> str:
 
 
 @pytest.mark.parametrize("case", ["endless stream", "alias bomb"])
-def test_oversized_answers_are_refused(zelk, platform, case):  # noqa: F811
+def test_oversized_answers_are_refused(zelk, platform, case):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     if case == "endless stream":
@@ -130,7 +129,7 @@ def test_oversized_answers_are_refused(zelk, platform, case):  # noqa: F811
     assert s.calls("kubectl") == []
 
 
-def test_home_and_tmpdir_holding_colons(zelk, platform):  # noqa: F811
+def test_home_and_tmpdir_holding_colons(zelk, platform):
     """kubectl splits KUBECONFIG at ':'; the user's entries must survive."""
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
@@ -182,7 +181,7 @@ sys.exit(merged.returncode)
 """
 
 
-def test_concurrent_writers_lose_no_update(zelk, platform):  # noqa: F811
+def test_concurrent_writers_lose_no_update(zelk, platform):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     zelk.add_program("kubectl", WAITING_KUBECTL)
@@ -220,7 +219,7 @@ def test_concurrent_writers_lose_no_update(zelk, platform):  # noqa: F811
     assert sorted(names(s.view(), "clusters")) == ["home", "quorvan:new-k8s", "quorvan:research-k8s"]
 
 
-def test_a_signal_while_locked_removes_the_lock(zelk, platform):  # noqa: F811
+def test_a_signal_while_locked_removes_the_lock(zelk, platform):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     zelk.add_program("kubectl", WAITING_KUBECTL)
@@ -241,7 +240,7 @@ def test_a_signal_while_locked_removes_the_lock(zelk, platform):  # noqa: F811
     assert list(zelk.tmpdir.iterdir()) == []
 
 
-def test_a_taken_backup_name_is_never_replaced(zelk, platform):  # noqa: F811
+def test_a_taken_backup_name_is_never_replaced(zelk, platform):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     s.local(LOCAL_OTHER)
@@ -262,7 +261,7 @@ def test_a_taken_backup_name_is_never_replaced(zelk, platform):  # noqa: F811
     assert made[0].read_text() == LOCAL_OTHER
 
 
-def test_ipv6_hosts_and_servers(zelk, platform):  # noqa: F811
+def test_ipv6_hosts_and_servers(zelk, platform):
     platform.set_scenario(scenario(account(kube_host="2001:db8::7")))
     s = Setup(zelk, platform)
     (s.root / "remote.yaml").write_text(REMOTE.replace("https://10.0.0.5:6443", "https://[fd00::1]:6443"))
@@ -274,7 +273,7 @@ def test_ipv6_hosts_and_servers(zelk, platform):  # noqa: F811
     assert entry(s.view(), "clusters", "quorvan:research-k8s")["cluster"]["server"] == "https://[2001:db8::7]:6443"
 
 
-def test_a_merge_without_users(zelk, platform):  # noqa: F811
+def test_a_merge_without_users(zelk, platform):
     """kubectl writes the empty list as null."""
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)

@@ -13,7 +13,6 @@ import sys
 
 import pytest
 
-from conftest_platform import platform  # noqa: F401
 from test_update_kubeconfig import LOCAL_OTHER, LOCAL_STALE, REAL_KUBECTL, Setup, account, entry, names, scenario
 
 pytestmark = pytest.mark.skipif(not os.access(REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
@@ -62,7 +61,7 @@ LOCAL_BORROWS_FETCHED_USER = LOCAL_STALE.replace("    user: home-user\n", f"    
     (LOCAL_BORROWS_FETCHED_USER, None),
 ], ids=["no local file", "the user's own context", "local current context is the cluster's",
         "local current context uses the cluster's user"])
-def test_kubectl_never_has_the_fetched_context_current(zelk, platform, local, current):  # noqa: F811
+def test_kubectl_never_has_the_fetched_context_current(zelk, platform, local, current):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     zelk.add_program("kubectl", PROBING_KUBECTL)
@@ -102,7 +101,7 @@ LOCAL_WITH_KEY_FILES = LOCAL_OTHER.replace("""\
 
 @pytest.mark.parametrize("before", [None, 0o644, 0o640, 0o600, 0o700],
                          ids=["new file", "0644", "0640", "0600", "0700"])
-def test_the_kubeconfig_and_its_backup_are_private(zelk, platform, before):  # noqa: F811
+def test_the_kubeconfig_and_its_backup_are_private(zelk, platform, before):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     if before is not None:
@@ -132,7 +131,7 @@ exec "$@"
 
 
 @pytest.mark.parametrize("plant", ["file", "link"])
-def test_a_name_planted_in_the_temporary_directory_does_not_block_the_merge(zelk, platform, plant):  # noqa: F811
+def test_a_name_planted_in_the_temporary_directory_does_not_block_the_merge(zelk, platform, plant):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     s.local(LOCAL_OTHER)
@@ -156,7 +155,7 @@ def test_a_name_planted_in_the_temporary_directory_does_not_block_the_merge(zelk
     (lambda path: None, "No such file or directory"),
     (lambda path: path.write_text(""), "Not a directory"),
 ], ids=["missing", "a file"])
-def test_a_temporary_file_that_cannot_be_made_is_explained(zelk, platform, make, reason):  # noqa: F811
+def test_a_temporary_file_that_cannot_be_made_is_explained(zelk, platform, make, reason):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     tmpdir = zelk.root / "scratch"

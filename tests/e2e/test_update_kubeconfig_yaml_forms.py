@@ -14,7 +14,6 @@ from dataclasses import dataclass
 
 import pytest
 
-from conftest_platform import platform  # noqa: F401
 from test_update_kubeconfig import (FETCH, HINT, LOCAL_OTHER, REAL_KUBECTL, REMOTE, Setup, account, entry,
                                     scenario)
 from test_update_kubeconfig_hostile import PROGRAM_WARNING
@@ -53,7 +52,7 @@ def kubectl_reads(text: str, tmp_path) -> dict:
     return json.loads(out.stdout)
 
 
-def run_with(zelk, platform, text: str, *args: str):  # noqa: F811
+def run_with(zelk, platform, text: str, *args: str):
     """Runs the update of research-k8s against the user's file LOCAL_OTHER,
     with `text` as the cluster's kubeconfig."""
     platform.set_scenario(scenario(account()))
@@ -121,7 +120,7 @@ MERGE_CASES = [
 
 
 @pytest.mark.parametrize("case", MERGE_CASES, ids=[c.id for c in MERGE_CASES])
-def test_merge_keys_are_refused_wherever_they_are(zelk, platform, tmp_path, case):  # noqa: F811
+def test_merge_keys_are_refused_wherever_they_are(zelk, platform, tmp_path, case):
     if case.merged:
         kind, name, field = case.merged
         assert field in entry(kubectl_reads(case.text, tmp_path), kind, name)[kind[:-1]]
@@ -164,7 +163,7 @@ FIELD_CASES = [
 
 
 @pytest.mark.parametrize("case", FIELD_CASES, ids=[c.id for c in FIELD_CASES])
-def test_no_yaml_form_hides_a_field_naming_a_local_file(zelk, platform, tmp_path, case):  # noqa: F811
+def test_no_yaml_form_hides_a_field_naming_a_local_file(zelk, platform, tmp_path, case):
     kind, name = (case.kind, "kubernetes-admin") if case.kind == "user" else (case.kind, "kubernetes")
     assert entry(kubectl_reads(case.text, tmp_path), kind + "s", name)[kind][case.field] == "/etc/hostname"
     s, result = run_with(zelk, platform, case.text)
@@ -184,7 +183,7 @@ PROGRAM_CASES = [
 
 
 @pytest.mark.parametrize("body, top, section", [c[1:] for c in PROGRAM_CASES], ids=[c[0] for c in PROGRAM_CASES])
-def test_no_yaml_form_hides_a_program(zelk, platform, tmp_path, body, top, section):  # noqa: F811
+def test_no_yaml_form_hides_a_program(zelk, platform, tmp_path, body, top, section):
     text = remote(user=body, top=top)
     assert section in entry(kubectl_reads(text, tmp_path), "users", "kubernetes-admin")["user"]
     s, result = run_with(zelk, platform, text, "--no-backup")

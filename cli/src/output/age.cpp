@@ -77,7 +77,7 @@ std::optional<std::int64_t> read_offset(Scanner& in) noexcept {
 
 }  // namespace
 
-std::optional<Instant> parse_rfc3339(std::string_view text) noexcept {
+std::optional<UtcTimestamp> parse_rfc3339(std::string_view text) noexcept {
     Scanner in(text);
     const auto year = in.digits(4);
     if (!year || !in.take('-')) return std::nullopt;
@@ -108,10 +108,10 @@ std::optional<Instant> parse_rfc3339(std::string_view text) noexcept {
 
     const std::int64_t days = std::chrono::sys_days{ymd}.time_since_epoch().count();
     const std::int64_t seconds = days * 86'400 + *hour * 3'600 + *minute * 60 + *second - *offset;
-    return Instant{seconds, nanos};
+    return UtcTimestamp{seconds, nanos};
 }
 
-std::int64_t whole_seconds_between(Instant earlier, std::chrono::system_clock::time_point later) noexcept {
+std::int64_t whole_seconds_between(UtcTimestamp earlier, std::chrono::system_clock::time_point later) noexcept {
     using namespace std::chrono;
     const auto since_epoch = duration_cast<nanoseconds>(later.time_since_epoch());
     auto later_seconds = duration_cast<seconds>(since_epoch);

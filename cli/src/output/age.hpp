@@ -11,9 +11,9 @@
 
 namespace zelk::output {
 
-// An instant as whole seconds since the Unix epoch (UTC) and the nanoseconds
+// A point in time as whole seconds since the Unix epoch (UTC) and the nanoseconds
 // into that second; wide enough for every year an RFC 3339 text can name.
-struct Instant {
+struct UtcTimestamp {
     std::int64_t seconds = 0;
     std::uint32_t nanoseconds = 0;
 };
@@ -21,10 +21,10 @@ struct Instant {
 // Reads an RFC 3339 date-time with its offset ("2024-05-01T10:00:00Z",
 // "2024-05-01T12:00:00.5+02:00"); nothing when the text is not one. Digits
 // of the fraction past the ninth are dropped.
-std::optional<Instant> parse_rfc3339(std::string_view text) noexcept;
+std::optional<UtcTimestamp> parse_rfc3339(std::string_view text) noexcept;
 
 // Whole seconds from `earlier` to `later`, truncated toward zero.
-std::int64_t whole_seconds_between(Instant earlier, std::chrono::system_clock::time_point later) noexcept;
+std::int64_t whole_seconds_between(UtcTimestamp earlier, std::chrono::system_clock::time_point later) noexcept;
 
 // The age text against `now`, the run's wall clock. A creation time ahead of
 // `now` (clock skew between the platform and this machine) reads as "0m ago".

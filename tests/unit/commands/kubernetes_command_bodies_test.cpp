@@ -75,7 +75,7 @@ json account(json spare_clusters = json::array()) {
                       zelk_test::page_json({instance("i1", "STATUS_RUNNING"), instance("i2", "STATUS_TERMINATED")}))}}};
 }
 
-TEST(K8sListBody, ActiveClustersWithTheirProjectAndActiveInstances) {
+TEST(KubernetesListBody, ActiveClustersWithTheirProjectAndActiveInstances) {
     struct Case {
         const char* name;
         bool all;
@@ -104,7 +104,7 @@ TEST(K8sListBody, ActiveClustersWithTheirProjectAndActiveInstances) {
         SCOPED_TRACE(c.name);
         StandInPlatform platform(account());
         zelk_test::TestRun run({.env = zelk_test::platform_env(platform)});
-        auto result = run_k8s_list(run.ctx, List{c.all, false});
+        auto result = run_kubernetes_list(run.ctx, List{c.all, false});
         ASSERT_TRUE(result) << result.error().message();
         EXPECT_EQ(run.sink.text, c.out);
     }
@@ -118,7 +118,7 @@ struct ClusterCase {
     std::optional<std::string> error;
 };
 
-TEST(K8sInfoBody, ClusterOfThePickedProjectWithItsKeysAndInstances) {
+TEST(KubernetesInfoBody, ClusterOfThePickedProjectWithItsKeysAndInstances) {
     json scenario = account();
     scenario["routes"].push_back(
         listing("/v2/ssh-keys", "p1", {zelk_test::ssh_key_json("k1"), zelk_test::ssh_key_json("k2")}));
@@ -163,7 +163,7 @@ TEST(K8sInfoBody, ClusterOfThePickedProjectWithItsKeysAndInstances) {
         StandInPlatform platform(scenario);
         zelk_test::TestRun run({.env = zelk_test::platform_env(platform)});
         run.prompter.answers.push_back(std::size_t{0});
-        auto result = run_k8s_info(run.ctx, Info{c.cluster, false});
+        auto result = run_kubernetes_info(run.ctx, Info{c.cluster, false});
         zelk_test::expect_outcome(result, c.error);
         EXPECT_EQ(run.sink.text, c.out);
         ASSERT_EQ(run.prompter.asked.size(), 1u);
@@ -172,7 +172,7 @@ TEST(K8sInfoBody, ClusterOfThePickedProjectWithItsKeysAndInstances) {
 }
 
 // Up to the point where the body would become ssh.
-TEST(K8sSshBody, ShowPrintsTheLineOrFailsBeforeSsh) {
+TEST(KubernetesSshBody, ShowPrintsTheLineOrFailsBeforeSsh) {
     json pending = cluster("clust_2", "new-k8s", "Pending");
     pending["kube_host"] = nullptr;
     const json scenario = account({pending});
@@ -188,8 +188,7 @@ TEST(K8sSshBody, ShowPrintsTheLineOrFailsBeforeSsh) {
         SCOPED_TRACE(c.name);
         StandInPlatform platform(scenario);
         zelk_test::TestRun run({.env = zelk_test::platform_env(platform)});
-        auto result =
-            run_k8s_ssh(run.ctx, Ssh{c.cluster, true, "~/keys/it's", {"kubectl", "get", "pods", "*"}});
+        auto result = run_kubernetes_ssh(run.ctx, Ssh{c.cluster, true, "~/keys/it's", {"kubectl", "get", "pods", "*"}});
         zelk_test::expect_outcome(result, c.error);
         EXPECT_EQ(run.sink.text, c.out);
     }
@@ -197,7 +196,7 @@ TEST(K8sSshBody, ShowPrintsTheLineOrFailsBeforeSsh) {
 
 // A directory that goes with the test, and the process's search path with
 // the stand-ins in front for as long as the test runs.
-class K8sUpdateKubeconfigBody : public ::testing::Test {
+class KubernetesUpdateKubeconfigBody : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "update-kubeconfig-XXXXXX").string();
@@ -261,7 +260,7 @@ users:
   user: {token: mine}
 )";
 
-TEST_F(K8sUpdateKubeconfigBody, MergesTheFetchedFileUnderKubectlsLock) {
+TEST_F(KubernetesUpdateKubeconfigBody, MergesTheFetchedFileUnderKubectlsLock) {
     if (::access("/usr/bin/kubectl", X_OK) != 0) {
         // Under CI every test runs: a machine without kubectl fails here.
         const char* ci = std::getenv("CI");
@@ -301,8 +300,7 @@ TEST_F(K8sUpdateKubeconfigBody, MergesTheFetchedFileUnderKubectlsLock) {
         env.push_back("KUBECONFIG=" + config.string());
         zelk_test::TestRun run({.env = std::move(env)});
         run.prompter.answers.push_back(std::size_t{0});
-        auto result =
-            run_update_kubeconfig(run.ctx, UpdateKubeconfig{"research-k8s", "id_test", false, true, true});
+        auto result = run_update_kubeconfig(run.ctx, UpdateKubeconfig{"research-k8s", "id_test", false, true, true});
         zelk_test::expect_outcome(result, c.error);
         if (c.error) {
             EXPECT_EQ(get(config), kLocal);

@@ -56,13 +56,13 @@ TEST(CommandAges, AreReadOnTheRunsWallClock) {
         {"k8s list",
          {route("GET", "/v2/projects", json_response(json::array({zelk_test::project_json("p1", "research")}))),
           route("GET", "/v2/kubernetes/clusters", json_response(json::array({cluster}))), no_instances},
-         [](context::Context& ctx) { return kubernetes::run_k8s_list(ctx, kubernetes::List{}); },
+         [](context::Context& ctx) { return kubernetes::run_kubernetes_list(ctx, kubernetes::List{}); },
          age},
         {"k8s info",
          {route("GET", "/v2/projects", json_response(json::array({zelk_test::project_json("p1", "research")}))),
           route("GET", "/v2/kubernetes/clusters", json_response(json::array({cluster}))),
           route("GET", "/v2/ssh-keys", json_response(json::array())), no_instances},
-         [](context::Context& ctx) { return kubernetes::run_k8s_info(ctx, kubernetes::Info{.cluster = "dev"}); },
+         [](context::Context& ctx) { return kubernetes::run_kubernetes_info(ctx, kubernetes::Info{.cluster = "dev"}); },
          std::string("Created:          ") + created_at + " (" + age + ")"},
     };
     for (const auto& c : cases) {

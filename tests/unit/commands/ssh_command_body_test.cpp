@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "apis/model_fixtures.hpp"
-#include "commands/ssh.hpp"
+#include "commands/ssh/ssh.hpp"
 #include "http/stand_in_platform.hpp"
 #include "support/outcome.hpp"
 #include "support/run_context.hpp"

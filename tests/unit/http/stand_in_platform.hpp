@@ -1,5 +1,5 @@
 #pragma once
-// Starts tests/e2e/platform.py as a child process for C++ tests: give it a
+// Starts tests/e2e/stand_in_platform.py as a child process for C++ tests: give it a
 // scenario, read its URL, read back the requests it recorded.
 
 #include <arpa/inet.h>
@@ -43,7 +43,7 @@ class StandInPlatform {
         const char* source = non_empty(std::getenv("ZELK_SOURCE_DIR"));
         const std::string script =
             (source ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path()) /
-            "tests/e2e/platform.py";
+            "tests/e2e/stand_in_platform.py";
         const char* python_env = non_empty(std::getenv("ZELK_PYTHON"));
         const std::string python = python_env ? python_env : "/usr/bin/python3";
         const std::string scenario_arg = scenario_file.string();

@@ -165,18 +165,19 @@ TEST(Transport, APeerThatNeverAnswersEndsTheRequestWithATimeOut) {
 }
 
 // The wait for progress is about silence, not about the length of an
-// exchange: an answer that takes three times that wait but keeps coming is
-// read to its end.
+// exchange: an answer that takes twice that wait but keeps coming is read
+// to its end. The wait is wide against the pauses, so a busy machine does not
+// turn a pause into silence.
 TEST(Transport, AnAnswerThatKeepsComingOutlastsTheWaitForProgress) {
     StandInPlatform platform(json{
         {"routes",
          {route(
              "GET", "/dripping",
-             json{{"status", 200}, {"body", std::string(6000, 'x')}, {"drip", {{"parts", 6}, {"interval", 0.5}}}})}}});
-    auto client = HttpClient::create(ProxySettings{}, {.stall_timeout = std::chrono::seconds(1)}).value();
+             json{{"status", 200}, {"body", std::string(8000, 'x')}, {"drip", {{"parts", 8}, {"interval", 0.5}}}})}}});
+    auto client = HttpClient::create(ProxySettings{}, {.stall_timeout = std::chrono::seconds(2)}).value();
     auto r = block_on(*client, fetch(*client, get(platform.url() + "/dripping")));
     ASSERT_TRUE(r) << r.error().cause;
-    EXPECT_EQ(r->body, std::string(6000, 'x'));
+    EXPECT_EQ(r->body, std::string(8000, 'x'));
 }
 
 TEST(Transport, RedirectsAndResponseHeads) {

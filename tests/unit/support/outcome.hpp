@@ -3,7 +3,7 @@
 // table's column: success, or a failure with exactly this message.
 //
 //     struct Case { ...; std::optional<std::string> error; };
-//     zelk_test::expect_outcome(run_k8s_info(run.ctx, args), c.error);
+//     zelk_test::expect_outcome(run_kubernetes_info(run.ctx, args), c.error);
 
 #include <optional>
 #include <string>

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/configuration.hpp"
+#include "platform_access/configuration.hpp"
 #include "support/run_context.hpp"
 
 namespace zelk_test {
@@ -24,7 +24,7 @@ TestRunOptions real_run(const Platform& platform) {
     return {.env = platform_env(platform), .clock = {}, .real_streams = true};
 }
 
-inline zelk::api::ApiConfiguration configuration_of(zelk::context::Context& ctx) {
+inline zelk::platform_access::ApiConfiguration configuration_of(zelk::context::Context& ctx) {
     auto config = ctx.api();
     if (!config) throw std::runtime_error(config.error().message());
     return std::move(*config);

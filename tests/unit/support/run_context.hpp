@@ -20,9 +20,9 @@
 #include <variant>
 #include <vector>
 
-#include "api/configuration.hpp"
 #include "context/context.hpp"
 #include "http/http_client.hpp"
+#include "platform_access/configuration.hpp"
 
 namespace zelk_test {
 
@@ -142,7 +142,7 @@ class TestRun {
               zelk::context::Environment(std::move(options.env)),
               options.clock ? std::move(*options.clock) : zelk::context::Clock::system(),
               [limits = options.http_limits](const zelk::context::Environment& env) {
-                  auto config = zelk::api::build_api_configuration(env);
+                  auto config = zelk::platform_access::build_api_configuration(env);
                   if (config && limits) config->http_client = quorvan::http::HttpClient::create({}, *limits).value();
                   return config;
               }) {}

@@ -54,8 +54,8 @@ std::vector<std::string> BidRow::cells() const {
     return {name, instance_type, region, status, instances, created_by, age};
 }
 
-BidRow build_bid_row(const models::BidModel& bid, const api::InstanceTypeMap& types, const TeammateNames& names,
-                     std::chrono::system_clock::time_point now) {
+BidRow build_bid_row(const models::BidModel& bid, const platform_access::InstanceTypeMap& types,
+                     const TeammateNames& names, std::chrono::system_clock::time_point now) {
     BidRow row;
     row.name = term::visible(bid.name);
     const auto type = types.find(bid.instance_type);

@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/catalogue.hpp"
 #include "commands/instance/state_filter.hpp"
 #include "models/account_models.hpp"
 #include "models/bid_model.hpp"
+#include "platform_access/account_lists.hpp"
 #include "util/seeded_string_hash.hpp"
 
 namespace zelk::commands::instance {
@@ -49,7 +49,7 @@ struct BidRow {
 };
 
 // The age is read against `now`.
-BidRow build_bid_row(const quorvan::models::BidModel& bid, const api::InstanceTypeMap& types,
+BidRow build_bid_row(const quorvan::models::BidModel& bid, const platform_access::InstanceTypeMap& types,
                      const TeammateNames& names, std::chrono::system_clock::time_point now);
 
 // The bid as `instance list --json` shows it: the shared fields, the

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "api/operation.hpp"
 #include "context/context.hpp"
 #include "models/bid_model.hpp"
+#include "platform_access/operation.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::instance {
@@ -17,7 +17,7 @@ namespace zelk::commands::instance {
 // with "Bid '{name}' not found"; one is taken at once; several print "Found
 // {n} bids with name '{name}':" and are offered in the platform's order in
 // the picker with the given prompt.
-Result<quorvan::models::BidModel> find_named_bid(context::Context& ctx, const api::ApiConfiguration& config,
+Result<quorvan::models::BidModel> find_named_bid(context::Context& ctx, const platform_access::ApiConfiguration& config,
                                                  const std::string& name, const char* prompt);
 
 }  // namespace zelk::commands::instance

@@ -5,17 +5,17 @@
 
 #include <fmt/format.h>
 
-#include "api/bids.hpp"
-#include "api/catalogue.hpp"
-#include "api/configuration.hpp"
-#include "api/instance_type_resolution.hpp"
-#include "api/pickers.hpp"
-#include "api/ssh_keys_selection.hpp"
-#include "api/wait_instances.hpp"
 #include "commands/instance/create_report.hpp"
 #include "commands/instance/create_request.hpp"
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/json_document.hpp"
+#include "platform_access/account_lists.hpp"
+#include "platform_access/bids.hpp"
+#include "platform_access/configuration.hpp"
+#include "platform_access/instance_type_resolution.hpp"
+#include "platform_access/pickers.hpp"
+#include "platform_access/ssh_keys_selection.hpp"
+#include "platform_access/wait_instances.hpp"
 #include "support/expected.hpp"
 #include "support/join.hpp"
 #include "term/outside_text.hpp"
@@ -31,7 +31,7 @@ void append_once(std::vector<std::string>& fids, const std::string& fid) {
     if (std::find(fids.begin(), fids.end(), fid) == fids.end()) fids.push_back(fid);
 }
 
-std::string joined_names(const api::SshKeyRefs& keys) {
+std::string joined_names(const platform_access::SshKeyRefs& keys) {
     std::vector<std::string> names;
     for (const auto* key : keys) names.push_back(term::visible(key->name));
     return quorvan::support::join(names, ", ");
@@ -39,20 +39,20 @@ std::string joined_names(const api::SshKeyRefs& keys) {
 
 // The FIDs of the keys the bid authorises: the required ones first, then
 // the one matching a local key file, or else those the user picks.
-Result<std::vector<std::string>> choose_ssh_keys(context::Context& ctx, const api::SshKeyList& keys) {
+Result<std::vector<std::string>> choose_ssh_keys(context::Context& ctx, const platform_access::SshKeyList& keys) {
     std::vector<std::string> chosen;
-    const auto required = api::collect_required_ssh_keys(keys);
+    const auto required = platform_access::collect_required_ssh_keys(keys);
     for (const auto* key : required) chosen.push_back(key->fid);
     if (!required.empty()) ctx.out.print("Including required SSH key(s): {}\n", joined_names(required));
 
-    if (const auto* local = api::find_matching_local_ssh_key(keys, ctx.env.get("HOME"))) {
+    if (const auto* local = platform_access::find_matching_local_ssh_key(keys, ctx.env.get("HOME"))) {
         if (std::find(chosen.begin(), chosen.end(), local->fid) == chosen.end()) {
             ctx.out.print("Using SSH key: {} (matched local key)\n", term::visible(local->name));
             chosen.push_back(local->fid);
         }
         return chosen;
     }
-    TRY_ASSIGN(auto picked, api::select_ssh_keys(ctx.prompts, keys));
+    TRY_ASSIGN(auto picked, platform_access::select_ssh_keys(ctx.prompts, keys));
     if (!picked.empty()) {
         ctx.out.print("No local SSH key matched platform keys.\n");
         ctx.out.print("Using SSH key(s): {}\n", joined_names(picked));
@@ -62,8 +62,8 @@ Result<std::vector<std::string>> choose_ssh_keys(context::Context& ctx, const ap
 }
 
 // After the bid exists: the text report and, when asked, the wait.
-Result<void> report_created(context::Context& ctx, const api::ApiConfiguration& config, const models::BidModel& bid,
-                            const Create& args) {
+Result<void> report_created(context::Context& ctx, const platform_access::ApiConfiguration& config,
+                            const models::BidModel& bid, const Create& args) {
     ctx.out.print("{}", format_created_report(bid));
     if (!args.wait && !args.watch) {
         // The name is the platform's: quoted, so that the pasted line runs nothing else.
@@ -73,8 +73,10 @@ Result<void> report_created(context::Context& ctx, const api::ApiConfiguration& 
         return {};
     }
     ctx.out.flush();
-    TRY_ASSIGN(auto outcome, api::wait_for_instances_running(ctx, config, bid.fid, bid.name, args.num_instances));
-    if (outcome == api::InstanceWaitOutcome::BidTerminated) return fail("Bid terminated - unable to start instances");
+    TRY_ASSIGN(auto outcome,
+               platform_access::wait_for_instances_running(ctx, config, bid.fid, bid.name, args.num_instances));
+    if (outcome == platform_access::InstanceWaitOutcome::BidTerminated)
+        return fail("Bid terminated - unable to start instances");
     return {};
 }
 
@@ -83,10 +85,10 @@ Result<void> report_created(context::Context& ctx, const api::ApiConfiguration& 
 Result<void> run_instance_create(context::Context& ctx, const Create& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
-    TRY_ASSIGN(auto project, api::wait(config, api::select_project(ctx, config, args.project)));
+    TRY_ASSIGN(auto project, platform_access::wait(config, platform_access::select_project(ctx, config, args.project)));
     ctx.out.print("Using project: {} ({})\n", term::visible(project.name), term::visible(project.fid));
 
-    TRY_ASSIGN(auto keys, api::wait(config, api::list_ssh_keys(config, project.fid)));
+    TRY_ASSIGN(auto keys, platform_access::wait(config, platform_access::list_ssh_keys(config, project.fid)));
     if (keys.empty()) {
         return fail(fmt::format("No SSH keys found for project '{}'. Please add SSH keys before creating instances.",
                                 term::visible(project.name)));
@@ -103,9 +105,10 @@ Result<void> run_instance_create(context::Context& ctx, const Create& args) {
     const std::string bid_name = args.name ? *args.name : generated_bid_name(ctx.clock.wall_now());
 
     ctx.out.print("\nValidating...\n");
-    TRY_ASSIGN(auto catalogue, api::fetch_types_and_availability(config));
-    const auto& [types, availability] = catalogue;
-    TRY_ASSIGN(auto chosen, api::resolve_type_in_region(args.instance_type, args.region, types, availability));
+    TRY_ASSIGN(auto fetched, platform_access::fetch_types_and_availability(config));
+    const auto& [types, availability] = fetched;
+    TRY_ASSIGN(auto chosen,
+               platform_access::resolve_type_in_region(args.instance_type, args.region, types, availability));
 
     if (args.dry_run) {
         ctx.out.print(
@@ -117,7 +120,7 @@ Result<void> run_instance_create(context::Context& ctx, const Create& args) {
     auto request = build_create_bid_request(project.fid, args.region, chosen.fid, args.max_price_per_hour,
                                             args.num_instances, bid_name, std::move(ssh_keys), cluster_fid);
     ctx.out.print("\nCreating bid '{}'...\n", bid_name);
-    TRY_ASSIGN(auto bid, api::wait(config, api::create_bid(config, std::move(request))));
+    TRY_ASSIGN(auto bid, platform_access::wait(config, platform_access::create_bid(config, std::move(request))));
 
     if (args.json) {
         TRY_ASSIGN(auto text, output::json_document_text(build_created_bid_json(bid)));

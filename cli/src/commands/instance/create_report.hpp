@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/instance_type_resolution.hpp"
 #include "models/account_models.hpp"
 #include "models/bid_model.hpp"
+#include "platform_access/instance_type_resolution.hpp"
 
 namespace zelk::commands::instance {
 
@@ -32,7 +32,7 @@ bool max_price_below_spot(double max_price, std::string_view last_instance_price
 struct DryRunFacts {
     const std::string& bid_name;
     const quorvan::models::ProjectModel& project;
-    const api::AvailableCandidate& chosen;
+    const platform_access::AvailableCandidate& chosen;
     const std::string& region;
     double max_price;
     std::int32_t num_instances;

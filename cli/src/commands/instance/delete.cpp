@@ -5,14 +5,14 @@
 
 #include <fmt/format.h>
 
-#include "api/bids.hpp"
-#include "api/configuration.hpp"
-#include "api/name_matching.hpp"
-#include "api/pickers.hpp"
 #include "commands/instance/bid_rows.hpp"
 #include "commands/instance/bid_selection.hpp"
 #include "output/picker_items.hpp"
 #include "output/sort_orders.hpp"
+#include "platform_access/bids.hpp"
+#include "platform_access/configuration.hpp"
+#include "platform_access/name_matching.hpp"
+#include "platform_access/pickers.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 
@@ -28,8 +28,8 @@ Result<bool> ask(context::Context& ctx, const std::string& question) {
     return answer;
 }
 
-Result<BidList> fetch_all_bids(const api::ApiConfiguration& config) {
-    return api::wait(config, api::list_bids(config, std::nullopt, std::nullopt, std::nullopt));
+Result<BidList> fetch_all_bids(const platform_access::ApiConfiguration& config) {
+    return platform_access::wait(config, platform_access::list_bids(config, std::nullopt, std::nullopt, std::nullopt));
 }
 
 void print_bid_lines(context::Context& ctx, const BidList& bids) {
@@ -43,12 +43,12 @@ void print_bid_lines(context::Context& ctx, const BidList& bids) {
 // One bid after another; a failure is reported and the loop goes on. The
 // command still fails at the end when any cancellation did, so that a
 // script never mistakes a partial cancellation for success.
-Result<void> cancel_each(context::Context& ctx, const api::ApiConfiguration& config, const BidList& bids) {
+Result<void> cancel_each(context::Context& ctx, const platform_access::ApiConfiguration& config, const BidList& bids) {
     std::size_t cancelled = 0;
     for (const auto& bid : bids) {
         const auto name = term::visible(bid.name);
         ctx.out.print("Cancelling '{}'...\n", name);
-        auto done = api::wait(config, api::cancel_bid(config, bid.fid));
+        auto done = platform_access::wait(config, platform_access::cancel_bid(config, bid.fid));
         if (done) {
             ctx.out.print("  Cancelled '{}'\n", name);
             ++cancelled;
@@ -73,7 +73,8 @@ struct BatchMode {
     std::function<std::string(std::size_t count)> question;  // the confirmation
 };
 
-Result<void> cancel_batch(context::Context& ctx, const api::ApiConfiguration& config, const BatchMode& mode, bool yes) {
+Result<void> cancel_batch(context::Context& ctx, const platform_access::ApiConfiguration& config, const BatchMode& mode,
+                          bool yes) {
     ctx.out.print("{}", mode.fetching);
     TRY_ASSIGN(auto bids, fetch_all_bids(config));
     mode.select(bids);
@@ -93,7 +94,7 @@ Result<void> cancel_batch(context::Context& ctx, const api::ApiConfiguration& co
     return cancel_each(ctx, config, bids);
 }
 
-Result<void> cancel_all(context::Context& ctx, const api::ApiConfiguration& config, bool yes) {
+Result<void> cancel_all(context::Context& ctx, const platform_access::ApiConfiguration& config, bool yes) {
     return cancel_batch(ctx, config,
                         {"Fetching active bids...\n", "No active bids to cancel.\n", "Active bids to cancel:\n",
                          [](BidList& bids) { retain_bids_not_terminated(bids); },
@@ -101,8 +102,8 @@ Result<void> cancel_all(context::Context& ctx, const api::ApiConfiguration& conf
                         yes);
 }
 
-Result<void> cancel_matching(context::Context& ctx, const api::ApiConfiguration& config, const std::string& pattern,
-                             bool yes) {
+Result<void> cancel_matching(context::Context& ctx, const platform_access::ApiConfiguration& config,
+                             const std::string& pattern, bool yes) {
     return cancel_batch(
         ctx, config,
         {fmt::format("Fetching bids matching pattern '{}'...\n", pattern),
@@ -112,18 +113,19 @@ Result<void> cancel_matching(context::Context& ctx, const api::ApiConfiguration&
         yes);
 }
 
-Result<models::BidModel> pick_active_bid(context::Context& ctx, const api::ApiConfiguration& config) {
+Result<models::BidModel> pick_active_bid(context::Context& ctx, const platform_access::ApiConfiguration& config) {
     ctx.out.print("Fetching active bids...\n");
     TRY_ASSIGN(auto bids, fetch_all_bids(config));
     retain_bids_not_terminated(bids);
     if (bids.empty()) return fail("No active bids found");
     output::stable_sort_by(bids, output::bid_newest_first_order);
-    TRY_ASSIGN(auto chosen, api::pick_one(ctx.prompts, "Select bid to delete", output::format_bid_detail_items(bids)));
+    TRY_ASSIGN(auto chosen,
+               platform_access::pick_one(ctx.prompts, "Select bid to delete", output::format_bid_detail_items(bids)));
     return std::move(bids[chosen]);
 }
 
-Result<void> cancel_one(context::Context& ctx, const api::ApiConfiguration& config, const models::BidModel& bid,
-                        bool yes) {
+Result<void> cancel_one(context::Context& ctx, const platform_access::ApiConfiguration& config,
+                        const models::BidModel& bid, bool yes) {
     ctx.out.print("\nBid to delete:\n");
     const auto name = term::visible(bid.name);
     ctx.out.print("  Name:   {}\n", name);
@@ -140,7 +142,7 @@ Result<void> cancel_one(context::Context& ctx, const api::ApiConfiguration& conf
         }
     }
     ctx.out.print("Cancelling bid '{}'...\n", name);
-    TRY(api::wait(config, api::cancel_bid(config, bid.fid)));
+    TRY(platform_access::wait(config, platform_access::cancel_bid(config, bid.fid)));
     ctx.out.print("Bid '{}' cancelled successfully.\n", name);
     return {};
 }
@@ -149,7 +151,7 @@ Result<void> cancel_one(context::Context& ctx, const api::ApiConfiguration& conf
 
 void retain_active_bids_matching(BidList& bids, std::string_view pattern) {
     std::erase_if(bids, [pattern](const models::BidModel& bid) {
-        return bid.status == models::BidStatus::Terminated || !api::matches_wildcard(pattern, bid.name);
+        return bid.status == models::BidStatus::Terminated || !platform_access::matches_wildcard(pattern, bid.name);
     });
 }
 

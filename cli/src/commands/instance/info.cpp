@@ -7,10 +7,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "api/bids.hpp"
-#include "api/configuration.hpp"
-#include "api/listings.hpp"
-#include "api/pickers.hpp"
 #include "commands/instance/bid_selection.hpp"
 #include "output/age.hpp"
 #include "output/bid_json.hpp"
@@ -20,6 +16,10 @@
 #include "output/sort_orders.hpp"
 #include "output/status_colours.hpp"
 #include "output/table_rows.hpp"
+#include "platform_access/bids.hpp"
+#include "platform_access/configuration.hpp"
+#include "platform_access/pickers.hpp"
+#include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 
@@ -31,12 +31,14 @@ namespace {
 
 // Any bid of the account, terminated ones included; the picker is shown
 // even for a single bid.
-Result<models::BidModel> pick_any_bid(context::Context& ctx, const api::ApiConfiguration& config) {
+Result<models::BidModel> pick_any_bid(context::Context& ctx, const platform_access::ApiConfiguration& config) {
     ctx.out.print("Fetching bids...\n");
-    TRY_ASSIGN(auto bids, api::wait(config, api::list_bids(config, std::nullopt, std::nullopt, std::nullopt)));
+    TRY_ASSIGN(auto bids, platform_access::wait(
+                              config, platform_access::list_bids(config, std::nullopt, std::nullopt, std::nullopt)));
     if (bids.empty()) return fail("No bids found");
     output::sort_bids(bids);
-    TRY_ASSIGN(auto chosen, api::pick_one(ctx.prompts, "Select bid to view", output::format_bid_detail_items(bids)));
+    TRY_ASSIGN(auto chosen,
+               platform_access::pick_one(ctx.prompts, "Select bid to view", output::format_bid_detail_items(bids)));
     return std::move(bids[chosen]);
 }
 
@@ -49,7 +51,7 @@ nlohmann::json bid_json(const models::BidModel& bid) {
 }
 
 void print_bid_block(context::Context& ctx, const models::BidModel& bid,
-                     const std::vector<api::ProjectInstance>& instances) {
+                     const std::vector<platform_access::ProjectInstance>& instances) {
     using term::visible;
     std::string text = "\n";
     text += fmt::format("Bid: {}\n", visible(bid.name));
@@ -83,7 +85,7 @@ Result<void> run_instance_info(context::Context& ctx, const Info& args) {
     TRY_ASSIGN(auto bid, args.bid_name ? find_named_bid(ctx, config, *args.bid_name, "Select which bid")
                                        : pick_any_bid(ctx, config));
 
-    TRY_ASSIGN(auto fetched, api::wait(config, api::list_instances(config, bid.project)));
+    TRY_ASSIGN(auto fetched, platform_access::wait(config, platform_access::list_instances(config, bid.project)));
     const auto instances = output::retain_listed_instances(std::move(fetched), bid.instances);
 
     if (!args.json) {

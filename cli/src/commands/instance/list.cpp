@@ -4,28 +4,28 @@
 
 #include <fmt/format.h>
 
-#include "api/bids.hpp"
-#include "api/configuration.hpp"
 #include "commands/instance/bid_rows.hpp"
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/table_rows.hpp"
+#include "platform_access/bids.hpp"
+#include "platform_access/configuration.hpp"
 #include "support/expected.hpp"
 
 namespace zelk::commands::instance {
 
 namespace {
 
-using InstanceListFetches = std::tuple<std::vector<quorvan::models::BidModel>, api::InstanceTypeMap,
+using InstanceListFetches = std::tuple<std::vector<quorvan::models::BidModel>, platform_access::InstanceTypeMap,
                                        std::vector<quorvan::models::TeammateResponse>>;
 
 // The bids (all pages, or one page with a limit), the instance types and the
 // teammates, in flight together; the first failure ends all three.
-Result<InstanceListFetches> join_instance_list_fetches(const api::ApiConfiguration& config,
+Result<InstanceListFetches> join_instance_list_fetches(const platform_access::ApiConfiguration& config,
                                                        std::optional<std::string> status,
                                                        std::optional<std::int32_t> limit) {
-    return api::join(config, api::list_bids(config, std::nullopt, std::move(status), limit),
-                     api::list_instance_types(config), api::list_teammates(config));
+    return platform_access::join(config, platform_access::list_bids(config, std::nullopt, std::move(status), limit),
+                                 platform_access::list_instance_types(config), platform_access::list_teammates(config));
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <tuple>
 #include <vector>
 
-#include "api/catalogue.hpp"
-#include "api/operation.hpp"
 #include "commands/instance/state_filter.hpp"
 #include "context/context.hpp"
 #include "models/account_models.hpp"
 #include "models/bid_model.hpp"
+#include "platform_access/account_lists.hpp"
+#include "platform_access/operation.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::instance {

@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
-#include "api/configuration.hpp"
 #include "commands/instance/type_rows.hpp"
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/table_rows.hpp"
+#include "platform_access/configuration.hpp"
 #include "support/expected.hpp"
 
 namespace zelk::commands::instance {
@@ -25,9 +25,9 @@ void print_table(context::Context& ctx, const std::vector<InstanceTypeAvailabili
 
 // The instance types (by FID) and the spot availability, both requests in
 // flight together; the first failure ends both.
-Result<std::pair<api::InstanceTypeMap, std::vector<quorvan::models::AuctionModel>>> join_list_types_fetches(
-    const api::ApiConfiguration& config) {
-    return api::fetch_types_and_availability(config);
+Result<std::pair<platform_access::InstanceTypeMap, std::vector<quorvan::models::AuctionModel>>> join_list_types_fetches(
+    const platform_access::ApiConfiguration& config) {
+    return platform_access::fetch_types_and_availability(config);
 }
 
 }  // namespace

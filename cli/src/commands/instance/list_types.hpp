@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "api/catalogue.hpp"
 #include "context/context.hpp"
 #include "models/instance_type_model.hpp"
+#include "platform_access/account_lists.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::instance {

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/catalogue.hpp"
 #include "models/instance_type_model.hpp"
+#include "platform_access/account_lists.hpp"
 
 namespace zelk::commands::instance {
 
@@ -34,9 +34,9 @@ struct InstanceTypeAvailability {
 void retain_availability_in_region(std::vector<quorvan::models::AuctionModel>& availability, std::string_view region);
 
 // Nothing when the record names an instance type the map does not hold.
-std::optional<InstanceTypeAvailability> join_type_with_availability(const api::InstanceTypeMap& types,
+std::optional<InstanceTypeAvailability> join_type_with_availability(const platform_access::InstanceTypeMap& types,
                                                                     const quorvan::models::AuctionModel& record);
-std::optional<nlohmann::json> join_type_with_availability_json(const api::InstanceTypeMap& types,
+std::optional<nlohmann::json> join_type_with_availability_json(const platform_access::InstanceTypeMap& types,
                                                                const quorvan::models::AuctionModel& record);
 
 struct InstanceTypeRow {

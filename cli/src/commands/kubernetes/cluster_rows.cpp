@@ -1,6 +1,6 @@
 #include "commands/kubernetes/cluster_rows.hpp"
 
-#include "commands/kubernetes/shared/activity.hpp"
+#include "commands/kubernetes/shared/active_status.hpp"
 #include "output/age.hpp"
 #include "output/json_document.hpp"
 #include "output/status_colours.hpp"
@@ -10,7 +10,7 @@ namespace zelk::commands::kubernetes {
 
 namespace models = quorvan::models;
 
-ActiveInstances collect_active_instance_ids(const std::vector<std::vector<api::ProjectInstance>>& lists) {
+ActiveInstances collect_active_instance_ids(const std::vector<std::vector<platform_access::ProjectInstance>>& lists) {
     ActiveInstances active;
     for (const auto& list : lists) {
         for (const auto& entry : list) {

@@ -10,16 +10,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/listings.hpp"
 #include "commands/kubernetes/shared/fid_names.hpp"
 #include "models/kubernetes_cluster_model.hpp"
+#include "platform_access/project_lists.hpp"
 
 namespace zelk::commands::kubernetes {
 
 // FIDs of the instances that are starting up or running.
 using ActiveInstances = FidSet;
 
-ActiveInstances collect_active_instance_ids(const std::vector<std::vector<api::ProjectInstance>>& lists);
+ActiveInstances collect_active_instance_ids(const std::vector<std::vector<platform_access::ProjectInstance>>& lists);
 
 // How many of the cluster's listed instances are active; an FID listed
 // twice counts twice.

@@ -5,11 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "api/catalogue.hpp"
-#include "api/configuration.hpp"
-#include "api/listings.hpp"
-#include "api/pickers.hpp"
-#include "commands/kubernetes/shared/activity.hpp"
+#include "commands/kubernetes/shared/active_status.hpp"
 #include "commands/kubernetes/shared/cluster_items.hpp"
 #include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/age.hpp"
@@ -18,6 +14,10 @@
 #include "output/sort_orders.hpp"
 #include "output/status_colours.hpp"
 #include "output/table_rows.hpp"
+#include "platform_access/account_lists.hpp"
+#include "platform_access/configuration.hpp"
+#include "platform_access/pickers.hpp"
+#include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
 #include "support/join.hpp"
 #include "term/outside_text.hpp"
@@ -30,33 +30,35 @@ namespace {
 
 struct KeysAndInstances {
     std::vector<models::NewSshKeyModel> keys;
-    std::vector<api::ProjectInstance> instances;
+    std::vector<platform_access::ProjectInstance> instances;
 };
 
 // Both lists of the project at once; the first failure ends the wait and
 // drops the other request.
-Result<KeysAndInstances> fetch_cluster_keys_and_instances(const api::ApiConfiguration& config,
+Result<KeysAndInstances> fetch_cluster_keys_and_instances(const platform_access::ApiConfiguration& config,
                                                           const std::string& project) {
-    TRY_ASSIGN(auto both, api::join(config, api::list_ssh_keys(config, project), api::list_instances(config, project)));
+    TRY_ASSIGN(auto both, platform_access::join(config, platform_access::list_ssh_keys(config, project),
+                                                platform_access::list_instances(config, project)));
     auto& [keys, instances] = both;
     return KeysAndInstances{std::move(keys), std::move(instances)};
 }
 
-Result<models::KubernetesClusterModel> pick_project_cluster(context::Context& ctx, const api::ApiConfiguration& config,
+Result<models::KubernetesClusterModel> pick_project_cluster(context::Context& ctx,
+                                                            const platform_access::ApiConfiguration& config,
                                                             const std::string& project) {
     TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
     output::sort_clusters(clusters);
     return pick_cluster(ctx, std::move(clusters), "Select cluster to view", cluster_info_item);
 }
 
-std::size_t count_active(const std::vector<api::ProjectInstance>& instances) {
+std::size_t count_active(const std::vector<platform_access::ProjectInstance>& instances) {
     std::size_t count = 0;
     for (const auto& entry : instances) count += is_active(entry.instance) ? 1 : 0;
     return count;
 }
 
 void print_cluster_block(context::Context& ctx, const models::KubernetesClusterModel& cluster,
-                         const std::vector<api::ProjectInstance>& instances, const FidNames& key_names) {
+                         const std::vector<platform_access::ProjectInstance>& instances, const FidNames& key_names) {
     using term::visible;
     std::string text = "\n";
     text += fmt::format("Cluster: {}\n", visible(cluster.name));
@@ -85,7 +87,7 @@ void print_cluster_block(context::Context& ctx, const models::KubernetesClusterM
 }
 
 nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
-                            const std::vector<api::ProjectInstance>& instances, const FidNames& key_names) {
+                            const std::vector<platform_access::ProjectInstance>& instances, const FidNames& key_names) {
     nlohmann::json object = nlohmann::json::object();
     object["active_instances"] = count_active(instances);
     object["created_at"] = cluster.created_at;
@@ -122,10 +124,10 @@ nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const Fi
     return list;
 }
 
-Result<void> run_k8s_info(context::Context& ctx, const Info& args) {
+Result<void> run_kubernetes_info(context::Context& ctx, const Info& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
-    TRY_ASSIGN(auto project, api::wait(config, api::select_project(ctx, config, std::nullopt)));
+    TRY_ASSIGN(auto project, platform_access::wait(config, platform_access::select_project(ctx, config, std::nullopt)));
 
     TRY_ASSIGN(auto cluster, args.cluster ? select_cluster_in_project(ctx, config, project.fid, *args.cluster)
                                           : pick_project_cluster(ctx, config, project.fid));

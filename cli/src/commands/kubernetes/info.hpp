@@ -18,7 +18,7 @@ struct Info {
     friend bool operator==(const Info&, const Info&) = default;
 };
 
-Result<void> run_k8s_info(context::Context& ctx, const Info& args);
+Result<void> run_kubernetes_info(context::Context& ctx, const Info& args);
 
 // The name of each listed key FID, in list order; "unknown" for a FID that
 // is not among the project's keys.

@@ -4,13 +4,13 @@
 
 #include <fmt/format.h>
 
-#include "api/catalogue.hpp"
-#include "api/configuration.hpp"
 #include "commands/kubernetes/cluster_rows.hpp"
-#include "commands/kubernetes/shared/activity.hpp"
+#include "commands/kubernetes/shared/active_status.hpp"
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/table_rows.hpp"
+#include "platform_access/account_lists.hpp"
+#include "platform_access/configuration.hpp"
 #include "support/expected.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -19,9 +19,9 @@ namespace models = quorvan::models;
 
 namespace {
 
-api::Operation<std::vector<api::ProjectInstance>> fetch_project_instances_for_k8s_list(std::string project,
-                                                                                       api::ApiConfiguration config) {
-    auto listing = api::list_instances(config, std::move(project));
+platform_access::Operation<std::vector<platform_access::ProjectInstance>> fetch_project_instances_for_kubernetes_list(
+    std::string project, platform_access::ApiConfiguration config) {
+    auto listing = platform_access::list_instances(config, std::move(project));
     co_return co_await listing;
 }
 
@@ -29,8 +29,9 @@ using ProjectClusters = std::pair<std::string, std::vector<quorvan::models::Kube
 
 // The clusters of one project, with its FID. The fetch keeps its own copy
 // of the configuration (the copies share one HTTP client).
-api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string project, api::ApiConfiguration config) {
-    auto listing = api::list_kubernetes_clusters(config, project);
+platform_access::Operation<ProjectClusters> fetch_project_clusters_for_kubernetes_list(
+    std::string project, platform_access::ApiConfiguration config) {
+    auto listing = platform_access::list_kubernetes_clusters(config, project);
     auto listed = co_await listing;
     CO_TRY_ASSIGN(auto clusters, std::move(listed));
     co_return ProjectClusters{std::move(project), std::move(clusters)};
@@ -38,38 +39,42 @@ api::Operation<ProjectClusters> fetch_project_clusters_for_k8s_list(std::string 
 
 // One cluster fetch per project, all in flight together; the results in
 // project order, or the first failure.
-Result<std::vector<ProjectClusters>> join_k8s_list_cluster_fetches(const api::ApiConfiguration& config,
-                                                                   const std::vector<models::ProjectModel>& projects) {
-    std::vector<api::Operation<ProjectClusters>> fetches;
+Result<std::vector<ProjectClusters>> join_kubernetes_list_cluster_fetches(
+    const platform_access::ApiConfiguration& config, const std::vector<models::ProjectModel>& projects) {
+    std::vector<platform_access::Operation<ProjectClusters>> fetches;
     fetches.reserve(projects.size());
-    for (const auto& project : projects) fetches.push_back(fetch_project_clusters_for_k8s_list(project.fid, config));
-    return api::join_all(config, std::move(fetches));
+    for (const auto& project : projects)
+        fetches.push_back(fetch_project_clusters_for_kubernetes_list(project.fid, config));
+    return platform_access::join_all(config, std::move(fetches));
 }
 
 // Every instance of each project (all pages), all in flight together.
-std::vector<api::Operation<std::vector<api::ProjectInstance>>> make_k8s_list_instance_fetches(
-    const std::vector<std::string>& projects, const api::ApiConfiguration& config) {
-    std::vector<api::Operation<std::vector<api::ProjectInstance>>> fetches;
+std::vector<platform_access::Operation<std::vector<platform_access::ProjectInstance>>>
+make_kubernetes_list_instance_fetches(const std::vector<std::string>& projects,
+                                      const platform_access::ApiConfiguration& config) {
+    std::vector<platform_access::Operation<std::vector<platform_access::ProjectInstance>>> fetches;
     fetches.reserve(projects.size());
-    for (const auto& project : projects) fetches.push_back(fetch_project_instances_for_k8s_list(project, config));
+    for (const auto& project : projects)
+        fetches.push_back(fetch_project_instances_for_kubernetes_list(project, config));
     return fetches;
 }
 
-Result<std::vector<std::vector<api::ProjectInstance>>> join_k8s_list_instance_fetches(
-    const api::ApiConfiguration& config, std::vector<api::Operation<std::vector<api::ProjectInstance>>> fetches) {
-    return api::join_all(config, std::move(fetches));
+Result<std::vector<std::vector<platform_access::ProjectInstance>>> join_kubernetes_list_instance_fetches(
+    const platform_access::ApiConfiguration& config,
+    std::vector<platform_access::Operation<std::vector<platform_access::ProjectInstance>>> fetches) {
+    return platform_access::join_all(config, std::move(fetches));
 }
 
 }  // namespace
 
-Result<void> run_k8s_list(context::Context& ctx, const List& args) {
+Result<void> run_kubernetes_list(context::Context& ctx, const List& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching clusters...\n");
-    TRY_ASSIGN(auto projects, api::wait(config, api::list_projects(config)));
+    TRY_ASSIGN(auto projects, platform_access::wait(config, platform_access::list_projects(config)));
     const FidNames project_names(projects);
 
-    TRY_ASSIGN(auto per_project, join_k8s_list_cluster_fetches(config, projects));
+    TRY_ASSIGN(auto per_project, join_kubernetes_list_cluster_fetches(config, projects));
 
     std::vector<models::KubernetesClusterModel> clusters;
     std::vector<std::string> owners;
@@ -80,7 +85,8 @@ Result<void> run_k8s_list(context::Context& ctx, const List& args) {
         for (auto& cluster : project_clusters) clusters.push_back(std::move(cluster));
     }
 
-    TRY_ASSIGN(auto instances, join_k8s_list_instance_fetches(config, make_k8s_list_instance_fetches(owners, config)));
+    TRY_ASSIGN(auto instances,
+               join_kubernetes_list_instance_fetches(config, make_kubernetes_list_instance_fetches(owners, config)));
     const ActiveInstances active = collect_active_instance_ids(instances);
 
     if (!args.all) retain_clusters_not_terminated(clusters);

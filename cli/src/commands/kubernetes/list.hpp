@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "api/listings.hpp"
-#include "api/operation.hpp"
 #include "context/context.hpp"
 #include "models/account_models.hpp"
 #include "models/kubernetes_cluster_model.hpp"
+#include "platform_access/operation.hpp"
+#include "platform_access/project_lists.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -21,6 +21,6 @@ struct List {
     friend bool operator==(const List&, const List&) = default;
 };
 
-Result<void> run_k8s_list(context::Context& ctx, const List& args);
+Result<void> run_kubernetes_list(context::Context& ctx, const List& args);
 
 }  // namespace zelk::commands::kubernetes

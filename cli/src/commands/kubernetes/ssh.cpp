@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "api/configuration.hpp"
-#include "commands/kubernetes/k8s_ssh_clusters.hpp"
-#include "commands/kubernetes/k8s_ssh_identity.hpp"
-#include "commands/kubernetes/shared/cluster_helpers.hpp"
+#include "commands/kubernetes/shared/missing_kube_host.hpp"
+#include "commands/kubernetes/ssh_clusters.hpp"
+#include "commands/kubernetes/ssh_identity.hpp"
+#include "platform_access/configuration.hpp"
 #include "support/expected.hpp"
 #include "support/join.hpp"
 #include "term/outside_text.hpp"
@@ -14,9 +14,9 @@
 
 namespace zelk::commands::kubernetes {
 
-std::vector<std::string> build_k8s_ssh_arguments(const std::optional<std::string>& identity,
-                                                 const std::string& destination,
-                                                 const std::vector<std::string>& command) {
+std::vector<std::string> build_kubernetes_ssh_arguments(const std::optional<std::string>& identity,
+                                                        const std::string& destination,
+                                                        const std::vector<std::string>& command) {
     std::vector<std::string> arguments;
     arguments.reserve(command.size() + 3);
     if (identity) {
@@ -28,7 +28,7 @@ std::vector<std::string> build_k8s_ssh_arguments(const std::optional<std::string
     return arguments;
 }
 
-Result<void> run_k8s_ssh(context::Context& ctx, const Ssh& args) {
+Result<void> run_kubernetes_ssh(context::Context& ctx, const Ssh& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
     TRY_ASSIGN(auto cluster, choose_ssh_cluster(ctx, config, args.cluster));
@@ -38,7 +38,7 @@ Result<void> run_k8s_ssh(context::Context& ctx, const Ssh& args) {
     const std::string destination = fmt::format("ubuntu@{}", *cluster.kube_host);
 
     TRY_ASSIGN(auto identity, resolve_cluster_identity(ctx.env, config, cluster, args.identity));
-    auto arguments = build_k8s_ssh_arguments(identity, destination, args.command);
+    auto arguments = build_kubernetes_ssh_arguments(identity, destination, args.command);
 
     if (args.show) {
         ctx.out.print("ssh {}\n", util::shell_join(term::visible_words(arguments)));

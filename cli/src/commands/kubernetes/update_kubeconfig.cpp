@@ -1,17 +1,17 @@
 #include "commands/kubernetes/update_kubeconfig.hpp"
 
-#include "api/configuration.hpp"
-#include "api/pickers.hpp"
-#include "commands/kubernetes/k8s_ssh_identity.hpp"
 #include "commands/kubernetes/kubeconfig_credentials.hpp"
 #include "commands/kubernetes/kubeconfig_files.hpp"
 #include "commands/kubernetes/kubeconfig_lock.hpp"
 #include "commands/kubernetes/kubeconfig_rename.hpp"
-#include "commands/kubernetes/shared/activity.hpp"
-#include "commands/kubernetes/shared/cluster_helpers.hpp"
+#include "commands/kubernetes/shared/active_status.hpp"
 #include "commands/kubernetes/shared/cluster_items.hpp"
 #include "commands/kubernetes/shared/cluster_picker.hpp"
+#include "commands/kubernetes/shared/missing_kube_host.hpp"
+#include "commands/kubernetes/ssh_identity.hpp"
 #include "output/sort_orders.hpp"
+#include "platform_access/configuration.hpp"
+#include "platform_access/pickers.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 #include "util/file.hpp"
@@ -25,7 +25,8 @@ namespace {
 
 // The cluster named on the command line (whatever its status), or the one
 // the user picks among the project's clusters that are not terminated.
-Result<models::KubernetesClusterModel> choose_cluster(context::Context& ctx, const api::ApiConfiguration& config,
+Result<models::KubernetesClusterModel> choose_cluster(context::Context& ctx,
+                                                      const platform_access::ApiConfiguration& config,
                                                       const std::string& project,
                                                       const std::optional<std::string>& cluster) {
     if (cluster) return select_cluster_in_project(ctx, config, project, *cluster);
@@ -53,8 +54,8 @@ Result<bool> accept_conflict(context::Context& ctx, const KubeConfigConflict& co
 Result<void> run_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig& args) {
     TRY_ASSIGN(auto config, ctx.api());
 
-    auto project_selection = api::select_project(ctx, config, std::nullopt);
-    TRY_ASSIGN(auto project, api::wait(config, std::move(project_selection)));
+    auto project_selection = platform_access::select_project(ctx, config, std::nullopt);
+    TRY_ASSIGN(auto project, platform_access::wait(config, std::move(project_selection)));
 
     TRY_ASSIGN(auto cluster, choose_cluster(ctx, config, project.fid, args.cluster));
     if (!cluster.kube_host || cluster.kube_host->empty())

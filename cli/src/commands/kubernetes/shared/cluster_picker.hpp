@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "api/operation.hpp"
 #include "context/context.hpp"
 #include "models/kubernetes_cluster_model.hpp"
+#include "platform_access/operation.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -38,19 +38,18 @@ bool is_cluster_fid(std::string_view text) noexcept;
 // print "Found {n} clusters with name '{name}':" and are offered in the
 // order listed as "{name} ({region}, {fid})" under "Select cluster".
 Result<quorvan::models::KubernetesClusterModel> select_cluster(context::Context& ctx,
-                                                               const api::ApiConfiguration& config,
+                                                               const platform_access::ApiConfiguration& config,
                                                                const std::string& cluster,
                                                                const std::function<Result<ClusterList>()>& candidates);
 
 // select_cluster with the clusters of one project as the candidates.
-Result<quorvan::models::KubernetesClusterModel> select_cluster_in_project(context::Context& ctx,
-                                                                          const api::ApiConfiguration& config,
-                                                                          const std::string& project,
-                                                                          const std::string& cluster);
+Result<quorvan::models::KubernetesClusterModel> select_cluster_in_project(
+    context::Context& ctx, const platform_access::ApiConfiguration& config, const std::string& project,
+    const std::string& cluster);
 
 // Prints "Fetching clusters..." and lists the project's clusters; a project
 // without any fails with "No clusters found".
-Result<ClusterList> fetch_clusters_to_pick(context::Context& ctx, const api::ApiConfiguration& config,
+Result<ClusterList> fetch_clusters_to_pick(context::Context& ctx, const platform_access::ApiConfiguration& config,
                                            const std::string& project);
 
 }  // namespace zelk::commands::kubernetes

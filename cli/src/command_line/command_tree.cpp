@@ -1,0 +1,122 @@
+#include <stdexcept>
+#include <utility>
+
+#include "command_line/table_entries.hpp"
+
+namespace zelk::command_line {
+
+namespace table_detail {
+
+std::string long_from_id(const std::string& id) {
+    std::string out = id;
+    for (char& c : out) {
+        if (c == '_') c = '-';
+    }
+    return out;
+}
+
+std::string value_name_from_id(const std::string& id) {
+    std::string out = id;
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+}  // namespace table_detail
+
+namespace {
+
+std::vector<std::string> split_path(const std::string& path) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : path) {
+        if (c == ' ') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+CommandDef* find_mutable(CommandDef& parent, const std::string& name) {
+    for (auto& sub : parent.subcommands) {
+        if (sub.name == name) return &sub;
+    }
+    return nullptr;
+}
+
+bool has_arg(const std::vector<ArgDef>& args, const std::string& id) {
+    for (const auto& a : args) {
+        if (a.id == id) return true;
+    }
+    return false;
+}
+
+// Marks the matcher would otherwise apply to nothing, or to the wrong value.
+void check_marks(const CommandEntry& entry) {
+    for (const auto& arg : entry.args) {
+        for (const auto& other : arg.conflicts_with) {
+            if (other == arg.id || !has_arg(entry.args, other)) {
+                throw std::logic_error("argument '" + arg.id + "' of '" + entry.path + "' conflicts with '" + other +
+                                       "', which is not another argument of that command");
+            }
+        }
+        if (arg.minimum && arg.value_type != ValueType::Int32) {
+            throw std::logic_error("argument '" + arg.id + "' of '" + entry.path +
+                                   "' has a minimum but is not a 32-bit integer");
+        }
+    }
+}
+
+void add_help_commands(CommandDef& command) {
+    if (!command.subcommand_required && command.subcommands.empty()) return;
+    for (auto& sub : command.subcommands) add_help_commands(sub);
+    command.subcommands.push_back(help_command());
+}
+
+}  // namespace
+
+CommandDef build_cli_command(const CommandTable& table) {
+    CommandDef root;
+    root.name = "zelk";
+    root.about = "Quorvan CLI";
+    ArgDef pass_through;
+    pass_through.id = "args";
+    pass_through.kind = ArgKind::Positional;
+    pass_through.value_name = "ARGS";
+    pass_through.value_type = ValueType::Text;
+    pass_through.help = "Pass-through arguments for delegation to vantel CLI";
+    pass_through.multiple = true;
+    pass_through.trailing = true;
+    pass_through.allow_hyphen_values = true;
+    root.args.push_back(std::move(pass_through));
+
+    for (const auto& entry : table) {
+        const auto words = split_path(entry.path);
+        if (words.empty()) throw std::logic_error("a command table entry without a path");
+        CommandDef* parent = &root;
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+            parent = find_mutable(*parent, words[i]);
+            if (parent == nullptr || parent->run) {
+                throw std::logic_error("command '" + entry.path + "' is declared before its group");
+            }
+        }
+        check_marks(entry);
+        CommandDef command;
+        command.name = words.back();
+        command.about = entry.about;
+        command.args = entry.args;
+        command.subcommand_required = !entry.run;
+        command.new_record = entry.new_record;
+        command.run = entry.run;
+        parent->subcommands.push_back(std::move(command));
+    }
+    add_help_commands(root);
+    return root;
+}
+
+}  // namespace zelk::command_line

@@ -1,0 +1,23 @@
+#include "platform_access/paging.hpp"
+
+namespace zelk::platform_access {
+
+std::string repeated_cursor_message(const std::string& label, const std::string& cursor) {
+    std::string out = "Paged listing ";
+    out += label;
+    out += " stopped: the platform sent the page cursor ";
+    quorvan::models::append_debug_quoted(out, cursor);
+    out += " a second time";
+    return out;
+}
+
+std::string page_limit_message(const std::string& label, std::size_t page_limit) {
+    std::string out = "Paged listing ";
+    out += label;
+    out += " stopped after ";
+    out += std::to_string(page_limit);
+    out += " pages: the platform kept sending a cursor for a further page";
+    return out;
+}
+
+}  // namespace zelk::platform_access

@@ -1,0 +1,62 @@
+#include "platform_access/project_lists.hpp"
+
+#include "apis/instances_api.hpp"
+#include "apis/kubernetes_clusters_api.hpp"
+#include "platform_access/paging.hpp"
+#include "platform_access/platform_call.hpp"
+#include "support/expected.hpp"
+
+namespace zelk::platform_access {
+
+namespace models = quorvan::models;
+namespace apis = quorvan::apis;
+
+Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& config, std::string project) {
+    apis::GetInstancesQuery query;
+    query.project = project;
+    auto fetch = [&config, query](const std::optional<models::JsonValue>& cursor) mutable {
+        query.next_cursor = cursor;
+        return apis::get_instances_v2_instances_get(config, query);
+    };
+    auto label = [project] { return "GET /v2/instances?project=" + project; };
+    auto pages = collect_pages<models::InstanceModel>(std::move(fetch), std::move(label), false);
+    auto collected = co_await pages;
+    CO_TRY_ASSIGN(auto instances, std::move(collected));
+    std::vector<ProjectInstance> out;
+    out.reserve(instances.size());
+    for (auto& instance : instances) out.push_back(ProjectInstance{std::move(instance), project});
+    co_return out;
+}
+
+Operation<std::vector<models::InstanceModel>> list_bid_instances(const ApiConfiguration& config, std::string project,
+                                                                 std::string bid_fid) {
+    apis::GetInstancesQuery query;
+    query.project = project;
+    query.bid_fid_in = {bid_fid};
+    auto fetch = [&config, query](const std::optional<models::JsonValue>& cursor) mutable {
+        query.next_cursor = cursor;
+        return apis::get_instances_v2_instances_get(config, query);
+    };
+    auto label = [project, bid_fid] { return "GET /v2/instances?project=" + project + "&bid_fid_in=" + bid_fid; };
+    auto pages = collect_pages<models::InstanceModel>(std::move(fetch), std::move(label), false);
+    auto instances = co_await pages;
+    co_return instances;
+}
+
+Operation<std::vector<models::KubernetesClusterModel>> list_kubernetes_clusters(const ApiConfiguration& config,
+                                                                                std::string project) {
+    return call_platform(
+        [&config, project] { return apis::get_kubernetes_clusters_v2_kubernetes_clusters_get(config, project); },
+        [project] { return "GET /v2/kubernetes/clusters?project=" + project; });
+}
+
+Operation<models::KubernetesClusterModel> get_kubernetes_cluster(const ApiConfiguration& config,
+                                                                 std::string cluster_fid) {
+    return call_platform(
+        [&config, cluster_fid] {
+            return apis::get_kubernetes_cluster_v2_kubernetes_clusters_cluster_fid_get(config, cluster_fid);
+        },
+        [cluster_fid] { return "GET /v2/kubernetes/clusters/" + cluster_fid; });
+}
+
+}  // namespace zelk::platform_access

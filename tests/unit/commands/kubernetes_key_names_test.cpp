@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "commands/kubernetes/info.hpp"
+#include "commands/kubernetes/shared/cluster_key_names.hpp"
+
+namespace zelk::commands::kubernetes {
+namespace {
+
+quorvan::models::NewSshKeyModel key(std::string fid, std::string name) {
+    quorvan::models::NewSshKeyModel model;
+    model.fid = std::move(fid);
+    model.name = std::move(name);
+    return model;
+}
+
+TEST(ListedKeyNames, KeyOrderEachKeyOnceExactFids) {
+    const std::vector<quorvan::models::NewSshKeyModel> keys{key("k1", "one"), key("k2", "two"), key("K3", "three"),
+                                                            key("k1", "one-again")};
+    struct Case {
+        std::vector<std::string> fids;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases{
+        {{"k2", "k1"}, {"one", "two", "one-again"}},  // the keys' order, not the list's
+        {{"k2", "k2", "k2"}, {"two"}},                // a FID listed twice names its key once
+        {{"k3", "k", "k1 "}, {}},                     // byte equality only
+        {{}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(listed_key_names(keys, c.fids), c.names);
+}
+
+TEST(SshKeyNames, ListOrderUnknownForMissingLaterKeyWins) {
+    const FidNames names(std::vector{key("k1", "one"), key("k2", "two"), key("k1", "one-again")});
+    const std::vector<std::string> fids{"k2", "gone", "k1", "k2"};
+    EXPECT_EQ(resolve_ssh_key_names(fids, names), (std::vector<std::string>{"two", "unknown", "one-again", "two"}));
+    EXPECT_EQ(build_ssh_key_json(fids, names).dump(),
+              R"([{"fid":"k2","name":"two"},{"fid":"gone","name":"unknown"},{"fid":"k1","name":"one-again"},)"
+              R"({"fid":"k2","name":"two"}])");
+    EXPECT_EQ(build_ssh_key_json({}, names).dump(), "[]");
+}
+
+}  // namespace
+}  // namespace zelk::commands::kubernetes

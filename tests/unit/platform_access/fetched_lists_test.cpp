@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "apis/instances_api.hpp"
+#include "platform_access/paging.hpp"
+#include "apis/model_fixtures.hpp"
+#include "apis/spot_api.hpp"
+#include "http/stand_in_platform.hpp"
+#include "platform_access/account_lists.hpp"
+#include "platform_access/bids.hpp"
+#include "platform_access/project_lists.hpp"
+#include "support/test_configuration.hpp"
+#include "util/log.hpp"
+
+namespace zelk::platform_access {
+namespace {
+
+using nlohmann::json;
+using zelk_test::bid_json;
+using zelk_test::page_json;
+using zelk_test::route;
+using zelk_test::StandInPlatform;
+
+json ok(json body) { return zelk_test::json_response(std::move(body)); }
+
+json paged(std::string path, json pages) {
+    return {{"method", "GET"}, {"path", std::move(path)}, {"pages", std::move(pages)}};
+}
+
+std::vector<std::string> fids(const std::vector<quorvan::models::BidModel>& bids) {
+    std::vector<std::string> out;
+    for (const auto& b : bids) out.push_back(b.fid);
+    return out;
+}
+
+TEST(ListBids, FollowsCursorsUntilAPageHasNone) {
+    StandInPlatform platform(
+        json{{"routes",
+              {paged("/v2/spot/bids", {{"", ok(page_json({bid_json("b1"), bid_json("b2")}, "c 2"))},
+                                       {"\"c 2\"", ok(page_json(json::array(), ""))},
+                                       {"\"\"", ok(page_json(json::array({bid_json("b3")}), nullptr))}})}}});
+    auto config = zelk_test::configuration(platform.url());
+    std::vector<std::string> records;
+    util::log::set_sink([&](const util::log::Record& r) { records.emplace_back(r.message); });
+    util::log::set_max_level(util::log::Level::Debug);
+    auto bids = wait(config, list_bids(config, std::nullopt, std::string("Open"), std::nullopt));
+    util::log::set_max_level(util::log::Level::Off);
+    util::log::set_sink({});
+    ASSERT_TRUE(bids) << bids.error().message();
+    EXPECT_EQ(fids(*bids), (std::vector<std::string>{"b1", "b2", "b3"}));
+    EXPECT_EQ(platform.targets(), (std::vector<std::string>{
+                                      "/v2/spot/bids?status=%22Open%22",
+                                      "/v2/spot/bids?next_cursor=%22c+2%22&status=%22Open%22",
+                                      "/v2/spot/bids?next_cursor=%22%22&status=%22Open%22",
+                                  }));
+    ASSERT_EQ(records.size(), 3u);
+    for (const auto& r : records) EXPECT_TRUE(r.starts_with("GET /v2/spot/bids?status=Open took ")) << r;
+    EXPECT_EQ(platform.connections(), 1u);
+}
+
+TEST(ListBids, ALimitMakesExactlyOneRequest) {
+    StandInPlatform platform(
+        json{{"routes", {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "more"))}})}}});
+    auto config = zelk_test::configuration(platform.url());
+    for (std::int32_t limit : {10, 0, -5}) {
+        auto bids = wait(config, list_bids(config, std::string("p1"), std::nullopt, limit));
+        ASSERT_TRUE(bids);
+        EXPECT_EQ(bids->size(), 1u);
+    }
+    EXPECT_EQ(platform.targets(),
+              (std::vector<std::string>{"/v2/spot/bids?project=p1&limit=10", "/v2/spot/bids?project=p1&limit=0",
+                                        "/v2/spot/bids?project=p1&limit=-5"}));
+}
+
+TEST(ListBids, LabelsShowTheFiltersAsGiven) {
+    EXPECT_EQ(list_bids_label(std::string("p 1"), std::string("Open")), "GET /v2/spot/bids?project=p 1&status=Open");
+    EXPECT_EQ(list_bids_label(std::string(""), std::nullopt), "GET /v2/spot/bids?project=");
+    EXPECT_EQ(list_bids_label(std::nullopt, std::string("Open")), "GET /v2/spot/bids?status=Open");
+    EXPECT_EQ(list_bids_label(std::nullopt, std::nullopt), "GET /v2/spot/bids");
+}
+
+TEST(Paging, AFailingLaterPageFailsTheListing) {
+    StandInPlatform platform(
+        json{{"routes",
+              {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "c2"))},
+                                       {"\"c2\"", ok(page_json(json::array({bid_json("b2")}), "c3"))},
+                                       {"\"c3\"", {{"status", 500}, {"body", "down"}}}})}}});
+    auto config = zelk_test::configuration(platform.url());
+    auto bids = wait(config, find_bids_by_name(config, "my bid"));
+    ASSERT_FALSE(bids);
+    EXPECT_EQ(bids.error().message(),
+              R"(ResponseError(ResponseContent { status: 500, content: "down", entity: None }))");
+    EXPECT_TRUE(bids.error().chain().empty());
+    EXPECT_EQ(platform.targets().size(), 3u);
+    EXPECT_EQ(platform.targets()[0], "/v2/spot/bids?name=my+bid");
+}
+
+TEST(Paging, ACursorSentAgainEndsTheListingWithAnError) {
+    StandInPlatform platform(
+        json{{"routes",
+              {paged("/v2/instances", {{"", ok(page_json(json::array({zelk_test::instance_json("i1")}), "a"))},
+                                       {"\"a\"", ok(page_json(json::array(), "b"))},
+                                       {"\"b\"", ok(page_json(json::array(), "a"))}})}}});
+    auto config = zelk_test::configuration(platform.url());
+    auto instances = wait(config, list_instances(config, "p1"));
+    ASSERT_FALSE(instances);
+    EXPECT_EQ(instances.error().message(),
+              "Paged listing GET /v2/instances?project=p1 stopped: the platform sent the page cursor \"a\" a second "
+              "time");
+    EXPECT_EQ(platform.targets().size(), 3u);
+}
+
+// A platform that hands out a fresh cursor with every page is followed up
+// to the page limit and no further; a listing of exactly that many pages
+// ends as usual. (A limit of 3 stands in for the real one.)
+TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
+    using quorvan::models::JsonValue;
+    StandInPlatform platform(
+        json{{"routes",
+              {json{{"method", "GET"}, {"path", "/v2/spot/bids"}, {"endless_pages", json::array({bid_json("b1")})}},
+               paged("/v2/instances",
+                     {{"", ok(page_json(json::array(), "c2"))},
+                      {"\"c2\"", ok(page_json(json::array(), "c3"))},
+                      {"\"c3\"", ok(page_json(json::array({zelk_test::instance_json("i1")}), nullptr))}})}}});
+    auto config = zelk_test::configuration(platform.url());
+    auto bid_page = [&config](const std::optional<JsonValue>& cursor) {
+        quorvan::apis::GetBidsQuery query;
+        query.next_cursor = cursor;
+        return quorvan::apis::get_bids_v2_spot_bids_get(config, query);
+    };
+    auto instance_page = [&config](const std::optional<JsonValue>& cursor) {
+        quorvan::apis::GetInstancesQuery query;
+        query.next_cursor = cursor;
+        query.project = "p1";
+        return quorvan::apis::get_instances_v2_instances_get(config, query);
+    };
+
+    auto endless = wait(config, collect_pages<quorvan::models::BidModel>(
+                                    bid_page, [] { return std::string("GET /v2/spot/bids"); }, false, 3));
+    ASSERT_FALSE(endless);
+    EXPECT_EQ(endless.error().message(),
+              "Paged listing GET /v2/spot/bids stopped after 3 pages: the platform kept sending a cursor for a "
+              "further page");
+    EXPECT_EQ(platform.targets(), (std::vector<std::string>{"/v2/spot/bids", "/v2/spot/bids?next_cursor=%22page-1%22",
+                                                            "/v2/spot/bids?next_cursor=%22page-2%22"}));
+
+    auto three = wait(config, collect_pages<quorvan::models::InstanceModel>(
+                                  instance_page, [] { return std::string("GET /v2/instances"); }, false, 3));
+    ASSERT_TRUE(three) << three.error().message();
+    ASSERT_EQ(three->size(), 1u);
+    EXPECT_EQ((*three)[0].fid, "i1");
+}
+
+TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {
+    StandInPlatform platform(
+        json{{"routes",
+              {paged("/v2/instances",
+                     {{"", ok(page_json(json::array({zelk_test::instance_json("i1", "other")}), "c2"))},
+                      {"\"c2\"",
+                       ok(page_json({zelk_test::instance_json("i2"), zelk_test::instance_json("i3")}, nullptr))}})}}});
+    auto config = zelk_test::configuration(platform.url());
+    auto instances = wait(config, list_instances(config, "p&1"));
+    ASSERT_TRUE(instances) << instances.error().message();
+    ASSERT_EQ(instances->size(), 3u);
+    EXPECT_EQ((*instances)[0].instance.fid, "i1");
+    EXPECT_EQ((*instances)[2].instance.fid, "i3");
+    for (const auto& pi : *instances) EXPECT_EQ(pi.project, "p&1");
+    EXPECT_EQ(platform.targets(), (std::vector<std::string>{"/v2/instances?project=p%261",
+                                                            "/v2/instances?next_cursor=%22c2%22&project=p%261"}));
+
+    auto of_bid = wait(config, list_bid_instances(config, "p1", "b 1"));
+    ASSERT_TRUE(of_bid);
+    EXPECT_EQ(of_bid->size(), 3u);
+    EXPECT_EQ(platform.targets()[2], "/v2/instances?project=p1&bid_fid_in=b+1");
+    EXPECT_EQ(platform.targets()[3], "/v2/instances?next_cursor=%22c2%22&project=p1&bid_fid_in=b+1");
+}
+
+TEST(SingleRequests, ClustersKeysAndCancellation) {
+    StandInPlatform platform(
+        json{{"routes",
+              {route("GET", "/v2/kubernetes/clusters",
+                     {ok(json::array({zelk_test::cluster_json("c2"), zelk_test::cluster_json("c1")}))}),
+               route("GET", "/v2/kubernetes/clusters/clust_a+b%2Fc", {ok(zelk_test::cluster_json("clust_a b/c"))}),
+               route("GET", "/v2/ssh-keys", {ok(json::array({zelk_test::ssh_key_json("k1")}))}),
+               route("DELETE", "/v2/spot/bids/b1",
+                     {{{"status", 200}, {"body", "<html>"}}, {{"status", 404}, {"body", "x"}}})}}});
+    auto config = zelk_test::configuration(platform.url());
+    auto clusters = wait(config, list_kubernetes_clusters(config, "p 1"));
+    ASSERT_TRUE(clusters);
+    ASSERT_EQ(clusters->size(), 2u);
+    EXPECT_EQ((*clusters)[0].fid, "c2");
+    auto cluster = wait(config, get_kubernetes_cluster(config, "clust_a b/c"));
+    ASSERT_TRUE(cluster) << cluster.error().message();
+    auto keys = wait(config, list_ssh_keys(config, "p1"));
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->size(), 1u);
+    EXPECT_TRUE(wait(config, cancel_bid(config, "b1")));
+    auto second = wait(config, cancel_bid(config, "b1"));
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().message().starts_with("ResponseError(ResponseContent { status: 404, "));
+    EXPECT_EQ(platform.targets()[0], "/v2/kubernetes/clusters?project=p+1");
+}
+
+TEST(InstanceTypeMap, LaterRecordsWinAndKeysAreCaseSensitive) {
+    auto type = [](std::string fid, std::string name) {
+        quorvan::models::InstanceTypeModel t;
+        t.fid = std::move(fid);
+        t.name = std::move(name);
+        return t;
+    };
+    auto a = type("it1", "first"), b = type("IT1", "upper"), c = type("it1", "second");
+    auto map = map_instance_types({a, b, c});
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.at("it1").name, "second");
+    EXPECT_EQ(map.at("IT1").name, "upper");
+    EXPECT_TRUE(map_instance_types({}).empty());
+}
+
+// The instance list's join: bids (slow pages), instance types, teammates.
+TEST(Join, AFailingMemberEndsTheWaitWhileOthersAreInFlight) {
+    StandInPlatform platform(
+        json{{"routes",
+              {paged("/v2/spot/bids",
+                     {{"", ok(page_json(json::array({bid_json("b1")}), "c2"))}, {"\"c2\"", {{"never", true}}}}),
+               route("GET", "/v2/instance-types", {ok(json::array({zelk_test::instance_type_json("it1", "one")}))}),
+               route("GET", "/v2/me/teammates", {{{"status", 503}, {"delay", 0.2}, {"body", "busy"}}})}}});
+    auto config = zelk_test::configuration(platform.url());
+    const auto start = std::chrono::steady_clock::now();
+    auto joined = join(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt), list_instance_types(config),
+                       list_teammates(config));
+    ASSERT_FALSE(joined);
+    EXPECT_EQ(joined.error().message(),
+              R"(ResponseError(ResponseContent { status: 503, content: "busy", entity: None }))");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(config.http_client->transfers_in_flight(), 0u);
+    EXPECT_EQ(platform.targets().size(), 4u);  // the second bid page was on its way
+
+    // The same client serves the next wait; results come in member order.
+    auto pair = fetch_types_and_availability(config);
+    ASSERT_FALSE(pair);  // availability has no route: 404
+    EXPECT_TRUE(pair.error().message().starts_with("ResponseError(ResponseContent { status: 404"));
+}
+
+TEST(Join, PerProjectListingsTogether) {
+    StandInPlatform platform(json{
+        {"routes",
+         {{{"method", "GET"},
+           {"path", "/v2/instances"},
+           {"query", "project=p1"},
+           {"responses",
+            {{{"status", 200}, {"delay", 0.2}, {"json", page_json(json::array({zelk_test::instance_json("a")}))}}}}},
+          {{"method", "GET"},
+           {"path", "/v2/instances"},
+           {"query", "project=p2"},
+           {"responses", {{{"status", 200}, {"json", page_json(json::array({zelk_test::instance_json("b")}))}}}}}}}});
+    auto config = zelk_test::configuration(platform.url());
+    std::vector<Operation<std::vector<ProjectInstance>>> listings;
+    listings.push_back(list_instances(config, "p1"));
+    listings.push_back(list_instances(config, "p2"));
+    auto all = join_all(config, std::move(listings));
+    ASSERT_TRUE(all) << all.error().message();
+    ASSERT_EQ(all->size(), 2u);
+    EXPECT_EQ((*all)[0][0].instance.fid, "a");
+    EXPECT_EQ((*all)[1][0].project, "p2");
+    EXPECT_EQ(platform.connections(), 2u);
+}
+
+}  // namespace
+}  // namespace zelk::platform_access

@@ -1,0 +1,263 @@
+// The project and bid pickers against the stand-in platform: the
+// exact-match rules, the messages, the order of instances, the picker in a
+// real pseudo-terminal and its failure without one.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "http/stand_in_platform.hpp"
+#include "platform_access/configuration.hpp"
+#include "platform_access/pickers.hpp"
+#include "support/real_streams.hpp"
+#include "support/run_context.hpp"
+#include "term/pty_child.hpp"
+
+namespace {
+
+using nlohmann::json;
+using zelk::platform_access::ApiConfiguration;
+using zelk_test::json_response;
+using zelk_test::route;
+using zelk_test::StandInPlatform;
+
+using zelk_test::configuration_of;
+using zelk_test::real_run;
+using zelk_test::without_terminal;
+
+template <class T, class Show>
+std::string outcome_of(const zelk::Result<T>& result, Show show) {
+    return result ? show(*result) : "error: " + result.error().message();
+}
+
+json project(const std::string& fid, const std::string& name) {
+    return {{"fid", fid}, {"name", name}, {"created_at", "2024-01-01T00:00:00Z"}};
+}
+
+json bid(const std::string& fid, const std::string& name, const std::string& project, json region) {
+    return {{"fid", fid},
+            {"name", name},
+            {"project", project},
+            {"created_by", "user_1"},
+            {"created_at", "2024-01-01T00:00:00Z"},
+            {"deactivated_at", nullptr},
+            {"limit_price", "$1.00"},
+            {"instance_quantity", 2},
+            {"instance_type", "it_1"},
+            {"region", std::move(region)},
+            {"instances", json::array()},
+            {"launch_specification",
+             {{"volumes", json::array()},
+              {"ssh_keys", json::array()},
+              {"startup_script", nullptr},
+              {"kubernetes_cluster", nullptr},
+              {"image_version", nullptr},
+              {"memory_gb", nullptr}}},
+            {"status", "Open"}};
+}
+
+json instance(const std::string& fid, const std::string& name) {
+    return {{"fid", fid},
+            {"name", name},
+            {"project", "proj_1"},
+            {"created_at", "2024-01-01T00:00:00Z"},
+            {"created_by", "user_1"},
+            {"instance_type", "it_1"},
+            {"region", nullptr},
+            {"bid", "bid_1"},
+            {"reservation", nullptr},
+            {"ssh_destination", nullptr},
+            {"private_ip", nullptr},
+            {"status", "STATUS_RUNNING"}};
+}
+
+json projects_scenario(json projects) {
+    return {{"routes", json::array({route("GET", "/v2/projects", json::array({json_response(std::move(projects))}))})}};
+}
+
+std::string project_text(const quorvan::models::ProjectModel& p) { return p.name + " " + p.fid; }
+
+struct ProjectCase {
+    const char* name;
+    json projects;
+    std::optional<std::string> text;
+    std::string outcome;
+};
+
+TEST(SelectProject, MatchesNameOrFidExactlyAndPicksOnlyWhenAsked) {
+    const json two_same = json::array({project("p_1", "alpha"), project("p_2", "alpha")});
+    const json crossed = json::array({project("p_1", "p_2"), project("p_2", "beta")});
+    const ProjectCase cases[] = {
+        {"no projects, with a text", json::array(), "alpha", "error: No projects found for this account"},
+        {"no projects", json::array(), std::nullopt, "error: No projects found for this account"},
+        {"by name", crossed, "beta", "beta p_2"},
+        {"by FID", two_same, "p_2", "alpha p_2"},
+        {"one's name is another's FID", crossed, "p_2",
+         "error: Multiple projects match 'p_2', use FID to disambiguate"},
+        {"two of one name", two_same, "alpha", "error: Multiple projects match 'alpha', use FID to disambiguate"},
+        {"letter case counts", two_same, "Alpha", "error: Project 'Alpha' not found"},
+        {"the only project", json::array({project("p_9", "solo")}), std::nullopt, "solo p_9"},
+        {"several, no terminal", crossed, std::nullopt, "error: Failed to get user selection"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInPlatform platform(projects_scenario(c.projects));
+        zelk_test::TestRun run(real_run(platform));
+        const auto config = configuration_of(run.ctx);
+        const auto [printed, outcome] = without_terminal([&] {
+            return outcome_of(
+                zelk::platform_access::wait(config, zelk::platform_access::select_project(run.ctx, config, c.text)),
+                project_text);
+        });
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(printed, "");
+    }
+}
+
+json bids_route(json bids) {
+    return route("GET", "/v2/spot/bids",
+                 json::array({json_response({{"data", std::move(bids)}, {"next_cursor", nullptr}})}));
+}
+
+std::string bid_text(const zelk::platform_access::BidWithInstances& found) {
+    std::string names;
+    for (const auto& i : found.instances) names += i.name + " ";
+    return fmt::format("{}{} {}", names, found.bid.fid, found.project);
+}
+
+TEST(SelectBidWithInstances, GathersEveryPageAndSortsNaturally) {
+    json pages = {{"", json_response({{"data", json::array({instance("i1", "node-10"), instance("i2", "node-2")})},
+                                      {"next_cursor", "c2"}})},
+                  {"\"c2\"", json_response({{"data", json::array({instance("i3", "node-1"), instance("i4", "node-2")})},
+                                            {"next_cursor", nullptr}})}};
+    json scenario = {{"routes", json::array({bids_route(json::array({bid("bid_1", "train", "proj_1", "zone-a")})),
+                                             {{"method", "GET"}, {"path", "/v2/instances"}, {"pages", pages}}})}};
+    StandInPlatform platform(scenario);
+    zelk_test::TestRun run(real_run(platform));
+    const auto config = configuration_of(run.ctx);
+    const auto [printed, outcome] = without_terminal([&] {
+        return outcome_of(zelk::platform_access::wait(
+                              config, zelk::platform_access::select_bid_with_instances(run.ctx, config, "train")),
+                          bid_text);
+    });
+    // Equal names keep the platform's order: i2 before i4.
+    EXPECT_EQ(outcome, "node-1 node-2 node-2 node-10 bid_1 proj_1");
+    EXPECT_EQ(printed,
+              "Looking for bid 'train'...\n"
+              "Found bid 'train' (FID: bid_1) in project 'proj_1'\n"
+              "Fetching instances for this bid...\n"
+              "Found 4 instance(s) for bid 'train'\n");
+    const auto targets = platform.targets();
+    ASSERT_EQ(targets.size(), 3u);
+    EXPECT_EQ(targets[0], "/v2/spot/bids?name=train");
+    EXPECT_EQ(targets[1], "/v2/instances?project=proj_1&bid_fid_in=bid_1");
+    EXPECT_EQ(targets[2], "/v2/instances?next_cursor=%22c2%22&project=proj_1&bid_fid_in=bid_1");
+}
+
+struct BidCase {
+    const char* name;
+    json bids;
+    std::string outcome;
+    std::string printed;
+};
+
+TEST(SelectBidWithInstances, FailuresAndTheirMessages) {
+    const BidCase cases[] = {
+        {"no bid of that name", json::array(), "error: Bid 'train' not found", "Looking for bid 'train'...\n"},
+        {"a bid without instances", json::array({bid("bid_1", "train", "proj_1", "zone-a")}),
+         "error: No instances found for bid 'train'. The bid may not have any instances yet.",
+         "Looking for bid 'train'...\nFound bid 'train' (FID: bid_1) in project 'proj_1'\n"
+         "Fetching instances for this bid...\n"},
+        {"two bids, no terminal",
+         json::array({bid("bid_1", "train", "proj_1", "zone-a"), bid("bid_2", "train", "proj_2", nullptr)}),
+         "error: Failed to get user selection", "Looking for bid 'train'...\nFound 2 bids with name 'train':\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json empty_page = json_response({{"data", json::array()}, {"next_cursor", nullptr}});
+        const json scenario = {
+            {"routes", json::array({bids_route(c.bids), route("GET", "/v2/instances", json::array({empty_page}))})}};
+        StandInPlatform platform(scenario);
+        zelk_test::TestRun run(real_run(platform));
+        const auto config = configuration_of(run.ctx);
+        const auto [printed, outcome] = without_terminal([&] {
+            return outcome_of(zelk::platform_access::wait(
+                                  config, zelk::platform_access::select_bid_with_instances(run.ctx, config, "train")),
+                              bid_text);
+        });
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(printed, c.printed);
+    }
+}
+
+using zelk::term::testing::PtyChild;
+
+// The pickers in a real terminal: the items in the platform's order, the
+// first highlighted, arrows and Enter choosing, the choice left on screen.
+TEST(Pickers, ChooseInATerminal) {
+    json scenario = {
+        {"routes",
+         json::array(
+             {route("GET", "/v2/projects",
+                    json::array({json_response(json::array({project("p_1", "alpha"), project("p_2", "beta")}))})),
+              bids_route(
+                  json::array({bid("bid_1", "train", "proj_1", "zone-a"), bid("bid_2", "train", "proj_2", nullptr)})),
+              route("GET", "/v2/instances",
+                    json::array(
+                        {json_response({{"data", json::array({instance("i1", "n")})}, {"next_cursor", nullptr}})}))})}};
+    StandInPlatform platform(scenario);
+
+    struct Case {
+        const char* name;
+        std::function<std::string(zelk::context::Context&, const ApiConfiguration&)> pick;
+        std::vector<std::string> shown;
+        std::string keys;
+        std::string chosen_line;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"project",
+         [](zelk::context::Context& ctx, const ApiConfiguration& c) {
+             return outcome_of(
+                 zelk::platform_access::wait(c, zelk::platform_access::select_project(ctx, c, std::nullopt)),
+                 project_text);
+         },
+         {"Select project:", "> alpha (p_1)", "  beta (p_2)"},
+         "\x1b[B\r",
+         "Select project: beta (p_2)",
+         "beta p_2"},
+        {"bid",
+         [](zelk::context::Context& ctx, const ApiConfiguration& c) {
+             return outcome_of(
+                 zelk::platform_access::wait(c, zelk::platform_access::select_bid_with_instances(ctx, c, "train")),
+                 bid_text);
+         },
+         {"Found 2 bids with name 'train':", "> train (project: proj_1, region: zone-a, status: Open)",
+          "  train (project: proj_2, region: unknown, status: Open)"},
+         "\x1b[A\r",
+         "Select which bid to connect to: train (project: proj_2, region: unknown, status: Open)",
+         "n bid_2 proj_2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyChild child([&] {
+            zelk_test::TestRun run(real_run(platform));
+            return c.pick(run.ctx, configuration_of(run.ctx));
+        });
+        std::size_t at = 0;
+        for (const auto& line : c.shown) at = child.expect(line, at);
+        child.send(c.keys);
+        child.expect(c.chosen_line, at);
+        child.finish();
+        EXPECT_EQ(child.result(), c.result);
+    }
+}
+
+}  // namespace
