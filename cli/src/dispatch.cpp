@@ -41,7 +41,7 @@ Result<std::int32_t> parse_and_run(std::vector<std::string> args, context::Envir
         out, err, prompter, std::move(env), context::Clock::system(),
         [](const context::Environment& read) { return platform_access::build_api_configuration(read); });
     const context::DebugLog debug_log(ctx.env, ctx.err);
-    TRY(invocation.run(ctx, invocation.record));
+    ZELK_TRY(invocation.run(ctx, invocation.record));
     return 0;
 }
 

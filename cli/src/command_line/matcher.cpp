@@ -242,7 +242,7 @@ class CommandMatcher {
         sub_path.push_back(chosen_->name);
         Words rest = words_.subspan(i_ + 1);
         if (chosen_->is_help_command) return tl::unexpected(help_for(rest));
-        TRY_ASSIGN(auto sub, CommandMatcher(*chosen_, std::move(sub_path), rest).run());
+        ZELK_TRY_ASSIGN(auto sub, CommandMatcher(*chosen_, std::move(sub_path), rest).run());
         matches_.subcommand_name = chosen_->name;
         matches_.subcommand = std::make_unique<Matches>(std::move(sub));
         return finish();
@@ -291,7 +291,7 @@ class CommandMatcher {
             if (arg.kind == ArgKind::Flag) {
                 matches_.values[arg.id].emplace_back(false);
             } else if (arg.default_value) {
-                TRY_ASSIGN(auto value, convert(arg, *arg.default_value));
+                ZELK_TRY_ASSIGN(auto value, convert(arg, *arg.default_value));
                 matches_.values[arg.id].push_back(std::move(value));
             }
         }

@@ -6,7 +6,7 @@ namespace zelk::context {
 
 Result<quorvan::http::ApiConfiguration> Context::api() {
     if (!api_) {
-        TRY_ASSIGN(api_, api_factory_(env));
+        ZELK_TRY_ASSIGN(api_, api_factory_(env));
     }
     return *api_;
 }

@@ -5,7 +5,7 @@
 // for it.
 //
 //     Result<void> run_instance_list(context::Context& ctx, const commands::instance::List& args) {
-//         TRY_ASSIGN(auto config, ctx.api());
+//         ZELK_TRY_ASSIGN(auto config, ctx.api());
 //         ctx.out.print("Fetching bids...\n");
 
 #include <functional>

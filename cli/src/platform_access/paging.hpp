@@ -42,7 +42,7 @@ Operation<std::vector<Item>> collect_pages(Fetch fetch, Label label, bool one_pa
     for (std::size_t pages = 1;; ++pages) {
         auto request = call_platform([&fetch, &cursor] { return fetch(cursor); }, std::cref(label));
         auto fetched = co_await request;
-        CO_TRY_ASSIGN(auto page, std::move(fetched));
+        ZELK_CO_TRY_ASSIGN(auto page, std::move(fetched));
         if (items.empty()) {
             items = std::move(page.data);
         } else {

@@ -18,7 +18,7 @@ namespace zelk::platform_access {
 namespace models = quorvan::models;
 
 Result<std::size_t> pick_one(context::Prompts& prompts, const char* prompt, const std::vector<std::string>& items) {
-    TRY_ASSIGN_CONTEXT(auto chosen, prompts.select_one(prompt, items, 0), "Failed to get user selection");
+    ZELK_TRY_ASSIGN_CONTEXT(auto chosen, prompts.select_one(prompt, items, 0), "Failed to get user selection");
     return chosen;
 }
 
@@ -26,7 +26,7 @@ Operation<models::ProjectModel> select_project(context::Context& ctx, const ApiC
                                                std::optional<std::string> project) {
     auto listing = list_projects(config);
     auto listed = co_await listing;
-    CO_TRY_ASSIGN(auto projects, std::move(listed));
+    ZELK_CO_TRY_ASSIGN(auto projects, std::move(listed));
     if (projects.empty()) co_return fail("No projects found for this account");
 
     if (project) {
@@ -37,7 +37,7 @@ Operation<models::ProjectModel> select_project(context::Context& ctx, const ApiC
         co_return std::move(kept.front());
     }
     if (projects.size() == 1) co_return std::move(projects.front());
-    CO_TRY_ASSIGN(auto chosen, pick_one(ctx.prompts, "Select project", format_project_items(projects)));
+    ZELK_CO_TRY_ASSIGN(auto chosen, pick_one(ctx.prompts, "Select project", format_project_items(projects)));
     co_return std::move(projects[chosen]);
 }
 
@@ -46,14 +46,14 @@ Operation<BidWithInstances> select_bid_with_instances(context::Context& ctx, con
     ctx.out.print("Looking for bid '{}'...\n", bid_name);
     auto search = find_bids_by_name(config, bid_name);
     auto found = co_await search;
-    CO_TRY_ASSIGN(auto bids, std::move(found));
+    ZELK_CO_TRY_ASSIGN(auto bids, std::move(found));
     if (bids.empty()) co_return fail(fmt::format("Bid '{}' not found", bid_name));
 
     std::size_t chosen = 0;
     if (bids.size() > 1) {
         ctx.out.print("Found {} bids with name '{}':\n", bids.size(), bid_name);
-        CO_TRY_ASSIGN(auto picked,
-                      pick_one(ctx.prompts, "Select which bid to connect to", output::format_bid_items(bids)));
+        ZELK_CO_TRY_ASSIGN(auto picked,
+                           pick_one(ctx.prompts, "Select which bid to connect to", output::format_bid_items(bids)));
         chosen = picked;
     }
     models::BidModel bid = std::move(bids[chosen]);
@@ -64,7 +64,7 @@ Operation<BidWithInstances> select_bid_with_instances(context::Context& ctx, con
 
     auto listing = list_bid_instances(config, project, bid.fid);
     auto listed = co_await listing;
-    CO_TRY_ASSIGN(auto instances, std::move(listed));
+    ZELK_CO_TRY_ASSIGN(auto instances, std::move(listed));
     if (instances.empty()) {
         co_return fail(fmt::format("No instances found for bid '{}'. The bid may not have any instances yet.",
                                    term::visible(bid.name)));

@@ -66,7 +66,7 @@ Result<T> poll_until(context::Context& ctx, const PollLimits& limits, Cycle&& cy
             ctx.out.flush();
             return fail(std::string(limits.timeout_message));
         }
-        TRY_ASSIGN(std::optional<T> outcome, cycle(progress));
+        ZELK_TRY_ASSIGN(std::optional<T> outcome, cycle(progress));
         if (outcome) return std::move(*outcome);
         ctx.clock.sleep(limits.interval);
     }

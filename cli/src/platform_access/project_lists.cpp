@@ -21,7 +21,7 @@ Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& c
     auto label = [project] { return "GET /v2/instances?project=" + project; };
     auto pages = collect_pages<models::InstanceModel>(std::move(fetch), std::move(label), false);
     auto collected = co_await pages;
-    CO_TRY_ASSIGN(auto instances, std::move(collected));
+    ZELK_CO_TRY_ASSIGN(auto instances, std::move(collected));
     std::vector<ProjectInstance> out;
     out.reserve(instances.size());
     for (auto& instance : instances) out.push_back(ProjectInstance{std::move(instance), project});

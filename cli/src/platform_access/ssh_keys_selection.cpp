@@ -122,9 +122,9 @@ std::vector<std::string> format_ssh_key_items(const SshKeyRefs& keys) {
 Result<SshKeyRefs> select_ssh_keys(context::Prompts& prompts, const SshKeyList& keys) {
     auto offered = collect_optional_ssh_keys(keys);
     if (offered.empty()) return SshKeyRefs{};
-    TRY_ASSIGN_CONTEXT(auto marked,
-                       prompts.select_many("Select SSH key(s) to authorize", format_ssh_key_items(offered)),
-                       "Failed to get user selection");
+    ZELK_TRY_ASSIGN_CONTEXT(auto marked,
+                            prompts.select_many("Select SSH key(s) to authorize", format_ssh_key_items(offered)),
+                            "Failed to get user selection");
     if (marked.empty()) return fail("At least one SSH key must be selected");
     SshKeyRefs chosen;
     for (std::size_t position : marked) chosen.push_back(offered.at(position));

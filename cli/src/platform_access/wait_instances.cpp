@@ -44,9 +44,9 @@ Result<InstanceWaitOutcome> wait_for_instances_running(context::Context& ctx, co
     out.flush();
     using Ended = std::optional<InstanceWaitOutcome>;
     return poll_until<InstanceWaitOutcome>(ctx, limits, [&](PollProgress& progress) -> Result<Ended> {
-        TRY_ASSIGN(auto bid, wait(config, get_bid(config, bid_fid)));
+        ZELK_TRY_ASSIGN(auto bid, wait(config, get_bid(config, bid_fid)));
         const std::int32_t wanted = expected.value_or(bid.instance_quantity);
-        TRY_ASSIGN(auto instances, wait(config, list_bid_instances(config, bid.project, bid_fid)));
+        ZELK_TRY_ASSIGN(auto instances, wait(config, list_bid_instances(config, bid.project, bid_fid)));
 
         const std::uint64_t ready = count_ready(instances);
         progress.show(status_text(bid, ready, wanted, instances.size()));

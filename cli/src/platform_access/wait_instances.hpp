@@ -3,7 +3,7 @@
 // polled every two seconds, with one progress line redrawn in place on
 // the run's output, for at most ten minutes.
 //
-//     TRY_ASSIGN(auto outcome, wait_for_instances_running(ctx, config, bid.fid, bid.name, count));
+//     ZELK_TRY_ASSIGN(auto outcome, wait_for_instances_running(ctx, config, bid.fid, bid.name, count));
 //     if (outcome == InstanceWaitOutcome::BidTerminated) return fail(...);
 //
 // Clock and sleep are the run's, so that a test can run the loop through

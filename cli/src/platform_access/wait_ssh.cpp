@@ -46,7 +46,7 @@ Result<void> wait_for_ssh_ready(context::Context& ctx, const std::string& destin
     ctx.out.print("Waiting for SSH to become available... (press Ctrl+C to cancel)");
     ctx.out.flush();
     using Answered = std::optional<std::monostate>;
-    TRY(poll_until<std::monostate>(ctx, limits, [&](PollProgress& progress) -> Result<Answered> {
+    ZELK_TRY(poll_until<std::monostate>(ctx, limits, [&](PollProgress& progress) -> Result<Answered> {
         if (probe(ctx.env, destination)) {
             ctx.out.status_line("SSH is ready!\n");
             return std::monostate{};

@@ -3,7 +3,7 @@
 // tried every two seconds, with one progress line redrawn in place on
 // the run's output, for at most two minutes.
 //
-//     TRY(wait_for_ssh_ready(ctx, *instance.ssh_destination));
+//     ZELK_TRY(wait_for_ssh_ready(ctx, *instance.ssh_destination));
 
 #include <string>
 #include <vector>

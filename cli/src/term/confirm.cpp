@@ -8,13 +8,13 @@
 namespace zelk::term {
 
 Result<bool> confirm(std::string_view prompt, bool default_answer, PromptTerminal terminal) {
-    TRY_ASSIGN(auto raw, RawMode::enter(terminal));
+    ZELK_TRY_ASSIGN(auto raw, RawMode::enter(terminal));
 
     Screen screen(terminal.output);
-    TRY(screen.draw({fmt::format("{} {} ", prompt, default_answer ? "[Y/n]" : "[y/N]")}));
+    ZELK_TRY(screen.draw({fmt::format("{} {} ", prompt, default_answer ? "[Y/n]" : "[y/N]")}));
     bool answer = default_answer;
     for (;;) {
-        TRY_ASSIGN(auto key, read_key(terminal.input));
+        ZELK_TRY_ASSIGN(auto key, read_key(terminal.input));
         if (key.key == Key::Enter) break;
         if (key.key != Key::Character) continue;
         if (key.character == 'y' || key.character == 'Y') {
@@ -26,7 +26,7 @@ Result<bool> confirm(std::string_view prompt, bool default_answer, PromptTermina
             break;
         }
     }
-    TRY(screen.finish(fmt::format("{} {}", prompt, answer ? "yes" : "no")));
+    ZELK_TRY(screen.finish(fmt::format("{} {}", prompt, answer ? "yes" : "no")));
     return answer;
 }
 

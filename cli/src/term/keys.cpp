@@ -38,18 +38,18 @@ Result<std::optional<unsigned char>> read_byte_soon(int fd) {
         if (errno == EINTR) continue;
         return fail(std::string("Failed to read from the terminal: ") + std::strerror(errno));
     }
-    TRY_ASSIGN(auto byte, read_byte(fd));
+    ZELK_TRY_ASSIGN(auto byte, read_byte(fd));
     return std::optional<unsigned char>(byte);
 }
 
 Result<KeyPress> read_escape_sequence(int fd) {
-    TRY_ASSIGN(auto introducer, read_byte_soon(fd));
+    ZELK_TRY_ASSIGN(auto introducer, read_byte_soon(fd));
     if (!introducer) return KeyPress{Key::Escape};
     if (*introducer != '[' && *introducer != 'O') return KeyPress{Key::Other};
 
     // Parameter and intermediate bytes up to the final byte.
     for (;;) {
-        TRY_ASSIGN(auto next, read_byte_soon(fd));
+        ZELK_TRY_ASSIGN(auto next, read_byte_soon(fd));
         if (!next) return KeyPress{Key::Other};
         const unsigned char b = *next;
         if (b < 0x40 || b > 0x7e) continue;
@@ -71,7 +71,7 @@ Result<KeyPress> read_escape_sequence(int fd) {
 }  // namespace
 
 Result<KeyPress> read_key(int fd) {
-    TRY_ASSIGN(auto byte, read_byte(fd));
+    ZELK_TRY_ASSIGN(auto byte, read_byte(fd));
     const unsigned char b = byte;
     if (b == 0x1b) return read_escape_sequence(fd);
     if (b == '\r' || b == '\n') return KeyPress{Key::Enter};

@@ -47,7 +47,7 @@ Result<void> Screen::draw(const std::vector<std::string>& lines) {
 }
 
 Result<void> Screen::finish(const std::string& line) {
-    TRY(draw({line}));
+    ZELK_TRY(draw({line}));
     rows_ = 0;
     return write_all(fd_, "\n");
 }

@@ -29,7 +29,7 @@ std::vector<std::string> picker_lines(std::string_view prompt, const std::vector
 
 Result<std::vector<std::size_t>> select_many(std::string_view prompt, const std::vector<std::string>& items,
                                              const std::vector<bool>& marked, PromptTerminal terminal) {
-    TRY_ASSIGN(auto raw, RawMode::enter(terminal));
+    ZELK_TRY_ASSIGN(auto raw, RawMode::enter(terminal));
 
     std::vector<bool> marks(items.size(), false);
     for (std::size_t i = 0; i < items.size() && i < marked.size(); ++i) marks[i] = marked[i];
@@ -38,8 +38,8 @@ Result<std::vector<std::size_t>> select_many(std::string_view prompt, const std:
     const std::size_t item_rows = tallest_item_rows(items, marker_width, terminal_columns(terminal.output));
     ListView view(items.size(), 0, picker_page_size(terminal_rows(terminal.output), items.size(), item_rows));
     for (;;) {
-        TRY(screen.draw(picker_lines(prompt, items, marks, view)));
-        TRY_ASSIGN(auto key, read_key(terminal.input));
+        ZELK_TRY(screen.draw(picker_lines(prompt, items, marks, view)));
+        ZELK_TRY_ASSIGN(auto key, read_key(terminal.input));
         if (key.key == Key::Enter) break;
         if (key.key == Key::Space && !items.empty()) {
             marks[view.cursor()] = !marks[view.cursor()];
@@ -55,7 +55,7 @@ Result<std::vector<std::size_t>> select_many(std::string_view prompt, const std:
         shown.push_back(single_line(items[i]) + std::string(reset_attributes));
         chosen.push_back(i);
     }
-    TRY(screen.finish(fmt::format("{}: {}", prompt, quorvan::support::join(shown, ", "))));
+    ZELK_TRY(screen.finish(fmt::format("{}: {}", prompt, quorvan::support::join(shown, ", "))));
     return chosen;
 }
 

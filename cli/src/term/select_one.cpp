@@ -30,19 +30,19 @@ std::vector<std::string> picker_lines(std::string_view prompt, const std::vector
 Result<std::size_t> select_one(std::string_view prompt, const std::vector<std::string>& items, std::size_t start_index,
                                PromptTerminal terminal) {
     if (items.empty()) return fail("There are no items to choose from");
-    TRY_ASSIGN(auto raw, RawMode::enter(terminal));
+    ZELK_TRY_ASSIGN(auto raw, RawMode::enter(terminal));
 
     Screen screen(terminal.output);
     const std::size_t item_rows = tallest_item_rows(items, marker_width, terminal_columns(terminal.output));
     ListView view(items.size(), start_index, picker_page_size(terminal_rows(terminal.output), items.size(), item_rows));
     for (;;) {
-        TRY(screen.draw(picker_lines(prompt, items, view)));
-        TRY_ASSIGN(auto key, read_key(terminal.input));
+        ZELK_TRY(screen.draw(picker_lines(prompt, items, view)));
+        ZELK_TRY_ASSIGN(auto key, read_key(terminal.input));
         if (key.key == Key::Enter) break;
         view.move(key);
     }
     const std::size_t chosen = view.cursor();
-    TRY(screen.finish(fmt::format("{}: {}{}", prompt, single_line(items[chosen]), reset_attributes)));
+    ZELK_TRY(screen.finish(fmt::format("{}: {}{}", prompt, single_line(items[chosen]), reset_attributes)));
     return chosen;
 }
 

@@ -73,7 +73,7 @@ Result<RawMode> RawMode::enter(PromptTerminal terminal) {
         return tl::unexpected(std::move(error));
     }
     RawMode mode(terminal, saved);
-    TRY(write_all(terminal.output, hide_cursor));
+    ZELK_TRY(write_all(terminal.output, hide_cursor));
     return mode;
 }
 

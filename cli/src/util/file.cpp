@@ -64,10 +64,10 @@ Result<void> write_file_atomically(const fs::path& target, std::string_view byte
     auto created = TemporaryFile::create_unique(directory / ("." + target.filename().native() + ".zelk-"), ".tmp");
     if (!created) return os_failure(created.error().value());
     TemporaryFile& file = *created;
-    TRY(file.write(bytes));
+    ZELK_TRY(file.write(bytes));
     if (::fchmod(file.fd(), mode) != 0) return os_failure(errno);
-    TRY(file.sync());
-    TRY(file.rename_to(target));
+    ZELK_TRY(file.sync());
+    ZELK_TRY(file.rename_to(target));
 
     // The rename itself reaches the disk with the directory.
     Fd directory_fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -254,7 +254,7 @@ void Child::kill(int signal_number) noexcept {
 }
 
 Result<ProcessOutput> Child::wait() {
-    TRY_ASSIGN(auto done, wait_until(std::chrono::steady_clock::time_point::max()));
+    ZELK_TRY_ASSIGN(auto done, wait_until(std::chrono::steady_clock::time_point::max()));
     if (!done) return fail("the child process did not end");
     return std::move(*done);
 }
@@ -360,13 +360,13 @@ Result<std::optional<ProcessOutput>> Child::end_silent_child() {
 }
 
 Result<ProcessOutput> run(const SpawnOptions& options) {
-    TRY_ASSIGN(auto child, spawn(options));
+    ZELK_TRY_ASSIGN(auto child, spawn(options));
     return child.wait();
 }
 
 Result<ProcessOutput> run_with_timeout(const SpawnOptions& options, std::chrono::milliseconds timeout) {
-    TRY_ASSIGN(auto child, spawn(options));
-    TRY_ASSIGN(auto done, child.wait_until(std::chrono::steady_clock::now() + timeout));
+    ZELK_TRY_ASSIGN(auto child, spawn(options));
+    ZELK_TRY_ASSIGN(auto done, child.wait_until(std::chrono::steady_clock::now() + timeout));
     if (!done) {
         // Dropping the child kills and reaps it.
         return fail(fmt::format("timed out after {} ms", timeout.count()));

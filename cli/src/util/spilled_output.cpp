@@ -60,7 +60,7 @@ Result<std::uint64_t> OutputSpill::write(std::string_view bytes) {
         // other while the bytes go out.
         const std::lock_guard lock(mutex_);
         if (!file_) {
-            TRY_ASSIGN(auto opened, open_unnamed(directory_));
+            ZELK_TRY_ASSIGN(auto opened, open_unnamed(directory_));
             file_ = std::move(opened);
         }
         fd = file_.get();

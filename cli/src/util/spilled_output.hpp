@@ -9,7 +9,7 @@
 //     OutputSpill spill(tmpdir, 1 << 20, 32 << 20);
 //     SpilledOutput out(spill);       // appended to by one thread
 //     out.append(bytes);              // ... as the bytes arrive
-//     TRY(out.read([&](std::string_view piece) { show(piece); }));
+//     ZELK_TRY(out.read([&](std::string_view piece) { show(piece); }));
 
 #include <atomic>
 #include <cstddef>

@@ -87,7 +87,7 @@ void TemporaryFile::keep() noexcept {
 }
 
 Result<void> TemporaryFile::rename_to(const fs::path& target) {
-    TRY(close());
+    ZELK_TRY(close());
     if (::rename(path_.c_str(), target.c_str()) != 0) return os_failure(errno);
     keep();
     return {};

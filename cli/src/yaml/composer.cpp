@@ -102,19 +102,19 @@ class Composer {
     Result<FirstDocument> read_first_document() {
         FirstDocument document;
         EventGuard start;
-        TRY(next(start));
+        ZELK_TRY(next(start));
         EventGuard first;
-        TRY(next(first));
+        ZELK_TRY(next(first));
         if (first.event.type == YAML_STREAM_END_EVENT) return document;
         EventGuard top;
-        TRY(next(top));
-        TRY_ASSIGN(document.root, compose(top.event, 0, kNoParent, 0));
+        ZELK_TRY(next(top));
+        ZELK_TRY_ASSIGN(document.root, compose(top.event, 0, kNoParent, 0));
         document.copied_bytes = copied_bytes_;
         EventGuard end;
-        TRY(next(end));
+        ZELK_TRY(next(end));
         for (;;) {
             EventGuard after;
-            TRY(next(after));
+            ZELK_TRY(next(after));
             if (after.event.type == YAML_STREAM_END_EVENT) break;
             document.followed = true;
         }
@@ -162,7 +162,7 @@ class Composer {
         const Value* node = found == anchors_.end() ? nullptr : anchored_node(found->second.link);
         if (node == nullptr) return fail(fmt::format("unknown anchor at line {} column {}", line, column));
         const Size size = found->second.size;
-        TRY(count(size.nodes));
+        ZELK_TRY(count(size.nodes));
         alias_bytes_ += size.bytes;
         if (alias_bytes_ > max_alias_bytes_)
             return fail(fmt::format("document too large: its aliases expand to more than {} bytes (line {} column {})",
@@ -187,20 +187,20 @@ class Composer {
                 if (event.data.scalar.tag) value.tag = reinterpret_cast<const char*>(event.data.scalar.tag);
                 value.text.assign(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
                 value.style = style_of(event.data.scalar.style);
-                TRY(count(1));
+                ZELK_TRY(count(1));
                 break;
             case YAML_SEQUENCE_START_EVENT:
                 anchor = event.data.sequence_start.anchor;
                 if (event.data.sequence_start.tag)
                     value.tag = reinterpret_cast<const char*>(event.data.sequence_start.tag);
                 value.node = Value::Node::Sequence;
-                TRY(count(1));
+                ZELK_TRY(count(1));
                 links_[link].open = &value;
                 for (;;) {
                     EventGuard item;
-                    TRY(next(item));
+                    ZELK_TRY(next(item));
                     if (item.event.type == YAML_SEQUENCE_END_EVENT) break;
-                    TRY_ASSIGN(auto child, compose(item.event, depth + 1, link, value.items.size()));
+                    ZELK_TRY_ASSIGN(auto child, compose(item.event, depth + 1, link, value.items.size()));
                     value.items.push_back(std::move(child));
                 }
                 links_[link].open = nullptr;
@@ -210,19 +210,19 @@ class Composer {
                 if (event.data.mapping_start.tag)
                     value.tag = reinterpret_cast<const char*>(event.data.mapping_start.tag);
                 value.node = Value::Node::Mapping;
-                TRY(count(1));
+                ZELK_TRY(count(1));
                 links_[link].open = &value;
                 for (;;) {
                     EventGuard key_event;
-                    TRY(next(key_event));
+                    ZELK_TRY(next(key_event));
                     if (key_event.event.type == YAML_MAPPING_END_EVENT) break;
                     const std::size_t entry = value.entries.size();
-                    TRY_ASSIGN(auto key, compose(key_event.event, depth + 1, link, 2 * entry));
+                    ZELK_TRY_ASSIGN(auto key, compose(key_event.event, depth + 1, link, 2 * entry));
                     // In place before its value is read: an alias there may name the key.
                     value.entries.push_back(Entry{std::move(key), Value{}});
                     EventGuard value_event;
-                    TRY(next(value_event));
-                    TRY_ASSIGN(auto child, compose(value_event.event, depth + 1, link, 2 * entry + 1));
+                    ZELK_TRY(next(value_event));
+                    ZELK_TRY_ASSIGN(auto child, compose(value_event.event, depth + 1, link, 2 * entry + 1));
                     value.entries.back().value = std::move(child);
                 }
                 links_[link].open = nullptr;

@@ -88,7 +88,7 @@ tl::expected<std::variant<Status422, UnknownValue>, std::string> read_endpoint_e
 // Reads the enum from the whole text (whitespace may follow the value).
 template <class E>
 tl::expected<E, std::string> deserialize_endpoint_error(std::string_view text) {
-    TRY_ASSIGN(auto read, read_endpoint_error(text, E::has_status_422));
+    ZELK_TRY_ASSIGN(auto read, read_endpoint_error(text, E::has_status_422));
     if constexpr (E::has_status_422) {
         return E{std::move(read)};
     } else {

@@ -2,11 +2,11 @@
 // Early return of a failed tl::expected, so a caller that only passes an
 // error on says so in one line instead of three.
 //
-//   TRY(write_file(path, text));                          // value discarded
-//   TRY_ASSIGN(auto bytes, read_file(path));              // value moved into `bytes`
-//   TRY_CONTEXT(write_file(path, text), "Failed to write kubeconfig");
-//   TRY_ASSIGN_CONTEXT(auto bytes, read_file(path), "Failed to read local kubeconfig");
-//   CO_TRY / CO_TRY_ASSIGN                                // the same inside a coroutine
+//   ZELK_TRY(write_file(path, text));                   // value discarded
+//   ZELK_TRY_ASSIGN(auto bytes, read_file(path));              // value moved into `bytes`
+//   ZELK_TRY_CONTEXT(write_file(path, text), "Failed to write kubeconfig");
+//   ZELK_TRY_ASSIGN_CONTEXT(auto bytes, read_file(path), "Failed to read local kubeconfig");
+//   ZELK_CO_TRY / ZELK_CO_TRY_ASSIGN                                // the same inside a coroutine
 //
 // The error type of the expression must be the caller's own error type; an
 // error that needs translating (a ClientError into a CommandError) is mapped
@@ -16,40 +16,41 @@
 // Each macro is one statement, so it stays whole after an unbraced `if`.
 // The forms that assign are GNU statement expressions (`decl = ({ ... })`),
 // which g++ and clang both accept; `decl_` may declare a new variable
-// (`auto x`) or name an existing one. The expression of CO_TRY_ASSIGN must
+// (`auto x`) or name an existing one. The expression of ZELK_CO_TRY_ASSIGN must
 // not itself `co_await`: g++ 12 stops with an internal compiler error on a
 // co_await inside a statement expression. Await into a named result first:
 //
 //   auto listing = list_projects(config);
 //   auto listed = co_await listing;
-//   CO_TRY_ASSIGN(auto projects, std::move(listed));
+//   ZELK_CO_TRY_ASSIGN(auto projects, std::move(listed));
 
 #include <utility>
 
 #include <tl/expected.hpp>
 
-#define ZELK_TRY_CONCAT_(a, b) a##b
-#define ZELK_TRY_CONCAT(a, b) ZELK_TRY_CONCAT_(a, b)
+#define ZELK_DETAIL_CONCAT_(a, b) a##b
+#define ZELK_DETAIL_CONCAT(a, b) ZELK_DETAIL_CONCAT_(a, b)
 
-#define TRY(expr_) ZELK_TRY_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), return, expr_, )
-#define CO_TRY(expr_) ZELK_TRY_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), co_return, expr_, )
-#define TRY_CONTEXT(expr_, message_) \
-    ZELK_TRY_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), return, expr_, .context(message_))
+#define ZELK_TRY(expr_) ZELK_DETAIL_TRY_(ZELK_DETAIL_CONCAT(try_result_, __COUNTER__), return, expr_, )
+#define ZELK_CO_TRY(expr_) ZELK_DETAIL_TRY_(ZELK_DETAIL_CONCAT(try_result_, __COUNTER__), co_return, expr_, )
+#define ZELK_TRY_CONTEXT(expr_, message_) \
+    ZELK_DETAIL_TRY_(ZELK_DETAIL_CONCAT(try_result_, __COUNTER__), return, expr_, .context(message_))
 
-#define TRY_ASSIGN(decl_, expr_) decl_ = ZELK_TRY_VALUE_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), return, expr_, )
-#define CO_TRY_ASSIGN(decl_, expr_) \
-    decl_ = ZELK_TRY_VALUE_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), co_return, expr_, )
-#define TRY_ASSIGN_CONTEXT(decl_, expr_, message_) \
-    decl_ = ZELK_TRY_VALUE_(ZELK_TRY_CONCAT(try_result_, __COUNTER__), return, expr_, .context(message_))
+#define ZELK_TRY_ASSIGN(decl_, expr_) \
+    decl_ = ZELK_DETAIL_TRY_VALUE_(ZELK_DETAIL_CONCAT(try_result_, __COUNTER__), return, expr_, )
+#define ZELK_CO_TRY_ASSIGN(decl_, expr_) \
+    decl_ = ZELK_DETAIL_TRY_VALUE_(ZELK_DETAIL_CONCAT(try_result_, __COUNTER__), co_return, expr_, )
+#define ZELK_TRY_ASSIGN_CONTEXT(decl_, expr_, message_) \
+    decl_ = ZELK_DETAIL_TRY_VALUE_(ZELK_DETAIL_CONCAT(try_result_, __COUNTER__), return, expr_, .context(message_))
 
 // `wrap_` follows the moved error: nothing, or `.context(message)`.
-#define ZELK_TRY_(temp_, return_, expr_, wrap_)                               \
+#define ZELK_DETAIL_TRY_(temp_, return_, expr_, wrap_)                        \
     do {                                                                      \
         auto&& temp_ = (expr_);                                               \
         if (!temp_) return_ ::tl::unexpected(std::move(temp_.error()) wrap_); \
     } while (false)
 
-#define ZELK_TRY_VALUE_(temp_, return_, expr_, wrap_)                         \
+#define ZELK_DETAIL_TRY_VALUE_(temp_, return_, expr_, wrap_)                  \
     __extension__({                                                           \
         auto&& temp_ = (expr_);                                               \
         if (!temp_) return_ ::tl::unexpected(std::move(temp_.error()) wrap_); \

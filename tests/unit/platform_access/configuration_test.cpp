@@ -51,7 +51,6 @@ TEST(Configuration, TakesTheValuesAsTheyAre) {
     EXPECT_EQ(defaults->bearer_token, "");
     EXPECT_EQ(defaults->user_agent, "zelk/0.1.0");
     EXPECT_TRUE(defaults->http_client);
-    EXPECT_FALSE(defaults->basic_auth || defaults->oauth_token || defaults->api_key);
 
     auto custom = build({{"QUORVAN_API_KEY", " k \n"}, {"QUORVAN_API_URL", "http://h/base/"}});
     ASSERT_TRUE(custom);

@@ -39,19 +39,19 @@ Result<void> done(bool ok) {
 Result<std::string> choose(bool first, bool ok) {
     std::string chosen = "none";
     if (first)
-        TRY_ASSIGN(chosen, text(ok));
+        ZELK_TRY_ASSIGN(chosen, text(ok));
     else
-        TRY_ASSIGN_CONTEXT(chosen, text(ok), "Failed to read the second");
+        ZELK_TRY_ASSIGN_CONTEXT(chosen, text(ok), "Failed to read the second");
     if (!first)
-        TRY(done(ok));
+        ZELK_TRY(done(ok));
     else
-        TRY_CONTEXT(done(ok), "Failed to finish the first");
+        ZELK_TRY_CONTEXT(done(ok), "Failed to finish the first");
     return chosen;
 }
 
 Result<std::string> declare(bool ok) {
-    TRY_ASSIGN(auto plain, text(ok));
-    TRY_ASSIGN_CONTEXT(const auto wrapped, text(true), "never shown");
+    ZELK_TRY_ASSIGN(auto plain, text(ok));
+    ZELK_TRY_ASSIGN_CONTEXT(const auto wrapped, text(true), "never shown");
     return plain + " " + wrapped;
 }
 
@@ -61,7 +61,7 @@ TEST(TryMacros, EachFormIsOneStatementAfterAnUnbracedIf) {
     // A false condition runs nothing of the form it guards.
     const auto untouched = []() -> Result<std::string> {
         std::string chosen = "none";
-        if (false) TRY_ASSIGN(chosen, text(false));
+        if (false) ZELK_TRY_ASSIGN(chosen, text(false));
         return chosen;
     }();
     EXPECT_EQ(untouched.value(), "none");
@@ -73,7 +73,7 @@ TEST(TryMacros, ErrorsPassOnWithTheirContext) {
     EXPECT_EQ(declare(true).value(), "value value");
     EXPECT_EQ(declare(false).error().messages, (std::vector<std::string>{"inner"}));
     const auto finished = [](bool ok) -> Result<int> {
-        TRY_CONTEXT(done(ok), "Failed to finish");
+        ZELK_TRY_CONTEXT(done(ok), "Failed to finish");
         return 1;
     };
     EXPECT_EQ(finished(false).error().messages, (std::vector<std::string>{"Failed to finish", "inner"}));
@@ -104,9 +104,9 @@ struct Eager {
 Eager<Result<std::string>> co_choose(bool first, bool ok) {
     std::string chosen = "none";
     if (first)
-        CO_TRY_ASSIGN(chosen, text(ok));
+        ZELK_CO_TRY_ASSIGN(chosen, text(ok));
     else
-        CO_TRY(done(ok));
+        ZELK_CO_TRY(done(ok));
     co_return chosen;
 }
 

@@ -52,7 +52,7 @@ Result<std::vector<std::string>> choose_ssh_keys(context::Context& ctx, const pl
         }
         return chosen;
     }
-    TRY_ASSIGN(auto picked, platform_access::select_ssh_keys(ctx.prompts, keys));
+    ZELK_TRY_ASSIGN(auto picked, platform_access::select_ssh_keys(ctx.prompts, keys));
     if (!picked.empty()) {
         ctx.out.print("No local SSH key matched platform keys.\n");
         ctx.out.print("Using SSH key(s): {}\n", joined_names(picked));
@@ -73,8 +73,8 @@ Result<void> report_created(context::Context& ctx, const platform_access::ApiCon
         return {};
     }
     ctx.out.flush();
-    TRY_ASSIGN(auto outcome,
-               platform_access::wait_for_instances_running(ctx, config, bid.fid, bid.name, args.num_instances));
+    ZELK_TRY_ASSIGN(auto outcome,
+                    platform_access::wait_for_instances_running(ctx, config, bid.fid, bid.name, args.num_instances));
     if (outcome == platform_access::InstanceWaitOutcome::BidTerminated)
         return fail("Bid terminated - unable to start instances");
     return {};
@@ -83,21 +83,22 @@ Result<void> report_created(context::Context& ctx, const platform_access::ApiCon
 }  // namespace
 
 Result<void> run_instance_create(context::Context& ctx, const Create& args) {
-    TRY_ASSIGN(auto config, ctx.api());
+    ZELK_TRY_ASSIGN(auto config, ctx.api());
 
-    TRY_ASSIGN(auto project, platform_access::wait(config, platform_access::select_project(ctx, config, args.project)));
+    ZELK_TRY_ASSIGN(auto project,
+                    platform_access::wait(config, platform_access::select_project(ctx, config, args.project)));
     ctx.out.print("Using project: {} ({})\n", term::visible(project.name), term::visible(project.fid));
 
-    TRY_ASSIGN(auto keys, platform_access::wait(config, platform_access::list_ssh_keys(config, project.fid)));
+    ZELK_TRY_ASSIGN(auto keys, platform_access::wait(config, platform_access::list_ssh_keys(config, project.fid)));
     if (keys.empty()) {
         return fail(fmt::format("No SSH keys found for project '{}'. Please add SSH keys before creating instances.",
                                 term::visible(project.name)));
     }
-    TRY_ASSIGN(auto ssh_keys, choose_ssh_keys(ctx, keys));
+    ZELK_TRY_ASSIGN(auto ssh_keys, choose_ssh_keys(ctx, keys));
 
     std::optional<std::string> cluster_fid;
     if (args.k8s) {
-        TRY_ASSIGN(auto cluster, kubernetes::select_cluster_in_project(ctx, config, project.fid, *args.k8s));
+        ZELK_TRY_ASSIGN(auto cluster, kubernetes::select_cluster_in_project(ctx, config, project.fid, *args.k8s));
         ctx.out.print("Using K8s cluster: {} ({})\n", term::visible(cluster.name), term::visible(cluster.fid));
         cluster_fid = cluster.fid;
     }
@@ -105,10 +106,10 @@ Result<void> run_instance_create(context::Context& ctx, const Create& args) {
     const std::string bid_name = args.name ? *args.name : generated_bid_name(ctx.clock.wall_now());
 
     ctx.out.print("\nValidating...\n");
-    TRY_ASSIGN(auto fetched, platform_access::fetch_types_and_availability(config));
+    ZELK_TRY_ASSIGN(auto fetched, platform_access::fetch_types_and_availability(config));
     const auto& [types, availability] = fetched;
-    TRY_ASSIGN(auto chosen,
-               platform_access::resolve_type_in_region(args.instance_type, args.region, types, availability));
+    ZELK_TRY_ASSIGN(auto chosen,
+                    platform_access::resolve_type_in_region(args.instance_type, args.region, types, availability));
 
     if (args.dry_run) {
         ctx.out.print(
@@ -120,10 +121,10 @@ Result<void> run_instance_create(context::Context& ctx, const Create& args) {
     auto request = build_create_bid_request(project.fid, args.region, chosen.fid, args.max_price_per_hour,
                                             args.num_instances, bid_name, std::move(ssh_keys), cluster_fid);
     ctx.out.print("\nCreating bid '{}'...\n", bid_name);
-    TRY_ASSIGN(auto bid, platform_access::wait(config, platform_access::create_bid(config, std::move(request))));
+    ZELK_TRY_ASSIGN(auto bid, platform_access::wait(config, platform_access::create_bid(config, std::move(request))));
 
     if (args.json) {
-        TRY_ASSIGN(auto text, output::json_document_text(build_created_bid_json(bid)));
+        ZELK_TRY_ASSIGN(auto text, output::json_document_text(build_created_bid_json(bid)));
         ctx.out.write(text);
         return {};
     }

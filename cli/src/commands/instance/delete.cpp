@@ -24,7 +24,7 @@ using BidList = std::vector<models::BidModel>;
 namespace {
 
 Result<bool> ask(context::Context& ctx, const std::string& question) {
-    TRY_ASSIGN_CONTEXT(const bool answer, ctx.prompts.confirm(question, false), "Failed to get confirmation");
+    ZELK_TRY_ASSIGN_CONTEXT(const bool answer, ctx.prompts.confirm(question, false), "Failed to get confirmation");
     return answer;
 }
 
@@ -76,7 +76,7 @@ struct BatchMode {
 Result<void> cancel_batch(context::Context& ctx, const platform_access::ApiConfiguration& config, const BatchMode& mode,
                           bool yes) {
     ctx.out.print("{}", mode.fetching);
-    TRY_ASSIGN(auto bids, fetch_all_bids(config));
+    ZELK_TRY_ASSIGN(auto bids, fetch_all_bids(config));
     mode.select(bids);
     if (bids.empty()) {
         ctx.out.print("{}", mode.none_left);
@@ -85,7 +85,7 @@ Result<void> cancel_batch(context::Context& ctx, const platform_access::ApiConfi
     ctx.out.print("\n{}", mode.heading);
     print_bid_lines(ctx, bids);
     if (!yes) {
-        TRY_ASSIGN(auto answer, ask(ctx, mode.question(bids.size())));
+        ZELK_TRY_ASSIGN(auto answer, ask(ctx, mode.question(bids.size())));
         if (!answer) {
             ctx.out.print("Cancelled.\n");
             return {};
@@ -115,12 +115,12 @@ Result<void> cancel_matching(context::Context& ctx, const platform_access::ApiCo
 
 Result<models::BidModel> pick_active_bid(context::Context& ctx, const platform_access::ApiConfiguration& config) {
     ctx.out.print("Fetching active bids...\n");
-    TRY_ASSIGN(auto bids, fetch_all_bids(config));
+    ZELK_TRY_ASSIGN(auto bids, fetch_all_bids(config));
     retain_bids_not_terminated(bids);
     if (bids.empty()) return fail("No active bids found");
     output::stable_sort_by(bids, output::bid_newest_first_order);
-    TRY_ASSIGN(auto chosen,
-               platform_access::pick_one(ctx.prompts, "Select bid to delete", output::format_bid_detail_items(bids)));
+    ZELK_TRY_ASSIGN(auto chosen, platform_access::pick_one(ctx.prompts, "Select bid to delete",
+                                                           output::format_bid_detail_items(bids)));
     return std::move(bids[chosen]);
 }
 
@@ -135,14 +135,14 @@ Result<void> cancel_one(context::Context& ctx, const platform_access::ApiConfigu
     ctx.out.print("  Instances: {}/{}\n", bid.instances.size(), bid.instance_quantity);
     ctx.out.print("\n");
     if (!yes) {
-        TRY_ASSIGN(auto answer, ask(ctx, fmt::format("Cancel bid '{}'?", name)));
+        ZELK_TRY_ASSIGN(auto answer, ask(ctx, fmt::format("Cancel bid '{}'?", name)));
         if (!answer) {
             ctx.out.print("Cancelled.\n");
             return {};
         }
     }
     ctx.out.print("Cancelling bid '{}'...\n", name);
-    TRY(platform_access::wait(config, platform_access::cancel_bid(config, bid.fid)));
+    ZELK_TRY(platform_access::wait(config, platform_access::cancel_bid(config, bid.fid)));
     ctx.out.print("Bid '{}' cancelled successfully.\n", name);
     return {};
 }
@@ -156,13 +156,13 @@ void retain_active_bids_matching(BidList& bids, std::string_view pattern) {
 }
 
 Result<void> run_instance_delete(context::Context& ctx, const Delete& args) {
-    TRY_ASSIGN(auto config, ctx.api());
+    ZELK_TRY_ASSIGN(auto config, ctx.api());
 
     if (args.all) return cancel_all(ctx, config, args.yes);
     if (args.name_pattern) return cancel_matching(ctx, config, *args.name_pattern, args.yes);
 
-    TRY_ASSIGN(auto bid, args.bid_name ? find_named_bid(ctx, config, *args.bid_name, "Select which bid to delete")
-                                       : pick_active_bid(ctx, config));
+    ZELK_TRY_ASSIGN(auto bid, args.bid_name ? find_named_bid(ctx, config, *args.bid_name, "Select which bid to delete")
+                                            : pick_active_bid(ctx, config));
     return cancel_one(ctx, config, bid, args.yes);
 }
 

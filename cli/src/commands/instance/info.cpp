@@ -33,12 +33,12 @@ namespace {
 // even for a single bid.
 Result<models::BidModel> pick_any_bid(context::Context& ctx, const platform_access::ApiConfiguration& config) {
     ctx.out.print("Fetching bids...\n");
-    TRY_ASSIGN(auto bids, platform_access::wait(
-                              config, platform_access::list_bids(config, std::nullopt, std::nullopt, std::nullopt)));
+    ZELK_TRY_ASSIGN(auto bids, platform_access::wait(config, platform_access::list_bids(config, std::nullopt,
+                                                                                        std::nullopt, std::nullopt)));
     if (bids.empty()) return fail("No bids found");
     output::sort_bids(bids);
-    TRY_ASSIGN(auto chosen,
-               platform_access::pick_one(ctx.prompts, "Select bid to view", output::format_bid_detail_items(bids)));
+    ZELK_TRY_ASSIGN(auto chosen, platform_access::pick_one(ctx.prompts, "Select bid to view",
+                                                           output::format_bid_detail_items(bids)));
     return std::move(bids[chosen]);
 }
 
@@ -80,12 +80,12 @@ void print_bid_block(context::Context& ctx, const models::BidModel& bid,
 }  // namespace
 
 Result<void> run_instance_info(context::Context& ctx, const Info& args) {
-    TRY_ASSIGN(auto config, ctx.api());
+    ZELK_TRY_ASSIGN(auto config, ctx.api());
 
-    TRY_ASSIGN(auto bid, args.bid_name ? find_named_bid(ctx, config, *args.bid_name, "Select which bid")
-                                       : pick_any_bid(ctx, config));
+    ZELK_TRY_ASSIGN(auto bid, args.bid_name ? find_named_bid(ctx, config, *args.bid_name, "Select which bid")
+                                            : pick_any_bid(ctx, config));
 
-    TRY_ASSIGN(auto fetched, platform_access::wait(config, platform_access::list_instances(config, bid.project)));
+    ZELK_TRY_ASSIGN(auto fetched, platform_access::wait(config, platform_access::list_instances(config, bid.project)));
     const auto instances = output::retain_listed_instances(std::move(fetched), bid.instances);
 
     if (!args.json) {
@@ -95,7 +95,7 @@ Result<void> run_instance_info(context::Context& ctx, const Info& args) {
     nlohmann::json document = nlohmann::json::object();
     document["bid"] = bid_json(bid);
     document["instances"] = output::build_instance_json(instances);
-    TRY_ASSIGN(auto text, output::json_document_text(document));
+    ZELK_TRY_ASSIGN(auto text, output::json_document_text(document));
     ctx.out.write(text);
     return {};
 }

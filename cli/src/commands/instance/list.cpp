@@ -31,13 +31,13 @@ Result<InstanceListFetches> join_instance_list_fetches(const platform_access::Ap
 }  // namespace
 
 Result<void> run_instance_list(context::Context& ctx, const List& args) {
-    TRY_ASSIGN(auto config, ctx.api());
+    ZELK_TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching bids...\n");
     std::optional<std::string> status;
     if (args.state) status = std::string(state_filter_text(*args.state));
 
-    TRY_ASSIGN(auto fetched, join_instance_list_fetches(config, std::move(status), args.limit));
+    ZELK_TRY_ASSIGN(auto fetched, join_instance_list_fetches(config, std::move(status), args.limit));
     auto& [bids, types, teammates] = fetched;
 
     const TeammateNames names = map_teammate_names(teammates);
@@ -49,7 +49,7 @@ Result<void> run_instance_list(context::Context& ctx, const List& args) {
         for (const auto& bid : bids) list.push_back(build_bid_json(bid, names));
         nlohmann::json document = nlohmann::json::object();
         document["bids"] = std::move(list);
-        TRY_ASSIGN(auto text, output::json_document_text(document));
+        ZELK_TRY_ASSIGN(auto text, output::json_document_text(document));
         ctx.out.write(text);
         return {};
     }

@@ -33,10 +33,10 @@ Result<std::pair<platform_access::InstanceTypeMap, std::vector<quorvan::models::
 }  // namespace
 
 Result<void> run_instance_list_types(context::Context& ctx, const ListTypes& args) {
-    TRY_ASSIGN(auto config, ctx.api());
+    ZELK_TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching instance types...\n");
-    TRY_ASSIGN(auto fetched, join_list_types_fetches(config));
+    ZELK_TRY_ASSIGN(auto fetched, join_list_types_fetches(config));
     auto& [types, availability] = fetched;
 
     if (args.region) retain_availability_in_region(availability, *args.region);
@@ -55,7 +55,7 @@ Result<void> run_instance_list_types(context::Context& ctx, const ListTypes& arg
         for (const auto& record : availability) {
             if (auto object = join_type_with_availability_json(types, record)) list.push_back(std::move(*object));
         }
-        TRY_ASSIGN(auto text, output::json_document_text(list));
+        ZELK_TRY_ASSIGN(auto text, output::json_document_text(list));
         ctx.out.write(text);
         return {};
     }

@@ -37,8 +37,8 @@ struct KeysAndInstances {
 // drops the other request.
 Result<KeysAndInstances> fetch_cluster_keys_and_instances(const platform_access::ApiConfiguration& config,
                                                           const std::string& project) {
-    TRY_ASSIGN(auto both, platform_access::join(config, platform_access::list_ssh_keys(config, project),
-                                                platform_access::list_instances(config, project)));
+    ZELK_TRY_ASSIGN(auto both, platform_access::join(config, platform_access::list_ssh_keys(config, project),
+                                                     platform_access::list_instances(config, project)));
     auto& [keys, instances] = both;
     return KeysAndInstances{std::move(keys), std::move(instances)};
 }
@@ -46,7 +46,7 @@ Result<KeysAndInstances> fetch_cluster_keys_and_instances(const platform_access:
 Result<models::KubernetesClusterModel> pick_project_cluster(context::Context& ctx,
                                                             const platform_access::ApiConfiguration& config,
                                                             const std::string& project) {
-    TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
+    ZELK_TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
     output::sort_clusters(clusters);
     return pick_cluster(ctx, std::move(clusters), "Select cluster to view", cluster_info_item);
 }
@@ -125,16 +125,17 @@ nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const Fi
 }
 
 Result<void> run_kubernetes_info(context::Context& ctx, const Info& args) {
-    TRY_ASSIGN(auto config, ctx.api());
+    ZELK_TRY_ASSIGN(auto config, ctx.api());
 
-    TRY_ASSIGN(auto project, platform_access::wait(config, platform_access::select_project(ctx, config, std::nullopt)));
+    ZELK_TRY_ASSIGN(auto project,
+                    platform_access::wait(config, platform_access::select_project(ctx, config, std::nullopt)));
 
-    TRY_ASSIGN(auto cluster, args.cluster ? select_cluster_in_project(ctx, config, project.fid, *args.cluster)
-                                          : pick_project_cluster(ctx, config, project.fid));
+    ZELK_TRY_ASSIGN(auto cluster, args.cluster ? select_cluster_in_project(ctx, config, project.fid, *args.cluster)
+                                               : pick_project_cluster(ctx, config, project.fid));
 
     // The chosen project's lists, also for a cluster fetched by FID from
     // another project: what it lists there is simply not found here.
-    TRY_ASSIGN(auto fetched, fetch_cluster_keys_and_instances(config, project.fid));
+    ZELK_TRY_ASSIGN(auto fetched, fetch_cluster_keys_and_instances(config, project.fid));
     const FidNames key_names(fetched.keys);
     const auto instances = output::retain_listed_instances(std::move(fetched.instances), cluster.instances);
 
@@ -145,7 +146,7 @@ Result<void> run_kubernetes_info(context::Context& ctx, const Info& args) {
     nlohmann::json document = nlohmann::json::object();
     document["cluster"] = cluster_json(cluster, instances, key_names);
     document["instances"] = output::build_instance_json(instances);
-    TRY_ASSIGN(auto text, output::json_document_text(document));
+    ZELK_TRY_ASSIGN(auto text, output::json_document_text(document));
     ctx.out.write(text);
     return {};
 }

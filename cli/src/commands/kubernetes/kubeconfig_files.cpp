@@ -156,7 +156,7 @@ Result<fs::path> locate_kubeconfig(const context::Environment& env) {
         const std::string_view value(*kubeconfig);
         return fs::path(std::string(value.substr(0, value.find(':'))));
     }
-    TRY_ASSIGN(auto directory, home_directory(home));
+    ZELK_TRY_ASSIGN(auto directory, home_directory(home));
     return fs::path(directory) / ".kube" / "config";
 }
 
@@ -164,11 +164,11 @@ std::string path_text(const fs::path& path) { return quorvan::support::to_utf8_l
 
 Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
     if (!util::path_exists(path)) return std::optional<KubeConfig>{};
-    TRY_ASSIGN_CONTEXT(auto bytes, util::read_file(path), "Failed to read local kubeconfig");
+    ZELK_TRY_ASSIGN_CONTEXT(auto bytes, util::read_file(path), "Failed to read local kubeconfig");
     if (!quorvan::support::is_valid_utf8(bytes))
         return tl::unexpected(
             CommandError("stream did not contain valid UTF-8").context("Failed to read local kubeconfig"));
-    TRY_ASSIGN_CONTEXT(auto config, parse_kubeconfig(bytes), "Failed to parse local kubeconfig");
+    ZELK_TRY_ASSIGN_CONTEXT(auto config, parse_kubeconfig(bytes), "Failed to parse local kubeconfig");
     return std::optional<KubeConfig>(std::move(config));
 }
 
@@ -189,8 +189,8 @@ Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, cons
     argv.emplace_back("cat");
     argv.emplace_back("~/.kube/config");
 
-    TRY_ASSIGN_CONTEXT(auto output, run_captured(std::move(argv), env.entries(), kMaxFetchedBytes, silence_limit),
-                       "Failed to execute SSH command");
+    ZELK_TRY_ASSIGN_CONTEXT(auto output, run_captured(std::move(argv), env.entries(), kMaxFetchedBytes, silence_limit),
+                            "Failed to execute SSH command");
     if (output.silence_exceeded)
         return fail(
             fmt::format("Failed to fetch kubeconfig via SSH: the fetch from {} sent nothing for {} and was ended",
@@ -200,10 +200,11 @@ Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, cons
                                 kMaxFetchedBytes >> 20));
     if (!output.status.success())
         return fail(fmt::format("Failed to fetch kubeconfig via SSH: {}", child_error_text(output)));
-    TRY_ASSIGN_CONTEXT(auto config, parse_kubeconfig(output.stdout_bytes), "Failed to parse remote kubeconfig as YAML");
+    ZELK_TRY_ASSIGN_CONTEXT(auto config, parse_kubeconfig(output.stdout_bytes),
+                            "Failed to parse remote kubeconfig as YAML");
     // On the text, since the model drops the keys of list entries that it
     // does not read, and the tags of the keys it keeps.
-    TRY(refuse_merge_keys(output.stdout_bytes));
+    ZELK_TRY(refuse_merge_keys(output.stdout_bytes));
     return config;
 }
 
@@ -218,7 +219,7 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
 
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return os_failure(errno, "Failed to create backup");
-    TRY_ASSIGN_CONTEXT(auto bytes, util::read_file(path), "Failed to create backup");
+    ZELK_TRY_ASSIGN_CONTEXT(auto bytes, util::read_file(path), "Failed to create backup");
 
     // An earlier backup is never replaced: a name that is taken gets a
     // numbered suffix, and each is created exclusively.
@@ -232,7 +233,7 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
         if (written && ::fchmod(file->fd(), owner_only(info.st_mode)) != 0) written = tl::unexpected(os_error(errno));
         if (written) written = file->sync();
         if (written) written = file->close();
-        TRY_CONTEXT(written, "Failed to create backup");
+        ZELK_TRY_CONTEXT(written, "Failed to create backup");
         file->keep();
         return candidate;
     }
@@ -241,9 +242,9 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
 
 Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env, const fs::path& path,
                                                  const KubeConfig& fetched, const std::string& context) {
-    TRY_ASSIGN(auto local, read_local_kubeconfig(path));
-    TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(fetched_for_merge(fetched, local ? &*local : nullptr)),
-                       "Failed to serialize new kubeconfig");
+    ZELK_TRY_ASSIGN(auto local, read_local_kubeconfig(path));
+    ZELK_TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(fetched_for_merge(fetched, local ? &*local : nullptr)),
+                            "Failed to serialize new kubeconfig");
 
     // Created new and private under a name no one can guess, so nothing
     // planted in a shared directory is used or stands in the way.
@@ -258,10 +259,10 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env
     // entries replace local ones and every other local entry stays.
     KubectlNames names(env);
     // The names go to kubectl as the bytes they are.
-    TRY_ASSIGN(const fs::path fetched_name, names.name_for(temporary_file->path(), "fetched"));
+    ZELK_TRY_ASSIGN(const fs::path fetched_name, names.name_for(temporary_file->path(), "fetched"));
     std::string files = fetched_name.native();
     if (local) {
-        TRY_ASSIGN(const fs::path local_name, names.name_for(path, "local"));
+        ZELK_TRY_ASSIGN(const fs::path local_name, names.name_for(path, "local"));
         files = fmt::format("{}:{}", files, local_name.native());
     }
     auto environment = util::with_variable(env.entries(), "KUBECONFIG", files);
@@ -269,12 +270,12 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env
     // Removed as soon as kubectl is done with it.
     temporary_file->remove();
 
-    TRY_CONTEXT(output, "Failed to execute kubectl. Is kubectl installed?");
+    ZELK_TRY_CONTEXT(output, "Failed to execute kubectl. Is kubectl installed?");
     if (!output->status.success())
         return fail(fmt::format("kubectl config view failed: {}", child_error_text(*output)));
-    TRY_ASSIGN_CONTEXT(auto merged, parse_kubeconfig(output->stdout_bytes),
-                       "Failed to parse merged kubeconfig from kubectl");
-    TRY(check_merged_kubeconfig(local ? &*local : nullptr, fetched, merged));
+    ZELK_TRY_ASSIGN_CONTEXT(auto merged, parse_kubeconfig(output->stdout_bytes),
+                            "Failed to parse merged kubeconfig from kubectl");
+    ZELK_TRY(check_merged_kubeconfig(local ? &*local : nullptr, fetched, merged));
     merged.current_context = context;
     return merged;
 }
@@ -286,17 +287,17 @@ Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
         if (error)
             return tl::unexpected(CommandError(error.message()).context("Failed to create kubeconfig directory"));
     }
-    TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(config), "Failed to serialize kubeconfig");
+    ZELK_TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(config), "Failed to serialize kubeconfig");
 
     const fs::path target = follow_links(path);
     struct stat info {};
     const mode_t mode = ::stat(target.c_str(), &info) == 0 ? owner_only(info.st_mode) : 0600;
-    TRY_CONTEXT(util::write_file_atomically(target, text, mode), "Failed to write kubeconfig");
+    ZELK_TRY_CONTEXT(util::write_file_atomically(target, text, mode), "Failed to write kubeconfig");
     return {};
 }
 
 Result<void> validate_kubeconfig(const context::Environment& env, const std::string& context) {
-    TRY_ASSIGN_CONTEXT(
+    ZELK_TRY_ASSIGN_CONTEXT(
         auto output, run_captured({"kubectl", "version", "--context", context, "--request-timeout=5s"}, env.entries()),
         "Failed to execute kubectl");
     if (!output.status.success()) return fail(fmt::format("kubectl validation failed: {}", child_error_text(output)));

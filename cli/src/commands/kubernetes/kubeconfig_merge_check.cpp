@@ -22,9 +22,9 @@ Result<void> check_kind(const std::vector<Entry>* local, const std::vector<Entry
             fmt::format("kubectl's merge lost the {} {:?} of the {} kubeconfig; the kubeconfig was left unchanged",
                         kind, entry.name, origin));
     };
-    for (const auto& entry : fetched) TRY(require(entry, "cluster's"));
+    for (const auto& entry : fetched) ZELK_TRY(require(entry, "cluster's"));
     if (local) {
-        for (const auto& entry : *local) TRY(require(entry, "local"));
+        for (const auto& entry : *local) ZELK_TRY(require(entry, "local"));
     }
     return {};
 }
@@ -32,9 +32,9 @@ Result<void> check_kind(const std::vector<Entry>* local, const std::vector<Entry
 }  // namespace
 
 Result<void> check_merged_kubeconfig(const KubeConfig* local, const KubeConfig& fetched, const KubeConfig& merged) {
-    TRY(check_kind(local ? &local->clusters : nullptr, fetched.clusters, merged.clusters, "cluster"));
-    TRY(check_kind(local ? &local->contexts : nullptr, fetched.contexts, merged.contexts, "context"));
-    TRY(check_kind(local ? &local->users : nullptr, fetched.users, merged.users, "user"));
+    ZELK_TRY(check_kind(local ? &local->clusters : nullptr, fetched.clusters, merged.clusters, "cluster"));
+    ZELK_TRY(check_kind(local ? &local->contexts : nullptr, fetched.contexts, merged.contexts, "context"));
+    ZELK_TRY(check_kind(local ? &local->users : nullptr, fetched.users, merged.users, "user"));
     return {};
 }
 

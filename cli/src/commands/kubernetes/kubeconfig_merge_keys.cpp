@@ -89,7 +89,7 @@ tl::unexpected<CommandError> refused(const std::optional<std::string>& entry, co
 }  // namespace
 
 Result<void> refuse_merge_keys(std::string_view text) {
-    TRY_ASSIGN(auto document, yaml::compose_first_document(text));
+    ZELK_TRY_ASSIGN(auto document, yaml::compose_first_document(text));
     if (!document.root) return {};
     const yaml::Value& root = *document.root;
     std::vector<Step> trail;

@@ -74,18 +74,18 @@ Result<void> check_value(const yaml::Value& node, const std::string& path) {
         }
     }
     for (const auto& item : node.items) {
-        TRY(check_value(item, path));
+        ZELK_TRY(check_value(item, path));
     }
     for (const auto& entry : node.entries) {
-        TRY(check_value(entry.key, path));
-        TRY(check_value(entry.value, path));
+        ZELK_TRY(check_value(entry.key, path));
+        ZELK_TRY(check_value(entry.value, path));
     }
     return {};
 }
 
 // A generic value: kept whole once it is known to hold no repeated keys.
 Result<yaml::Value> read_value(const yaml::Value& node, const std::string& path) {
-    TRY(check_value(node, path));
+    ZELK_TRY(check_value(node, path));
     return node;
 }
 
@@ -97,7 +97,7 @@ Result<void> visit_record(const yaml::Value& node, const std::string& path, std:
     if (node.node != yaml::Value::Node::Mapping) return invalid_type(node, path, expected);
     for (const auto& entry : node.entries) {
         if (entry.key.node != yaml::Value::Node::Scalar) return invalid_type(entry.key, path, "field identifier");
-        TRY(on_key(entry.key.text, entry.value));
+        ZELK_TRY(on_key(entry.key.text, entry.value));
     }
     return {};
 }
@@ -117,8 +117,8 @@ tl::unexpected<CommandError> missing(const yaml::Value& node, const std::string&
 template <class Target, class Read>
 Result<void> read_field(bool& seen, const yaml::Value& value, const std::string& path, std::string_view key,
                         Target& target, Read read) {
-    TRY(first_time(seen, value, path, key));
-    TRY_ASSIGN(auto read_value, read(value, join_path(path, key)));
+    ZELK_TRY(first_time(seen, value, path, key));
+    ZELK_TRY_ASSIGN(auto read_value, read(value, join_path(path, key)));
     target = std::move(read_value);
     return {};
 }
@@ -131,7 +131,7 @@ Result<std::vector<Entry>> read_list(const yaml::Value& node, const std::string&
     if (node.node != yaml::Value::Node::Sequence) return invalid_type(node, path, "a sequence");
     list.reserve(node.items.size());
     for (std::size_t i = 0; i < node.items.size(); ++i) {
-        TRY_ASSIGN(auto entry, read_entry(node.items[i], fmt::format("{}[{}]", path, i)));
+        ZELK_TRY_ASSIGN(auto entry, read_entry(node.items[i], fmt::format("{}[{}]", path, i)));
         list.push_back(std::move(entry));
     }
     return list;
@@ -139,7 +139,7 @@ Result<std::vector<Entry>> read_list(const yaml::Value& node, const std::string&
 
 // Held extra pairs go into the map in document order; a later key wins.
 Result<void> hold_extra(ExtraMap& extra, const std::string& key, const yaml::Value& value, const std::string& path) {
-    TRY_ASSIGN(auto read, read_value(value, join_path(path, key)));
+    ZELK_TRY_ASSIGN(auto read, read_value(value, join_path(path, key)));
     extra.insert_or_assign(key, std::move(read));
     return {};
 }
@@ -153,7 +153,7 @@ Result<ClusterData> read_cluster_data(const yaml::Value& node, const std::string
             return read_field(seen_ca, value, path, key, data.certificate_authority_data, read_optional_string);
         return hold_extra(data.extra, key, value, path);
     };
-    TRY(visit_record(node, path, "struct ClusterData", on_key));
+    ZELK_TRY(visit_record(node, path, "struct ClusterData", on_key));
     if (!seen_server) return missing(node, path, "server");
     return data;
 }
@@ -168,7 +168,7 @@ Result<ContextData> read_context_data(const yaml::Value& node, const std::string
             return read_field(seen_namespace, value, path, key, data.namespace_, read_optional_string);
         return hold_extra(data.extra, key, value, path);
     };
-    TRY(visit_record(node, path, "struct ContextData", on_key));
+    ZELK_TRY(visit_record(node, path, "struct ContextData", on_key));
     if (!seen_cluster) return missing(node, path, "cluster");
     if (!seen_user) return missing(node, path, "user");
     return data;
@@ -186,7 +186,7 @@ Result<Entry> read_named_entry(const yaml::Value& node, const std::string& path,
         if (key == body_key) return read_field(seen_body, value, path, key, entry.*body, read_body);
         return {};
     };
-    TRY(visit_record(node, path, expected, on_key));
+    ZELK_TRY(visit_record(node, path, expected, on_key));
     if (!seen_name) return missing(node, path, "name");
     if (!seen_body) return missing(node, path, body_key);
     return entry;
@@ -224,7 +224,7 @@ Result<KubeConfig> read_document(const yaml::Value& node) {
             return read_field(seen_users, value, path, key, config.users, read_list<UserEntry, read_user_entry>);
         return hold_extra(config.extra, key, value, path);
     };
-    TRY(visit_record(node, path, "struct KubeConfig", on_key));
+    ZELK_TRY(visit_record(node, path, "struct KubeConfig", on_key));
     return config;
 }
 
@@ -302,10 +302,10 @@ void write_document(yaml::Emitter& out, const KubeConfig& config) {
 }  // namespace
 
 Result<KubeConfig> parse_kubeconfig(std::string_view text) {
-    TRY_ASSIGN(auto document, yaml::compose_first_document(text));
+    ZELK_TRY_ASSIGN(auto document, yaml::compose_first_document(text));
     KubeConfig config;
     if (document.root) {
-        TRY_ASSIGN(config, read_document(*document.root));
+        ZELK_TRY_ASSIGN(config, read_document(*document.root));
     }
     // Only a first document that reads without error gets this far.
     if (document.followed) return fail("deserializing from YAML containing more than one document is not supported");

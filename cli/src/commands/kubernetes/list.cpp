@@ -33,7 +33,7 @@ platform_access::Operation<ProjectClusters> fetch_project_clusters_for_kubernete
     std::string project, platform_access::ApiConfiguration config) {
     auto listing = platform_access::list_kubernetes_clusters(config, project);
     auto listed = co_await listing;
-    CO_TRY_ASSIGN(auto clusters, std::move(listed));
+    ZELK_CO_TRY_ASSIGN(auto clusters, std::move(listed));
     co_return ProjectClusters{std::move(project), std::move(clusters)};
 }
 
@@ -68,13 +68,13 @@ Result<std::vector<std::vector<platform_access::ProjectInstance>>> join_kubernet
 }  // namespace
 
 Result<void> run_kubernetes_list(context::Context& ctx, const List& args) {
-    TRY_ASSIGN(auto config, ctx.api());
+    ZELK_TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching clusters...\n");
-    TRY_ASSIGN(auto projects, platform_access::wait(config, platform_access::list_projects(config)));
+    ZELK_TRY_ASSIGN(auto projects, platform_access::wait(config, platform_access::list_projects(config)));
     const FidNames project_names(projects);
 
-    TRY_ASSIGN(auto per_project, join_kubernetes_list_cluster_fetches(config, projects));
+    ZELK_TRY_ASSIGN(auto per_project, join_kubernetes_list_cluster_fetches(config, projects));
 
     std::vector<models::KubernetesClusterModel> clusters;
     std::vector<std::string> owners;
@@ -85,8 +85,8 @@ Result<void> run_kubernetes_list(context::Context& ctx, const List& args) {
         for (auto& cluster : project_clusters) clusters.push_back(std::move(cluster));
     }
 
-    TRY_ASSIGN(auto instances,
-               join_kubernetes_list_instance_fetches(config, make_kubernetes_list_instance_fetches(owners, config)));
+    ZELK_TRY_ASSIGN(auto instances, join_kubernetes_list_instance_fetches(
+                                        config, make_kubernetes_list_instance_fetches(owners, config)));
     const ActiveInstances active = collect_active_instance_ids(instances);
 
     if (!args.all) retain_clusters_not_terminated(clusters);
@@ -97,7 +97,7 @@ Result<void> run_kubernetes_list(context::Context& ctx, const List& args) {
         for (const auto& cluster : clusters) list.push_back(build_cluster_json(cluster, active, project_names));
         nlohmann::json document = nlohmann::json::object();
         document["clusters"] = std::move(list);
-        TRY_ASSIGN(auto text, output::json_document_text(document));
+        ZELK_TRY_ASSIGN(auto text, output::json_document_text(document));
         ctx.out.write(text);
         return {};
     }

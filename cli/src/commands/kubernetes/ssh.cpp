@@ -29,15 +29,15 @@ std::vector<std::string> build_kubernetes_ssh_arguments(const std::optional<std:
 }
 
 Result<void> run_kubernetes_ssh(context::Context& ctx, const Ssh& args) {
-    TRY_ASSIGN(auto config, ctx.api());
+    ZELK_TRY_ASSIGN(auto config, ctx.api());
 
-    TRY_ASSIGN(auto cluster, choose_ssh_cluster(ctx, config, args.cluster));
+    ZELK_TRY_ASSIGN(auto cluster, choose_ssh_cluster(ctx, config, args.cluster));
     if (!cluster.kube_host || cluster.kube_host->empty()) {
         return tl::unexpected(make_missing_kube_host_error(cluster.name));
     }
     const std::string destination = fmt::format("ubuntu@{}", *cluster.kube_host);
 
-    TRY_ASSIGN(auto identity, resolve_cluster_identity(ctx.env, config, cluster, args.identity));
+    ZELK_TRY_ASSIGN(auto identity, resolve_cluster_identity(ctx.env, config, cluster, args.identity));
     auto arguments = build_kubernetes_ssh_arguments(identity, destination, args.command);
 
     if (args.show) {

@@ -31,7 +31,7 @@ platform_access::Operation<ClusterList> clusters_or_none(std::string project,
 Result<models::KubernetesClusterModel> pick_active_cluster(context::Context& ctx,
                                                            const platform_access::ApiConfiguration& config) {
     ctx.out.print("Fetching clusters...\n");
-    TRY_ASSIGN(const auto projects, platform_access::wait(config, platform_access::list_projects(config)));
+    ZELK_TRY_ASSIGN(const auto projects, platform_access::wait(config, platform_access::list_projects(config)));
     if (projects.empty()) return fail("No projects found");
     const FidNames project_names(projects);
 
@@ -45,7 +45,7 @@ Result<models::KubernetesClusterModel> pick_active_cluster(context::Context& ctx
 }
 
 Result<ClusterList> clusters_of_every_project(const platform_access::ApiConfiguration& config) {
-    TRY_ASSIGN(const auto projects, platform_access::wait(config, platform_access::list_projects(config)));
+    ZELK_TRY_ASSIGN(const auto projects, platform_access::wait(config, platform_access::list_projects(config)));
     return gather_clusters_of_projects(config, projects);
 }
 

@@ -4,7 +4,7 @@
 // cluster's SSH keys (plain, then with ".pem"), else the usual default key
 // files. Used by `k8s ssh` and `k8s update-kubeconfig` alike.
 //
-//     TRY_ASSIGN(auto identity, resolve_cluster_identity(ctx.env, config, cluster, args.identity));
+//     ZELK_TRY_ASSIGN(auto identity, resolve_cluster_identity(ctx.env, config, cluster, args.identity));
 //     if (identity) { argv.push_back("-i"); argv.push_back(*identity); }
 
 #include <optional>

@@ -30,7 +30,7 @@ Result<models::KubernetesClusterModel> choose_cluster(context::Context& ctx,
                                                       const std::string& project,
                                                       const std::optional<std::string>& cluster) {
     if (cluster) return select_cluster_in_project(ctx, config, project, *cluster);
-    TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
+    ZELK_TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
     retain_clusters_not_terminated(clusters);
     if (clusters.empty()) return fail("No active clusters found");
     output::sort_clusters(clusters);
@@ -44,45 +44,45 @@ Result<bool> accept_conflict(context::Context& ctx, const KubeConfigConflict& co
     ctx.out.print("\nExisting kubeconfig entries for '{}' will be replaced:\n", term::visible(context));
     ctx.out.write(format_kubeconfig_changes(conflict.old_side, conflict.new_side));
     if (yes) return true;
-    TRY_ASSIGN_CONTEXT(const bool answer, ctx.prompts.confirm("Do you want to continue?", true),
-                       "Failed to get user confirmation");
+    ZELK_TRY_ASSIGN_CONTEXT(const bool answer, ctx.prompts.confirm("Do you want to continue?", true),
+                            "Failed to get user confirmation");
     return answer;
 }
 
 }  // namespace
 
 Result<void> run_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig& args) {
-    TRY_ASSIGN(auto config, ctx.api());
+    ZELK_TRY_ASSIGN(auto config, ctx.api());
 
     auto project_selection = platform_access::select_project(ctx, config, std::nullopt);
-    TRY_ASSIGN(auto project, platform_access::wait(config, std::move(project_selection)));
+    ZELK_TRY_ASSIGN(auto project, platform_access::wait(config, std::move(project_selection)));
 
-    TRY_ASSIGN(auto cluster, choose_cluster(ctx, config, project.fid, args.cluster));
+    ZELK_TRY_ASSIGN(auto cluster, choose_cluster(ctx, config, project.fid, args.cluster));
     if (!cluster.kube_host || cluster.kube_host->empty())
         return tl::unexpected(make_missing_kube_host_error(cluster.name));
     const std::string& host = *cluster.kube_host;
     const std::string context = kubeconfig_context_name(cluster.name);
 
-    TRY_ASSIGN(auto path, locate_kubeconfig(ctx.env));
+    ZELK_TRY_ASSIGN(auto path, locate_kubeconfig(ctx.env));
 
-    TRY_ASSIGN(auto identity, resolve_cluster_identity(ctx.env, config, cluster, args.identity));
+    ZELK_TRY_ASSIGN(auto identity, resolve_cluster_identity(ctx.env, config, cluster, args.identity));
 
     ctx.out.print("Fetching kubeconfig from cluster '{}' ({})...\n", term::visible(cluster.name), term::visible(host));
     ctx.out.flush();
-    TRY_ASSIGN(auto fetched, fetch_remote_kubeconfig(ctx.env, host, identity));
+    ZELK_TRY_ASSIGN(auto fetched, fetch_remote_kubeconfig(ctx.env, host, identity));
     // Checked before anything is written: the file comes from the cluster.
-    TRY(refuse_local_file_fields(fetched));
+    ZELK_TRY(refuse_local_file_fields(fetched));
     const auto programs = credential_programs(fetched);
     const KubeConfig renamed = rename_kubeconfig_entries(std::move(fetched), cluster.name, host);
 
     // kubectl's own lock, held from reading the local file to writing it.
-    TRY_ASSIGN(auto lock, lock_kubeconfig(path));
+    ZELK_TRY_ASSIGN(auto lock, lock_kubeconfig(path));
 
-    TRY_ASSIGN(auto local, read_local_kubeconfig(path));
+    ZELK_TRY_ASSIGN(auto local, read_local_kubeconfig(path));
 
     const auto conflict = find_conflicting_kubeconfig_entries(local ? &*local : nullptr, renamed, context);
     if (conflict) {
-        TRY_ASSIGN(auto accepted, accept_conflict(ctx, *conflict, context, args.yes));
+        ZELK_TRY_ASSIGN(auto accepted, accept_conflict(ctx, *conflict, context, args.yes));
         if (!accepted) {
             ctx.out.print("Aborted.\n");
             return {};
@@ -90,13 +90,14 @@ Result<void> run_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig
     }
 
     if (util::path_exists(path) && !args.no_backup) {
-        TRY_ASSIGN(auto backup, backup_kubeconfig(path, std::chrono::system_clock::to_time_t(ctx.clock.wall_now())));
+        ZELK_TRY_ASSIGN(auto backup,
+                        backup_kubeconfig(path, std::chrono::system_clock::to_time_t(ctx.clock.wall_now())));
         ctx.out.print("Created backup: {}\n", path_text(backup));
     }
 
     ctx.out.flush();
-    TRY_ASSIGN(auto merged, merge_kubeconfig_with_kubectl(ctx.env, path, renamed, context));
-    TRY(write_kubeconfig(path, merged));
+    ZELK_TRY_ASSIGN(auto merged, merge_kubeconfig_with_kubectl(ctx.env, path, renamed, context));
+    ZELK_TRY(write_kubeconfig(path, merged));
     lock.remove();
     ctx.out.print("Updated kubeconfig at {}\n", path_text(path));
 

@@ -134,7 +134,7 @@ Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string d
     options.stderr_mode = util::Stdio::Capture;
     options.stdout_sink = [&out](std::string_view bytes) { out.append(bytes); };
     options.stderr_sink = [&err](std::string_view bytes) { err.append(bytes); };
-    TRY_ASSIGN(auto ended, util::run(options));
+    ZELK_TRY_ASSIGN(auto ended, util::run(options));
     return NodeCommandResult{node_index, ended.status.shell_code(), std::move(out), std::move(err)};
 }
 

@@ -52,10 +52,10 @@ Result<std::vector<SshCandidate>> gather_candidates(context::Context& ctx,
                                                     const platform_access::ApiConfiguration& config,
                                                     platform_access::InstanceTypeMap& types) {
     ctx.out.print("Fetching all running instances...\n");
-    TRY_ASSIGN(auto projects, platform_access::wait(config, platform_access::list_projects(config)));
+    ZELK_TRY_ASSIGN(auto projects, platform_access::wait(config, platform_access::list_projects(config)));
     ctx.out.print("Found projects: {}\n", models::debug_format_model(projects));
 
-    TRY_ASSIGN(auto type_map, platform_access::wait(config, platform_access::list_instance_types(config)));
+    ZELK_TRY_ASSIGN(auto type_map, platform_access::wait(config, platform_access::list_instance_types(config)));
     types = std::move(type_map);
 
     std::vector<platform_access::Operation<std::vector<platform_access::ProjectInstance>>> fetches;
@@ -66,7 +66,7 @@ Result<std::vector<SshCandidate>> gather_candidates(context::Context& ctx,
     }
     ctx.out.print("Created {} fetch tasks\n", fetches.size());
     ctx.out.flush();
-    TRY_ASSIGN(auto results, platform_access::join_all(config, std::move(fetches)));
+    ZELK_TRY_ASSIGN(auto results, platform_access::join_all(config, std::move(fetches)));
     ctx.out.print("Successfully fetched instances from {} projects\n", results.size());
 
     std::set<InstanceStatus> filtered_out;
@@ -140,7 +140,7 @@ std::string format_ssh_instance_item(const SshCandidate& candidate, const platfo
 
 Result<void> run_instance_picker(context::Context& ctx, const platform_access::ApiConfiguration& config, bool show) {
     platform_access::InstanceTypeMap types;
-    TRY_ASSIGN(auto candidates, gather_candidates(ctx, config, types));
+    ZELK_TRY_ASSIGN(auto candidates, gather_candidates(ctx, config, types));
     if (candidates.empty()) return fail("No instances found");
 
     output::stable_sort_by(candidates, [](const SshCandidate& left, const SshCandidate& right) {
@@ -170,7 +170,7 @@ Result<void> run_instance_picker(context::Context& ctx, const platform_access::A
                         ? fmt::format("\x1b[90m--- Hide {} old unavailable instances ---\x1b[0m", old.size())
                         : fmt::format("\x1b[90m--- Show {} more old unavailable instances ---\x1b[0m", old.size()));
             }
-            TRY_ASSIGN(
+            ZELK_TRY_ASSIGN(
                 auto picked,
                 platform_access::pick_one(
                     ctx.prompts, "Select instance to SSH into (unavailable instances cannot be selected)", items));

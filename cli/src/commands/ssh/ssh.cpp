@@ -51,10 +51,11 @@ Result<void> settle_unusable_bid(context::Context& ctx, const platform_access::A
         case models::BidStatus::Paused:
             break;
     }
-    TRY_ASSIGN(auto outcome, platform_access::wait_for_instances_running(ctx, config, bid.fid, bid.name, std::nullopt));
+    ZELK_TRY_ASSIGN(auto outcome,
+                    platform_access::wait_for_instances_running(ctx, config, bid.fid, bid.name, std::nullopt));
     if (outcome == platform_access::InstanceWaitOutcome::BidTerminated)
         return fail(fmt::format("Bid '{}' was terminated while waiting", term::visible(bid.name)));
-    TRY_ASSIGN(auto again, find_bid(ctx, config, bid_name));
+    ZELK_TRY_ASSIGN(auto again, find_bid(ctx, config, bid_name));
     found = std::move(again);
     return {};
 }
@@ -67,12 +68,12 @@ Result<void> wait_unless(context::Context& ctx, bool skip, const models::Instanc
 }  // namespace
 
 Result<void> run_ssh(context::Context& ctx, const SshArgs& args) {
-    TRY_ASSIGN(auto config, ctx.api());
+    ZELK_TRY_ASSIGN(auto config, ctx.api());
     if (!args.bid_name) return run_instance_picker(ctx, config, args.show);
 
-    TRY_ASSIGN(auto found, find_bid(ctx, config, *args.bid_name));
+    ZELK_TRY_ASSIGN(auto found, find_bid(ctx, config, *args.bid_name));
     if (std::none_of(found.instances.begin(), found.instances.end(), usable)) {
-        TRY(settle_unusable_bid(ctx, config, *args.bid_name, args.no_wait, found));
+        ZELK_TRY(settle_unusable_bid(ctx, config, *args.bid_name, args.no_wait, found));
     }
 
     const auto& bid = found.bid;
@@ -86,14 +87,14 @@ Result<void> run_ssh(context::Context& ctx, const SshArgs& args) {
     if (args.command.empty() || args.node) {
         const auto node = static_cast<std::size_t>(args.node.value_or(0));
         const auto& instance = instances[node];
-        TRY(wait_unless(ctx, args.no_wait || args.show, instance));
+        ZELK_TRY(wait_unless(ctx, args.no_wait || args.show, instance));
         if (args.command.empty()) return exec_ssh_session(ctx, instance, node, count, args.show);
         return exec_ssh_command(ctx, instance, node, args.command, args.show);
     }
 
     if (!args.no_wait && !args.show) {
         for (const auto& instance : instances) {
-            TRY(wait_unless(ctx, false, instance));
+            ZELK_TRY(wait_unless(ctx, false, instance));
         }
     }
     return run_command_on_all_nodes(ctx, instances, args.command, args.show);

@@ -17,7 +17,7 @@ Result<models::KubernetesClusterModel> pick_cluster(context::Context& ctx, Clust
     std::vector<std::string> items;
     items.reserve(clusters.size());
     for (const auto& cluster : clusters) items.push_back(item_text(cluster));
-    TRY_ASSIGN(const std::size_t chosen, platform_access::pick_one(ctx.prompts, prompt, items));
+    ZELK_TRY_ASSIGN(const std::size_t chosen, platform_access::pick_one(ctx.prompts, prompt, items));
     return std::move(clusters[chosen]);
 }
 
@@ -30,7 +30,7 @@ Result<models::KubernetesClusterModel> select_cluster(context::Context& ctx,
     if (is_cluster_fid(cluster))
         return platform_access::wait(config, platform_access::get_kubernetes_cluster(config, cluster));
 
-    TRY_ASSIGN(auto listed, candidates());
+    ZELK_TRY_ASSIGN(auto listed, candidates());
     auto named = platform_access::retain_clusters_named(std::move(listed), cluster);
     if (named.empty()) return fail(fmt::format("Cluster '{}' not found", cluster));
     if (named.size() == 1) return std::move(named.front());
@@ -50,8 +50,8 @@ Result<models::KubernetesClusterModel> select_cluster_in_project(context::Contex
 Result<ClusterList> fetch_clusters_to_pick(context::Context& ctx, const platform_access::ApiConfiguration& config,
                                            const std::string& project) {
     ctx.out.print("Fetching clusters...\n");
-    TRY_ASSIGN(auto clusters,
-               platform_access::wait(config, platform_access::list_kubernetes_clusters(config, project)));
+    ZELK_TRY_ASSIGN(auto clusters,
+                    platform_access::wait(config, platform_access::list_kubernetes_clusters(config, project)));
     if (clusters.empty()) return fail("No clusters found");
     return clusters;
 }

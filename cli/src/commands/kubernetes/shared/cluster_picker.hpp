@@ -3,7 +3,7 @@
 // picker. The picker is the run's prompt; progress lines go to the run's
 // output.
 //
-//     TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
+//     ZELK_TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
 //     output::sort_clusters(clusters);
 //     return pick_cluster(ctx, std::move(clusters), "Select cluster to view", cluster_info_item);
 
