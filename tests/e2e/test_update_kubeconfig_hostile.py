@@ -129,6 +129,34 @@ def test_oversized_answers_are_refused(zelk, platform, case):
     assert s.calls("kubectl") == []
 
 
+def nested_anchors(levels: int, scalar_bytes: int) -> str:
+    """A long scalar inside `levels` nested anchored mappings, and no alias:
+    nothing repeats it, so reading it must hold it once."""
+    text = ""
+    for level in range(levels):
+        text += "  " * level + f"n{level}: &n{level}\n"
+    return text + "  " * levels + "leaf: " + "x" * scalar_bytes + "\n"
+
+
+def test_anchors_without_aliases_are_read_without_copies(zelk, platform):
+    # 100 anchors around 8 MiB would be 800 MB if each anchor kept a copy;
+    # the run has an address space of 512 MiB. The document then reaches the
+    # credential check, which refuses it for its own reason.
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    remote = REMOTE.replace("    client-key-data: S0VZ\n", "    client-key-data: S0VZ\n    tokenFile: /etc/hostname\n")
+    (s.root / "remote.yaml").write_text(nested_anchors(100, 8 << 20) + remote)
+    s.local(LOCAL_OTHER)
+
+    result = s.zelk.run("k8s", "update-kubeconfig", "research-k8s", env=s.env(),
+                        prefix=["prlimit", f"--as={512 << 20}", "--"], timeout=120)
+    assert result.exception == ("RuntimeError", (
+        "The cluster's kubeconfig was refused: user \"kubernetes-admin\" sets `tokenFile`, which names a file on this "
+        "machine (kubectl would read that file and send it to the cluster). Nothing was written.")), result
+    assert s.calls("kubectl") == []
+    assert s.kube.read_text() == LOCAL_OTHER
+
+
 def test_home_and_tmpdir_holding_colons(zelk, platform):
     """kubectl splits KUBECONFIG at ':'; the user's entries must survive."""
     platform.set_scenario(scenario(account()))
