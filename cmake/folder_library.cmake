@@ -1,20 +1,47 @@
 # One static library per source folder, its sources listed where it is
 # declared, so that the build says exactly what goes into each library.
 #
-#   zelk_library(name SOURCES a.cpp b.cpp LINKS dependency...)
+#   zelk_library(name FOLDER cli/src/util [HEADERS cli/src/x.hpp...]
+#                SOURCES a.cpp b.cpp LINKS dependency...)
 #
 # A folder without sources of its own (headers only) is an interface library.
+#
+# Headers are included by their path below their tree's src/ ("util/file.hpp").
+# Each library publishes an include root of its own in the build tree that
+# holds only a link to its folder (and to any HEADERS beside it), never the
+# whole src/: code sees a folder's headers only through the libraries it links,
+# so an include that skips the layering does not compile. (A file directly in
+# src/, beside the folders, still finds them by the compiler's lookup next to
+# the including file; only the top library has such files, and it links every
+# folder of its tree.)
+set(ZELK_INCLUDE_TREE ${PROJECT_BINARY_DIR}/include)
+# Links of a folder that was renamed or removed must not linger.
+file(REMOVE_RECURSE ${ZELK_INCLUDE_TREE})
+
 function(zelk_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "HEADERS;SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_FOLDER)
+    message(FATAL_ERROR "zelk_library(${name}) names no FOLDER")
+  endif()
+  set(root ${ZELK_INCLUDE_TREE}/${name})
+  foreach(path IN LISTS ARG_FOLDER ARG_HEADERS)
+    if(NOT path MATCHES "/src/(.+)$")
+      message(FATAL_ERROR "zelk_library(${name}): ${path} is not below a src/ folder")
+    endif()
+    set(link ${root}/${CMAKE_MATCH_1})
+    get_filename_component(link_parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${link_parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${path} ${link} SYMBOLIC)
+  endforeach()
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
-    target_include_directories(${name} PUBLIC ${ZELK_INCLUDE_ROOTS})
+    target_include_directories(${name} PUBLIC ${root})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_LINKS})
-    target_include_directories(${name} INTERFACE ${ZELK_INCLUDE_ROOTS})
+    target_include_directories(${name} INTERFACE ${root})
   endif()
 endfunction()
 
@@ -26,6 +53,7 @@ function(zelk_unit_tests area)
   # Every binary also removes the machine's proxy variables before it starts.
   add_executable(unit_${area} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/unit/proxy_free_environment.cpp)
   target_link_libraries(unit_${area} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The tests' own helpers; the code under test comes through LINKS only.
   target_include_directories(unit_${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
   # A test that hangs fails at its time-out. The properties go to each test
   # as single values: this CMake splits a list value into separate words.
