@@ -5,6 +5,7 @@ connections, and failures that never show the API key or a password."""
 import base64
 import json
 import re
+import socket
 import time
 
 import pytest
@@ -317,3 +318,22 @@ def test_running_out_of_memory_ends_the_run_with_a_runtime_error(zelk, platform)
     outcome, done = list_in_address_space(zelk, platform, 256 << 20)
     assert outcome == {"exception": [
         "RuntimeError", "out of memory: the command was stopped when it could not get more memory"]}, done
+
+
+def test_a_platform_that_never_answers_the_handshake_ends_at_the_connect_time_out(zelk):
+    # A port that takes the connection and never reads: the TLS handshake,
+    # part of connecting, never ends. The run ends after the 30 s of the
+    # connect time-out instead of waiting for ever.
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    try:
+        authority = "127.0.0.1:%d" % listener.getsockname()[1]
+        result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": "https://" + authority},
+                          timeout=120)
+    finally:
+        listener.close()
+    assert result.exception is not None and result.exception[0] == "RuntimeError", result
+    assert result.exception[1].startswith('Transport(TransportError { kind: Connect, url: Some("https://' + authority)
+    assert result.exception[1].endswith(f'cause: "connect time-out: no connection to {authority} within 30 s" }})')
+    assert result.out == "Fetching bids...\n"
