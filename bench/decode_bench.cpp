@@ -19,7 +19,7 @@
 
 namespace {
 
-// A page of `count` bids, each with a nested launch specification, in the
+// A page of `count` bids, each with a nested `launch_specification`, in the
 // shape the platform sends (about 700 bytes per bid).
 std::string make_bid_page(std::size_t count) {
     std::string body = "{\"data\":[";

@@ -266,11 +266,11 @@ REPORT = "\nBid created successfully!\n  Name:   my-run\n  FID:    bid_new\n  St
 
 def body(keys: list[str], cluster: str | None = None, price="$20.00", quantity=2, type_fid="it_h100x8",
          region="us-central1-a") -> str:
-    spec = '{"volumes":[],"ssh_keys":' + json.dumps(keys, separators=(",", ":"))
+    launch = '{"volumes":[],"ssh_keys":' + json.dumps(keys, separators=(",", ":"))
     if cluster:
-        spec += f',"kubernetes_cluster":"{cluster}"'
+        launch += f',"kubernetes_cluster":"{cluster}"'
     return (f'{{"project":"proj_training","region":"{region}","instance_type":"{type_fid}","limit_price":"{price}",'
-            f'"instance_quantity":{quantity},"name":"my-run","launch_specification":{spec}}}}}')
+            f'"instance_quantity":{quantity},"name":"my-run","launch_specification":{launch}}}}}')
 
 
 def submitted(prefix: str) -> str:

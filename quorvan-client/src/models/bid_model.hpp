@@ -1,5 +1,5 @@
 #pragma once
-// Spot bids: the launch specification a bid's instances start with, the bid
+// Spot bids: the launch settings a bid's instances start with, the bid
 // itself and one page of the bid list.
 
 #include <cstdint>

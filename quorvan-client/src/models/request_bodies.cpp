@@ -34,20 +34,20 @@ std::string_view sort_direction_wire(SortDirection direction) noexcept {
     return direction == SortDirection::Desc ? "desc" : "asc";
 }
 
-void serialize_launch_specification_model(std::string& out, const LaunchSpecificationModel& spec) {
+void serialize_launch_specification_model(std::string& out, const LaunchSpecificationModel& launch) {
     out += '{';
     append_key(out, "volumes");
-    append_string_list(out, spec.volumes);
+    append_string_list(out, launch.volumes);
     out += ',';
     append_key(out, "ssh_keys");
-    append_string_list(out, spec.ssh_keys);
-    append_optional_string(out, "startup_script", spec.startup_script);
-    append_optional_string(out, "kubernetes_cluster", spec.kubernetes_cluster);
-    append_optional_string(out, "image_version", spec.image_version);
-    if (spec.memory_gb) {
+    append_string_list(out, launch.ssh_keys);
+    append_optional_string(out, "startup_script", launch.startup_script);
+    append_optional_string(out, "kubernetes_cluster", launch.kubernetes_cluster);
+    append_optional_string(out, "image_version", launch.image_version);
+    if (launch.memory_gb) {
         out += ',';
         append_key(out, "memory_gb");
-        out += std::to_string(*spec.memory_gb);
+        out += std::to_string(*launch.memory_gb);
     }
     out += '}';
 }

@@ -27,8 +27,8 @@ std::string_view sort_direction_wire(SortDirection direction) noexcept;
 
 // The whole create-bid body.
 std::string serialize_create_bid_request(const CreateBidRequest& request);
-// A launch specification's object, appended where its value goes.
-void serialize_launch_specification_model(std::string& out, const LaunchSpecificationModel& spec);
+// The `launch_specification` object, appended where its value goes.
+void serialize_launch_specification_model(std::string& out, const LaunchSpecificationModel& launch);
 // "\"asc\"" or "\"desc\"": the `sort_dir` query value, quotes included.
 std::string serialize_sort_direction(SortDirection direction);
 

@@ -8,8 +8,8 @@
 namespace quorvan::models {
 namespace {
 
-CreateBidRequest bid(std::string name, std::int32_t quantity, LaunchSpecificationModel spec) {
-    return CreateBidRequest{"proj-1", "us-east-1", "it-8xa100", "$2.50", quantity, std::move(name), std::move(spec)};
+CreateBidRequest bid(std::string name, std::int32_t quantity, LaunchSpecificationModel launch) {
+    return CreateBidRequest{"proj-1", "us-east-1", "it-8xa100", "$2.50", quantity, std::move(name), std::move(launch)};
 }
 
 TEST(CreateBidBody, CompactWithKeysInDeclaredOrder) {

@@ -14,7 +14,7 @@ namespace zelk::commands::instance {
 // of the double, halfway cases to even: 2.5 gives "$2.50", 0.125 "$0.12".
 std::string format_limit_price(double price);
 
-// Every value passes through unchecked; the launch specification carries
+// Every value passes through unchecked; the `launch_specification` carries
 // no volumes, these SSH keys in this order and the cluster when given.
 quorvan::models::CreateBidRequest build_create_bid_request(const std::string& project, const std::string& region,
                                                            const std::string& instance_type, double max_price,
