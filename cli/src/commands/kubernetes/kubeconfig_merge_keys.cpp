@@ -2,13 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "support/expected.hpp"
 #include "term/outside_text.hpp"
-#include "yaml/composer.hpp"
 #include "yaml/key_reading.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -88,8 +87,7 @@ tl::unexpected<CommandError> refused(const std::optional<std::string>& entry, co
 
 }  // namespace
 
-Result<void> refuse_merge_keys(std::string_view text) {
-    ZELK_TRY_ASSIGN(auto document, yaml::compose_first_document(text));
+Result<void> refuse_merge_keys(const yaml::FirstDocument& document) {
     if (!document.root) return {};
     const yaml::Value& root = *document.root;
     std::vector<Step> trail;
