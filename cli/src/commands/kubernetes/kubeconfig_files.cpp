@@ -244,9 +244,9 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
 }
 
 Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env, const fs::path& path,
-                                                 const KubeConfig& fetched, const std::string& context) {
-    ZELK_TRY_ASSIGN(auto local, read_local_kubeconfig(path));
-    ZELK_TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(fetched_for_merge(fetched, local ? &*local : nullptr)),
+                                                 const KubeConfig* local, const KubeConfig& fetched,
+                                                 const std::string& context) {
+    ZELK_TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(fetched_for_merge(fetched, local)),
                             "Failed to serialize new kubeconfig");
 
     // Created new and private under a name no one can guess, so nothing
@@ -278,7 +278,7 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env
         return fail(fmt::format("kubectl config view failed: {}", child_error_text(*output)));
     ZELK_TRY_ASSIGN_CONTEXT(auto merged, parse_kubeconfig(output->stdout_bytes),
                             "Failed to parse merged kubeconfig from kubectl");
-    ZELK_TRY(check_merged_kubeconfig(local ? &*local : nullptr, fetched, merged));
+    ZELK_TRY(check_merged_kubeconfig(local, fetched, merged));
     merged.current_context = context;
     return merged;
 }
