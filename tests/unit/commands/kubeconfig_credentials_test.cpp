@@ -8,9 +8,16 @@
 #include "commands/kubernetes/kubeconfig_merge_check.hpp"
 #include "commands/kubernetes/kubeconfig_merge_keys.hpp"
 #include "commands/kubernetes/kubeconfig_yaml.hpp"
+#include "yaml/composer.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
+
+Result<void> merge_keys_refused(const std::string& text) {
+    auto document = yaml::compose_first_document(text);
+    EXPECT_TRUE(document.has_value()) << text << "\n" << (document ? "" : document.error().message());
+    return document ? refuse_merge_keys(*document) : Result<void>{};
+}
 
 KubeConfig read(const std::string& text) {
     auto config = parse_kubeconfig(text);
@@ -98,7 +105,7 @@ TEST(KubeconfigMergeKeys, RefusedNamingEntryPathAndPosition) {
         {"", nullptr},
     };
     for (const auto& c : cases) {
-        const auto checked = refuse_merge_keys(c.yaml);
+        const auto checked = merge_keys_refused(c.yaml);
         if (c.where == nullptr) {
             EXPECT_TRUE(checked.has_value()) << c.yaml;
             continue;
@@ -110,7 +117,7 @@ TEST(KubeconfigMergeKeys, RefusedNamingEntryPathAndPosition) {
                               c.where));
     }
     // A long key shows its start.
-    const auto long_key = refuse_merge_keys(std::string(100, 'k') + ": {<<: {}}\n");
+    const auto long_key = merge_keys_refused(std::string(100, 'k') + ": {<<: {}}\n");
     ASSERT_FALSE(long_key.has_value());
     EXPECT_NE(long_key.error().message().find(" at " + std::string(64, 'k') + "....<< (line 1 column 104)"),
               std::string::npos)

@@ -52,6 +52,13 @@ class KubeconfigFiles : public ::testing::Test {
         std::ofstream(path, std::ios::binary) << bytes;
         ::chmod(path.c_str(), mode);
     }
+    // The merge as update-kubeconfig runs it, the local file read first.
+    static Result<KubeConfig> merge(const fs::path& path, const KubeConfig& fetched) {
+        auto local = read_local_kubeconfig(path);
+        if (!local) return tl::unexpected(std::move(local.error()));
+        return merge_kubeconfig_with_kubectl(context::Environment::capture(), path, *local ? &**local : nullptr,
+                                             fetched, "quorvan:dev");
+    }
     static std::string get(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream text;
@@ -251,8 +258,7 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
         "users:\n- name: quorvan:dev\n  user: {token: fetched}\n");
     ASSERT_TRUE(fetched.has_value());
 
-    auto merged =
-        merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "config", *fetched, "quorvan:dev");
+    auto merged = merge(dir_ / "config", *fetched);
     ASSERT_TRUE(merged.has_value()) << merged.error().message() << " / " << merged.error().chain().front();
     EXPECT_EQ(merged->current_context, "quorvan:dev");
     ASSERT_EQ(merged->clusters.size(), 2u);
@@ -265,15 +271,14 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 
     // Without a local file only the fetched entries come back.
-    auto alone = merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "none", *fetched, "quorvan:dev");
+    auto alone = merge(dir_ / "none", *fetched);
     ASSERT_TRUE(alone.has_value());
     EXPECT_EQ(alone->clusters.size(), 1u);
 
     // A name that can be guessed in advance is neither used nor in the way.
     const fs::path squatter = dir_ / "tmp" / fmt::format("zelk-kubeconfig-{}.yaml", ::getpid());
     put(squatter, "foreign");
-    auto beside =
-        merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "config", *fetched, "quorvan:dev");
+    auto beside = merge(dir_ / "config", *fetched);
     ASSERT_TRUE(beside.has_value()) << beside.error().message();
     EXPECT_EQ(get(squatter), "foreign");
     fs::remove(squatter);
@@ -281,8 +286,7 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
 
     // A temporary directory that is not there is named, with the reason.
     ::setenv("TMPDIR", (dir_ / "gone").c_str(), 1);
-    auto refused =
-        merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "config", *fetched, "quorvan:dev");
+    auto refused = merge(dir_ / "config", *fetched);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(
         refused.error().message(),
@@ -357,8 +361,7 @@ TEST_F(KubeconfigFiles, MergeTakesPathsWithTheListSeparator) {
     const std::pair<const char*, std::string> cases[] = {{"config", "ca.crt"}, {"con:fig", (home / "ca.crt")}};
     for (const auto& [name, ca] : cases) {
         put(home / name, local_text(ca));
-        auto merged =
-            merge_kubeconfig_with_kubectl(context::Environment::capture(), home / name, *fetched, "quorvan:dev");
+        auto merged = merge(home / name, *fetched);
         ASSERT_TRUE(merged.has_value()) << name << ": " << merged.error().message() << " / "
                                         << merged.error().chain().front();
         EXPECT_EQ(merged->clusters.size(), 2u) << name;
@@ -385,8 +388,7 @@ TEST_F(KubeconfigFiles, MergeFailsWhenKubectlLosesEntries) {
     ::setenv("PATH", (dir_ / "bin").c_str(), 1);
     put(dir_ / "config", "clusters:\n- name: mine\n  cluster: {server: s}\n");
     auto fetched = parse_kubeconfig("clusters:\n- name: quorvan:dev\n  cluster: {server: t}\n");
-    auto merged =
-        merge_kubeconfig_with_kubectl(context::Environment::capture(), dir_ / "config", *fetched, "quorvan:dev");
+    auto merged = merge(dir_ / "config", *fetched);
     ::setenv("PATH", saved.c_str(), 1);
     ASSERT_FALSE(merged.has_value());
     EXPECT_EQ(merged.error().message(),

@@ -23,6 +23,7 @@
 #include "util/file.hpp"
 #include "util/process.hpp"
 #include "util/temporary_file.hpp"
+#include "yaml/composer.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -200,11 +201,13 @@ Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, cons
                                 kMaxFetchedBytes >> 20));
     if (!output.status.success())
         return fail(fmt::format("Failed to fetch kubeconfig via SSH: {}", child_error_text(output)));
-    ZELK_TRY_ASSIGN_CONTEXT(auto config, parse_kubeconfig(output.stdout_bytes),
-                            "Failed to parse remote kubeconfig as YAML");
-    // On the text, since the model drops the keys of list entries that it
-    // does not read, and the tags of the keys it keeps.
-    ZELK_TRY(refuse_merge_keys(output.stdout_bytes));
+    // Composed once for both: the merge keys are looked for in the tree,
+    // since the model drops the keys of list entries that it does not read,
+    // and the tags of the keys it keeps.
+    constexpr const char* unreadable = "Failed to parse remote kubeconfig as YAML";
+    ZELK_TRY_ASSIGN_CONTEXT(auto document, yaml::compose_first_document(output.stdout_bytes), unreadable);
+    ZELK_TRY_ASSIGN_CONTEXT(auto config, read_kubeconfig(document), unreadable);
+    ZELK_TRY(refuse_merge_keys(document));
     return config;
 }
 
@@ -241,9 +244,9 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
 }
 
 Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env, const fs::path& path,
-                                                 const KubeConfig& fetched, const std::string& context) {
-    ZELK_TRY_ASSIGN(auto local, read_local_kubeconfig(path));
-    ZELK_TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(fetched_for_merge(fetched, local ? &*local : nullptr)),
+                                                 const KubeConfig* local, const KubeConfig& fetched,
+                                                 const std::string& context) {
+    ZELK_TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(fetched_for_merge(fetched, local)),
                             "Failed to serialize new kubeconfig");
 
     // Created new and private under a name no one can guess, so nothing
@@ -275,7 +278,7 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env
         return fail(fmt::format("kubectl config view failed: {}", child_error_text(*output)));
     ZELK_TRY_ASSIGN_CONTEXT(auto merged, parse_kubeconfig(output->stdout_bytes),
                             "Failed to parse merged kubeconfig from kubectl");
-    ZELK_TRY(check_merged_kubeconfig(local ? &*local : nullptr, fetched, merged));
+    ZELK_TRY(check_merged_kubeconfig(local, fetched, merged));
     merged.current_context = context;
     return merged;
 }

@@ -56,7 +56,8 @@ Result<std::filesystem::path> backup_kubeconfig(const std::filesystem::path& pat
 // Writes `fetched` to a private temporary file with a random name, lets
 // kubectl merge it in front of the file at `path` (fetched entries win over
 // local ones of the same name) and gives the merged document with `context`
-// as its current context. kubectl is handed `fetched` with no current
+// as its current context. `local` is that file as the caller read it (null:
+// there is none, and kubectl is handed the fetched file alone). kubectl is handed `fetched` with no current
 // context that selects its entries (see kubeconfig_merge_input.hpp). A path
 // holding ':' reaches kubectl as a link in a private directory, since
 // kubectl would split it. The merged document must hold every entry of both
@@ -64,7 +65,8 @@ Result<std::filesystem::path> backup_kubeconfig(const std::filesystem::path& pat
 // temporary files are gone when this returns; a temporary file that cannot
 // be made fails with a message naming its directory and the reason.
 Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env, const std::filesystem::path& path,
-                                                 const KubeConfig& fetched, const std::string& context);
+                                                 const KubeConfig* local, const KubeConfig& fetched,
+                                                 const std::string& context);
 
 // Replaces the file at `path` (following a symbolic link to the file it
 // names) with the document; a new file is created 0600, an existing one

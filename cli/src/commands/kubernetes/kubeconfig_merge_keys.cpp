@@ -6,19 +6,19 @@
 
 #include <fmt/format.h>
 
-#include "support/expected.hpp"
 #include "term/outside_text.hpp"
-#include "yaml/composer.hpp"
 #include "yaml/key_reading.hpp"
 
 namespace zelk::commands::kubernetes {
 
 namespace {
 
-// One step of the way down to a node: a mapping key, or a sequence index.
+// One step of the way down to a node: a mapping key, or a sequence index
+// and the item there.
 struct Step {
     const yaml::Value* key = nullptr;
     std::size_t index = 0;
+    const yaml::Value* item = nullptr;
 };
 
 // Keys can be long; the message shows the start of each.
@@ -49,12 +49,12 @@ std::string path_text(const std::vector<Step>& trail) {
 // included; `trail` then leads to it (else it is left as it was).
 const yaml::Value* first_merge_key(const yaml::Value& node, std::vector<Step>& trail) {
     for (std::size_t i = 0; i < node.items.size(); ++i) {
-        trail.push_back(Step{nullptr, i});
+        trail.push_back(Step{nullptr, i, &node.items[i]});
         if (const yaml::Value* found = first_merge_key(node.items[i], trail)) return found;
         trail.pop_back();
     }
     for (const auto& entry : node.entries) {
-        trail.push_back(Step{&entry.key, 0});
+        trail.push_back(Step{&entry.key, 0, nullptr});
         if (yaml::is_merge_key(entry.key)) return &entry.key;
         if (const yaml::Value* found = first_merge_key(entry.key, trail)) return found;
         if (const yaml::Value* found = first_merge_key(entry.value, trail)) return found;
@@ -63,60 +63,35 @@ const yaml::Value* first_merge_key(const yaml::Value& node, std::vector<Step>& t
     return nullptr;
 }
 
-// "user \"admin\"" for an item of the top-level `users` list that has a
-// name (every item does once the document has been read), else nothing.
-std::optional<std::string> entry_label(std::string_view list, const yaml::Value& item) {
+// "user \"admin\"" when the trail passes through an item of the top-level
+// `users` list that has a name (every item does once the document has been
+// read), likewise for clusters and contexts; else nothing.
+std::optional<std::string> entry_label(const std::vector<Step>& trail) {
+    if (trail.size() < 2 || trail[0].key == nullptr || trail[1].item == nullptr) return std::nullopt;
+    const std::string& list = trail[0].key->text;
     const char* kind = list == "clusters"   ? "cluster"
                        : list == "contexts" ? "context"
                        : list == "users"    ? "user"
                                             : nullptr;
     if (kind == nullptr) return std::nullopt;
-    for (const auto& entry : item.entries) {
+    for (const auto& entry : trail[1].item->entries) {
         if (entry.key.text == "name" && entry.value.node == yaml::Value::Node::Scalar)
             return fmt::format("{} {:?}", kind, entry.value.text);
     }
     return std::nullopt;
 }
 
-tl::unexpected<CommandError> refused(const std::optional<std::string>& entry, const yaml::Value& key,
-                                     const std::vector<Step>& trail) {
+}  // namespace
+
+Result<void> refuse_merge_keys(const yaml::FirstDocument& document) {
+    if (!document.root) return {};
+    std::vector<Step> trail;
+    const yaml::Value* key = first_merge_key(*document.root, trail);
+    if (key == nullptr) return {};
     return fail(fmt::format(
         "The cluster's kubeconfig was refused: {} holds a YAML merge key at {} (line {} column {}), which kubectl "
         "would expand into fields that zelk has not checked. Nothing was written.",
-        entry.value_or("it"), term::visible(path_text(trail)), key.line, key.column));
-}
-
-}  // namespace
-
-Result<void> refuse_merge_keys(std::string_view text) {
-    ZELK_TRY_ASSIGN(auto document, yaml::compose_first_document(text));
-    if (!document.root) return {};
-    const yaml::Value& root = *document.root;
-    std::vector<Step> trail;
-    // Items of the top-level lists are searched one by one, so that the
-    // message can name the entry that holds the key.
-    for (const auto& top : root.entries) {
-        trail.assign(1, Step{&top.key, 0});
-        if (yaml::is_merge_key(top.key)) return refused(std::nullopt, top.key, trail);
-        if (const yaml::Value* found = first_merge_key(top.key, trail)) return refused(std::nullopt, *found, trail);
-        if (top.value.node != yaml::Value::Node::Sequence) {
-            if (const yaml::Value* found = first_merge_key(top.value, trail))
-                return refused(std::nullopt, *found, trail);
-            continue;
-        }
-        for (std::size_t i = 0; i < top.value.items.size(); ++i) {
-            const yaml::Value& item = top.value.items[i];
-            trail.push_back(Step{nullptr, i});
-            if (const yaml::Value* found = first_merge_key(item, trail))
-                return refused(entry_label(top.key.text, item), *found, trail);
-            trail.pop_back();
-        }
-    }
-    // A top node that is no mapping (which the reader refuses anyway).
-    if (root.node != yaml::Value::Node::Mapping) {
-        if (const yaml::Value* found = first_merge_key(root, trail)) return refused(std::nullopt, *found, trail);
-    }
-    return {};
+        entry_label(trail).value_or("it"), term::visible(path_text(trail)), key->line, key->column));
 }
 
 }  // namespace zelk::commands::kubernetes

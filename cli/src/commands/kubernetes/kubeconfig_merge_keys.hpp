@@ -7,15 +7,14 @@
 // back for kubectl to apply. A kubeconfig has no need of them, so a fetched
 // document that holds one anywhere is refused.
 
-#include <string_view>
-
 #include "util/command_error.hpp"
+#include "yaml/composer.hpp"
 
 namespace zelk::commands::kubernetes {
 
 // Fails, before anything is written, naming the first merge key of the
-// YAML text: the cluster, context or user entry that holds it, its path
-// and its position.
-Result<void> refuse_merge_keys(std::string_view text);
+// composed document (aliases followed, as kubectl's reader does): the
+// cluster, context or user entry that holds it, its path and its position.
+Result<void> refuse_merge_keys(const yaml::FirstDocument& document);
 
 }  // namespace zelk::commands::kubernetes

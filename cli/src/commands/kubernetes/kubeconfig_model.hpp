@@ -62,4 +62,14 @@ struct KubeConfig {
     friend bool operator==(const KubeConfig&, const KubeConfig&) = default;
 };
 
+// The first entry of that name in a list of clusters, contexts or users
+// (the one kubectl takes); null when there is none.
+template <class Entry>
+const Entry* first_named(const std::vector<Entry>& entries, const std::string& name) {
+    for (const auto& entry : entries) {
+        if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
 }  // namespace zelk::commands::kubernetes

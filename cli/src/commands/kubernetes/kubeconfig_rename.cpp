@@ -11,16 +11,13 @@ namespace zelk::commands::kubernetes {
 namespace {
 
 template <class Entry>
-std::optional<Entry> first_named(const std::vector<Entry>& entries, const std::string& name) {
-    for (const auto& entry : entries) {
-        if (entry.name == name) return entry;
-    }
-    return std::nullopt;
+std::optional<Entry> copy_of(const Entry* entry) {
+    return entry ? std::optional<Entry>(*entry) : std::nullopt;
 }
 
 KubeConfigEntrySet entries_named(const KubeConfig& config, const std::string& name) {
-    return KubeConfigEntrySet{first_named(config.clusters, name), first_named(config.contexts, name),
-                              first_named(config.users, name)};
+    return KubeConfigEntrySet{copy_of(first_named(config.clusters, name)), copy_of(first_named(config.contexts, name)),
+                              copy_of(first_named(config.users, name))};
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "support/expected.hpp"
-#include "yaml/composer.hpp"
 #include "yaml/emitter.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -303,6 +302,10 @@ void write_document(yaml::Emitter& out, const KubeConfig& config) {
 
 Result<KubeConfig> parse_kubeconfig(std::string_view text) {
     ZELK_TRY_ASSIGN(auto document, yaml::compose_first_document(text));
+    return read_kubeconfig(document);
+}
+
+Result<KubeConfig> read_kubeconfig(const yaml::FirstDocument& document) {
     KubeConfig config;
     if (document.root) {
         ZELK_TRY_ASSIGN(config, read_document(*document.root));

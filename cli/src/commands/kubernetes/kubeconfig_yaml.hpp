@@ -10,10 +10,15 @@
 
 #include "commands/kubernetes/kubeconfig_model.hpp"
 #include "util/command_error.hpp"
+#include "yaml/composer.hpp"
 
 namespace zelk::commands::kubernetes {
 
 Result<KubeConfig> parse_kubeconfig(std::string_view text);
+
+// The same from text composed already, for a caller that also looks at
+// the tree itself.
+Result<KubeConfig> read_kubeconfig(const yaml::FirstDocument& document);
 
 Result<std::string> kubeconfig_to_yaml(const KubeConfig& config);
 

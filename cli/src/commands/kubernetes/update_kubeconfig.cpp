@@ -96,7 +96,8 @@ Result<void> run_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig
     }
 
     ctx.out.flush();
-    ZELK_TRY_ASSIGN(auto merged, merge_kubeconfig_with_kubectl(ctx.env, path, renamed, context));
+    ZELK_TRY_ASSIGN(auto merged,
+                    merge_kubeconfig_with_kubectl(ctx.env, path, local ? &*local : nullptr, renamed, context));
     ZELK_TRY(write_kubeconfig(path, merged));
     lock.remove();
     ctx.out.print("Updated kubeconfig at {}\n", path_text(path));
