@@ -26,6 +26,10 @@ tl::unexpected<CommandError> os_failure(int error_number) { return fail(os_error
 
 }  // namespace
 
+fs::path temporary_directory(const std::optional<std::string>& tmpdir) {
+    return tmpdir && !tmpdir->empty() ? fs::path(*tmpdir) : fs::path("/tmp");
+}
+
 tl::expected<TemporaryFile, std::error_code> TemporaryFile::create(const fs::path& path, mode_t mode) {
     Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!fd) return tl::unexpected(last_error());
