@@ -34,9 +34,9 @@ std::string os_error_text(int error_number) {
     return text;
 }
 
-namespace {
-
 tl::unexpected<CommandError> os_failure(int error_number) { return fail(os_error_text(error_number)); }
+
+namespace {
 
 // Pointers into `texts` with the terminating null entry.
 std::vector<char*> c_strings(const std::vector<std::string>& texts) {

@@ -208,5 +208,7 @@ std::vector<std::string> child_environment(std::vector<std::string> environment)
 
 // The text of an errno value, as the failures above report it.
 std::string os_error_text(int error_number);
+// A failure with that text.
+tl::unexpected<CommandError> os_failure(int error_number);
 
 }  // namespace zelk::util

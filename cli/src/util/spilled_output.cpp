@@ -21,8 +21,6 @@ namespace {
 // for a stream at a time.
 constexpr std::size_t file_piece = 64 * 1024;
 
-tl::unexpected<CommandError> os_failure(int error_number) { return fail(os_error_text(error_number)); }
-
 // A file only this process can reach: without a name where the file system
 // allows it, else created under a fresh name (exclusively, 0600) that is
 // removed at once.

@@ -22,8 +22,6 @@ namespace {
 
 std::error_code last_error() { return std::error_code(errno, std::system_category()); }
 
-tl::unexpected<CommandError> os_failure(int error_number) { return fail(os_error_text(error_number)); }
-
 }  // namespace
 
 fs::path temporary_directory(const std::optional<std::string>& tmpdir) {
