@@ -10,7 +10,6 @@
 #include <thread>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -20,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "support/expected.hpp"
+#include "util/descriptor_limit.hpp"
 #include "util/exit_cleanup.hpp"
 #include "util/runtime.hpp"
 
@@ -100,18 +100,8 @@ int add_stream(posix_spawn_file_actions_t& actions, Stdio mode, int target, int 
 // them back as they were.
 std::vector<int> mark_close_on_exec_above_stderr() {
     std::vector<int> changed;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (dir == nullptr) return changed;
-    const int own = ::dirfd(dir);
-    std::vector<int> fds;
-    while (const dirent* entry = ::readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == own) continue;
-        fds.push_back(static_cast<int>(fd));
-    }
-    ::closedir(dir);
-    for (int fd : fds) {
+    for (int fd : open_descriptors().value_or(std::vector<int>{})) {
+        if (fd <= STDERR_FILENO) continue;
         const int flags = ::fcntl(fd, F_GETFD);
         if (flags < 0 || (flags & FD_CLOEXEC) != 0) continue;
         if (::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0) changed.push_back(fd);
