@@ -24,24 +24,30 @@ RaisedDescriptorLimit::~RaisedDescriptorLimit() {
     ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-std::optional<std::size_t> free_descriptors() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+std::optional<std::vector<int>> open_descriptors() {
     DIR* dir = ::opendir("/proc/self/fd");
-    if (dir == nullptr) {
-        if (errno == EMFILE) return 0;
-        return std::nullopt;
-    }
+    if (dir == nullptr) return std::nullopt;
     const int own = ::dirfd(dir);
-    std::size_t open = 0;
+    std::vector<int> fds;
     while (const dirent* entry = ::readdir(dir)) {
         char* end = nullptr;
         const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end != entry->d_name && *end == '\0' && fd != own) ++open;
+        if (end != entry->d_name && *end == '\0' && fd != own) fds.push_back(static_cast<int>(fd));
     }
     ::closedir(dir);
+    return fds;
+}
+
+std::optional<std::size_t> free_descriptors() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    const auto open = open_descriptors();
+    if (!open) {
+        if (errno == EMFILE) return 0;
+        return std::nullopt;
+    }
     const auto soft = static_cast<std::size_t>(limit.rlim_cur);
-    return soft > open ? soft - open : 0;
+    return soft > open->size() ? soft - open->size() : 0;
 }
 
 }  // namespace zelk::util

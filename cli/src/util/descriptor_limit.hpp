@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -22,6 +23,10 @@ class RaisedDescriptorLimit {
   private:
     std::optional<rlim_t> previous_soft_;
 };
+
+// The descriptors this process has open, or none when they cannot be
+// listed (errno says why).
+std::optional<std::vector<int>> open_descriptors();
 
 // How many more descriptors this process may open under its soft limit,
 // or none when there is no limit or the open ones cannot be counted.

@@ -152,7 +152,14 @@ pid_t start_registered_child(const std::function<pid_t()>& start) {
     return pid;
 }
 
-pid_t reap_registered_child(pid_t pid, int& raw_status) {
+pid_t reap_registered_child(pid_t pid, int& raw_status, bool block) {
+    siginfo_t info{};
+    int waited = -1;
+    do {
+        waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+    } while (waited < 0 && errno == EINTR);
+    // A failure is the reap's to report (the child is gone, or not ours).
+    if (waited == 0 && info.si_pid != pid) return 0;
     auto& registry = children();
     pid_t got = -1;
     int error_number = 0;

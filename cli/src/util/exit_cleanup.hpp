@@ -27,11 +27,13 @@ void unregister_temp_file(const std::string& path);
 // is registered before the lock is let go: a signal that comes while a
 // child starts still reaches it.
 pid_t start_registered_child(const std::function<pid_t()>& start);
-// Reaps `pid`, which has ended (waitid with WNOWAIT said so) or is not
-// this process's child, and forgets it under the same lock, so that the
-// way out never signals a pid that the system may have given to another
-// process. Gives what waitpid gives, `raw_status` filled as by waitpid.
-pid_t reap_registered_child(pid_t pid, int& raw_status);
+// Reaps `pid` once it has ended and forgets it, both under the lock, so
+// that the way out never signals a pid that the system may have given to
+// another process. The wait for the end happens outside the lock (the child
+// stays a zombie meanwhile, its pid still taken), so the way out never waits
+// for a child. Without `block`, gives 0 at once while the child runs; else
+// what waitpid gives, `raw_status` filled as by waitpid.
+pid_t reap_registered_child(pid_t pid, int& raw_status, bool block);
 
 // The watcher's last act: every registered child sent the same signal,
 // temporary files removed, terminal mode put back, then what stdout's

@@ -15,12 +15,6 @@ namespace zelk::util {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-tl::unexpected<CommandError> os_failure(int error_number) { return fail(os_error_text(error_number)); }
-
-}  // namespace
-
 bool path_exists(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;

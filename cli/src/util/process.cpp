@@ -10,7 +10,6 @@
 #include <thread>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -20,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "support/expected.hpp"
+#include "util/descriptor_limit.hpp"
 #include "util/exit_cleanup.hpp"
 #include "util/runtime.hpp"
 
@@ -34,16 +34,9 @@ std::string os_error_text(int error_number) {
     return text;
 }
 
-namespace {
-
 tl::unexpected<CommandError> os_failure(int error_number) { return fail(os_error_text(error_number)); }
 
-void close_fd(int& fd) noexcept {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
+namespace {
 
 // Pointers into `texts` with the terminating null entry.
 std::vector<char*> c_strings(const std::vector<std::string>& texts) {
@@ -64,23 +57,16 @@ ExitStatus decode_status(int raw) {
     return status;
 }
 
-// 1 once the child has ended, 0 while it runs (only when not blocking), -1
-// on failure (errno set). The child is left a zombie (WNOWAIT): its pid
-// stays taken until it is reaped under the registry's lock.
-int wait_for_end(pid_t pid, bool block) noexcept {
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG)) == 0)
-            return info.si_pid == pid ? 1 : 0;
-        if (errno != EINTR) return -1;
-    }
-}
+// Both ends of a pipe made close-on-exec; an end not moved out is closed
+// when it is dropped.
+struct Pipe {
+    Fd read_end;
+    Fd write_end;
 
-// Closes every descriptor it owns unless released.
-struct FdGuard {
-    std::vector<int> fds;
-    ~FdGuard() {
-        for (int& fd : fds) close_fd(fd);
+    static Result<Pipe> open() {
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_CLOEXEC) != 0) return os_failure(errno);
+        return Pipe{Fd(ends[0]), Fd(ends[1])};
     }
 };
 
@@ -114,18 +100,8 @@ int add_stream(posix_spawn_file_actions_t& actions, Stdio mode, int target, int 
 // them back as they were.
 std::vector<int> mark_close_on_exec_above_stderr() {
     std::vector<int> changed;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (dir == nullptr) return changed;
-    const int own = ::dirfd(dir);
-    std::vector<int> fds;
-    while (const dirent* entry = ::readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == own) continue;
-        fds.push_back(static_cast<int>(fd));
-    }
-    ::closedir(dir);
-    for (int fd : fds) {
+    for (int fd : open_descriptors().value_or(std::vector<int>{})) {
+        if (fd <= STDERR_FILENO) continue;
         const int flags = ::fcntl(fd, F_GETFD);
         if (flags < 0 || (flags & FD_CLOEXEC) != 0) continue;
         if (::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0) changed.push_back(fd);
@@ -139,19 +115,10 @@ Result<Child> spawn(const SpawnOptions& options) {
     if (options.argv.empty()) return fail("no program to start");
     if (options.stdin_mode == Stdio::Capture) return fail("standard input cannot be captured");
 
-    FdGuard guard;
-    int out_pipe[2] = {-1, -1};
-    int err_pipe[2] = {-1, -1};
-    if (options.stdout_mode == Stdio::Capture) {
-        if (pipe2(out_pipe, O_CLOEXEC) != 0) return os_failure(errno);
-        guard.fds.push_back(out_pipe[0]);
-        guard.fds.push_back(out_pipe[1]);
-    }
-    if (options.stderr_mode == Stdio::Capture) {
-        if (pipe2(err_pipe, O_CLOEXEC) != 0) return os_failure(errno);
-        guard.fds.push_back(err_pipe[0]);
-        guard.fds.push_back(err_pipe[1]);
-    }
+    Pipe out_pipe;
+    Pipe err_pipe;
+    if (options.stdout_mode == Stdio::Capture) ZELK_TRY_ASSIGN(out_pipe, Pipe::open());
+    if (options.stderr_mode == Stdio::Capture) ZELK_TRY_ASSIGN(err_pipe, Pipe::open());
 
     SpawnAttributes spawn_attributes;
     int rc = posix_spawnattr_init(&spawn_attributes.attributes);
@@ -172,8 +139,10 @@ Result<Child> spawn(const SpawnOptions& options) {
                                       static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
     }
     if (rc == 0) rc = add_stream(spawn_attributes.actions, options.stdin_mode, STDIN_FILENO, -1);
-    if (rc == 0) rc = add_stream(spawn_attributes.actions, options.stdout_mode, STDOUT_FILENO, out_pipe[1]);
-    if (rc == 0) rc = add_stream(spawn_attributes.actions, options.stderr_mode, STDERR_FILENO, err_pipe[1]);
+    if (rc == 0)
+        rc = add_stream(spawn_attributes.actions, options.stdout_mode, STDOUT_FILENO, out_pipe.write_end.get());
+    if (rc == 0)
+        rc = add_stream(spawn_attributes.actions, options.stderr_mode, STDERR_FILENO, err_pipe.write_end.get());
     // Nothing but the three standard streams reaches the child: not the
     // platform connections, not the signal pipe.
     if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&spawn_attributes.actions, STDERR_FILENO + 1);
@@ -192,65 +161,48 @@ Result<Child> spawn(const SpawnOptions& options) {
     });
     if (rc != 0) return os_failure(rc);
 
-    // The parent keeps only the read ends.
-    close_fd(out_pipe[1]);
-    close_fd(err_pipe[1]);
-    guard.fds.clear();
-    Child child(pid, out_pipe[0], err_pipe[0], options.capture_limit, options.silence_limit);
-    child.out_sink_ = options.stdout_sink;
-    child.err_sink_ = options.stderr_sink;
-    return child;
+    // The parent keeps only the read ends; the write ends close here.
+    return Child(Child::Pid(pid), std::move(out_pipe.read_end), std::move(err_pipe.read_end), options);
 }
 
-Child::Child(Child&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      out_fd_(std::exchange(other.out_fd_, -1)),
-      err_fd_(std::exchange(other.err_fd_, -1)),
-      out_(std::move(other.out_)),
-      err_(std::move(other.err_)),
-      capture_limit_(other.capture_limit_),
-      capture_exceeded_(other.capture_exceeded_),
-      out_sink_(std::move(other.out_sink_)),
-      err_sink_(std::move(other.err_sink_)),
-      silence_limit_(other.silence_limit_),
-      last_byte_(other.last_byte_),
-      silence_exceeded_(other.silence_exceeded_) {}
+Child::Child(Pid pid, Fd out_fd, Fd err_fd, const SpawnOptions& options)
+    : pid_(std::move(pid)),
+      out_fd_(std::move(out_fd)),
+      err_fd_(std::move(err_fd)),
+      capture_limit_(options.capture_limit),
+      out_sink_(options.stdout_sink),
+      err_sink_(options.stderr_sink),
+      silence_limit_(options.silence_limit),
+      last_byte_(std::chrono::steady_clock::now()) {}
 
-Child& Child::operator=(Child&& other) noexcept {
+Child::Pid& Child::Pid::operator=(Pid&& other) noexcept {
     if (this != &other) {
-        release();
+        end();
         pid_ = std::exchange(other.pid_, -1);
-        out_fd_ = std::exchange(other.out_fd_, -1);
-        err_fd_ = std::exchange(other.err_fd_, -1);
-        out_ = std::move(other.out_);
-        err_ = std::move(other.err_);
-        capture_limit_ = other.capture_limit_;
-        capture_exceeded_ = other.capture_exceeded_;
-        out_sink_ = std::move(other.out_sink_);
-        err_sink_ = std::move(other.err_sink_);
-        silence_limit_ = other.silence_limit_;
-        last_byte_ = other.last_byte_;
-        silence_exceeded_ = other.silence_exceeded_;
     }
     return *this;
 }
 
-Child::~Child() { release(); }
+Result<std::optional<ExitStatus>> Child::Pid::reap(bool block) {
+    int raw = 0;
+    const pid_t got = reap_registered_child(pid_, raw, block);
+    if (got == 0) return std::nullopt;
+    const int error_number = errno;
+    pid_ = -1;
+    if (got < 0) return os_failure(error_number);
+    return decode_status(raw);
+}
 
-void Child::release() noexcept {
-    close_fd(out_fd_);
-    close_fd(err_fd_);
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        wait_for_end(pid_, true);
-        int raw = 0;
-        reap_registered_child(pid_, raw);
-        pid_ = -1;
-    }
+void Child::Pid::end() noexcept {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int raw = 0;
+    reap_registered_child(pid_, raw, true);
+    pid_ = -1;
 }
 
 void Child::kill(int signal_number) noexcept {
-    if (pid_ > 0) ::kill(pid_, signal_number);
+    if (pid_.get() > 0) ::kill(pid_.get(), signal_number);
 }
 
 Result<ProcessOutput> Child::wait() {
@@ -275,11 +227,11 @@ Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock
 
     // Both pipes are drained together: a child blocked writing one of them
     // while we read the other would never end.
-    while (out_fd_ >= 0 || err_fd_ >= 0) {
+    while (out_fd_ || err_fd_) {
         pollfd fds[2];
         nfds_t count = 0;
-        if (out_fd_ >= 0) fds[count++] = pollfd{out_fd_, POLLIN, 0};
-        if (err_fd_ >= 0) fds[count++] = pollfd{err_fd_, POLLIN, 0};
+        if (out_fd_) fds[count++] = pollfd{out_fd_.get(), POLLIN, 0};
+        if (err_fd_) fds[count++] = pollfd{err_fd_.get(), POLLIN, 0};
         int timeout = remaining_ms();
         int ready = ::poll(fds, count, timeout);
         if (ready < 0) {
@@ -293,18 +245,19 @@ Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock
         }
         for (nfds_t i = 0; i < count; ++i) {
             if (fds[i].revents == 0) continue;
-            int& fd = fds[i].fd == out_fd_ ? out_fd_ : err_fd_;
-            std::string& sink = fds[i].fd == out_fd_ ? out_ : err_;
-            const auto& handed_to = fds[i].fd == out_fd_ ? out_sink_ : err_sink_;
+            const bool is_out = fds[i].fd == out_fd_.get();
+            Fd& fd = is_out ? out_fd_ : err_fd_;
+            std::string& sink = is_out ? out_ : err_;
+            const auto& handed_to = is_out ? out_sink_ : err_sink_;
             char buffer[65536];
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
             if (n < 0) {
                 if (errno == EINTR || errno == EAGAIN) continue;
                 return os_failure(errno);
             }
             if (n > 0) last_byte_ = Clock::now();
             if (n == 0) {
-                close_fd(fd);
+                fd.close();
             } else if (handed_to) {
                 handed_to(std::string_view(buffer, static_cast<std::size_t>(n)));
             } else {
@@ -312,51 +265,42 @@ Result<std::optional<ProcessOutput>> Child::wait_until(std::chrono::steady_clock
                 if (capture_limit_ && sink.size() > *capture_limit_) {
                     sink.resize(*capture_limit_);
                     capture_exceeded_ = true;
-                    ::kill(pid_, SIGKILL);
-                    close_fd(out_fd_);
-                    close_fd(err_fd_);
+                    kill(SIGKILL);
+                    out_fd_.close();
+                    err_fd_.close();
                     break;
                 }
             }
         }
     }
 
-    if (pid_ <= 0) return fail("the child process was already reaped");
+    if (pid_.get() <= 0) return fail("the child process was already reaped");
     for (;;) {
-        const int ended = wait_for_end(pid_, unbounded);
-        // A failure is the reap's to report (the child is gone, or not ours).
-        if (ended != 0) break;
+        ZELK_TRY_ASSIGN(auto status, pid_.reap(unbounded));
+        if (status) return output(*status);
         if (silent_too_long()) return end_silent_child();
         if (Clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return reap();
 }
 
-Result<std::optional<ProcessOutput>> Child::reap() {
-    int raw = 0;
-    const pid_t got = reap_registered_child(pid_, raw);
-    const int error_number = errno;
-    pid_ = -1;
-    if (got < 0) return os_failure(error_number);
+ProcessOutput Child::output(ExitStatus status) {
     ProcessOutput output;
-    output.status = decode_status(raw);
-    output.stdout_bytes = std::move(out_);
-    output.stderr_bytes = std::move(err_);
+    output.status = status;
+    output.stdout_bytes = std::exchange(out_, {});
+    output.stderr_bytes = std::exchange(err_, {});
     output.capture_exceeded = capture_exceeded_;
     output.silence_exceeded = silence_exceeded_;
-    out_.clear();
-    err_.clear();
-    return std::optional<ProcessOutput>(std::move(output));
+    return output;
 }
 
 Result<std::optional<ProcessOutput>> Child::end_silent_child() {
     silence_exceeded_ = true;
-    ::kill(pid_, SIGKILL);
-    close_fd(out_fd_);
-    close_fd(err_fd_);
-    wait_for_end(pid_, true);
-    return reap();
+    kill(SIGKILL);
+    out_fd_.close();
+    err_fd_.close();
+    ZELK_TRY_ASSIGN(auto status, pid_.reap(true));
+    return output(*status);
 }
 
 Result<ProcessOutput> run(const SpawnOptions& options) {

@@ -32,11 +32,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
 
 #include "util/command_error.hpp"
+#include "util/fd.hpp"
 
 namespace zelk::util {
 
@@ -98,13 +100,13 @@ struct ProcessOutput {
 // reaping, so a signal that ends zelk ends it too.
 class Child {
   public:
-    Child(Child&& other) noexcept;
-    Child& operator=(Child&& other) noexcept;
+    Child(Child&&) noexcept = default;
+    Child& operator=(Child&&) noexcept = default;
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
-    ~Child();
+    ~Child() = default;
 
-    pid_t pid() const noexcept { return pid_; }
+    pid_t pid() const noexcept { return pid_.get(); }
 
     // Reads the captured streams to their end and waits for the exit (or
     // until the child was silent past its limit).
@@ -119,23 +121,38 @@ class Child {
     void kill(int signal_number) noexcept;
 
   private:
+    // The child's pid from its start until it is reaped; dropping it kills
+    // the child and reaps it.
+    class Pid {
+      public:
+        explicit Pid(pid_t pid) noexcept : pid_(pid) {}
+        Pid(Pid&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+        Pid& operator=(Pid&& other) noexcept;
+        Pid(const Pid&) = delete;
+        Pid& operator=(const Pid&) = delete;
+        ~Pid() { end(); }
+
+        pid_t get() const noexcept { return pid_; }
+        // Reaps the child once it has ended; nothing while it still runs
+        // and `block` is false.
+        Result<std::optional<ExitStatus>> reap(bool block);
+        // Kills the child (SIGKILL) and reaps it.
+        void end() noexcept;
+
+      private:
+        pid_t pid_ = -1;
+    };
+
     friend Result<Child> spawn(const SpawnOptions& options);
-    Child(pid_t pid, int out_fd, int err_fd, std::optional<std::size_t> capture_limit,
-          std::optional<std::chrono::milliseconds> silence_limit) noexcept
-        : pid_(pid),
-          out_fd_(out_fd),
-          err_fd_(err_fd),
-          capture_limit_(capture_limit),
-          silence_limit_(silence_limit),
-          last_byte_(std::chrono::steady_clock::now()) {}
-    void release() noexcept;
-    // Reaps the ended child and gives what it wrote.
-    Result<std::optional<ProcessOutput>> reap();
+    Child(Pid pid, Fd out_fd, Fd err_fd, const SpawnOptions& options);
+    // What the reaped child wrote, and how it ended.
+    ProcessOutput output(ExitStatus status);
     Result<std::optional<ProcessOutput>> end_silent_child();
 
-    pid_t pid_ = -1;
-    int out_fd_ = -1;
-    int err_fd_ = -1;
+    // Declared first, so the pipes are closed before the child is ended.
+    Pid pid_;
+    Fd out_fd_;
+    Fd err_fd_;
     std::string out_;
     std::string err_;
     std::optional<std::size_t> capture_limit_;
@@ -191,5 +208,7 @@ std::vector<std::string> child_environment(std::vector<std::string> environment)
 
 // The text of an errno value, as the failures above report it.
 std::string os_error_text(int error_number);
+// A failure with that text.
+tl::unexpected<CommandError> os_failure(int error_number);
 
 }  // namespace zelk::util

@@ -17,10 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Pieces handed out when reading the file back.
-constexpr std::size_t read_piece = 64 * 1024;
-
-tl::unexpected<CommandError> os_failure(int error_number) { return fail(os_error_text(error_number)); }
+// Pieces handed out when reading the file back, and set aside in the file
+// for a stream at a time.
+constexpr std::size_t file_piece = 64 * 1024;
 
 // A file only this process can reach: without a name where the file system
 // allows it, else created under a fresh name (exclusively, 0600) that is
@@ -52,30 +51,28 @@ std::size_t OutputSpill::take_memory(std::size_t wanted) noexcept {
 
 void OutputSpill::give_memory(std::size_t bytes) noexcept { in_memory_.fetch_sub(bytes); }
 
-Result<std::uint64_t> OutputSpill::write(std::string_view bytes) {
-    int fd = -1;
-    std::uint64_t offset = 0;
-    {
-        // Each write gets its own range, so writers need not wait for each
-        // other while the bytes go out.
-        const std::lock_guard lock(mutex_);
-        if (!file_) {
-            ZELK_TRY_ASSIGN(auto opened, open_unnamed(directory_));
-            file_ = std::move(opened);
-        }
-        fd = file_.get();
-        offset = end_;
-        end_ += bytes.size();
+Result<std::uint64_t> OutputSpill::reserve(std::size_t length) {
+    // Each stream gets ranges of its own, so writers need not wait for each
+    // other while the bytes go out.
+    const std::lock_guard lock(mutex_);
+    if (!file_) {
+        ZELK_TRY_ASSIGN(auto opened, open_unnamed(directory_));
+        file_ = std::move(opened);
     }
+    return std::exchange(end_, end_ + length);
+}
+
+Result<void> OutputSpill::write(std::uint64_t offset, std::string_view bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pwrite(file_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return os_failure(errno);
         }
         done += static_cast<std::size_t>(n);
     }
-    return offset;
+    return {};
 }
 
 Result<void> OutputSpill::read(std::uint64_t offset, char* buffer, std::size_t length) const {
@@ -93,6 +90,7 @@ SpilledOutput::SpilledOutput(SpilledOutput&& other) noexcept
     : spill_(std::exchange(other.spill_, nullptr)),
       memory_(std::exchange(other.memory_, {})),
       extents_(std::exchange(other.extents_, {})),
+      room_(std::exchange(other.room_, 0)),
       in_file_(std::exchange(other.in_file_, 0)),
       cut_short_(std::exchange(other.cut_short_, std::nullopt)) {}
 
@@ -102,6 +100,7 @@ SpilledOutput& SpilledOutput::operator=(SpilledOutput&& other) noexcept {
         spill_ = std::exchange(other.spill_, nullptr);
         memory_ = std::exchange(other.memory_, {});
         extents_ = std::exchange(other.extents_, {});
+        room_ = std::exchange(other.room_, 0);
         in_file_ = std::exchange(other.in_file_, 0);
         cut_short_ = std::exchange(other.cut_short_, std::nullopt);
     }
@@ -137,28 +136,41 @@ void SpilledOutput::append(std::string_view bytes) {
 }
 
 bool SpilledOutput::store(std::string_view bytes) {
-    auto offset = spill_->write(bytes);
-    if (!offset) {
-        cut_short_ = fmt::format("cannot write to a temporary file in {}: {}", spill_->directory_.native(),
-                                 offset.error().message());
-        return false;
+    while (!bytes.empty()) {
+        if (room_ == 0) {
+            auto offset = spill_->reserve(file_piece);
+            if (!offset) return cut_short_by(offset.error());
+            if (extents_.empty() || extents_.back().offset + extents_.back().length != *offset) {
+                extents_.push_back(Extent{*offset, 0});
+            }
+            room_ = file_piece;
+        }
+        auto& last = extents_.back();
+        const auto part = bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(room_, bytes.size())));
+        if (auto written = spill_->write(last.offset + last.length, part); !written) {
+            return cut_short_by(written.error());
+        }
+        last.length += part.size();
+        room_ -= part.size();
+        in_file_ += part.size();
+        bytes.remove_prefix(part.size());
     }
-    if (!extents_.empty() && extents_.back().offset + extents_.back().length == *offset) {
-        extents_.back().length += bytes.size();
-    } else {
-        extents_.push_back(Extent{*offset, bytes.size()});
-    }
-    in_file_ += bytes.size();
     return true;
+}
+
+bool SpilledOutput::cut_short_by(const CommandError& error) {
+    cut_short_ =
+        fmt::format("cannot write to a temporary file in {}: {}", spill_->directory_.native(), error.message());
+    return false;
 }
 
 Result<void> SpilledOutput::read(const std::function<void(std::string_view)>& take) const {
     if (!memory_.empty()) take(memory_);
     if (extents_.empty()) return {};
-    std::string buffer(read_piece, '\0');
+    std::string buffer(file_piece, '\0');
     for (const auto& extent : extents_) {
         for (std::uint64_t done = 0; done < extent.length;) {
-            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(read_piece, extent.length - done));
+            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(file_piece, extent.length - done));
             auto read = spill_->read(extent.offset + done, buffer.data(), length);
             if (!read) {
                 return fail(fmt::format("cannot read back the temporary file in {}: {}", spill_->directory_.native(),

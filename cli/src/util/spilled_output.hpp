@@ -45,8 +45,10 @@ class OutputSpill {
     // Gives how much of `wanted` fits in the memory left.
     std::size_t take_memory(std::size_t wanted) noexcept;
     void give_memory(std::size_t bytes) noexcept;
-    // Writes `bytes` at the end of the file; gives where they start.
-    Result<std::uint64_t> write(std::string_view bytes);
+    // Sets `length` bytes at the end of the file aside for one stream;
+    // gives where they start.
+    Result<std::uint64_t> reserve(std::size_t length);
+    Result<void> write(std::uint64_t offset, std::string_view bytes);
     Result<void> read(std::uint64_t offset, char* buffer, std::size_t length) const;
 
     const std::filesystem::path directory_;
@@ -96,11 +98,16 @@ class SpilledOutput {
     // Puts `bytes` in the file after what is there of this stream; false
     // (and the stream cut short) when it cannot.
     bool store(std::string_view bytes);
+    bool cut_short_by(const CommandError& error);
     void release_memory() noexcept;
 
     OutputSpill* spill_ = nullptr;
     std::string memory_;
     std::vector<Extent> extents_;
+    // Bytes set aside in the file right after the last extent, not yet
+    // written: a stream takes the file in pieces of its own, so streams
+    // that write in turns do not leave a record of every small write.
+    std::uint64_t room_ = 0;
     std::uint64_t in_file_ = 0;
     std::optional<std::string> cut_short_;
 };

@@ -22,9 +22,11 @@ namespace {
 
 std::error_code last_error() { return std::error_code(errno, std::system_category()); }
 
-tl::unexpected<CommandError> os_failure(int error_number) { return fail(os_error_text(error_number)); }
-
 }  // namespace
+
+fs::path temporary_directory(const std::optional<std::string>& tmpdir) {
+    return tmpdir && !tmpdir->empty() ? fs::path(*tmpdir) : fs::path("/tmp");
+}
 
 tl::expected<TemporaryFile, std::error_code> TemporaryFile::create(const fs::path& path, mode_t mode) {
     Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));

@@ -6,6 +6,8 @@
 // unless it was kept.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -77,6 +79,10 @@ class TemporaryDirectory {
 
     std::filesystem::path path_;
 };
+
+// The system's temporary directory, given the value of TMPDIR: that value
+// when it is set and not empty, else "/tmp".
+std::filesystem::path temporary_directory(const std::optional<std::string>& tmpdir);
 
 // Removes a directory's files and links (one level), then the directory.
 void remove_flat_directory(const std::filesystem::path& path) noexcept;

@@ -119,5 +119,13 @@ TEST_F(Files, TemporaryFilesAreCreatedNewAndRemovedUnlessKept) {
     EXPECT_EQ(*read_file(dir_ / "result"), "k");
 }
 
+TEST(TemporaryDirectory, IsTmpdirWhenItNamesOneElseTmp) {
+    EXPECT_EQ(temporary_directory(std::nullopt), fs::path("/tmp"));
+    // An empty value names no directory: a file made there would land in
+    // whatever the current directory is.
+    EXPECT_EQ(temporary_directory(std::string()), fs::path("/tmp"));
+    EXPECT_EQ(temporary_directory(std::string("/var/scratch")), fs::path("/var/scratch"));
+}
+
 }  // namespace
 }  // namespace zelk::util

@@ -65,6 +65,35 @@ TEST(Spill, StreamsPastMemoryComeBackWholeAndInOrderWithNothingLeftInTheDirector
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+TEST(Spill, StreamsWritingInTurnsByTheByteKeepARecordThatDoesNotGrowWithEachWrite) {
+    // Nodes that print a byte at a time, all at once: each small write of
+    // one stream lands between writes of the others. What a stream records
+    // of where its bytes lie must not grow by an entry a write, or memory
+    // would grow with the output after all; it shows in how few pieces the
+    // bytes come back.
+    const auto dir = private_directory();
+    OutputSpill spill(dir.path(), 0, 0);
+    SpilledOutput first(spill);
+    SpilledOutput second(spill);
+    const std::string a = numbered('a', 100'000);
+    const std::string b = numbered('b', 100'000);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        first.append(std::string_view(a).substr(i, 1));
+        second.append(std::string_view(b).substr(i, 1));
+    }
+    for (const auto* stream : {&first, &second}) {
+        std::string text;
+        std::size_t pieces = 0;
+        auto read = stream->read([&](std::string_view piece) {
+            text.append(piece);
+            ++pieces;
+        });
+        ASSERT_TRUE(read) << read.error().message();
+        EXPECT_EQ(text, stream == &first ? a : b);
+        EXPECT_LE(pieces, 4u);
+    }
+}
+
 TEST(Spill, AStreamThatCannotBeStoredKeepsWhatFitAndSaysWhy) {
     const auto dir = private_directory();
     const fs::path missing = dir.path() / "missing";

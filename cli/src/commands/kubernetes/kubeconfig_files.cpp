@@ -90,10 +90,7 @@ fs::path follow_links(fs::path path) {
     return path;
 }
 
-fs::path temporary_directory(const context::Environment& env) {
-    auto tmpdir = env.get("TMPDIR");
-    return tmpdir ? fs::path(*tmpdir) : fs::path("/tmp");
-}
+fs::path temporary_directory(const context::Environment& env) { return util::temporary_directory(env.get("TMPDIR")); }
 
 // Names the directory and what the system said, since only this message
 // reaches the user.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <filesystem>
 #include <future>
 #include <utility>
 
@@ -17,6 +16,7 @@
 #include "util/process.hpp"
 #include "util/runtime.hpp"
 #include "util/shell_quote.hpp"
+#include "util/temporary_file.hpp"
 
 namespace zelk::commands::ssh {
 
@@ -58,11 +58,6 @@ std::optional<std::string> print_lines(std::size_t node_index, const util::Spill
     const auto why = read ? stream.cut_short() : std::optional<std::string>(read.error().message());
     if (!why) return std::nullopt;
     return fmt::format("cut short after {} bytes: {}", shown, *why);
-}
-
-std::filesystem::path temporary_directory(const context::Environment& env) {
-    auto tmpdir = env.get("TMPDIR");
-    return tmpdir && !tmpdir->empty() ? std::filesystem::path(*tmpdir) : std::filesystem::path("/tmp");
 }
 
 std::string describe_exception(const std::exception_ptr& failure) {
@@ -204,7 +199,8 @@ Result<void> run_command_on_all_nodes(context::Context& ctx, const std::vector<m
 
     ctx.out.print("Running command on {} node(s) in parallel: {}\n", instances.size(), shown);
     ctx.out.flush();
-    util::OutputSpill spill(temporary_directory(ctx.env), node_output_in_memory, all_node_output_in_memory);
+    util::OutputSpill spill(util::temporary_directory(ctx.env.get("TMPDIR")), node_output_in_memory,
+                            all_node_output_in_memory);
     std::vector<NodeOutcome> outcomes;
     {
         const util::RaisedDescriptorLimit raised;
