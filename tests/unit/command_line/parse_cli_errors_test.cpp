@@ -419,18 +419,19 @@ TEST(ParseCliHelp, EveryLeafCommandListsItsTextsExactly) {
         Argv argv;
         std::vector<std::string> rows;
     };
+    // `ssh` and `instance ssh` are one command under two names.
+    const std::vector<std::string> ssh_rows = {
+        "SSH into an instance by spot bid name, or interactively select an instance",
+        "[BID_NAME] Spot bid name to connect to (if not provided, shows interactive picker)",
+        "[COMMAND]... Command to run on the remote instance (if not provided, starts interactive shell)",
+        "--node <NODE> Node index for multi-instance tasks (remote commands default to all nodes; interactive "
+        "default is 0)",
+        "--show Show the raw SSH command instead of executing it",
+        "--no-wait Don't wait for instance to become available (fail immediately if not running)",
+        "-h, --help Print help",
+    };
     const std::vector<HelpCase> cases = {
-        {{"zelk", "ssh", "-h"},
-         {
-             "SSH into an instance by spot bid name, or interactively select an instance",
-             "[BID_NAME] Spot bid name to connect to (if not provided, shows interactive picker)",
-             "[COMMAND]... Command to run on the remote instance (if not provided, starts interactive shell)",
-             "--node <NODE> Node index for multi-instance tasks (remote commands default to all nodes; interactive "
-             "default is 0)",
-             "--show Show the raw SSH command instead of executing it",
-             "--no-wait Don't wait for instance to become available (fail immediately if not running)",
-             "-h, --help Print help",
-         }},
+        {{"zelk", "ssh", "-h"}, ssh_rows},
         {{"zelk", "instance", "list", "-h"},
          {
              "List instances/bids",
@@ -481,17 +482,7 @@ TEST(ParseCliHelp, EveryLeafCommandListsItsTextsExactly) {
              "--json Output JSON for automation",
              "-h, --help Print help",
          }},
-        {{"zelk", "instance", "ssh", "-h"},
-         {
-             "SSH into an instance by spot bid name, or interactively select an instance",
-             "[BID_NAME] Spot bid name to connect to (if not provided, shows interactive picker)",
-             "[COMMAND]... Command to run on the remote instance (if not provided, starts interactive shell)",
-             "--node <NODE> Node index for multi-instance tasks (remote commands default to all nodes; interactive "
-             "default is 0)",
-             "--show Show the raw SSH command instead of executing it",
-             "--no-wait Don't wait for instance to become available (fail immediately if not running)",
-             "-h, --help Print help",
-         }},
+        {{"zelk", "instance", "ssh", "-h"}, ssh_rows},
         {{"zelk", "k8s", "list", "-h"},
          {
              "List Kubernetes clusters",
