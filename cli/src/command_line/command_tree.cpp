@@ -72,6 +72,24 @@ void check_marks(const CommandEntry& entry) {
     }
 }
 
+// A positional that collects every word left, as text.
+ArgDef words_positional(std::string id, std::string help) {
+    ArgDef arg = table_detail::named(std::move(id), ArgKind::Positional, std::move(help));
+    arg.value_type = ValueType::Text;
+    arg.multiple = true;
+    return arg;
+}
+
+// The automatic `help` subcommand that every group lists last.
+CommandDef help_command() {
+    CommandDef help;
+    help.name = "help";
+    help.about = kHelpAbout;
+    help.is_help_command = true;
+    help.args.push_back(words_positional("command", "Print help for the subcommand(s)"));
+    return help;
+}
+
 void add_help_commands(CommandDef& command) {
     if (!command.subcommand_required && command.subcommands.empty()) return;
     for (auto& sub : command.subcommands) add_help_commands(sub);
@@ -84,13 +102,7 @@ CommandDef build_cli_command(const CommandTable& table) {
     CommandDef root;
     root.name = "zelk";
     root.about = "Quorvan CLI";
-    ArgDef pass_through;
-    pass_through.id = "args";
-    pass_through.kind = ArgKind::Positional;
-    pass_through.value_name = "ARGS";
-    pass_through.value_type = ValueType::Text;
-    pass_through.help = "Pass-through arguments for delegation to vantel CLI";
-    pass_through.multiple = true;
+    ArgDef pass_through = words_positional("args", "Pass-through arguments for delegation to vantel CLI");
     pass_through.trailing = true;
     pass_through.allow_hyphen_values = true;
     root.args.push_back(std::move(pass_through));

@@ -1,7 +1,5 @@
 #include "command_line/definition.hpp"
 
-#include <utility>
-
 namespace zelk::command_line {
 
 const ArgDef* CommandDef::find_long(std::string_view wanted) const {
@@ -31,22 +29,6 @@ std::vector<const ArgDef*> CommandDef::positionals() const {
         if (a.kind == ArgKind::Positional) out.push_back(&a);
     }
     return out;
-}
-
-CommandDef help_command() {
-    CommandDef c;
-    c.name = "help";
-    c.about = kHelpAbout;
-    c.is_help_command = true;
-    ArgDef names;
-    names.id = "command";
-    names.kind = ArgKind::Positional;
-    names.value_name = "COMMAND";
-    names.value_type = ValueType::Text;
-    names.help = "Print help for the subcommand(s)";
-    names.multiple = true;
-    c.args.push_back(std::move(names));
-    return c;
 }
 
 }  // namespace zelk::command_line

@@ -86,7 +86,4 @@ struct CommandDef {
 inline constexpr const char* kHelpAbout = "Print this message or the help of the given subcommand(s)";
 inline constexpr const char* kHelpFlagHelp = "Print help";
 
-// The automatic `help` subcommand that every group lists last.
-CommandDef help_command();
-
 }  // namespace zelk::command_line

@@ -1,6 +1,8 @@
 #include "context/debug_log.hpp"
 
-#include <string>
+#include <array>
+#include <cstddef>
+#include <string_view>
 
 #include "term/outside_text.hpp"
 #include "util/log.hpp"
@@ -9,23 +11,9 @@ namespace zelk::context {
 
 namespace {
 
-const char* level_name(util::log::Level level) {
-    switch (level) {
-        case util::log::Level::Off:
-            return "OFF";
-        case util::log::Level::Error:
-            return "ERROR";
-        case util::log::Level::Warn:
-            return "WARN";
-        case util::log::Level::Info:
-            return "INFO";
-        case util::log::Level::Debug:
-            return "DEBUG";
-        case util::log::Level::Trace:
-            return "TRACE";
-    }
-    return "";
-}
+// Indexed by util::log::Level, Off to Trace.
+constexpr std::array<std::string_view, 6> kLevelNames{"OFF", "ERROR", "WARN", "INFO", "DEBUG", "TRACE"};
+static_assert(static_cast<std::size_t>(util::log::Level::Trace) + 1 == kLevelNames.size());
 
 }  // namespace
 
@@ -35,13 +23,8 @@ DebugLog::DebugLog(const Environment& env, ErrorOutput& err) {
     util::log::set_sink([&err](const util::log::Record& record) {
         // A label holds names as the user or the platform gave them: shown
         // with visible escapes, like all outside text.
-        std::string line = level_name(record.level);
-        line += ' ';
-        line += record.target;
-        line += ": ";
-        line += term::visible(record.message);
-        line += '\n';
-        err.write(line);
+        err.print("{} {}: {}\n", kLevelNames[static_cast<std::size_t>(record.level)], record.target,
+                  term::visible(record.message));
     });
     util::log::set_max_level(util::log::Level::Debug);
 }

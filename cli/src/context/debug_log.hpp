@@ -2,10 +2,9 @@
 // The switch of the debug records for one run: with ZELK_LOG=debug in the
 // run's environment, every record of the logging facade (the time each
 // platform call took, "GET /v2/projects took 153.27ms") is written to the
-// run's standard error as one line "DEBUG <target>: <message>". Without it, or with
-// any other value, the facade stays off as it starts, and nothing is
+// run's standard error as one line "DEBUG <target>: <message>". Without it,
+// or with any other value, the facade stays off as it starts, and nothing is
 // formatted. Dispatch holds one for the length of a run.
-
 
 #include "context/environment.hpp"
 #include "context/error_output.hpp"

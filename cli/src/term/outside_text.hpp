@@ -15,16 +15,16 @@
 
 namespace zelk::term {
 
-// What a terminal acts on instead of showing: the C0 controls, DEL, the C1
-// controls, and the bidirectional embeddings and overrides (U+202A to
-// U+202E) and isolates (U+2066 to U+2069), which reorder the text around
-// them.
-
+// What a terminal acts on instead of showing, and so what is escaped: the C0
+// controls, DEL, the C1 controls, and the bidirectional embeddings and
+// overrides (U+202A to U+202E) and isolates (U+2066 to U+2069), which
+// reorder the text around them.
+//
 // C0 controls and DEL as "\x1b", "\x7f"...; C1 controls (U+0080 to U+009F)
-// and the bidirectional controls as "\u009b", "\u202e"...; each byte that is not part of well-formed UTF-8 as
-// "\xff" (a terminal may read a lone 0x9b as a control). Everything else,
-// backslashes included, stays as it is, so the result passed through again
-// is unchanged.
+// and the bidirectional controls as "\u009b", "\u202e"...; each byte that is
+// not part of well-formed UTF-8 as "\xff" (a terminal may read a lone 0x9b
+// as a control). Everything else, backslashes included, stays as it is, so
+// the result passed through again is unchanged.
 std::string visible(std::string_view text);
 
 // As `visible`, but line breaks ("\n", and "\r\n" taken as one) and tabs

@@ -260,64 +260,61 @@ const std::string kStates =
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ParseCliErrors,
-    ::testing::Values(node_value("node_hex", "0x10", "invalid digit found in string"),
-                      node_value("node_fraction", "1.5", "invalid digit found in string"),
-                      node_value("node_leading_blank", " 7", "invalid digit found in string"),
-                      node_value("node_empty", "", "cannot parse integer from empty string"),
-                      node_value("node_too_large", "99999999999", "number too large to fit in target type"),
-                      node_value("node_too_small", "-2147483649", "number too small to fit in target type"),
-                      ErrorCase{"limit_not_a_number",
-                                {"zelk", "instance", "list", "--limit", "x"},
-                                Kind::Usage,
-                                {"invalid value 'x' for '--limit <LIMIT>': invalid digit found in string"}},
-                      ErrorCase{"count_too_large",
-                                {"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8", "-N", "2147483648"},
-                                Kind::Usage,
-                                {"invalid value '2147483648' for '--num-instances <NUM_INSTANCES>'"}},
-                      price_value("price_dollar_only", "$", "cannot parse float from empty string"),
-                      price_value("price_empty", "", "cannot parse float from empty string"),
-                      price_value("price_two_points", "8.0.0", "invalid float literal"),
-                      price_value("price_leading_blank", " 8", "invalid float literal"),
-                      price_value("price_two_dollars", "$$8", "invalid float literal"),
-                      price_value("price_with_unit", "$8/hr", "invalid float literal"),
-                      // Numbers that are no price a bid can carry.
-                      price_value("price_nan", "nan", kPriceRange),
-                      price_value("price_negative_infinity", "-inf", kPriceRange),
-                      price_value("price_infinity_with_dollar", "$Infinity", kPriceRange),
-                      price_value("price_overflowing", "1e400", kPriceRange),
-                      price_value("price_negative", "-0.001", kPriceRange),
-                      price_value("price_above_ceiling", "1000000.001", kPriceRange),
-                      ErrorCase{"count_zero",
-                                {"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8", "-N", "0"},
-                                Kind::Usage,
-                                {"error: invalid value '0' for '--num-instances <NUM_INSTANCES>': 0 is not in "
-                                 "1..=2147483647\n"
-                                 "\nUsage: zelk instance create"}},
-                      ErrorCase{"count_smallest_int",
-                                {"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8",
-                                 "--num-instances=-2147483648"},
-                                Kind::Usage,
-                                {"invalid value '-2147483648' for '--num-instances <NUM_INSTANCES>': -2147483648 is "
-                                 "not in 1..=2147483647\n"}},
-                      ErrorCase{"state_in_capitals",
-                                {"zelk", "instance", "list", "-s", "Running"},
-                                Kind::Usage,
-                                {"error: invalid value 'Running' for '--state <STATE>'" + kStates}},
-                      ErrorCase{"state_misspelt_with_tip",
-                                {"zelk", "instance", "list", "--state", "runing"},
-                                Kind::Usage,
-                                {"error: invalid value 'runing' for '--state <STATE>'" + kStates +
-                                 "\n\n  tip: a similar value exists: 'running'\n\nUsage: zelk instance list [OPTIONS]" +
-                                 kTry}},
-                      ErrorCase{"state_unknown_without_tip",
-                                {"zelk", "instance", "list", "--state", "zzz"},
-                                Kind::Usage,
-                                {kStates + "\n\nUsage:"},
-                                {"tip:"}},
-                      ErrorCase{"price_invalid_utf8",
-                                {"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "\xff"},
-                                Kind::Usage,
-                                {"error: invalid UTF-8 was detected in one or more arguments"}}),
+    ::testing::Values(
+        node_value("node_hex", "0x10", "invalid digit found in string"),
+        node_value("node_fraction", "1.5", "invalid digit found in string"),
+        node_value("node_leading_blank", " 7", "invalid digit found in string"),
+        node_value("node_empty", "", "cannot parse integer from empty string"),
+        node_value("node_too_large", "99999999999", "number too large to fit in target type"),
+        node_value("node_too_small", "-2147483649", "number too small to fit in target type"),
+        ErrorCase{"limit_not_a_number",
+                  {"zelk", "instance", "list", "--limit", "x"},
+                  Kind::Usage,
+                  {"invalid value 'x' for '--limit <LIMIT>': invalid digit found in string"}},
+        ErrorCase{"count_too_large",
+                  {"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8", "-N", "2147483648"},
+                  Kind::Usage,
+                  {"invalid value '2147483648' for '--num-instances <NUM_INSTANCES>'"}},
+        price_value("price_dollar_only", "$", "cannot parse float from empty string"),
+        price_value("price_empty", "", "cannot parse float from empty string"),
+        price_value("price_two_points", "8.0.0", "invalid float literal"),
+        price_value("price_leading_blank", " 8", "invalid float literal"),
+        price_value("price_two_dollars", "$$8", "invalid float literal"),
+        price_value("price_with_unit", "$8/hr", "invalid float literal"),
+        // Numbers that are no price a bid can carry.
+        price_value("price_nan", "nan", kPriceRange), price_value("price_negative_infinity", "-inf", kPriceRange),
+        price_value("price_infinity_with_dollar", "$Infinity", kPriceRange),
+        price_value("price_overflowing", "1e400", kPriceRange), price_value("price_negative", "-0.001", kPriceRange),
+        price_value("price_above_ceiling", "1000000.001", kPriceRange),
+        ErrorCase{"count_zero",
+                  {"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8", "-N", "0"},
+                  Kind::Usage,
+                  {"error: invalid value '0' for '--num-instances <NUM_INSTANCES>': 0 is not in "
+                   "1..=2147483647\n"
+                   "\nUsage: zelk instance create"}},
+        ErrorCase{"count_smallest_int",
+                  {"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "8", "--num-instances=-2147483648"},
+                  Kind::Usage,
+                  {"invalid value '-2147483648' for '--num-instances <NUM_INSTANCES>': -2147483648 is "
+                   "not in 1..=2147483647\n"}},
+        ErrorCase{"state_in_capitals",
+                  {"zelk", "instance", "list", "-s", "Running"},
+                  Kind::Usage,
+                  {"error: invalid value 'Running' for '--state <STATE>'" + kStates}},
+        ErrorCase{"state_misspelt_with_tip",
+                  {"zelk", "instance", "list", "--state", "runing"},
+                  Kind::Usage,
+                  {"error: invalid value 'runing' for '--state <STATE>'" + kStates +
+                   "\n\n  tip: a similar value exists: 'running'\n\nUsage: zelk instance list [OPTIONS]" + kTry}},
+        ErrorCase{"state_unknown_without_tip",
+                  {"zelk", "instance", "list", "--state", "zzz"},
+                  Kind::Usage,
+                  {kStates + "\n\nUsage:"},
+                  {"tip:"}},
+        ErrorCase{"price_invalid_utf8",
+                  {"zelk", "instance", "create", "-i", "a", "-r", "r", "-m", "\xff"},
+                  Kind::Usage,
+                  {"error: invalid UTF-8 was detected in one or more arguments"}}),
     zelk_test::by_label);
 
 const std::string kDeleteUsage = "\n\nUsage: zelk instance delete [OPTIONS] [BID_NAME]" + kTry;
@@ -325,31 +322,33 @@ const std::string kDeleteUsage = "\n\nUsage: zelk instance delete [OPTIONS] [BID
 ErrorCase delete_conflict(std::string label, Argv words, const std::string& first, const std::string& second) {
     Argv argv = {"zelk", "instance", "delete"};
     argv.insert(argv.end(), words.begin(), words.end());
-    return ErrorCase{
-        std::move(label), argv, Kind::Usage, {"error: the argument '" + first + "' cannot be used with '" + second + "'" + kDeleteUsage}};
+    return ErrorCase{std::move(label),
+                     argv,
+                     Kind::Usage,
+                     {"error: the argument '" + first + "' cannot be used with '" + second + "'" + kDeleteUsage}};
 }
 
 // The delete modes exclude each other; the first of the pair on the line is
 // named first. Help still wins, and an earlier bad value still comes first.
 INSTANTIATE_TEST_SUITE_P(
     Conflicts, ParseCliErrors,
-    ::testing::Values(
-        delete_conflict("delete_bid_then_all", {"b1", "--all"}, "[BID_NAME]", "--all"),
-        delete_conflict("delete_all_then_bid", {"-y", "--all", "b1"}, "--all", "[BID_NAME]"),
-        delete_conflict("delete_pattern_then_bid", {"-n", "x*", "b1"}, "--name-pattern <NAME_PATTERN>", "[BID_NAME]"),
-        delete_conflict("delete_bid_then_bundled_pattern", {"b1", "-yn", "x*"}, "[BID_NAME]",
-                        "--name-pattern <NAME_PATTERN>"),
-        delete_conflict("delete_pattern_then_all", {"--name-pattern=x*", "--all"}, "--name-pattern <NAME_PATTERN>",
-                        "--all"),
-        delete_conflict("delete_all_three", {"b1", "--all", "-n", "x"}, "[BID_NAME]", "--all"),
-        ErrorCase{"delete_conflict_with_help_shows_help",
-                  {"zelk", "instance", "delete", "--all", "b1", "--help"},
-                  Kind::Help,
-                  {"Usage: zelk instance delete [OPTIONS] [BID_NAME]\n"}},
-        ErrorCase{"delete_all_twice_before_conflict",
-                  {"zelk", "instance", "delete", "--all", "--all", "b1"},
-                  Kind::Usage,
-                  {"error: the argument '--all' cannot be used multiple times"}}),
+    ::testing::Values(delete_conflict("delete_bid_then_all", {"b1", "--all"}, "[BID_NAME]", "--all"),
+                      delete_conflict("delete_all_then_bid", {"-y", "--all", "b1"}, "--all", "[BID_NAME]"),
+                      delete_conflict("delete_pattern_then_bid", {"-n", "x*", "b1"}, "--name-pattern <NAME_PATTERN>",
+                                      "[BID_NAME]"),
+                      delete_conflict("delete_bid_then_bundled_pattern", {"b1", "-yn", "x*"}, "[BID_NAME]",
+                                      "--name-pattern <NAME_PATTERN>"),
+                      delete_conflict("delete_pattern_then_all", {"--name-pattern=x*", "--all"},
+                                      "--name-pattern <NAME_PATTERN>", "--all"),
+                      delete_conflict("delete_all_three", {"b1", "--all", "-n", "x"}, "[BID_NAME]", "--all"),
+                      ErrorCase{"delete_conflict_with_help_shows_help",
+                                {"zelk", "instance", "delete", "--all", "b1", "--help"},
+                                Kind::Help,
+                                {"Usage: zelk instance delete [OPTIONS] [BID_NAME]\n"}},
+                      ErrorCase{"delete_all_twice_before_conflict",
+                                {"zelk", "instance", "delete", "--all", "--all", "b1"},
+                                Kind::Usage,
+                                {"error: the argument '--all' cannot be used multiple times"}}),
     zelk_test::by_label);
 
 // The program name in usage is the file-name part of the first element.
@@ -420,18 +419,19 @@ TEST(ParseCliHelp, EveryLeafCommandListsItsTextsExactly) {
         Argv argv;
         std::vector<std::string> rows;
     };
+    // `ssh` and `instance ssh` are one command under two names.
+    const std::vector<std::string> ssh_rows = {
+        "SSH into an instance by spot bid name, or interactively select an instance",
+        "[BID_NAME] Spot bid name to connect to (if not provided, shows interactive picker)",
+        "[COMMAND]... Command to run on the remote instance (if not provided, starts interactive shell)",
+        "--node <NODE> Node index for multi-instance tasks (remote commands default to all nodes; interactive "
+        "default is 0)",
+        "--show Show the raw SSH command instead of executing it",
+        "--no-wait Don't wait for instance to become available (fail immediately if not running)",
+        "-h, --help Print help",
+    };
     const std::vector<HelpCase> cases = {
-        {{"zelk", "ssh", "-h"},
-         {
-             "SSH into an instance by spot bid name, or interactively select an instance",
-             "[BID_NAME] Spot bid name to connect to (if not provided, shows interactive picker)",
-             "[COMMAND]... Command to run on the remote instance (if not provided, starts interactive shell)",
-             "--node <NODE> Node index for multi-instance tasks (remote commands default to all nodes; interactive "
-             "default is 0)",
-             "--show Show the raw SSH command instead of executing it",
-             "--no-wait Don't wait for instance to become available (fail immediately if not running)",
-             "-h, --help Print help",
-         }},
+        {{"zelk", "ssh", "-h"}, ssh_rows},
         {{"zelk", "instance", "list", "-h"},
          {
              "List instances/bids",
@@ -482,17 +482,7 @@ TEST(ParseCliHelp, EveryLeafCommandListsItsTextsExactly) {
              "--json Output JSON for automation",
              "-h, --help Print help",
          }},
-        {{"zelk", "instance", "ssh", "-h"},
-         {
-             "SSH into an instance by spot bid name, or interactively select an instance",
-             "[BID_NAME] Spot bid name to connect to (if not provided, shows interactive picker)",
-             "[COMMAND]... Command to run on the remote instance (if not provided, starts interactive shell)",
-             "--node <NODE> Node index for multi-instance tasks (remote commands default to all nodes; interactive "
-             "default is 0)",
-             "--show Show the raw SSH command instead of executing it",
-             "--no-wait Don't wait for instance to become available (fail immediately if not running)",
-             "-h, --help Print help",
-         }},
+        {{"zelk", "instance", "ssh", "-h"}, ssh_rows},
         {{"zelk", "k8s", "list", "-h"},
          {
              "List Kubernetes clusters",

@@ -271,9 +271,11 @@ INSTANTIATE_TEST_SUITE_P(
                        c.max_price_per_hour = 0.0;
                    }))},
         RecordCase{"delete_defaults", {"zelk", "instance", "delete"}, inst(instance::Delete{})},
-        RecordCase{"delete_all_confirmed", {"zelk", "instance", "delete", "--all", "-y"},
+        RecordCase{"delete_all_confirmed",
+                   {"zelk", "instance", "delete", "--all", "-y"},
                    inst(instance::Delete{{}, true, true, {}})},
-        RecordCase{"delete_one_bid", {"zelk", "instance", "delete", "b1"}, inst(instance::Delete{"b1", false, false, {}})},
+        RecordCase{
+            "delete_one_bid", {"zelk", "instance", "delete", "b1"}, inst(instance::Delete{"b1", false, false, {}})},
         RecordCase{"delete_flag_bundled_with_option",
                    {"zelk", "instance", "delete", "-yn", "dev-*"},
                    inst(instance::Delete{{}, true, false, "dev-*"})},

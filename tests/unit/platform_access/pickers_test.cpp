@@ -7,12 +7,14 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "apis/model_fixtures.hpp"
 #include "http/stand_in_platform.hpp"
 #include "platform_access/configuration.hpp"
 #include "platform_access/pickers.hpp"
@@ -25,6 +27,8 @@ namespace {
 using nlohmann::json;
 using zelk::platform_access::ApiConfiguration;
 using zelk_test::json_response;
+using zelk_test::page_json;
+using zelk_test::project_json;
 using zelk_test::route;
 using zelk_test::StandInPlatform;
 
@@ -37,45 +41,19 @@ std::string outcome_of(const zelk::Result<T>& result, Show show) {
     return result ? show(*result) : "error: " + result.error().message();
 }
 
-json project(const std::string& fid, const std::string& name) {
-    return {{"fid", fid}, {"name", name}, {"created_at", "2024-01-01T00:00:00Z"}};
-}
-
+// The fields the pickers show and the requests read; the rest as the shared fixture has it.
 json bid(const std::string& fid, const std::string& name, const std::string& project, json region) {
-    return {{"fid", fid},
-            {"name", name},
-            {"project", project},
-            {"created_by", "user_1"},
-            {"created_at", "2024-01-01T00:00:00Z"},
-            {"deactivated_at", nullptr},
-            {"limit_price", "$1.00"},
-            {"instance_quantity", 2},
-            {"instance_type", "it_1"},
-            {"region", std::move(region)},
-            {"instances", json::array()},
-            {"launch_specification",
-             {{"volumes", json::array()},
-              {"ssh_keys", json::array()},
-              {"startup_script", nullptr},
-              {"kubernetes_cluster", nullptr},
-              {"image_version", nullptr},
-              {"memory_gb", nullptr}}},
-            {"status", "Open"}};
+    json model = zelk_test::bid_json(fid, name);
+    model["project"] = project;
+    model["region"] = std::move(region);
+    model["status"] = "Open";
+    return model;
 }
 
 json instance(const std::string& fid, const std::string& name) {
-    return {{"fid", fid},
-            {"name", name},
-            {"project", "proj_1"},
-            {"created_at", "2024-01-01T00:00:00Z"},
-            {"created_by", "user_1"},
-            {"instance_type", "it_1"},
-            {"region", nullptr},
-            {"bid", "bid_1"},
-            {"reservation", nullptr},
-            {"ssh_destination", nullptr},
-            {"private_ip", nullptr},
-            {"status", "STATUS_RUNNING"}};
+    json model = zelk_test::instance_json(fid, "proj_1");
+    model["name"] = name;
+    return model;
 }
 
 json projects_scenario(json projects) {
@@ -83,6 +61,33 @@ json projects_scenario(json projects) {
 }
 
 std::string project_text(const quorvan::models::ProjectModel& p) { return p.name + " " + p.fid; }
+
+std::string pick_project(zelk::context::Context& ctx, const ApiConfiguration& config,
+                         const std::optional<std::string>& text) {
+    return outcome_of(zelk::platform_access::wait(config, zelk::platform_access::select_project(ctx, config, text)),
+                      project_text);
+}
+
+std::string bid_text(const zelk::platform_access::BidWithInstances& found) {
+    std::string names;
+    for (const auto& i : found.instances) names += i.name + " ";
+    return fmt::format("{}{} {}", names, found.bid.fid, found.project);
+}
+
+std::string pick_train(zelk::context::Context& ctx, const ApiConfiguration& config) {
+    return outcome_of(
+        zelk::platform_access::wait(config, zelk::platform_access::select_bid_with_instances(ctx, config, "train")),
+        bid_text);
+}
+
+// What `pick` printed against the platform with no terminal to draw on, and
+// how it ended.
+template <class Pick>
+std::pair<std::string, std::string> pick_without_terminal(const StandInPlatform& platform, Pick pick) {
+    zelk_test::TestRun run(real_run(platform));
+    const auto config = configuration_of(run.ctx);
+    return without_terminal([&] { return pick(run.ctx, config); });
+}
 
 struct ProjectCase {
     const char* name;
@@ -92,8 +97,8 @@ struct ProjectCase {
 };
 
 TEST(SelectProject, MatchesNameOrFidExactlyAndPicksOnlyWhenAsked) {
-    const json two_same = json::array({project("p_1", "alpha"), project("p_2", "alpha")});
-    const json crossed = json::array({project("p_1", "p_2"), project("p_2", "beta")});
+    const json two_same = json::array({project_json("p_1", "alpha"), project_json("p_2", "alpha")});
+    const json crossed = json::array({project_json("p_1", "p_2"), project_json("p_2", "beta")});
     const ProjectCase cases[] = {
         {"no projects, with a text", json::array(), "alpha", "error: No projects found for this account"},
         {"no projects", json::array(), std::nullopt, "error: No projects found for this account"},
@@ -103,50 +108,33 @@ TEST(SelectProject, MatchesNameOrFidExactlyAndPicksOnlyWhenAsked) {
          "error: Multiple projects match 'p_2', use FID to disambiguate"},
         {"two of one name", two_same, "alpha", "error: Multiple projects match 'alpha', use FID to disambiguate"},
         {"letter case counts", two_same, "Alpha", "error: Project 'Alpha' not found"},
-        {"the only project", json::array({project("p_9", "solo")}), std::nullopt, "solo p_9"},
+        {"the only project", json::array({project_json("p_9", "solo")}), std::nullopt, "solo p_9"},
         {"several, no terminal", crossed, std::nullopt, "error: Failed to get user selection"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StandInPlatform platform(projects_scenario(c.projects));
-        zelk_test::TestRun run(real_run(platform));
-        const auto config = configuration_of(run.ctx);
-        const auto [printed, outcome] = without_terminal([&] {
-            return outcome_of(
-                zelk::platform_access::wait(config, zelk::platform_access::select_project(run.ctx, config, c.text)),
-                project_text);
-        });
+        const auto [printed, outcome] =
+            pick_without_terminal(platform, [&](zelk::context::Context& ctx, const ApiConfiguration& config) {
+                return pick_project(ctx, config, c.text);
+            });
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(printed, "");
     }
 }
 
 json bids_route(json bids) {
-    return route("GET", "/v2/spot/bids",
-                 json::array({json_response({{"data", std::move(bids)}, {"next_cursor", nullptr}})}));
-}
-
-std::string bid_text(const zelk::platform_access::BidWithInstances& found) {
-    std::string names;
-    for (const auto& i : found.instances) names += i.name + " ";
-    return fmt::format("{}{} {}", names, found.bid.fid, found.project);
+    return route("GET", "/v2/spot/bids", json::array({json_response(page_json(std::move(bids)))}));
 }
 
 TEST(SelectBidWithInstances, GathersEveryPageAndSortsNaturally) {
-    json pages = {{"", json_response({{"data", json::array({instance("i1", "node-10"), instance("i2", "node-2")})},
-                                      {"next_cursor", "c2"}})},
-                  {"\"c2\"", json_response({{"data", json::array({instance("i3", "node-1"), instance("i4", "node-2")})},
-                                            {"next_cursor", nullptr}})}};
+    json pages = {
+        {"", json_response(page_json(json::array({instance("i1", "node-10"), instance("i2", "node-2")}), "c2"))},
+        {"\"c2\"", json_response(page_json(json::array({instance("i3", "node-1"), instance("i4", "node-2")})))}};
     json scenario = {{"routes", json::array({bids_route(json::array({bid("bid_1", "train", "proj_1", "zone-a")})),
                                              {{"method", "GET"}, {"path", "/v2/instances"}, {"pages", pages}}})}};
     StandInPlatform platform(scenario);
-    zelk_test::TestRun run(real_run(platform));
-    const auto config = configuration_of(run.ctx);
-    const auto [printed, outcome] = without_terminal([&] {
-        return outcome_of(zelk::platform_access::wait(
-                              config, zelk::platform_access::select_bid_with_instances(run.ctx, config, "train")),
-                          bid_text);
-    });
+    const auto [printed, outcome] = pick_without_terminal(platform, pick_train);
     // Equal names keep the platform's order: i2 before i4.
     EXPECT_EQ(outcome, "node-1 node-2 node-2 node-10 bid_1 proj_1");
     EXPECT_EQ(printed,
@@ -181,17 +169,12 @@ TEST(SelectBidWithInstances, FailuresAndTheirMessages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        json empty_page = json_response({{"data", json::array()}, {"next_cursor", nullptr}});
         const json scenario = {
-            {"routes", json::array({bids_route(c.bids), route("GET", "/v2/instances", json::array({empty_page}))})}};
+            {"routes",
+             json::array({bids_route(c.bids),
+                          route("GET", "/v2/instances", json::array({json_response(page_json(json::array()))}))})}};
         StandInPlatform platform(scenario);
-        zelk_test::TestRun run(real_run(platform));
-        const auto config = configuration_of(run.ctx);
-        const auto [printed, outcome] = without_terminal([&] {
-            return outcome_of(zelk::platform_access::wait(
-                                  config, zelk::platform_access::select_bid_with_instances(run.ctx, config, "train")),
-                              bid_text);
-        });
+        const auto [printed, outcome] = pick_without_terminal(platform, pick_train);
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(printed, c.printed);
     }
@@ -204,14 +187,12 @@ using zelk::term::testing::PtyChild;
 TEST(Pickers, ChooseInATerminal) {
     json scenario = {
         {"routes",
-         json::array(
-             {route("GET", "/v2/projects",
-                    json::array({json_response(json::array({project("p_1", "alpha"), project("p_2", "beta")}))})),
-              bids_route(
-                  json::array({bid("bid_1", "train", "proj_1", "zone-a"), bid("bid_2", "train", "proj_2", nullptr)})),
-              route("GET", "/v2/instances",
-                    json::array(
-                        {json_response({{"data", json::array({instance("i1", "n")})}, {"next_cursor", nullptr}})}))})}};
+         json::array({route("GET", "/v2/projects",
+                            json::array({json_response(
+                                json::array({project_json("p_1", "alpha"), project_json("p_2", "beta")}))})),
+                      bids_route(json::array(
+                          {bid("bid_1", "train", "proj_1", "zone-a"), bid("bid_2", "train", "proj_2", nullptr)})),
+                      route("GET", "/v2/instances", json::array({json_response(page_json(instance("i1", "n")))}))})}};
     StandInPlatform platform(scenario);
 
     struct Case {
@@ -224,21 +205,13 @@ TEST(Pickers, ChooseInATerminal) {
     };
     const Case cases[] = {
         {"project",
-         [](zelk::context::Context& ctx, const ApiConfiguration& c) {
-             return outcome_of(
-                 zelk::platform_access::wait(c, zelk::platform_access::select_project(ctx, c, std::nullopt)),
-                 project_text);
-         },
+         [](zelk::context::Context& ctx, const ApiConfiguration& c) { return pick_project(ctx, c, std::nullopt); },
          {"Select project:", "> alpha (p_1)", "  beta (p_2)"},
          "\x1b[B\r",
          "Select project: beta (p_2)",
          "beta p_2"},
         {"bid",
-         [](zelk::context::Context& ctx, const ApiConfiguration& c) {
-             return outcome_of(
-                 zelk::platform_access::wait(c, zelk::platform_access::select_bid_with_instances(ctx, c, "train")),
-                 bid_text);
-         },
+         pick_train,
          {"Found 2 bids with name 'train':", "> train (project: proj_1, region: zone-a, status: Open)",
           "  train (project: proj_2, region: unknown, status: Open)"},
          "\x1b[A\r",

@@ -24,32 +24,6 @@ void retain_bids_not_terminated(std::vector<models::BidModel>& bids) {
     std::erase_if(bids, [](const models::BidModel& bid) { return bid.status == models::BidStatus::Terminated; });
 }
 
-std::string_view state_filter_text(StateFilter state) noexcept {
-    switch (state) {
-        case StateFilter::Allocated:
-            return "Allocated";
-        case StateFilter::Pending:
-            return "pending";
-        case StateFilter::Open:
-            return "Open";
-        case StateFilter::Starting:
-            return "starting";
-        case StateFilter::Running:
-            return "running";
-        case StateFilter::Paused:
-            return "Paused";
-        case StateFilter::Preempting:
-            return "Preempting";
-        case StateFilter::Completed:
-            return "completed";
-        case StateFilter::Failed:
-            return "failed";
-        case StateFilter::Cancelled:
-            return "cancelled";
-    }
-    return "";
-}
-
 std::vector<std::string> BidRow::cells() const {
     return {name, instance_type, region, status, instances, created_by, age};
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What `instance list` makes of a bid: its table row and its JSON object,
-// plus the creator names and the filters the bid listings share.
+// plus the creator names and the filter the bid listings share.
 
 #include <array>
 #include <chrono>
@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/instance/state_filter.hpp"
 #include "models/account_models.hpp"
 #include "models/bid_model.hpp"
 #include "platform_access/account_lists.hpp"
@@ -29,10 +28,6 @@ TeammateNames map_teammate_names(const std::vector<quorvan::models::TeammateResp
 
 // Drops Terminated bids, keeping the order of the rest.
 void retain_bids_not_terminated(std::vector<quorvan::models::BidModel>& bids);
-
-// The status text the platform filters bids by for a `--state` value: bid
-// statuses by their capitalised name, the other states in lower case.
-std::string_view state_filter_text(StateFilter state) noexcept;
 
 struct BidRow {
     std::string name;
