@@ -7,12 +7,14 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "apis/model_fixtures.hpp"
 #include "http/stand_in_platform.hpp"
 #include "platform_access/configuration.hpp"
 #include "platform_access/pickers.hpp"
@@ -37,45 +39,21 @@ std::string outcome_of(const zelk::Result<T>& result, Show show) {
     return result ? show(*result) : "error: " + result.error().message();
 }
 
-json project(const std::string& fid, const std::string& name) {
-    return {{"fid", fid}, {"name", name}, {"created_at", "2024-01-01T00:00:00Z"}};
-}
+using zelk_test::page_json;
+using zelk_test::project_json;
 
 json bid(const std::string& fid, const std::string& name, const std::string& project, json region) {
-    return {{"fid", fid},
-            {"name", name},
-            {"project", project},
-            {"created_by", "user_1"},
-            {"created_at", "2024-01-01T00:00:00Z"},
-            {"deactivated_at", nullptr},
-            {"limit_price", "$1.00"},
-            {"instance_quantity", 2},
-            {"instance_type", "it_1"},
-            {"region", std::move(region)},
-            {"instances", json::array()},
-            {"launch_specification",
-             {{"volumes", json::array()},
-              {"ssh_keys", json::array()},
-              {"startup_script", nullptr},
-              {"kubernetes_cluster", nullptr},
-              {"image_version", nullptr},
-              {"memory_gb", nullptr}}},
-            {"status", "Open"}};
+    json model = zelk_test::bid_json(fid, name);
+    model["project"] = project;
+    model["region"] = std::move(region);
+    model["status"] = "Open";
+    return model;
 }
 
 json instance(const std::string& fid, const std::string& name) {
-    return {{"fid", fid},
-            {"name", name},
-            {"project", "proj_1"},
-            {"created_at", "2024-01-01T00:00:00Z"},
-            {"created_by", "user_1"},
-            {"instance_type", "it_1"},
-            {"region", nullptr},
-            {"bid", "bid_1"},
-            {"reservation", nullptr},
-            {"ssh_destination", nullptr},
-            {"private_ip", nullptr},
-            {"status", "STATUS_RUNNING"}};
+    json model = zelk_test::instance_json(fid, "proj_1");
+    model["name"] = name;
+    return model;
 }
 
 json projects_scenario(json projects) {
@@ -92,8 +70,8 @@ struct ProjectCase {
 };
 
 TEST(SelectProject, MatchesNameOrFidExactlyAndPicksOnlyWhenAsked) {
-    const json two_same = json::array({project("p_1", "alpha"), project("p_2", "alpha")});
-    const json crossed = json::array({project("p_1", "p_2"), project("p_2", "beta")});
+    const json two_same = json::array({project_json("p_1", "alpha"), project_json("p_2", "alpha")});
+    const json crossed = json::array({project_json("p_1", "p_2"), project_json("p_2", "beta")});
     const ProjectCase cases[] = {
         {"no projects, with a text", json::array(), "alpha", "error: No projects found for this account"},
         {"no projects", json::array(), std::nullopt, "error: No projects found for this account"},
@@ -103,7 +81,7 @@ TEST(SelectProject, MatchesNameOrFidExactlyAndPicksOnlyWhenAsked) {
          "error: Multiple projects match 'p_2', use FID to disambiguate"},
         {"two of one name", two_same, "alpha", "error: Multiple projects match 'alpha', use FID to disambiguate"},
         {"letter case counts", two_same, "Alpha", "error: Project 'Alpha' not found"},
-        {"the only project", json::array({project("p_9", "solo")}), std::nullopt, "solo p_9"},
+        {"the only project", json::array({project_json("p_9", "solo")}), std::nullopt, "solo p_9"},
         {"several, no terminal", crossed, std::nullopt, "error: Failed to get user selection"},
     };
     for (const auto& c : cases) {
@@ -122,8 +100,7 @@ TEST(SelectProject, MatchesNameOrFidExactlyAndPicksOnlyWhenAsked) {
 }
 
 json bids_route(json bids) {
-    return route("GET", "/v2/spot/bids",
-                 json::array({json_response({{"data", std::move(bids)}, {"next_cursor", nullptr}})}));
+    return route("GET", "/v2/spot/bids", json::array({json_response(page_json(std::move(bids)))}));
 }
 
 std::string bid_text(const zelk::platform_access::BidWithInstances& found) {
@@ -132,21 +109,27 @@ std::string bid_text(const zelk::platform_access::BidWithInstances& found) {
     return fmt::format("{}{} {}", names, found.bid.fid, found.project);
 }
 
-TEST(SelectBidWithInstances, GathersEveryPageAndSortsNaturally) {
-    json pages = {{"", json_response({{"data", json::array({instance("i1", "node-10"), instance("i2", "node-2")})},
-                                      {"next_cursor", "c2"}})},
-                  {"\"c2\"", json_response({{"data", json::array({instance("i3", "node-1"), instance("i4", "node-2")})},
-                                            {"next_cursor", nullptr}})}};
-    json scenario = {{"routes", json::array({bids_route(json::array({bid("bid_1", "train", "proj_1", "zone-a")})),
-                                             {{"method", "GET"}, {"path", "/v2/instances"}, {"pages", pages}}})}};
-    StandInPlatform platform(scenario);
+// The bid "train" selected without a terminal: what was printed, and the
+// outcome.
+std::pair<std::string, std::string> select_train(StandInPlatform& platform) {
     zelk_test::TestRun run(real_run(platform));
     const auto config = configuration_of(run.ctx);
-    const auto [printed, outcome] = without_terminal([&] {
+    return without_terminal([&] {
         return outcome_of(zelk::platform_access::wait(
                               config, zelk::platform_access::select_bid_with_instances(run.ctx, config, "train")),
                           bid_text);
     });
+}
+
+TEST(SelectBidWithInstances, GathersEveryPageAndSortsNaturally) {
+    json pages = {
+        {"", json_response(page_json(json::array({instance("i1", "node-10"), instance("i2", "node-2")}), "c2"))},
+        {"\"c2\"",
+         json_response(page_json(json::array({instance("i3", "node-1"), instance("i4", "node-2")}), nullptr))}};
+    json scenario = {{"routes", json::array({bids_route(json::array({bid("bid_1", "train", "proj_1", "zone-a")})),
+                                             {{"method", "GET"}, {"path", "/v2/instances"}, {"pages", pages}}})}};
+    StandInPlatform platform(scenario);
+    const auto [printed, outcome] = select_train(platform);
     // Equal names keep the platform's order: i2 before i4.
     EXPECT_EQ(outcome, "node-1 node-2 node-2 node-10 bid_1 proj_1");
     EXPECT_EQ(printed,
@@ -181,17 +164,11 @@ TEST(SelectBidWithInstances, FailuresAndTheirMessages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        json empty_page = json_response({{"data", json::array()}, {"next_cursor", nullptr}});
+        json empty_page = json_response(page_json(json::array()));
         const json scenario = {
             {"routes", json::array({bids_route(c.bids), route("GET", "/v2/instances", json::array({empty_page}))})}};
         StandInPlatform platform(scenario);
-        zelk_test::TestRun run(real_run(platform));
-        const auto config = configuration_of(run.ctx);
-        const auto [printed, outcome] = without_terminal([&] {
-            return outcome_of(zelk::platform_access::wait(
-                                  config, zelk::platform_access::select_bid_with_instances(run.ctx, config, "train")),
-                              bid_text);
-        });
+        const auto [printed, outcome] = select_train(platform);
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(printed, c.printed);
     }
@@ -204,14 +181,13 @@ using zelk::term::testing::PtyChild;
 TEST(Pickers, ChooseInATerminal) {
     json scenario = {
         {"routes",
-         json::array(
-             {route("GET", "/v2/projects",
-                    json::array({json_response(json::array({project("p_1", "alpha"), project("p_2", "beta")}))})),
-              bids_route(
-                  json::array({bid("bid_1", "train", "proj_1", "zone-a"), bid("bid_2", "train", "proj_2", nullptr)})),
-              route("GET", "/v2/instances",
-                    json::array(
-                        {json_response({{"data", json::array({instance("i1", "n")})}, {"next_cursor", nullptr}})}))})}};
+         json::array({route("GET", "/v2/projects",
+                            json::array({json_response(
+                                json::array({project_json("p_1", "alpha"), project_json("p_2", "beta")}))})),
+                      bids_route(json::array(
+                          {bid("bid_1", "train", "proj_1", "zone-a"), bid("bid_2", "train", "proj_2", nullptr)})),
+                      route("GET", "/v2/instances",
+                            json::array({json_response(page_json(json::array({instance("i1", "n")}), nullptr))}))})}};
     StandInPlatform platform(scenario);
 
     struct Case {
