@@ -134,7 +134,7 @@ bool convert_args(PyObject* object, std::vector<std::string>& out) {
     return !PyErr_Occurred();
 }
 
-zelk::util::RunOutcome run_cli(std::vector<std::string> args) {
+zelk::util::RunOutcome run_cli(std::vector<std::string> args) noexcept {
     zelk::util::RunOutcome outcome;
     Py_BEGIN_ALLOW_THREADS outcome =
         zelk::util::run_guarded([&args] { return zelk::dispatch_command(std::move(args)); });
@@ -160,15 +160,12 @@ PyObject* outcome_to_python(const zelk::util::RunOutcome& outcome) {
 PyObject* run_from_python(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* bound = bind_args(args, nargs, kwnames);
     if (bound == nullptr) return nullptr;
-    std::vector<std::string> texts;
+    // Copying the arguments in and the outcome out may run out of memory
+    // with the lock held; the run in between never throws.
     try {
+        std::vector<std::string> texts;
         if (!convert_args(bound, texts)) return nullptr;
-    } catch (const std::bad_alloc&) {
-        return PyErr_NoMemory();
-    }
-    const auto outcome = run_cli(std::move(texts));
-    try {
-        return outcome_to_python(outcome);
+        return outcome_to_python(run_cli(std::move(texts)));
     } catch (const std::bad_alloc&) {
         return PyErr_NoMemory();
     }

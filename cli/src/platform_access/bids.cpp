@@ -9,46 +9,12 @@ namespace zelk::platform_access {
 namespace models = quorvan::models;
 namespace apis = quorvan::apis;
 
-std::string list_bids_label(const std::optional<std::string>& project, const std::optional<std::string>& status) {
-    std::string label = "GET /v2/spot/bids";
-    if (project && status) return label + "?project=" + *project + "&status=" + *status;
-    if (project) return label + "?project=" + *project;
-    if (status) return label + "?status=" + *status;
-    return label;
-}
-
-Operation<std::vector<models::BidModel>> list_bids(const ApiConfiguration& config, std::optional<std::string> project,
-                                                   std::optional<std::string> status,
-                                                   std::optional<std::int32_t> limit) {
-    std::string label = list_bids_label(project, status);
-    apis::GetBidsQuery query;
-    query.project = std::move(project);
-    query.status = std::move(status);
-    query.limit = limit;
-    auto fetch = [&config, query](const std::optional<models::JsonValue>& cursor) mutable {
-        query.next_cursor = cursor;
-        return apis::get_bids_v2_spot_bids_get(config, query);
-    };
-    auto label_fn = [label] { return label; };
-    auto pages = collect_pages<models::BidModel>(std::move(fetch), std::move(label_fn), limit.has_value());
-    auto bids = co_await pages;
-    co_return bids;
-}
-
-Operation<std::vector<models::BidModel>> find_bids_by_name(const ApiConfiguration& config, std::string name) {
-    apis::GetBidsQuery query;
-    query.name = name;
-    auto fetch = [&config, query](const std::optional<models::JsonValue>& cursor) mutable {
-        query.next_cursor = cursor;
-        return apis::get_bids_v2_spot_bids_get(config, query);
-    };
-    auto label_fn = [name] { return "GET /v2/spot/bids?name=" + name; };
-    auto pages = collect_pages<models::BidModel>(std::move(fetch), std::move(label_fn), false);
-    auto bids = co_await pages;
-    co_return bids;
-}
-
 namespace {
+
+// One page of the bid listing, for list_bids and find_bids_by_name.
+auto bids_page(const ApiConfiguration& config) {
+    return [&config](const apis::GetBidsQuery& query) { return apis::get_bids_v2_spot_bids_get(config, query); };
+}
 
 // The request of one bid by FID, for get_bid and find_bid_by_fid.
 auto bid_request(const ApiConfiguration& config, const std::string& bid_fid) {
@@ -60,6 +26,32 @@ auto bid_label(const std::string& bid_fid) {
 }
 
 }  // namespace
+
+std::string list_bids_label(const std::optional<std::string>& project, const std::optional<std::string>& status) {
+    std::string label = "GET /v2/spot/bids";
+    if (project && status) return label + "?project=" + *project + "&status=" + *status;
+    if (project) return label + "?project=" + *project;
+    if (status) return label + "?status=" + *status;
+    return label;
+}
+
+Operation<std::vector<models::BidModel>> list_bids(const ApiConfiguration& config, std::optional<std::string> project,
+                                                   std::optional<std::string> status,
+                                                   std::optional<std::int32_t> limit) {
+    auto label = [text = list_bids_label(project, status)] { return text; };
+    apis::GetBidsQuery query;
+    query.project = std::move(project);
+    query.status = std::move(status);
+    query.limit = limit;
+    return collect_pages<models::BidModel>(std::move(query), bids_page(config), std::move(label), limit.has_value());
+}
+
+Operation<std::vector<models::BidModel>> find_bids_by_name(const ApiConfiguration& config, std::string name) {
+    apis::GetBidsQuery query;
+    query.name = name;
+    return collect_pages<models::BidModel>(
+        std::move(query), bids_page(config), [name] { return "GET /v2/spot/bids?name=" + name; }, false);
+}
 
 Operation<models::BidModel> get_bid(const ApiConfiguration& config, std::string bid_fid) {
     return call_platform(bid_request(config, bid_fid), bid_label(bid_fid));

@@ -6,7 +6,6 @@
 // The first failure ends it with that page's error and drops the rest.
 
 #include <cstddef>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,18 +29,18 @@ inline constexpr std::size_t max_listing_pages = 10'000;
 
 std::string page_limit_message(const std::string& label, std::size_t page_limit);
 
-// `fetch(cursor)` gives the task of one page; `label()` the text of its
-// timing record. A listing that still has a next page after `page_limit`
-// pages fails.
-template <class Item, class Fetch, class Label>
-Operation<std::vector<Item>> collect_pages(Fetch fetch, Label label, bool one_page,
+// `request(query)` gives the task of one page, the query's `next_cursor`
+// set to the cursor of the page before; `label()` the text of its timing
+// record. A listing that still has a next page after `page_limit` pages
+// fails.
+template <class Item, class Query, class Request, class Label>
+Operation<std::vector<Item>> collect_pages(Query query, Request request, Label label, bool one_page,
                                            std::size_t page_limit = max_listing_pages) {
     std::vector<Item> items;
-    std::optional<quorvan::models::JsonValue> cursor;
     std::set<std::string> cursors_sent;
     for (std::size_t pages = 1;; ++pages) {
-        auto request = call_platform([&fetch, &cursor] { return fetch(cursor); }, std::cref(label));
-        auto fetched = co_await request;
+        auto call = call_platform([&request, &query] { return request(query); }, std::cref(label));
+        auto fetched = co_await call;
         ZELK_CO_TRY_ASSIGN(auto page, std::move(fetched));
         if (items.empty()) {
             items = std::move(page.data);
@@ -54,7 +53,7 @@ Operation<std::vector<Item>> collect_pages(Fetch fetch, Label label, bool one_pa
         if (!cursors_sent.insert(*page.next_cursor).second) {
             co_return fail(repeated_cursor_message(label(), *page.next_cursor));
         }
-        cursor = quorvan::models::JsonValue(std::move(*page.next_cursor));
+        query.next_cursor = quorvan::models::JsonValue(std::move(*page.next_cursor));
     }
     co_return items;
 }

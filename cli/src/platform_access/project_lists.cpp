@@ -11,15 +11,21 @@ namespace zelk::platform_access {
 namespace models = quorvan::models;
 namespace apis = quorvan::apis;
 
+namespace {
+
+// One page of the instance listing, for list_instances and list_bid_instances.
+auto instances_page(const ApiConfiguration& config) {
+    return
+        [&config](const apis::GetInstancesQuery& query) { return apis::get_instances_v2_instances_get(config, query); };
+}
+
+}  // namespace
+
 Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& config, std::string project) {
     apis::GetInstancesQuery query;
     query.project = project;
-    auto fetch = [&config, query](const std::optional<models::JsonValue>& cursor) mutable {
-        query.next_cursor = cursor;
-        return apis::get_instances_v2_instances_get(config, query);
-    };
-    auto label = [project] { return "GET /v2/instances?project=" + project; };
-    auto pages = collect_pages<models::InstanceModel>(std::move(fetch), std::move(label), false);
+    auto pages = collect_pages<models::InstanceModel>(
+        std::move(query), instances_page(config), [project] { return "GET /v2/instances?project=" + project; }, false);
     auto collected = co_await pages;
     ZELK_CO_TRY_ASSIGN(auto instances, std::move(collected));
     std::vector<ProjectInstance> out;
@@ -33,14 +39,8 @@ Operation<std::vector<models::InstanceModel>> list_bid_instances(const ApiConfig
     apis::GetInstancesQuery query;
     query.project = project;
     query.bid_fid_in = {bid_fid};
-    auto fetch = [&config, query](const std::optional<models::JsonValue>& cursor) mutable {
-        query.next_cursor = cursor;
-        return apis::get_instances_v2_instances_get(config, query);
-    };
     auto label = [project, bid_fid] { return "GET /v2/instances?project=" + project + "&bid_fid_in=" + bid_fid; };
-    auto pages = collect_pages<models::InstanceModel>(std::move(fetch), std::move(label), false);
-    auto instances = co_await pages;
-    co_return instances;
+    return collect_pages<models::InstanceModel>(std::move(query), instances_page(config), std::move(label), false);
 }
 
 Operation<std::vector<models::KubernetesClusterModel>> list_kubernetes_clusters(const ApiConfiguration& config,

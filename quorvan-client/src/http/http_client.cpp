@@ -43,9 +43,8 @@ struct Transfer {
     long head_status = 0;
     bool head_has_location = false;
     bool final_head = false;
-    // The client's limits, and whether the body went past its limit (the
-    // transfer was cut there).
-    HttpClientLimits limits;
+    // Whether the body went past the client's limit (the transfer was cut
+    // there).
     bool body_too_large = false;
     // An allocation failed in a callback, where no exception may pass
     // through curl: the transfer was cut and the failure is thrown again
@@ -55,6 +54,8 @@ struct Transfer {
     bool finished = false;
     CURLcode code = CURLE_OK;
     std::coroutine_handle<> waiter;
+
+    const HttpClientLimits& limits() const noexcept { return client->limits_; }
 
     ~Transfer() {
         if (added) {
@@ -151,7 +152,7 @@ std::size_t read_body(Transfer* t, char* data, std::size_t size, std::size_t cou
         if (status < 400 || status > 599) return size * count;
     }
     const std::size_t n = size * count;
-    const std::size_t limit = t->limits.max_body_bytes;
+    const std::size_t limit = t->limits().max_body_bytes;
     if (n > limit - t->response.body.size()) {
         // Returning less than given makes curl end the transfer.
         t->body_too_large = true;
@@ -249,11 +250,11 @@ TransportError timeout_error(const Transfer& t) {
     if (connected_after == 0) {
         return TransportError{
             TransportErrorKind::Connect, t.url_for_messages,
-            "connect time-out: no connection to " + host + " within " + wait_text(t.limits.connect_timeout)};
+            "connect time-out: no connection to " + host + " within " + wait_text(t.limits().connect_timeout)};
     }
     return TransportError{
         failure_kind(t), t.url_for_messages,
-        "response time-out: " + host + " sent less than a byte a second for " + wait_text(t.limits.stall_timeout)};
+        "response time-out: " + host + " sent less than a byte a second for " + wait_text(t.limits().stall_timeout)};
 }
 
 std::string scheme_of(std::string_view url) {
@@ -298,7 +299,6 @@ HttpClient::Send HttpClient::send(Request request) {
     t->client = this;
     t->url_for_messages = shown_url;
     t->discard_success_body = request.discard_success_body;
-    t->limits = limits_;
     t->easy = curl_easy_init();
     if (!t->easy) return build_error("could not create a transfer");
 
@@ -387,8 +387,9 @@ SendResult HttpClient::Send::await_resume() {
         return std::move(t.response);
     }
     if (t.code != CURLE_OK && (t.body_too_large || t.code == CURLE_FILESIZE_EXCEEDED)) {
-        return tl::unexpected(TransportError{TransportErrorKind::Body, t.url_for_messages,
-                                             "response body larger than " + body_limit_text(t.limits.max_body_bytes)});
+        return tl::unexpected(
+            TransportError{TransportErrorKind::Body, t.url_for_messages,
+                           "response body larger than " + body_limit_text(t.limits().max_body_bytes)});
     }
     if (t.code == CURLE_OPERATION_TIMEDOUT) return tl::unexpected(timeout_error(t));
     if (t.code != CURLE_OK) {

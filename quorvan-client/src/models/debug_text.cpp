@@ -40,9 +40,9 @@ void append_unicode_escape(std::string& out, char32_t cp) {
     out += '}';
 }
 
-// Escapes `text` unit by unit while the escaped form stays within `limit`
-// bytes; returns the bytes of `text` consumed.
-std::size_t append_escaped(std::string& out, std::string_view text, std::size_t limit) {
+}  // namespace
+
+std::size_t append_debug_escaped_prefix(std::string& out, std::string_view text, std::size_t limit) {
     const std::size_t start = out.size();
     std::string unit;
     std::size_t i = 0;
@@ -91,12 +91,10 @@ std::size_t append_escaped(std::string& out, std::string_view text, std::size_t 
     return i;
 }
 
-}  // namespace
-
 void append_debug_quoted(std::string& out, std::string_view text) {
     out.reserve(out.size() + text.size() + 2);
     out += '"';
-    append_escaped(out, text, std::string::npos);
+    append_debug_escaped_prefix(out, text, std::string::npos);
     out += '"';
 }
 
@@ -104,10 +102,6 @@ std::string debug_quote(std::string_view text) {
     std::string out;
     append_debug_quoted(out, text);
     return out;
-}
-
-std::size_t append_debug_escaped_prefix(std::string& out, std::string_view text, std::size_t limit) {
-    return append_escaped(out, text, limit);
 }
 
 std::size_t debug_text_unit_end(std::string_view text, std::size_t pos) noexcept {

@@ -2,11 +2,11 @@
 // Early return of a failed tl::expected, so a caller that only passes an
 // error on says so in one line instead of three.
 //
-//   ZELK_TRY(write_file(path, text));                   // value discarded
-//   ZELK_TRY_ASSIGN(auto bytes, read_file(path));              // value moved into `bytes`
+//   ZELK_TRY(write_file(path, text));               // value discarded
+//   ZELK_TRY_ASSIGN(auto bytes, read_file(path));   // value moved into `bytes`
 //   ZELK_TRY_CONTEXT(write_file(path, text), "Failed to write kubeconfig");
 //   ZELK_TRY_ASSIGN_CONTEXT(auto bytes, read_file(path), "Failed to read local kubeconfig");
-//   ZELK_CO_TRY / ZELK_CO_TRY_ASSIGN                                // the same inside a coroutine
+//   ZELK_CO_TRY / ZELK_CO_TRY_ASSIGN                // the same inside a coroutine
 //
 // The error type of the expression must be the caller's own error type; an
 // error that needs translating (a ClientError into a CommandError) is mapped

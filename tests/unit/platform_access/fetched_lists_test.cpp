@@ -3,12 +3,12 @@
 #include <chrono>
 
 #include "apis/instances_api.hpp"
-#include "platform_access/paging.hpp"
 #include "apis/model_fixtures.hpp"
 #include "apis/spot_api.hpp"
 #include "http/stand_in_platform.hpp"
 #include "platform_access/account_lists.hpp"
 #include "platform_access/bids.hpp"
+#include "platform_access/paging.hpp"
 #include "platform_access/project_lists.hpp"
 #include "support/test_configuration.hpp"
 #include "util/log.hpp"
@@ -115,7 +115,6 @@ TEST(Paging, ACursorSentAgainEndsTheListingWithAnError) {
 // to the page limit and no further; a listing of exactly that many pages
 // ends as usual. (A limit of 3 stands in for the real one.)
 TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
-    using quorvan::models::JsonValue;
     StandInPlatform platform(
         json{{"routes",
               {json{{"method", "GET"}, {"path", "/v2/spot/bids"}, {"endless_pages", json::array({bid_json("b1")})}},
@@ -124,20 +123,18 @@ TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
                       {"\"c2\"", ok(page_json(json::array(), "c3"))},
                       {"\"c3\"", ok(page_json(json::array({zelk_test::instance_json("i1")}), nullptr))}})}}});
     auto config = zelk_test::configuration(platform.url());
-    auto bid_page = [&config](const std::optional<JsonValue>& cursor) {
-        quorvan::apis::GetBidsQuery query;
-        query.next_cursor = cursor;
+    auto bid_page = [&config](const quorvan::apis::GetBidsQuery& query) {
         return quorvan::apis::get_bids_v2_spot_bids_get(config, query);
     };
-    auto instance_page = [&config](const std::optional<JsonValue>& cursor) {
-        quorvan::apis::GetInstancesQuery query;
-        query.next_cursor = cursor;
-        query.project = "p1";
+    auto instance_page = [&config](const quorvan::apis::GetInstancesQuery& query) {
         return quorvan::apis::get_instances_v2_instances_get(config, query);
     };
+    quorvan::apis::GetInstancesQuery instances_query;
+    instances_query.project = "p1";
 
     auto endless = wait(config, collect_pages<quorvan::models::BidModel>(
-                                    bid_page, [] { return std::string("GET /v2/spot/bids"); }, false, 3));
+                                    quorvan::apis::GetBidsQuery{}, bid_page,
+                                    [] { return std::string("GET /v2/spot/bids"); }, false, 3));
     ASSERT_FALSE(endless);
     EXPECT_EQ(endless.error().message(),
               "Paged listing GET /v2/spot/bids stopped after 3 pages: the platform kept sending a cursor for a "
@@ -145,8 +142,9 @@ TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
     EXPECT_EQ(platform.targets(), (std::vector<std::string>{"/v2/spot/bids", "/v2/spot/bids?next_cursor=%22page-1%22",
                                                             "/v2/spot/bids?next_cursor=%22page-2%22"}));
 
-    auto three = wait(config, collect_pages<quorvan::models::InstanceModel>(
-                                  instance_page, [] { return std::string("GET /v2/instances"); }, false, 3));
+    auto three =
+        wait(config, collect_pages<quorvan::models::InstanceModel>(
+                         instances_query, instance_page, [] { return std::string("GET /v2/instances"); }, false, 3));
     ASSERT_TRUE(three) << three.error().message();
     ASSERT_EQ(three->size(), 1u);
     EXPECT_EQ((*three)[0].fid, "i1");

@@ -22,7 +22,7 @@ using zelk_test::StandInPlatform;
 const std::string instances_path = "/v2/instances";
 const std::string instances_query = "project=p1&bid_fid_in=b1";
 
-json ok(json body) { return {{"status", 200}, {"json", std::move(body)}}; }
+json ok(json body) { return zelk_test::json_response(std::move(body)); }
 
 json bid(const std::string& status, int quantity = 2) {
     json b = zelk_test::bid_json("b1", "train");
