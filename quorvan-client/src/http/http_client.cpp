@@ -14,6 +14,7 @@
 
 #include "http/url.hpp"
 #include "support/secret_redaction.hpp"
+#include "support/size_text.hpp"
 
 namespace quorvan::http {
 
@@ -222,12 +223,6 @@ void hide_proxy_credentials(std::string& text, const ProxySettings& proxies, con
     support::redact_secrets(text, secrets);
 }
 
-std::string body_limit_text(std::size_t limit) {
-    constexpr std::size_t mib = std::size_t{1} << 20;
-    if (limit % mib == 0) return std::to_string(limit / mib) + " MiB";
-    return std::to_string(limit) + " bytes";
-}
-
 // "host:port" of a URL as shown in messages.
 std::string_view authority_of(std::string_view url) {
     const auto start = url.find("://");
@@ -389,7 +384,7 @@ SendResult HttpClient::Send::await_resume() {
     if (t.code != CURLE_OK && (t.body_too_large || t.code == CURLE_FILESIZE_EXCEEDED)) {
         return tl::unexpected(
             TransportError{TransportErrorKind::Body, t.url_for_messages,
-                           "response body larger than " + body_limit_text(t.limits().max_body_bytes)});
+                           "response body larger than " + support::size_text(t.limits().max_body_bytes)});
     }
     if (t.code == CURLE_OPERATION_TIMEDOUT) return tl::unexpected(timeout_error(t));
     if (t.code != CURLE_OK) {
