@@ -16,6 +16,11 @@ Fixtures:
     result.returned    True when run() returned a value
     result.exception   (type name, str(exc)) when run() raised, else None
     result.stdout / result.stderr    bytes;  result.out / result.err   text
+
+What several test files use lives in the helper modules beside this file
+(platform_env.py, terminal.py, the *_scenarios.py, kubeconfig_setup.py, ...;
+each says what it holds in its docstring), never in a test file: no
+test_*.py imports another.
 """
 
 from __future__ import annotations

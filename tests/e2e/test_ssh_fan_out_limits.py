@@ -119,7 +119,8 @@ def test_output_that_cannot_be_kept_fails_that_node_clearly(zelk, platform):
     (zelk.bin / "out-n-000.example.bin").write_bytes(big)
     (zelk.bin / "out-n-001.example.bin").write_bytes(b"fine\n")
     missing = zelk.root / "no-such-dir"
-    result = zelk.run("ssh", "gpu-run", "--no-wait", "--", "cat", "big", env=platform_env(platform, TMPDIR=str(missing)))
+    result = zelk.run("ssh", "gpu-run", "--no-wait", "--", "cat", "big",
+                      env=platform_env(platform, TMPDIR=str(missing)))
     assert result.exception == ("RuntimeError", "Command failed on 1 of 2 node(s)"), result.exception
     # What was kept is shown; the node says where its output stopped and why.
     header = "Running command on 2 node(s) in parallel: cat big\n"

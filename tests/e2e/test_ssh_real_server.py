@@ -12,8 +12,9 @@ import subprocess
 import pytest
 
 import demo_data
-import kubeconfig_setup as kube
 from cluster_scenarios import scenario as cluster_scenario, ssh_account
+from kubeconfig_setup import REMOTE, Setup, account, entry, needs_kubectl
+from kubeconfig_setup import scenario as kube_scenario
 from platform_env import platform_env
 from ssh_scenarios import LOOKUP, PROBE, READY, gpu_bid, node, scenario
 from sshd import SSH_KEYGEN
@@ -47,7 +48,8 @@ def test_login_replaces_the_process_in_a_terminal(zelk, platform, sshd):
 def test_command_on_one_node_replaces_the_process(zelk, platform, sshd):
     bid_at(platform, [HOST, HOST])
     sshd.install(zelk.bin)
-    result = zelk.run("ssh", "gpu-run", "--node", "1", "--", "echo", "one node", "&&", "exit", "5", env=platform_env(platform))
+    result = zelk.run("ssh", "gpu-run", "--node", "1", "--", "echo", "one node", "&&", "exit", "5",
+                      env=platform_env(platform))
     assert not result.returned and result.status == 5, result
     assert result.out == (LOOKUP + "Found 2 instance(s) for bid 'gpu-run'\n" + READY +
                           "[node-1] Running: echo one node && exit 5\none node\n")
@@ -95,7 +97,8 @@ def test_k8s_ssh_logs_in_with_the_given_identity(zelk, platform, sshd, tmp_path)
     platform.set_scenario(cluster_scenario(data))
     # Only the identity zelk hands to ssh can log in.
     sshd.install(zelk.bin, with_key=False)
-    result = zelk.run("k8s", "ssh", "-i", str(sshd.client_key), "clust_r1", "echo", "k8s-ok", env=platform_env(platform))
+    result = zelk.run("k8s", "ssh", "-i", str(sshd.client_key), "clust_r1", "echo", "k8s-ok",
+                      env=platform_env(platform))
     assert not result.returned and result.status == 0, result
     assert result.out == "Running command on cluster 'research-k8s': echo k8s-ok\nk8s-ok\n"
 
@@ -106,17 +109,17 @@ def test_k8s_ssh_logs_in_with_the_given_identity(zelk, platform, sshd, tmp_path)
     assert sshd.calls(zelk.bin) == [["-i", str(key), TARGET, "echo", "k8s-ok"] for key in (sshd.client_key, wrong)]
 
 
-@kube.needs_kubectl
+@needs_kubectl
 def test_kubeconfig_fetch_reads_the_remote_file(zelk, platform, sshd):
-    platform.set_scenario(kube.scenario(kube.account(kube_host=HOST)))
-    s = kube.Setup(zelk, platform)
+    platform.set_scenario(kube_scenario(account(kube_host=HOST)))
+    s = Setup(zelk, platform)
     # The cluster's key, found under ~/.ssh by its name, is the one the
     # server accepts; the wrapper offers none of its own.
     identity = zelk.home / ".ssh" / "laptop"
     identity.write_bytes(sshd.client_key.read_bytes())
     identity.chmod(0o600)
     sshd.install(zelk.bin, with_key=False)
-    sshd.remote_file(".kube/config", kube.REMOTE)
+    sshd.remote_file(".kube/config", REMOTE)
 
     result = s.run("clust_r1", "--skip-validation")
     assert result.exception is None and result.status == 0, result
@@ -125,6 +128,6 @@ def test_kubeconfig_fetch_reads_the_remote_file(zelk, platform, sshd):
     assert sshd.calls(zelk.bin) == [["-i", str(identity), "-o", "StrictHostKeyChecking=accept-new",
                                      "-o", "ConnectTimeout=10", TARGET, "cat", "~/.kube/config"]]
     view = s.view()
-    assert kube.entry(view, "clusters", "quorvan:research-k8s")["cluster"]["server"] == "https://127.0.0.1:6443"
-    assert kube.entry(view, "users", "quorvan:research-k8s")["user"] == \
+    assert entry(view, "clusters", "quorvan:research-k8s")["cluster"]["server"] == "https://127.0.0.1:6443"
+    assert entry(view, "users", "quorvan:research-k8s")["user"] == \
         {"client-certificate-data": "Q0VSVA==", "client-key-data": "S0VZ"}

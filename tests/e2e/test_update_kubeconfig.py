@@ -17,8 +17,8 @@ from typing import Callable
 
 import pytest
 
-from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, REMOTE, Setup, account, entry, names, needs_kubectl,
-                              scenario)
+from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, REMOTE, Setup, account, entry, names,
+                              needs_kubectl, scenario)
 from terminal import DOWN, ENTER, Terminal
 
 pytestmark = needs_kubectl
