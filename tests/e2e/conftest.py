@@ -10,12 +10,17 @@ Fixtures:
     silent_platform  a TCP server on 127.0.0.1 that accepts and never answers
     sshd             a private OpenSSH server for the test module (sshd.Sshd)
 
-    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k"})
+    result = zelk.run("instance", "list", env=platform_env(platform))   # see platform_env.py
     result.status      run()'s return value, or the process exit status when
                        run() never returned (signal watcher, exec of ssh)
     result.returned    True when run() returned a value
     result.exception   (type name, str(exc)) when run() raised, else None
     result.stdout / result.stderr    bytes;  result.out / result.err   text
+
+What several test files use lives in the helper modules beside this file
+(platform_env.py, terminal.py, the *_scenarios.py, kubeconfig_setup.py, ...;
+each says what it holds in its docstring), never in a test file: no
+test_*.py imports another.
 """
 
 from __future__ import annotations
@@ -36,6 +41,7 @@ from pathlib import Path
 import pytest
 
 import sshd as sshd_server
+from platform_env import platform_env
 from stand_in_platform import Platform
 
 PYTHON = sys.executable
@@ -284,7 +290,7 @@ def start_blocked(zelk: Zelk, platform: SilentPlatform, stdout_file: Path | None
                   timeout: float = 30) -> Background:
     """Starts `instance list` against the silent platform and returns once its
     request has reached the platform, so the run is known to be in progress."""
-    env = {"QUORVAN_API_KEY": "test-key", "QUORVAN_API_URL": platform.url}
+    env = platform_env(platform)
     run = zelk.start("instance", "list", env=env, stdout_file=stdout_file)
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

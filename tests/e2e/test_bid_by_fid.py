@@ -9,8 +9,7 @@ import urllib.parse
 import pytest
 
 import demo_data
-
-KEY = "test-api-key"
+from platform_env import platform_env
 
 
 def scenario(data: dict, text: str, by_fid: dict | None) -> dict:
@@ -29,7 +28,7 @@ def bid_of(data: dict, fid: str) -> dict:
 
 
 def run(zelk, platform, *args):
-    return zelk.run("instance", *args, env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    return zelk.run("instance", *args, env=platform_env(platform))
 
 
 def targets(platform) -> list[str]:

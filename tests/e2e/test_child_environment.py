@@ -7,21 +7,20 @@ is handed on."""
 
 from __future__ import annotations
 
-import os
-
 import pytest
 
 import child_recorder
 import demo_data
-import test_ssh
-import test_update_kubeconfig as kube
+import kubeconfig_setup as kube
+import ssh_scenarios
+from platform_env import platform_env
 
 
-def platform_env(platform, **extra) -> dict:
+def secret_env(platform, **extra) -> dict:
     # An address with a user name and a password, as a proxying setup has
     # it; the stand-in platform ignores them.
     url = platform.url.replace("http://", "http://someone:url-secret@")
-    return {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": url, "ZELK_TEST_MARK": "kept", **extra}
+    return platform_env(url, ZELK_TEST_MARK="kept", **extra)
 
 
 def assert_only_the_mark_came_through(calls: list[dict], expected: list[tuple[str, str]]) -> None:
@@ -39,24 +38,24 @@ def assert_only_the_mark_came_through(calls: list[dict], expected: list[tuple[st
 ])
 def test_ssh_children_and_the_replacing_ssh(zelk, platform, args, runs):
     now = demo_data.utc_now()
-    nodes = test_ssh.three_nodes(now)
-    platform.set_scenario(test_ssh.scenario([test_ssh.gpu_bid(now, instances=nodes)], [nodes]))
-    test_ssh.Ssh(zelk, {"nodes": {f"ubuntu@{n['ssh_destination']}": {"out": "up\n"} for n in nodes}})
+    nodes = ssh_scenarios.three_nodes(now)
+    platform.set_scenario(ssh_scenarios.scenario([ssh_scenarios.gpu_bid(now, instances=nodes)], [nodes]))
+    ssh_scenarios.Ssh(zelk, {"nodes": {f"ubuntu@{n['ssh_destination']}": {"out": "up\n"} for n in nodes}})
     child_recorder.wrap(zelk, "ssh")
-    result = zelk.run("ssh", "gpu-run", *args, env=platform_env(platform))
+    result = zelk.run("ssh", "gpu-run", *args, env=secret_env(platform))
     assert (result.status, result.exception) == (0, None), result
     probes = [("ssh", "-o")] * (1 if not args else 3)
     assert_only_the_mark_came_through(child_recorder.calls(zelk), probes + runs)
 
 
-@pytest.mark.skipif(not os.access(kube.REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
+@kube.needs_kubectl
 def test_kubeconfig_fetch_merge_and_validation(zelk, platform):
     platform.set_scenario(kube.scenario(kube.account()))
     s = kube.Setup(zelk, platform)
     child_recorder.wrap(zelk, "ssh")
     child_recorder.wrap(zelk, "kubectl")
     result = zelk.run("k8s", "update-kubeconfig", "research-k8s",
-                      env=platform_env(platform, STAND_IN_ROOT=str(s.root)))
+                      env=secret_env(platform, STAND_IN_ROOT=str(s.root)))
     assert (result.status, result.exception) == (0, None), result
     assert_only_the_mark_came_through(child_recorder.calls(zelk),
                                       [("ssh", "-i"), ("kubectl", "config"), ("kubectl", "version")])

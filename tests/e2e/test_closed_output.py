@@ -10,6 +10,7 @@ import pytest
 
 import demo_data
 from conftest import PYTHON, _DRIVER
+from platform_env import platform_env
 
 CLOSED = 141
 
@@ -45,7 +46,7 @@ def run_with_reader(zelk, args, env, lines_read: int, timeout: float = 60):
 @pytest.mark.parametrize("args", [["instance", "list"], ["instance", "list", "--json"]], ids=["table", "json"])
 def test_long_listing_into_a_pipe_closed_after_one_line(zelk, platform, args):
     platform.set_scenario(demo_data.scenario_from(many_bids(3000)))
-    env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
+    env = platform_env(platform)
     outcome, returncode, stderr, read = run_with_reader(zelk, args, env, lines_read=1)
     assert read == [b"Fetching bids...\n"]
     assert outcome == {"status": CLOSED}, (outcome, stderr)

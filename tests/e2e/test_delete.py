@@ -10,6 +10,7 @@ from dataclasses import dataclass, field
 import pytest
 
 import demo_data
+from platform_env import platform_env
 
 LIST_ALL = """\
 Fetching active bids...
@@ -128,8 +129,7 @@ def scenario_for(data: dict, case: Case) -> dict:
 @pytest.mark.parametrize("case", CASES, ids=[c.id for c in CASES])
 def test_instance_delete(zelk, platform, case):
     platform.set_scenario(scenario_for(demo_data.account(), case))
-    result = zelk.run("instance", "delete", *case.args,
-                      env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "delete", *case.args, env=platform_env(platform))
     if case.error:
         assert result.exception is not None and case.error in result.exception[1], result
     else:
@@ -152,7 +152,7 @@ FAILURES = [
 def test_a_failed_bid_fetch_ends_the_command(zelk, platform, args, stdout, error):
     platform.set_scenario({"routes": [{"method": "GET", "path": "/v2/spot/bids",
                                        "responses": [{"status": 502, "body": error}]}]})
-    result = zelk.run("instance", "delete", *args, env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "delete", *args, env=platform_env(platform))
     assert result.exception is not None and error in result.exception[1]
     assert result.out == stdout
     assert not [r for r in platform.requests if r["method"] == "DELETE"]
@@ -162,7 +162,7 @@ def test_without_active_bids(zelk, platform):
     data = demo_data.account()
     data["bids"] = [b for b in data["bids"] if b["status"] == "Terminated"]
     platform.set_scenario(demo_data.scenario_from(data))
-    env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
+    env = platform_env(platform)
     batch = zelk.run("instance", "delete", "--all", env=env)
     assert (batch.status, batch.out) == (0, "Fetching active bids...\nNo active bids to cancel.\n")
     picker = zelk.run("instance", "delete", env=env)
@@ -187,8 +187,7 @@ DELETE_USAGE = "\n\nUsage: zelk instance delete [OPTIONS] [BID_NAME]\n\nFor more
         "pattern then all", "all three"])
 def test_two_modes_at_once_are_a_usage_error(zelk, platform, args, first, second):
     platform.set_scenario(demo_data.scenario_from(demo_data.account()))
-    result = zelk.run("instance", "delete", *args,
-                      env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "delete", *args, env=platform_env(platform))
     assert (result.returned, result.status) == (True, 2), result
     assert result.out == ""
     assert result.err == f"error: the argument '{first}' cannot be used with '{second}'" + DELETE_USAGE

@@ -8,97 +8,15 @@ from __future__ import annotations
 import datetime
 import json
 import re
-import urllib.parse
 from dataclasses import dataclass, field
 
 import pytest
 
 import demo_data
-from test_pickers import ENTER, Terminal
-
-UP, SPACE = "\x1b[A", " "
-
-TEAM = {"fid": "sshkey_team", "name": "team-key", "project": "proj_training",
-        "public_key": "ssh-ed25519 AAAATEAM team@corp", "created_at": "2026-01-01T00:00:00Z", "required": True}
-ADA = {"fid": "sshkey_ada", "name": "ada-laptop", "project": "proj_training",
-       "public_key": "ssh-ed25519 AAAAADA ada@laptop", "created_at": "2026-01-02T00:00:00Z", "required": False}
-LIN = {"fid": "sshkey_lin", "name": "lin-desktop", "project": "proj_training",
-       "public_key": "ssh-rsa AAAALIN", "created_at": "2026-01-03T00:00:00Z", "required": False}
-KEYS = [TEAM, ADA, LIN]
-
-# The key file of ada's laptop as ssh-keygen leaves it, with another comment
-# and a tab: it still matches the registered key.
-ADA_FILE = "ssh-ed25519\tAAAAADA  ada@other-host\n"
-
-TYPES = [
-    demo_data.instance_type("it_h100x8", "h100-80gb.sxm.8x", 8, "H100", 80, 1024),
-    demo_data.instance_type("it_a100x4", "a100-80gb.sxm.4x", 4, "A100", 80, 512),
-    demo_data.instance_type("it_a100x4n", "A100-80GB.SXM.4X", 4, "A100", 80, 512),
-    demo_data.instance_type("it_l40x1", "l40s-48gb.1x", 1, "L40S", 48, 128),
-    demo_data.instance_type("it_b200x8", "b200.8x", 8, "B200", 180, 2048),
-]
-AVAILABILITY = [
-    demo_data.auction("auc_1", "it_h100x8", "us-central1-a", 12, "1.50", "1.40"),
-    demo_data.auction("auc_2", "it_h100x8", "us-central1-a", 99, "9.99", None),
-    demo_data.auction("auc_3", "it_a100x4", "eu-west1-b", 3, "$6.20", None),
-    demo_data.auction("auc_4", "it_a100x4n", "us-central1-a", 5, "6.00", None),
-    demo_data.auction("auc_5", "it_l40x1", "eu-west1-b", 20, "1.10", "0.95"),
-    demo_data.auction("auc_6", "it_a100x4", "us-central1-a", 8, "6.00", "5.80"),
-]
-
-NEW_BID = "bid_new"
-INSTANCES_QUERY = urllib.parse.urlencode({"project": "proj_training", "bid_fid_in": NEW_BID})
-
-
-def created_bid(name="my-run", status="Open", region="us-central1-a", quantity=2) -> dict:
-    now = demo_data.utc_now()
-    record = demo_data.bid(now, NEW_BID, name, "proj_training", status, "it_h100x8", region, [], quantity)
-    record["created_at"] = "2026-12-14T08:00:00Z"
-    record["limit_price"] = "$20.00"
-    return record
-
-
-def instance(fid: str, name: str, destination: str | None) -> dict:
-    record = demo_data.instance(demo_data.utc_now(), fid, name, "proj_training", "STATUS_RUNNING", NEW_BID, minutes=1)
-    record["ssh_destination"] = destination
-    return record
-
-
-def scenario(keys=KEYS, created=None, polls=None, instances=None) -> dict:
-    data = demo_data.account()
-    data["types"], data["availability"] = TYPES, AVAILABILITY
-    s = demo_data.scenario_from(data)
-    s["routes"] += [
-        {"method": "GET", "path": "/v2/kubernetes/clusters/clust_t1",
-         "responses": [demo_data.ok(data["clusters"]["proj_training"][0])]},
-        {"method": "GET", "path": "/v2/ssh-keys", "query": "project=proj_training",
-         "responses": [demo_data.ok(keys)]},
-        {"method": "POST", "path": "/v2/spot/bids",
-         "responses": [created or {"status": 201, "json": created_bid()}]},
-        {"method": "GET", "path": f"/v2/spot/bids/{NEW_BID}",
-         "responses": polls or [demo_data.ok(created_bid(status="Allocated"))]},
-        {"method": "GET", "path": "/v2/instances", "query": INSTANCES_QUERY,
-         "responses": [demo_data.ok({"data": instances if instances is not None else [
-             instance("inst_n1", "my-run-1", "n1.example"), instance("inst_n2", "my-run-2", "n2.example")],
-             "next_cursor": None})]},
-    ]
-    return s
-
-
-def env(platform) -> dict:
-    return {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
-
-
-def write_key_files(zelk, files: dict[str, bytes | str]) -> None:
-    ssh = zelk.home / ".ssh"
-    ssh.mkdir(exist_ok=True)
-    for name, content in files.items():
-        path = ssh / name
-        if isinstance(content, bytes):
-            path.write_bytes(content)
-        else:
-            path.write_text(content)
-
+from create_scenarios import (ADA_FILE, BASE, H100, KEYS, LIN, NEW_BID, TEAM, created_bid, instance, scenario,
+                              write_key_files)
+from platform_env import platform_env
+from terminal import ENTER, SPACE, UP, Terminal
 
 def posted_bodies(platform) -> list[dict]:
     return [json.loads(r["body"]) for r in platform.requests if r["method"] == "POST"]
@@ -158,9 +76,6 @@ Spot Market:
 Configuration valid. No bid created (dry run).
 """
 
-BASE = ["instance", "create", "-p", "training", "-n", "my-run"]
-
-
 @dataclass
 class DryRun:
     id: str
@@ -189,7 +104,7 @@ DRY_RUNS = [
 def test_dry_run(zelk, platform, case):
     platform.set_scenario(scenario())
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
-    result = zelk.run(*BASE, "--dry-run", *case.args, env=env(platform))
+    result = zelk.run(*BASE, "--dry-run", *case.args, env=platform_env(platform))
     assert (result.status, result.exception) == (0, None), result
     assert result.out == case.stdout
     assert posted_bodies(platform) == []
@@ -217,7 +132,7 @@ COUNT = "--num-instances <NUM_INSTANCES>"
         "negative count"])
 def test_impossible_values_are_usage_errors(zelk, platform, args, value, option, reason):
     platform.set_scenario(scenario())
-    result = zelk.run(*BASE, "-d", "-i", "h100.8x", "-r", "us-central1-a", *args, env=env(platform))
+    result = zelk.run(*BASE, "-d", "-i", "h100.8x", "-r", "us-central1-a", *args, env=platform_env(platform))
     assert (result.returned, result.status) == (True, 2), result
     assert result.out == ""
     assert result.err.startswith(f"error: invalid value '{value}' for '{option}': {reason}\n\nUsage: "), result.err
@@ -231,7 +146,7 @@ def test_prices_at_the_bounds_are_accepted(zelk, platform, price, shown):
     platform.set_scenario(scenario())
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
     result = zelk.run(*BASE, "-d", "-i", "h100.8x", "-r", "us-central1-a", "-N", "2", f"--max-price-per-hour={price}",
-                      env=env(platform))
+                      env=platform_env(platform))
     assert (result.status, result.exception) == (0, None), result
     warning = WARNING.replace("1.20", shown)
     assert result.out == ADA_MATCHED + H100_SUMMARY.format(max=shown, warning="" if price == "1000000" else warning)
@@ -242,7 +157,7 @@ def test_generated_name_is_utc(zelk, platform):
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
     before = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
     result = zelk.run("instance", "create", "-p", "training", "-i", "l40s-48gb.1x", "-r", "eu-west1-b", "-m", "2",
-                      "-d", env={**env(platform), "TZ": "Pacific/Kiritimati"})
+                      "-d", env=platform_env(platform, TZ="Pacific/Kiritimati"))
     after = datetime.datetime.now(datetime.timezone.utc)
     assert result.status == 0, result
     name = re.search(r"  Name:           (\S+)\n", result.out).group(1)
@@ -277,8 +192,6 @@ def submitted(prefix: str) -> str:
     return prefix + "\nValidating...\n\nCreating bid 'my-run'...\n" + REPORT
 
 
-H100 = ["-i", "H100-80GB.SXM.8X", "-r", "us-central1-a", "-m", "19.999", "-N", "2"]
-
 CREATES = [
     Create("required key first, matched key last", H100, body(["sshkey_team", "sshkey_ada"]), submitted(ADA_MATCHED),
            files={"id_ed25519.pub": ADA_FILE}),
@@ -302,7 +215,7 @@ CREATES = [
 def test_create(zelk, platform, case):
     platform.set_scenario(scenario(keys=case.keys))
     write_key_files(zelk, case.files)
-    result = zelk.run(*BASE, *case.args, env=env(platform))
+    result = zelk.run(*BASE, *case.args, env=platform_env(platform))
     assert (result.status, result.exception) == (0, None), result
     assert result.out == case.stdout
     assert raw_posted_bodies(platform) == [case.body]
@@ -312,7 +225,7 @@ def test_create(zelk, platform, case):
 def test_json_report_without_wait(zelk, platform):
     platform.set_scenario(scenario(created={"status": 201, "json": created_bid(region=None)}))
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
-    result = zelk.run(*BASE, *H100, "--json", "--wait", env=env(platform))
+    result = zelk.run(*BASE, *H100, "--json", "--wait", env=platform_env(platform))
     assert result.status == 0, result
     progress = ADA_MATCHED + "\nValidating...\n\nCreating bid 'my-run'...\n"
     assert result.out.startswith(progress)
@@ -368,7 +281,7 @@ WAITS = [
 def test_wait(zelk, platform, case):
     platform.set_scenario(scenario(polls=case.polls, instances=case.instances))
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
-    result = zelk.run(*BASE, *H100, *case.flags, env=env(platform))
+    result = zelk.run(*BASE, *H100, *case.flags, env=platform_env(platform))
     report = "\nBid created successfully!\n  Name:   my-run\n  FID:    bid_new\n  Status: Open\n\n"
     assert result.out == ADA_MATCHED + "\nValidating...\n\nCreating bid 'my-run'...\n" + report + WAIT_OPENING + case.tail
     if case.error:
@@ -416,7 +329,7 @@ FAILURES = [
 def test_failures(zelk, platform, case):
     platform.set_scenario(scenario(keys=case.keys, created=case.created))
     write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
-    result = zelk.run(*BASE, *case.args, env=env(platform))
+    result = zelk.run(*BASE, *case.args, env=platform_env(platform))
     assert result.exception == ("RuntimeError", case.error), result
     assert result.out == case.stdout
     if case.created is None:
@@ -425,7 +338,7 @@ def test_failures(zelk, platform, case):
 
 def test_key_picker_needs_a_terminal(zelk, platform):
     platform.set_scenario(scenario())
-    result = zelk.run(*BASE, *H100, env={**env(platform), "HOME": None})
+    result = zelk.run(*BASE, *H100, env=platform_env(platform, HOME=None))
     assert result.exception == ("RuntimeError", "Failed to get user selection"), result
     assert result.out == HEADER
     assert posted_bodies(platform) == []
@@ -442,8 +355,7 @@ PICKER = ["Select SSH key(s) to authorize", "ada-laptop (ssh-ed25519)", "lin-des
 ], ids=["two keys marked", "nothing marked"])
 def test_key_picker(zelk, platform, keys, shown, sent, error):
     platform.set_scenario(scenario())
-    term = Terminal(zelk, [*BASE, *H100, "--json"], env(platform))
-    try:
+    with Terminal(zelk, [*BASE, *H100, "--json"], platform_env(platform)) as term:
         at = term.expect("lin-desktop (ssh-rsa)")
         # Start on the second item, so that the marks go second then first.
         term.send("\x1b[B")
@@ -451,9 +363,6 @@ def test_key_picker(zelk, platform, keys, shown, sent, error):
         if shown:
             term.expect(shown, at)
         status, outcome = term.finish()
-    finally:
-        if term.process.poll() is None:
-            term.process.kill()
     for text in PICKER:
         assert text in term.output
     if error:

@@ -12,10 +12,10 @@ from typing import Callable
 import pytest
 
 import demo_data
-from test_pickers import DOWN, ENTER, Terminal
+from platform_env import platform_env
+from terminal import DOWN, ENTER, Terminal
 
 G, R, M, E = "\x1b[32m", "\x1b[31m", "\x1b[35m", "\x1b[0m"
-KEY = "test-api-key"
 
 
 def scenario(data: dict) -> dict:
@@ -157,7 +157,7 @@ def test_instance_info(zelk, platform, case):
     if case.prepare:
         case.prepare(data)
     platform.set_scenario(scenario(data))
-    result = zelk.run("instance", "info", *case.args, env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "info", *case.args, env=platform_env(platform))
     assert result.exception is None, result
     assert (result.status, result.err) == (0, "")
     assert result.out == case.stdout(data)
@@ -179,8 +179,7 @@ def test_instances_of_every_page_and_the_platform_order(zelk, platform):
         "": demo_data.ok({"data": [second], "next_cursor": "c2"}),
         '"c2"': demo_data.ok({"data": [first], "next_cursor": None})}})
     platform.set_scenario(s)
-    result = zelk.run("instance", "info", "llama-finetune", "--json",
-                      env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "info", "llama-finetune", "--json", env=platform_env(platform))
     assert result.exception is None, result
     document = json.loads(result.out.split("\n", 1)[1])
     assert [i["fid"] for i in document["instances"]] == ["inst_1"]
@@ -225,7 +224,7 @@ def test_failures(zelk, platform, args, change, error, stdout):
         s["routes"] = [r for r in s["routes"] if r["path"] != path]
         s["routes"].insert(0, {"method": "GET", "path": path, "responses": [{"status": 500, "body": "boom"}]})
     platform.set_scenario(s)
-    result = zelk.run("instance", "info", *args, env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "info", *args, env=platform_env(platform))
     assert result.exception is not None and result.exception[0] == "RuntimeError", result
     assert error in result.exception[1]
     assert result.out == stdout
@@ -254,17 +253,13 @@ PICKS = [
 @pytest.mark.parametrize("args, steps, shown, chosen", PICKS, ids=["all bids", "shared name"])
 def test_pickers(zelk, platform, args, steps, shown, chosen):
     platform.set_scenario(scenario(twin_account()))
-    term = Terminal(zelk, ["instance", "info", *args], {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
-    try:
+    with Terminal(zelk, ["instance", "info", *args], platform_env(platform)) as term:
         at = 0
         for text, keys in steps:
             at = term.expect(text, at)
             term.send(keys)
         term.expect(chosen, at)
         status, outcome = term.finish()
-    finally:
-        if term.process.poll() is None:
-            term.process.kill()
     # The first drawing of the picker holds the items in this order.
     positions = [term.output.find(text) for text in shown]
     assert -1 not in positions and positions == sorted(positions), (shown, term.output)
@@ -275,13 +270,9 @@ def test_a_single_bid_still_shows_the_picker(zelk, platform):
     data = demo_data.account()
     data["bids"] = [bid_of(data, "bid_o1")]
     platform.set_scenario(scenario(data))
-    term = Terminal(zelk, ["instance", "info"], {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
-    try:
+    with Terminal(zelk, ["instance", "info"], platform_env(platform)) as term:
         at = term.expect("> eval-sweep | it_a100x4 | eu-west1-b | Open | 0/4")
         term.send(ENTER)
         term.expect("Bid: eval-sweep", at)
         status, outcome = term.finish()
-    finally:
-        if term.process.poll() is None:
-            term.process.kill()
     assert outcome == {"status": 0}, term.output

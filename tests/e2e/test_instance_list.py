@@ -12,22 +12,10 @@ from typing import Callable
 import pytest
 
 import demo_data
+from demo_tables import ACTIVE_TABLE
+from platform_env import platform_env
 
 G, Y, R, M, E = "\x1b[32m", "\x1b[33m", "\x1b[31m", "\x1b[35m", "\x1b[0m"
-
-ACTIVE_TABLE = f"""\
-Fetching bids...
-╭────────────────┬──────────────────┬───────────────┬────────────┬───────────┬────────────┬────────────╮
-│ Name           │ Instance Type    │ Region        │ Status     │ Instances │ Created By │ Age        │
-├────────────────┼──────────────────┼───────────────┼────────────┼───────────┼────────────┼────────────┤
-│ llama-finetune │ h100-80gb.sxm.8x │ us-central1-a │ {G}Allocated{E}  │ 2/2       │ ada        │ 2d 5h ago  │
-│ eval-sweep     │ a100-80gb.sxm.4x │ eu-west1-b    │ {Y}Open{E}       │ 0/4       │ lin        │ 3h 12m ago │
-│ batch-infer    │ a100-80gb.sxm.4x │ eu-west1-b    │ {Y}Preempting{E} │ 1/1       │ ada        │ 42m ago    │
-│ notebook       │ l40s-48gb.1x     │ -             │ {M}Paused{E}     │ 0/1       │ user_gone  │ 5d 1h ago  │
-╰────────────────┴──────────────────┴───────────────┴────────────┴───────────┴────────────┴────────────╯
-
-Total: 4 bid(s)
-"""
 
 ALL_TABLE = f"""\
 Fetching bids...
@@ -124,8 +112,7 @@ def test_instance_list(zelk, platform, case):
     if case.prepare:
         case.prepare(data)
     platform.set_scenario(demo_data.scenario_from(data))
-    result = zelk.run("instance", "list", *case.args,
-                      env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "list", *case.args, env=platform_env(platform))
     assert result.exception is None, result
     assert result.status == 0
     expected = case.stdout(data) if callable(case.stdout) else case.stdout
@@ -150,7 +137,7 @@ def test_a_failing_fetch_fails_the_command(zelk, platform, failing):
     scenario["routes"].insert(0, {"method": "GET", "path": failing,
                                   "responses": [{"status": 500, "body": "boom"}]})
     platform.set_scenario(scenario)
-    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "list", env=platform_env(platform))
     assert result.exception is not None and result.exception[0] == "RuntimeError"
     assert "500" in result.exception[1] and "boom" in result.exception[1]
     assert result.out == "Fetching bids...\n"
@@ -167,7 +154,7 @@ def test_each_state_sends_its_status_text(zelk, platform):
     data = demo_data.account()
     data["bids"] = []
     platform.set_scenario(demo_data.scenario_from(data))
-    env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
+    env = platform_env(platform)
     sent = []
     for value, _ in STATES:
         before = len(platform.requests)
@@ -187,7 +174,7 @@ def test_missing_api_key_fails_before_any_output(zelk, platform):
 
 def test_zelk_log_debug_writes_one_timing_record_per_request_on_stderr(zelk, platform):
     platform.set_scenario(demo_data.scenario_from(demo_data.account()))
-    env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
+    env = platform_env(platform)
     # Any other value leaves the records off.
     quiet = zelk.run("instance", "list", env={**env, "ZELK_LOG": "info"})
     assert (quiet.status, quiet.out, quiet.err) == (0, ACTIVE_TABLE, "")

@@ -11,48 +11,11 @@ from typing import Callable
 
 import pytest
 
-import demo_data
-from test_pickers import DOWN, ENTER, Terminal
+from cluster_scenarios import cluster_account, scenario
+from platform_env import platform_env
+from terminal import DOWN, ENTER, Terminal
 
 G, Y, R, E = "\x1b[32m", "\x1b[33m", "\x1b[31m", "\x1b[0m"
-KEY = "test-api-key"
-
-
-def ssh_key(fid: str, name: str, project: str) -> dict:
-    return {"fid": fid, "name": name, "project": project, "public_key": f"ssh-ed25519 AAAA{fid} {name}",
-            "created_at": "2024-01-01T00:00:00Z", "required": False}
-
-
-def cluster_account() -> dict:
-    """The demo account with SSH keys per project and a richer train-k8s:
-    a host, a join command, keys of which one the project lacks, and
-    instances listed out of order plus one the project does not have."""
-    data = demo_data.account()
-    data["keys"] = {"proj_training": [ssh_key("sshkey_2", "laptop", "proj_training"),
-                                      ssh_key("sshkey_1", "ada-key", "proj_training")],
-                    "proj_research": [ssh_key("sshkey_r", "research-key", "proj_research")],
-                    "proj_sandbox": []}
-    train = data["clusters"]["proj_training"][0]
-    train.update(kube_host="10.2.0.1", ssh_keys=["sshkey_1", "sshkey_gone", "sshkey_2"],
-                 instances=["inst_2", "inst_x", "inst_1"], join_command="kubeadm join 10.2.0.1:6443 --token abc")
-    old = data["clusters"]["proj_training"][1]
-    old.update(ssh_keys=[], join_command="", deleted_at="2024-02-02T02:02:02Z")
-    research = data["clusters"]["proj_research"][0]
-    research.update(kube_host="", ssh_keys=["sshkey_r"])
-    return data
-
-
-def scenario(data: dict) -> dict:
-    """The demo routes, each cluster by FID, and the SSH keys by project."""
-    s = demo_data.scenario_from(data)
-    for project, listed in data["clusters"].items():
-        for c in listed:
-            s["routes"].append({"method": "GET", "path": f"/v2/kubernetes/clusters/{c['fid']}",
-                                "responses": [demo_data.ok(c)]})
-    for project, keys in data.get("keys", {}).items():
-        s["routes"].append({"method": "GET", "path": "/v2/ssh-keys", "query": f"project={project}",
-                            "responses": [demo_data.ok(keys)]})
-    return s
 
 
 def only_training(data: dict) -> None:
@@ -183,7 +146,7 @@ def test_k8s_info(zelk, platform, case):
     data = cluster_account()
     only_training(data)
     platform.set_scenario(scenario(data))
-    result = zelk.run("k8s", "info", *case.args, env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    result = zelk.run("k8s", "info", *case.args, env=platform_env(platform))
     assert result.exception is None, result
     assert (result.status, result.err) == (0, "")
     assert result.out == case.stdout(data)
@@ -231,7 +194,7 @@ def test_failures(zelk, platform, args, change_data, change_scenario, error, std
     if change_scenario:
         change_scenario(s)
     platform.set_scenario(s)
-    result = zelk.run("k8s", "info", *args, env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    result = zelk.run("k8s", "info", *args, env=platform_env(platform))
     assert result.exception is not None and result.exception[0] == "RuntimeError", result
     assert error in result.exception[1]
     assert result.out == stdout
@@ -239,8 +202,7 @@ def test_failures(zelk, platform, args, change_data, change_scenario, error, std
 
 def test_several_projects_need_a_terminal_even_with_a_cluster(zelk, platform):
     platform.set_scenario(scenario(cluster_account()))
-    result = zelk.run("k8s", "info", "clust_t1", "--json",
-                      env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    result = zelk.run("k8s", "info", "clust_t1", "--json", env=platform_env(platform))
     assert result.exception == ("RuntimeError", "Failed to get user selection"), result
     assert result.out == ""
     assert [r["target"] for r in platform.requests] == ["/v2/projects"]
@@ -250,17 +212,13 @@ def test_project_then_cluster_picker(zelk, platform):
     # Three projects: the project picker first; then the project's clusters,
     # terminated ones too, by status then newest first.
     platform.set_scenario(scenario(cluster_account()))
-    term = Terminal(zelk, ["k8s", "info", "--json"], {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
-    try:
+    with Terminal(zelk, ["k8s", "info", "--json"], platform_env(platform)) as term:
         at = term.expect("training (proj_training)")
         term.send(DOWN + ENTER)
         at = term.expect("train-k8s-old | us-central1-a | Terminated | 0 instances", at)
         term.send(DOWN + ENTER)
         term.expect('"total_instances": 0', at)
         status, outcome = term.finish()
-    finally:
-        if term.process.poll() is None:
-            term.process.kill()
     assert outcome == {"status": 0}, term.output
     output = term.output
     assert "Select project" in output and "Select cluster to view" in output

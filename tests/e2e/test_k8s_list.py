@@ -11,6 +11,7 @@ from typing import Callable
 import pytest
 
 import demo_data
+from platform_env import platform_env
 
 G, Y, R, E = "\x1b[32m", "\x1b[33m", "\x1b[31m", "\x1b[0m"
 
@@ -134,7 +135,7 @@ def test_k8s_list(zelk, platform, case):
     if case.prepare:
         case.prepare(data)
     platform.set_scenario(demo_data.scenario_from(data))
-    result = zelk.run("k8s", "list", *case.args, env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("k8s", "list", *case.args, env=platform_env(platform))
     assert result.exception is None, result
     assert result.status == 0
     assert result.err == ""
@@ -164,6 +165,6 @@ def test_any_failing_fetch_fails_the_command(zelk, platform, failing):
     scenario["routes"].insert(0, {"method": "GET", **route,
                                   "responses": [{"status": 500, "body": "broken " + failing}]})
     platform.set_scenario(scenario)
-    result = zelk.run("k8s", "list", env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("k8s", "list", env=platform_env(platform))
     assert result.exception is not None and "broken " + failing in result.exception[1]
     assert result.out == "Fetching clusters...\n"

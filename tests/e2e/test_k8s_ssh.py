@@ -11,10 +11,9 @@ from dataclasses import dataclass, field
 import pytest
 
 import demo_data
-from test_k8s_info import cluster_account, scenario, ssh_key
-from test_pickers import DOWN, ENTER, Terminal
-
-KEY = "test-api-key"
+from cluster_scenarios import scenario, ssh_account, ssh_key
+from platform_env import platform_env
+from terminal import DOWN, ENTER, Terminal
 
 # Records its arguments and its view of the environment, then exits 7.
 STAND_IN_SSH = """#!/usr/bin/python3
@@ -23,22 +22,6 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "ssh-call.jso
     json.dump({"argv": sys.argv[1:], "home": os.environ.get("HOME")}, f)
 sys.exit(7)
 """
-
-
-def ssh_account() -> dict:
-    """research-k8s lists two keys of its project (first, second) and one
-    nobody has; a second project's cluster shares its name after a change."""
-    data = cluster_account()
-    research = data["clusters"]["proj_research"][0]
-    research.update(kube_host="10.1.0.1", ssh_keys=["sshkey_b", "sshkey_none", "sshkey_a"])
-    data["keys"]["proj_research"] = [ssh_key("sshkey_a", "first", "proj_research"),
-                                     ssh_key("sshkey_x", "unrelated", "proj_research"),
-                                     ssh_key("sshkey_b", "second", "proj_research")]
-    return data
-
-
-def env(platform, **extra) -> dict:
-    return {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url, **extra}
 
 
 def place(home, files: list[str]) -> None:
@@ -77,7 +60,7 @@ def test_identity_files_with_show(zelk, platform, case):
         data["keys"]["proj_research"] = [ssh_key(fid, name, "proj_research") for fid, name in case.key_names]
     platform.set_scenario(scenario(data))
     place(zelk.home, case.files)
-    result = zelk.run("k8s", "ssh", "research-k8s", "--show", env=env(platform))
+    result = zelk.run("k8s", "ssh", "research-k8s", "--show", env=platform_env(platform))
     assert result.exception is None, result
     assert result.status == 0 and result.err == ""
     identity = f"-i {zelk.home / case.identity} " if case.identity else ""
@@ -110,7 +93,7 @@ def test_process_becomes_ssh(zelk, platform, case):
     platform.set_scenario(scenario(ssh_account()))
     zelk.add_program("ssh", STAND_IN_SSH)
     place(zelk.home, [".ssh/second"])
-    result = zelk.run("k8s", "ssh", *case.args, env=env(platform))
+    result = zelk.run("k8s", "ssh", *case.args, env=platform_env(platform))
     assert not result.returned and result.status == 7, result
     assert result.out == case.stdout
     call = json.loads((zelk.bin / "ssh-call.json").read_text())
@@ -125,7 +108,7 @@ def test_missing_ssh_fails_after_the_line(zelk, platform, tmp_path):
     platform.set_scenario(scenario(ssh_account()))
     empty = tmp_path / "empty-bin"
     empty.mkdir()
-    result = zelk.run("k8s", "ssh", "research-k8s", "-i", "k", env=env(platform, PATH=str(empty)))
+    result = zelk.run("k8s", "ssh", "research-k8s", "-i", "k", env=platform_env(platform, PATH=str(empty)))
     assert result.exception is not None and result.exception[0] == "RuntimeError", result
     assert result.exception[1].startswith("Failed to execute ssh: ")
     assert result.out == "Connecting to cluster 'research-k8s' at 10.1.0.1...\n"
@@ -177,7 +160,7 @@ def test_cluster_routes(zelk, platform, case):
     if case.change:
         case.change(data)
     platform.set_scenario(scenario(data))
-    result = zelk.run("k8s", "ssh", "--show", *case.args, env=env(platform))
+    result = zelk.run("k8s", "ssh", "--show", *case.args, env=platform_env(platform))
     targets = [r["target"] for r in platform.requests]
     if case.error:
         assert result.exception == ("RuntimeError", case.error), result
@@ -196,7 +179,7 @@ def test_failed_cluster_requests_count_as_none(zelk, platform):
         s["routes"].insert(0, {"method": "GET", "path": "/v2/kubernetes/clusters", "query": f"project={project}",
                                "responses": [{"status": 500, "body": "boom"}]})
     platform.set_scenario(s)
-    result = zelk.run("k8s", "ssh", "research-k8s", "-i", "k", "--show", env=env(platform))
+    result = zelk.run("k8s", "ssh", "research-k8s", "-i", "k", "--show", env=platform_env(platform))
     assert result.exception is None, result
     assert result.out == "ssh -i k ubuntu@10.1.0.1\n"
 
@@ -206,7 +189,7 @@ def test_failed_cluster_requests_count_as_none(zelk, platform):
     platform.set_scenario(s)
     for args, error, stdout in [(["research-k8s"], "Cluster 'research-k8s' not found", ""),
                                 ([], "No active clusters found", "Fetching clusters...\n")]:
-        result = zelk.run("k8s", "ssh", *args, "--show", env=env(platform))
+        result = zelk.run("k8s", "ssh", *args, "--show", env=platform_env(platform))
         assert result.exception == ("RuntimeError", error), result
         assert result.out == stdout
 
@@ -217,9 +200,9 @@ def test_home_is_needed_only_when_the_cluster_lists_keys(zelk, platform):
     platform.set_scenario(scenario(data))
     # Unset, or bytes that are not UTF-8.
     for home in (None, "/tmp/\udcff"):
-        result = zelk.run("k8s", "ssh", "research-k8s", "--show", env=env(platform, HOME=home))
+        result = zelk.run("k8s", "ssh", "research-k8s", "--show", env=platform_env(platform, HOME=home))
         assert result.exception == ("RuntimeError", "HOME environment variable not set"), (home, result)
-    result = zelk.run("k8s", "ssh", "clust_t0", "--show", env=env(platform, HOME=None))
+    result = zelk.run("k8s", "ssh", "clust_t0", "--show", env=platform_env(platform, HOME=None))
     assert result.exception is None and result.out == "ssh ubuntu@10.9.9.9\n", result
 
 
@@ -229,7 +212,7 @@ def test_pickers_without_a_terminal(zelk, platform):
     platform.set_scenario(scenario(data))
     for args, stdout in [(["research-k8s"], "Found 2 clusters with name 'research-k8s':\n"),
                          ([], "Fetching clusters...\n")]:
-        result = zelk.run("k8s", "ssh", *args, "--show", env=env(platform))
+        result = zelk.run("k8s", "ssh", *args, "--show", env=platform_env(platform))
         assert result.exception == ("RuntimeError", "Failed to get user selection"), result
         assert result.out == stdout
 
@@ -240,16 +223,12 @@ def test_picker_over_active_clusters(zelk, platform):
     data["clusters"]["proj_sandbox"] = [demo_data.cluster(demo_data.utc_now(), "clust_s1", "proj_gone", "stray",
                                                           "zone-z", "Available", [], kube_host="10.3.0.1", days=1)]
     platform.set_scenario(scenario(data))
-    term = Terminal(zelk, ["k8s", "ssh", "--show", "-i", "k"], env(platform))
-    try:
+    with Terminal(zelk, ["k8s", "ssh", "--show", "-i", "k"], platform_env(platform)) as term:
         at = term.expect("Select cluster to SSH into")
         at = term.expect("train-k8s | training", at)
         term.send(DOWN + ENTER)
         term.expect("ssh -i k ubuntu@10.1.0.1", at)
         status, outcome = term.finish()
-    finally:
-        if term.process.poll() is None:
-            term.process.kill()
     assert outcome == {"status": 0}, term.output
     output = term.output
     # Available before Pending, the newer first within one status.
@@ -267,16 +246,12 @@ def test_picker_over_clusters_of_one_name(zelk, platform):
     data = ssh_account()
     data["clusters"]["proj_training"][1].update(name="research-k8s", kube_host="10.9.9.9")
     platform.set_scenario(scenario(data))
-    term = Terminal(zelk, ["k8s", "ssh", "--show", "-i", "k", "research-k8s"], env(platform))
-    try:
+    with Terminal(zelk, ["k8s", "ssh", "--show", "-i", "k", "research-k8s"], platform_env(platform)) as term:
         at = term.expect("Select cluster")
         at = term.expect("clust_t0)", at)
         term.send(DOWN + ENTER)
         term.expect("ssh -i k ubuntu@10.9.9.9", at)
         status, outcome = term.finish()
-    finally:
-        if term.process.poll() is None:
-            term.process.kill()
     assert outcome == {"status": 0}, term.output
     items = ["Found 2 clusters with name 'research-k8s':",
              "> research-k8s (eu-west1-b, clust_r1)",

@@ -17,6 +17,7 @@ import certificates
 import demo_data
 from conftest import REAL_KUBECTL
 from kube_api import KubeApi
+from platform_env import platform_env
 
 pytestmark = pytest.mark.skipif(not os.access(REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
 
@@ -107,8 +108,7 @@ class Setup:
         (zelk.home / ".ssh" / "laptop").write_text("private key\n")
 
     def run(self, *args: str):
-        env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": self.platform.url,
-               "STAND_IN_ROOT": str(self.zelk.root)}
+        env = platform_env(self.platform, STAND_IN_ROOT=str(self.zelk.root))
         return self.zelk.run("k8s", "update-kubeconfig", "lab-k8s", *args, env=env)
 
     def view(self) -> dict:

@@ -11,6 +11,7 @@ from typing import Callable
 import pytest
 
 import demo_data
+from platform_env import platform_env
 
 TABLE = """\
 Fetching instance types...
@@ -114,8 +115,7 @@ def test_instance_list_types(zelk, platform, case):
     if case.prepare:
         case.prepare(data)
     platform.set_scenario(demo_data.scenario_from(data))
-    result = zelk.run("instance", "list-types", *case.args,
-                      env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "list-types", *case.args, env=platform_env(platform))
     assert result.exception is None, result
     assert result.status == 0
     assert result.out == (case.stdout(data) if callable(case.stdout) else case.stdout)
@@ -129,7 +129,6 @@ def test_a_failing_fetch_fails_the_command(zelk, platform, failing):
     scenario["routes"].insert(0, {"method": "GET", "path": failing,
                                   "responses": [{"status": 503, "body": "down"}]})
     platform.set_scenario(scenario)
-    result = zelk.run("instance", "list-types", "--json",
-                      env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "list-types", "--json", env=platform_env(platform))
     assert result.exception is not None and "503" in result.exception[1]
     assert result.out == "Fetching instance types...\n"

@@ -11,6 +11,7 @@ import pytest
 
 import demo_data
 from conftest import module_dir, start_blocked
+from platform_env import platform_env
 
 
 def run_script(zelk, code):
@@ -227,7 +228,7 @@ def test_each_command_reaches_its_own_body(zelk, platform, args, failing, messag
     platform.set_scenario(scenario)
     # Nothing may reach a real host.
     zelk.add_program("ssh", "#!/bin/sh\nprintf 'ssh: stand-in refuses' >&2\nexit 255\n")
-    result = zelk.run(*args, env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    result = zelk.run(*args, env=platform_env(platform))
     assert result.exception == ("RuntimeError", message), result
     assert result.out == stdout
 
@@ -314,5 +315,5 @@ def test_other_python_threads_run_while_a_command_blocks(zelk, silent_platform):
         threading.Thread(target=ticker, daemon=True).start()
         _zelk.run(["zelk", "instance", "list"])
         os._exit(3)
-    """), env={"QUORVAN_API_KEY": "test-key", "QUORVAN_API_URL": silent_platform.url}, timeout=30)
+    """), env=platform_env(silent_platform), timeout=30)
     assert proc.returncode == 7 and proc.stdout.endswith(b"ticked\n"), proc

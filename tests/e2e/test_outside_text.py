@@ -11,11 +11,10 @@ import re
 import pytest
 
 import demo_data
-import test_ssh
-import test_update_kubeconfig as kube
-from test_pickers import ENTER, Terminal
-
-KEY = "test-api-key"
+import kubeconfig_setup as kube
+import ssh_scenarios
+from platform_env import platform_env
+from terminal import ENTER, Terminal
 
 # A window title (OSC), a screen clear (CSI), a carriage return that would
 # overwrite the line, DEL, the one-character CSI of C1, and a right-to-left
@@ -37,10 +36,6 @@ def assert_shown_safely(text: str, shown: str = SHOWN) -> None:
 def assert_tables_aligned(text: str) -> None:
     lines = [OWN_SGR.sub("", line) for line in text.splitlines() if line and line[0] in "╭│├╰"]
     assert lines and len({len(line) for line in lines}) == 1, "\n".join(lines)
-
-
-def env(platform) -> dict:
-    return {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url}
 
 
 def hostile_bid(data: dict) -> None:
@@ -85,7 +80,7 @@ def test_tables_and_blocks(zelk, platform, args, make_hostile):
     s["routes"].insert(0, {"method": "GET", "path": "/v2/spot/bids", "query": "name=llama-finetune",
                            "responses": [demo_data.ok({"data": llama, "next_cursor": None})]})
     platform.set_scenario(s)
-    result = zelk.run(*args, env=env(platform))
+    result = zelk.run(*args, env=platform_env(platform))
     assert (result.status, result.exception) == (0, None), result
     assert_shown_safely(result.out)
     assert_tables_aligned(result.out)
@@ -95,7 +90,7 @@ def test_json_keeps_the_platform_text(zelk, platform):
     data = demo_data.account()
     hostile_bid(data)
     platform.set_scenario(demo_data.scenario_from(data))
-    result = zelk.run("instance", "list", "--json", env=env(platform))
+    result = zelk.run("instance", "list", "--json", env=platform_env(platform))
     assert (result.status, result.exception) == (0, None), result
     # Escapes that a terminal shows as text, for the C0 controls and for
     # those that JSON would allow raw; the document reads back the same.
@@ -111,15 +106,11 @@ def test_picker_items_and_the_chosen_line(zelk, platform):
     data["bids"] = [data["bids"][0]]
     data["bids"][0].update(name=HOSTILE, region=HOSTILE)
     platform.set_scenario(demo_data.scenario_from(data))
-    term = Terminal(zelk, ["instance", "info"], env(platform))
-    try:
+    with Terminal(zelk, ["instance", "info"], platform_env(platform)) as term:
         at = term.expect("> " + SHOWN)
         term.send(ENTER)
         term.expect("Bid: " + SHOWN, at)
         status, outcome = term.finish()
-    finally:
-        if term.process.poll() is None:
-            term.process.kill()
     assert outcome == {"status": 0}, term.output
     # Less the picker's own drawing: cursor up, erase below, cursor shown
     # and hidden, carriage returns.
@@ -128,14 +119,14 @@ def test_picker_items_and_the_chosen_line(zelk, platform):
 
 def test_error_naming_a_platform_bid(zelk, platform):
     now = demo_data.utc_now()
-    nodes = test_ssh.three_nodes(now)
+    nodes = ssh_scenarios.three_nodes(now)
     for n in nodes:
         n["status"] = "STATUS_STARTING"
-    bid = test_ssh.gpu_bid(now, "Terminated", nodes)
+    bid = ssh_scenarios.gpu_bid(now, "Terminated", nodes)
     bid["name"] = HOSTILE
-    platform.set_scenario(test_ssh.scenario([bid], [nodes]))
-    test_ssh.Ssh(zelk)
-    result = zelk.run("ssh", "gpu-run", env=env(platform))
+    platform.set_scenario(ssh_scenarios.scenario([bid], [nodes]))
+    ssh_scenarios.Ssh(zelk)
+    result = zelk.run("ssh", "gpu-run", env=platform_env(platform))
     assert result.exception == ("RuntimeError", f"Bid '{SHOWN}' is terminated - no instances available"), result
     assert_shown_safely(result.out, f"Found bid '{SHOWN}'")
 
@@ -153,12 +144,12 @@ def test_error_output_of_a_remote_program_keeps_its_lines(zelk, platform):
                          ids=["login", "one node", "every node"])
 def test_show_lines_of_a_platform_destination(zelk, platform, args):
     now = demo_data.utc_now()
-    nodes = test_ssh.three_nodes(now)
+    nodes = ssh_scenarios.three_nodes(now)
     for n in nodes:
         n["ssh_destination"] = HOSTILE
-    platform.set_scenario(test_ssh.scenario([test_ssh.gpu_bid(now, instances=nodes)], [nodes]))
-    ssh = test_ssh.Ssh(zelk)
-    result = zelk.run("ssh", "gpu-run", *args, env=env(platform))
+    platform.set_scenario(ssh_scenarios.scenario([ssh_scenarios.gpu_bid(now, instances=nodes)], [nodes]))
+    ssh = ssh_scenarios.Ssh(zelk)
+    result = zelk.run("ssh", "gpu-run", *args, env=platform_env(platform))
     assert (result.status, result.exception) == (0, None), result
     assert_shown_safely(result.out)
     assert ssh.calls() == []

@@ -4,16 +4,17 @@ ssh, however hostile the destination from the platform or the words typed."""
 
 from __future__ import annotations
 
-import os
 import shlex
 import subprocess
 
 import pytest
 
+import create_scenarios as create
 import demo_data
-from test_k8s_info import scenario as cluster_scenario
-from test_k8s_ssh import ssh_account
-from test_ssh import KEY, gpu_bid, node, scenario
+import kubeconfig_setup as kube
+from cluster_scenarios import scenario as cluster_scenario, ssh_account
+from platform_env import platform_env
+from ssh_scenarios import gpu_bid, node, scenario
 
 HOSTILE_HOST = "h;touch pwned-host $(id) `id`"
 # Control characters are left out: how they show is the terminal's concern.
@@ -42,8 +43,7 @@ def test_ssh_show_lines_read_back_word_for_word(zelk, platform, args, prefixes):
     only = [node(now, "inst_a", "solo", destination=HOSTILE_HOST)]
     platform.set_scenario(scenario([gpu_bid(now, instances=only)], [only]))
     for command in (["ssh"], ["instance", "ssh"]):
-        result = zelk.run(*command, "gpu-run", "--show", *args,
-                          env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+        result = zelk.run(*command, "gpu-run", "--show", *args, env=platform_env(platform))
         assert result.returned and result.status == 0, result
         words = args[args.index("--") + 1:] if "--" in args else []
         (line,) = shown_lines(result.out, prefixes[0])
@@ -63,8 +63,7 @@ def test_login_lines_of_several_nodes_read_back_word_for_word(zelk, platform):
     for command in (["ssh"], ["instance", "ssh"]):
         for index, host in enumerate(hosts):
             choice = ["--node", str(index)] if index else []  # a login goes to node 0 unless told
-            result = zelk.run(*command, "gpu-run", "--show", *choice,
-                              env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+            result = zelk.run(*command, "gpu-run", "--show", *choice, env=platform_env(platform))
             assert result.returned and result.status == 0, result
             (line,) = shown_lines(result.out, f"[node-{index}] ssh ")
             assert shlex.split(line) == ["ubuntu@" + host], line
@@ -74,8 +73,7 @@ def test_plain_show_lines_print_unchanged(zelk, platform):
     now = demo_data.utc_now()
     only = [node(now, "inst_a", "solo", destination="10.0.0.7")]
     platform.set_scenario(scenario([gpu_bid(now, instances=only)], [only]))
-    result = zelk.run("ssh", "gpu-run", "--show", "--", "nvidia-smi", "-L", "--format=csv",
-                      env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+    result = zelk.run("ssh", "gpu-run", "--show", "--", "nvidia-smi", "-L", "--format=csv", env=platform_env(platform))
     assert result.out.endswith("\n[node-0] ssh ubuntu@10.0.0.7 nvidia-smi -L --format=csv\n"), result
 
 
@@ -85,22 +83,19 @@ def test_k8s_ssh_show_line_reads_back_word_for_word(zelk, platform):
     platform.set_scenario(cluster_scenario(data))
     identity = "~/keys/it's $X"
     result = zelk.run("k8s", "ssh", "--show", "-i", identity, "research-k8s", *HOSTILE_WORDS,
-                      env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url})
+                      env=platform_env(platform))
     assert result.exception is None, result
     (line,) = shown_lines(result.out, "ssh ")
     assert read_back(line) == ["-i", identity, "ubuntu@" + HOSTILE_HOST, *HOSTILE_WORDS]
 
 
+@kube.needs_kubectl
 def test_use_context_hint_reads_back_word_for_word(zelk, platform):
-    from test_update_kubeconfig import REAL_KUBECTL, Setup, account
-    from test_update_kubeconfig import scenario as kube_scenario
-    if not os.access(REAL_KUBECTL, os.X_OK):
-        pytest.skip("kubectl is not installed")
-    data = account()
+    data = kube.account()
     name = "it's $(touch pwned) k8s"
     data["clusters"]["proj_research"][0]["name"] = name
-    platform.set_scenario(kube_scenario(data))
-    s = Setup(zelk, platform)
+    platform.set_scenario(kube.scenario(data))
+    s = kube.Setup(zelk, platform)
     result = s.run("clust_r1", "--skip-validation", "--no-backup")
     assert result.exception is None, result
     (line,) = shown_lines(result.out, "  kubectl config use-context ")
@@ -124,12 +119,10 @@ def hinted_words(out: str, before: str, after: str, cwd) -> list[list[str]]:
     pytest.param(["--wait"], [("Use 'zelk ssh ", "' to connect.")], id="after the wait"),
 ])
 def test_create_hints_read_back_the_bid_name(zelk, platform, flags, hints):
-    from test_instance_create import ADA_FILE, BASE, H100, created_bid, env, write_key_files
-    from test_instance_create import scenario as create_scenario
-    named = created_bid(name=HOSTILE_NAME, status="Allocated")
-    platform.set_scenario(create_scenario(created={"status": 201, "json": named}, polls=[demo_data.ok(named)]))
-    write_key_files(zelk, {"id_ed25519.pub": ADA_FILE})
-    result = zelk.run(*BASE, *H100, *flags, env=env(platform))
+    named = create.created_bid(name=HOSTILE_NAME, status="Allocated")
+    platform.set_scenario(create.scenario(created={"status": 201, "json": named}, polls=[demo_data.ok(named)]))
+    create.write_key_files(zelk, {"id_ed25519.pub": create.ADA_FILE})
+    result = zelk.run(*create.BASE, *create.H100, *flags, env=platform_env(platform))
     assert (result.status, result.exception) == (0, None), result
     for before, after in hints:
         assert hinted_words(result.out, before, after, zelk.root) == [[HOSTILE_NAME]], result.out

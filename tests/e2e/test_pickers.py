@@ -3,81 +3,16 @@ pseudo-terminal (arrow keys, Enter, y/n, Ctrl+C), and refused without one."""
 
 from __future__ import annotations
 
-import fcntl
-import json
-import os
-import pty
-import select
-import subprocess
-import termios
-import time
 import urllib.parse
 from dataclasses import dataclass, field
 
 import pytest
 
 import demo_data
-from conftest import _DRIVER, PYTHON
+from platform_env import platform_env
+from terminal import CTRL_C, DOWN, ENTER, UP, Terminal
 
-DOWN, UP, ENTER, CTRL_C = "\x1b[B", "\x1b[A", "\r", "\x03"
 SHOW_CURSOR = "\x1b[?25h"
-
-
-class Terminal:
-    """A run of the module whose standard streams are a fresh terminal that
-    is its controlling terminal, so Ctrl+C arrives as SIGINT."""
-
-    def __init__(self, zelk, args: list[str], env: dict):
-        self.result_path = zelk.root / "pty-result.json"
-        master, slave = pty.openpty()
-        termios.tcsetwinsize(slave, (24, 120))
-
-        def become_session_leader():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        self.process = subprocess.Popen(
-            [PYTHON, "-c", _DRIVER, str(self.result_path), json.dumps(["zelk", *args])],
-            stdin=slave, stdout=slave, stderr=slave, env=zelk.env(env), cwd=zelk.root,
-            preexec_fn=become_session_leader)
-        os.close(slave)
-        self.master = master
-        self.output = ""
-
-    def _pump(self, timeout: float) -> bool:
-        ready, _, _ = select.select([self.master], [], [], timeout)
-        if not ready:
-            return True
-        try:
-            data = os.read(self.master, 4096)
-        except OSError:
-            return False
-        if not data:
-            return False
-        self.output += data.decode("utf-8", "replace")
-        return True
-
-    def expect(self, text: str, start: int = 0) -> int:
-        deadline = time.monotonic() + 20
-        while text not in self.output[start:]:
-            assert time.monotonic() < deadline, f"never shown: {text!r}\n{self.output!r}"
-            if not self._pump(0.05):
-                assert text in self.output[start:], f"never shown: {text!r}\n{self.output!r}"
-        return self.output.index(text, start) + len(text)
-
-    def send(self, keys: str) -> None:
-        os.write(self.master, keys.encode())
-
-    def finish(self) -> tuple[int, dict]:
-        deadline = time.monotonic() + 20
-        while self.process.poll() is None:
-            assert time.monotonic() < deadline, self.output
-            self._pump(0.05)
-        while self._pump(0.05) and select.select([self.master], [], [], 0)[0]:
-            pass
-        os.close(self.master)
-        outcome = json.loads(self.result_path.read_text()) if self.result_path.exists() else {}
-        return self.process.returncode, outcome
 
 
 def twin_account() -> dict:
@@ -152,9 +87,7 @@ CASES = [
 @pytest.mark.parametrize("case", CASES, ids=[c.id for c in CASES])
 def test_interactive_delete(zelk, platform, case):
     platform.set_scenario(scenario(twin_account()))
-    term = Terminal(zelk, ["instance", "delete", *case.args],
-                    {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
-    try:
+    with Terminal(zelk, ["instance", "delete", *case.args], platform_env(platform)) as term:
         at = 0
         for text, keys in case.steps:
             at = term.expect(text, at)
@@ -162,9 +95,6 @@ def test_interactive_delete(zelk, platform, case):
         if case.after:
             term.expect(case.after, at)
         status, outcome = term.finish()
-    finally:
-        if term.process.poll() is None:
-            term.process.kill()
     for text in case.shown:
         assert text in term.output, (text, term.output)
     if case.status == 0:
@@ -189,7 +119,7 @@ NO_TERMINAL = [
 def test_without_a_terminal(zelk, platform, args, error, stdout):
     data = twin_account()
     platform.set_scenario(scenario(data))
-    result = zelk.run("instance", "delete", *args, env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "delete", *args, env=platform_env(platform))
     assert result.exception == ("RuntimeError", error), result
     if stdout is not None:
         assert result.out == stdout
@@ -200,21 +130,17 @@ def test_a_single_active_bid_still_opens_the_picker(zelk, platform):
     data = demo_data.account()
     data["bids"] = [b for b in data["bids"] if b["fid"] in ("bid_z1", "bid_t1")]
     platform.set_scenario(scenario(data))
-    env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url}
+    env = platform_env(platform)
     # Without a terminal the picker it opens is what fails.
     result = zelk.run("instance", "delete", "--yes", env=env)
     assert result.exception == ("RuntimeError", "Failed to get user selection"), result
     assert result.out == "Fetching active bids...\n"
-    term = Terminal(zelk, ["instance", "delete", "--yes"], env)
-    try:
+    with Terminal(zelk, ["instance", "delete", "--yes"], env) as term:
         at = term.expect("Select bid to delete:")
         at = term.expect("> notebook | it_l40x1 | - | Paused | 0/1", at)
         term.send(ENTER)
         term.expect("Bid 'notebook' cancelled successfully.", at)
         _, outcome = term.finish()
-    finally:
-        if term.process.poll() is None:
-            term.process.kill()
     assert outcome == {"status": 0}, term.output
     deletes = [r["target"] for r in platform.requests if r["method"] == "DELETE"]
     assert deletes == ["/v2/spot/bids/bid_z1"]

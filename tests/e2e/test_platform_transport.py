@@ -12,8 +12,9 @@ import pytest
 
 import demo_data
 from conftest import RESTORE, SIGNAL_STATUSES
+from demo_tables import ACTIVE_TABLE
+from platform_env import platform_env
 from stand_in_platform import Platform
-from test_instance_list import ACTIVE_TABLE
 
 EMPTY = {"routes": [
     {"method": "GET", "path": "/v2/spot/bids", "responses": [{"json": {"data": [], "next_cursor": None}}]},
@@ -41,7 +42,7 @@ def proxies():
 ])
 def test_proxy_variables_upper_case_first(zelk, platform, proxies, variables, used):
     platform.set_scenario(EMPTY)
-    env = {"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url}
+    env = platform_env(platform)
     for name, value in variables.items():
         env[name] = proxies[value].url if isinstance(value, int) else value
     result = zelk.run("instance", "list", env=env)
@@ -63,7 +64,7 @@ def test_join_ends_at_the_first_failure(zelk, platform):
     ]
     platform.set_scenario(scenario)
     started = time.monotonic()
-    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url},
+    result = zelk.run("instance", "list", env=platform_env(platform),
                       timeout=30)
     assert time.monotonic() - started < 20
     assert result.exception == ("RuntimeError",
@@ -82,7 +83,7 @@ def test_pages_reuse_the_joined_connections_and_every_page_reaches_the_table(zel
         '"c3"': {"json": {"data": served[4:], "next_cursor": None}},
     }})
     platform.set_scenario(scenario)
-    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "list", env=platform_env(platform))
     assert result.status == 0, result
     assert result.out == ACTIVE_TABLE
     assert len(platform.requests) == 5
@@ -92,7 +93,7 @@ def test_pages_reuse_the_joined_connections_and_every_page_reaches_the_table(zel
 @pytest.mark.parametrize("suffix", ["/", "//"])
 def test_trailing_slashes_of_the_base_url_are_dropped(zelk, platform, suffix):
     platform.set_scenario(EMPTY)
-    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url + suffix})
+    result = zelk.run("instance", "list", env=platform_env(platform.url + suffix))
     assert result.status == 0, result
     targets = sorted(r["target"].split("?")[0] for r in platform.requests)
     assert targets == ["/v2/instance-types", "/v2/me/teammates", "/v2/spot/bids"]
@@ -110,7 +111,7 @@ def list_in_address_space(zelk, platform, limit):
         "except BaseException as exc:\n"
         "    print(json.dumps({'exception': [type(exc).__name__, str(exc)]}))\n"
     )
-    done = zelk.python(code, env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url}, timeout=120)
+    done = zelk.python(code, env=platform_env(platform), timeout=120)
     return json.loads(done.stdout.decode().splitlines()[-1]), done
 
 
@@ -136,7 +137,7 @@ def test_an_endless_body_ends_in_a_transport_error_in_bounded_memory(zelk, platf
     ("top-secret", "http://someone:hunter2/x@127.0.0.1:1"),
 ])
 def test_failures_show_neither_key_nor_password(zelk, platform, key, url):
-    env = {"QUORVAN_API_KEY": key, "QUORVAN_API_URL": url or platform.url}
+    env = platform_env(url or platform, key=key)
     result = zelk.run("instance", "list", env=env)
     assert result.exception is not None and result.exception[1].startswith("Transport("), result
     text = result.exception[1] + result.out + result.err
@@ -154,7 +155,7 @@ def test_key_echoes_never_show_the_key(zelk, platform, status, echo):
         {"status": status, "headers": [["content-type", "application/json"]], "body": f'"{echo}"'}]}] + \
         EMPTY["routes"][1:]
     platform.set_scenario(scenario)
-    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "sk-AB/CD", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "list", env=platform_env(platform, key="sk-AB/CD"))
     assert result.exception is not None and "[REDACTED]" in result.exception[1], result
     text = result.exception[1] + result.out + result.err
     assert not [trace for trace in ("AB/CD", r"AB\/CD", "u0041") if trace in text], text
@@ -178,15 +179,14 @@ PROXY_TRACES = ("PROXYPW", "PROXY/PW", "PROXY%40PW", "PROXY@PW", "someone", "som
     "socks5h://someone:PROXYPW@127.0.0.1:1",      # refused
 ])
 def test_proxy_credentials_never_show(zelk, variable, url, proxy):
-    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": url, variable: proxy})
+    result = zelk.run("instance", "list", env=platform_env(url, **{variable: proxy}))
     assert result.exception is not None and result.exception[1].startswith("Transport("), result
     text = result.exception[1] + result.out + result.err
     assert not [trace for trace in PROXY_TRACES if trace in text], text
 
 
 def test_an_unusable_proxy_is_named_without_its_credentials(zelk):
-    env = {"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": "http://127.0.0.1:9",
-           "HTTP_PROXY": "foo://someone:PROXYPW@127.0.0.1:1"}
+    env = platform_env("http://127.0.0.1:9", HTTP_PROXY="foo://someone:PROXYPW@127.0.0.1:1")
     result = zelk.run("instance", "list", env=env)
     assert result.exception[1].endswith('cause: "Unsupported proxy scheme for \'foo://127.0.0.1:1\'" })'), result
 
@@ -200,8 +200,7 @@ def test_a_proxy_echoing_its_credentials_in_a_407_body(zelk, platform):
     platform.set_scenario({"default": {"status": 407, "headers": [["content-type", "application/json"]],
                                        "body": body}})
     proxy = platform.url.replace("http://", "http://someone:PROXYPW%3F%3F%3F@")
-    result = zelk.run("instance", "list",
-                      env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": "http://127.0.0.9:9", "HTTP_PROXY": proxy})
+    result = zelk.run("instance", "list", env=platform_env("http://127.0.0.9:9", HTTP_PROXY=proxy))
     sent = {name.lower(): value for name, value in platform.requests[0]["headers"]}
     assert sent["proxy-authorization"] == f"Basic {token}"
     assert "/" in token and result.exception[1].startswith("ResponseError(ResponseContent { status: 407"), result
@@ -220,7 +219,7 @@ def test_signal_ends_a_run_waiting_on_a_later_page(zelk, platform, number, statu
         '"c2"': {"never": True},
     }}] + EMPTY["routes"][1:]
     platform.set_scenario(scenario)
-    run = zelk.start("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    run = zelk.start("instance", "list", env=platform_env(platform))
     deadline = time.monotonic() + 30
     while len(platform.requests) < 4 and time.monotonic() < deadline:
         time.sleep(0.02)
@@ -270,7 +269,7 @@ def test_a_huge_body_is_cut_in_the_message_and_the_key_stays_hidden(zelk, platfo
     scenario = dict(EMPTY)
     scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "responses": [response]}] + EMPTY["routes"][1:]
     platform.set_scenario(scenario)
-    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": ECHOED_KEY, "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "list", env=platform_env(platform, key=ECHOED_KEY))
     assert result.exception is not None and result.exception[0] == "RuntimeError", result.err
     message = result.exception[1]
     assert message.startswith(prefix), message[:200]
@@ -296,7 +295,7 @@ def test_a_listing_that_never_ends_stops_at_the_page_limit(zelk, platform):
     scenario = dict(EMPTY)
     scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "endless_pages": []}] + EMPTY["routes"][1:]
     platform.set_scenario(scenario)
-    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url},
+    result = zelk.run("instance", "list", env=platform_env(platform),
                       timeout=120)
     assert result.exception == (
         "RuntimeError", "Paged listing GET /v2/spot/bids stopped after 10000 pages: the platform kept sending a "
@@ -329,7 +328,7 @@ def test_a_platform_that_never_answers_the_handshake_ends_at_the_connect_time_ou
     listener.listen(16)
     try:
         authority = "127.0.0.1:%d" % listener.getsockname()[1]
-        result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": "https://" + authority},
+        result = zelk.run("instance", "list", env=platform_env("https://" + authority),
                           timeout=120)
     finally:
         listener.close()

@@ -7,7 +7,8 @@ import signal
 import pytest
 
 from conftest import RESTORE, SIGNAL_STATUSES, start_blocked
-from test_pickers import Terminal
+from platform_env import platform_env
+from terminal import Terminal
 
 
 @pytest.mark.parametrize("number, status", SIGNAL_STATUSES)
@@ -23,16 +24,12 @@ def test_signal_ends_a_blocked_run(zelk, silent_platform, tmp_path, number, stat
 
 
 def test_signal_restores_a_terminal(zelk, silent_platform):
-    env = {"QUORVAN_API_KEY": "test-key", "QUORVAN_API_URL": silent_platform.url}
-    term = Terminal(zelk, ["instance", "list"], env)
-    try:
+    env = platform_env(silent_platform)
+    with Terminal(zelk, ["instance", "list"], env) as term:
         term.expect("Fetching bids...")
         assert silent_platform.wait_for_connection()
         term.process.send_signal(signal.SIGTERM)
         status, outcome = term.finish()
-    finally:
-        if term.process.poll() is None:
-            term.process.kill()
     assert (status, outcome) == (143, {}), term.output
     assert term.output.endswith(RESTORE.decode()), term.output
 

@@ -13,6 +13,7 @@ import pytest
 
 import demo_data
 from conftest import SIGNAL_STATUSES
+from platform_env import platform_env
 
 
 def unread_bytes(fd: int) -> int:
@@ -46,7 +47,7 @@ def test_signal_ends_a_run_blocked_on_stdout(zelk, platform, number, status):
     data["bids"] = [demo_data.bid(now, f"bid_{i:05}", f"a-long-bid-name-for-a-wide-table-{i:05}", "proj_training",
                                   "Open", "it_h100x8", "us-central1-a", [], 1, minutes=i) for i in range(4000)]
     platform.set_scenario(demo_data.scenario_from(data))
-    run = zelk.start("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    run = zelk.start("instance", "list", env=platform_env(platform))
     try:
         wait_until_pipe_is_full(run)
         run.send_signal(number)

@@ -13,9 +13,10 @@ import pytest
 
 import child_recorder
 import demo_data
-import test_ssh
-import test_update_kubeconfig as kube
-from conftest import RESTORE
+import kubeconfig_setup as kube
+import ssh_scenarios
+from conftest import REAL_KUBECTL, RESTORE
+from platform_env import platform_env
 
 
 @dataclass
@@ -41,12 +42,12 @@ STAGES = [
 
 
 def prepare(zelk, platform, stage: Stage) -> dict:
-    env = {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url, "ZELK_TEST_HANG_ON": stage.hang_on}
+    env = platform_env(platform, ZELK_TEST_HANG_ON=stage.hang_on)
     if stage.args[0] == "ssh":
         now = demo_data.utc_now()
-        nodes = test_ssh.three_nodes(now)
-        platform.set_scenario(test_ssh.scenario([test_ssh.gpu_bid(now, instances=nodes)], [nodes]))
-        test_ssh.Ssh(zelk)
+        nodes = ssh_scenarios.three_nodes(now)
+        platform.set_scenario(ssh_scenarios.scenario([ssh_scenarios.gpu_bid(now, instances=nodes)], [nodes]))
+        ssh_scenarios.Ssh(zelk)
         child_recorder.wrap(zelk, "ssh")
         return env
     platform.set_scenario(kube.scenario(kube.account()))
@@ -59,7 +60,7 @@ def prepare(zelk, platform, stage: Stage) -> dict:
 
 @pytest.mark.parametrize("stage", STAGES, ids=[s.id for s in STAGES])
 def test_a_signal_ends_the_children_zelk_waits_for(zelk, platform, tmp_path, stage):
-    if stage.real_kubectl and not os.access(kube.REAL_KUBECTL, os.X_OK):
+    if stage.real_kubectl and not os.access(REAL_KUBECTL, os.X_OK):
         pytest.skip("kubectl is not installed")
     env = prepare(zelk, platform, stage)
     run = zelk.start(*stage.args, env=env, stdout_file=tmp_path / "stdout")

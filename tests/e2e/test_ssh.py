@@ -5,132 +5,11 @@ every node at once with its output printed per node."""
 
 from __future__ import annotations
 
-import json
-import urllib.parse
-
 import pytest
 
 import demo_data
-
-KEY = "test-api-key"
-
-# Appends one JSON line per call (its arguments, start and end times, the
-# descriptors above standard error it was handed, whether SIGPIPE is ignored,
-# its working directory, $ZELK_TEST_MARK and $QUORVAN_API_KEY) to
-# ssh-calls.jsonl beside itself, then answers from ssh-fixture.json:
-#   probe_failures: {"host": n}   the readiness probe of that host fails n times
-#   nodes: {"ubuntu@host": {"out": latin-1 text, "err": ..., "code": n, "delay": s}}
-# Any other call (the replacing login or command) exits 7.
-STAND_IN_SSH = r"""#!/usr/bin/python3
-import json, os, sys, time
-def is_open(fd):
-    try:
-        os.fstat(fd)
-        return True
-    except OSError:
-        return False
-# What this process was handed, before it opens anything of its own.
-extra_fds = [fd for fd in range(3, 256) if is_open(fd)]
-# Python ignores SIGPIPE as it starts: the shell in front looked first.
-sigpipe_ignored = bool(int(os.environ["ZELK_SSH_SIGIGN"].split()[1], 16) & (1 << 12))
-here = os.path.dirname(os.path.abspath(__file__))
-started = time.time()
-args = sys.argv[1:]
-try:
-    with open(os.path.join(here, "ssh-fixture.json")) as f:
-        fixture = json.load(f)
-except FileNotFoundError:
-    fixture = {}
-code = 7
-out = err = b""
-if "BatchMode=yes" in args:
-    host = args[-2].split("@", 1)[1]
-    counter = os.path.join(here, "probes-" + host)
-    seen = int(open(counter).read()) if os.path.exists(counter) else 0
-    open(counter, "w").write(str(seen + 1))
-    code = 255 if seen < fixture.get("probe_failures", {}).get(host, 0) else 0
-    err = b"not yet\n" if code else b""
-elif args and args[0] in fixture.get("nodes", {}):
-    node = fixture["nodes"][args[0]]
-    time.sleep(node.get("delay", 0))
-    out = node.get("out", "").encode("latin-1")
-    err = node.get("err", "").encode("latin-1")
-    code = node.get("code", 0)
-with open(os.path.join(here, "ssh-calls.jsonl"), "a") as f:
-    f.write(json.dumps({"argv": args, "start": started, "end": time.time(), "extra_fds": extra_fds,
-                        "sigpipe_ignored": sigpipe_ignored, "cwd": os.getcwd(),
-                        "mark": os.environ.get("ZELK_TEST_MARK"),
-                        "key": os.environ.get("QUORVAN_API_KEY")}) + "\n")
-sys.stdout.buffer.write(out)
-sys.stdout.flush()
-sys.stderr.buffer.write(err)
-sys.stderr.flush()
-sys.exit(code)
-"""
-
-# In front of the stand-in: records the signals ignored at start.
-SHELL_FRONT = """#!/bin/sh
-ZELK_SSH_SIGIGN=$(grep '^SigIgn:' /proc/$$/status) exec /usr/bin/python3 "$(dirname "$0")/ssh.py" "$@"
-"""
-
-PROBE = ["-o", "ConnectTimeout=5", "-o", "StrictHostKeyChecking=accept-new", "-o", "BatchMode=yes"]
-
-
-def node(now, fid, name, status="STATUS_RUNNING", destination="", **ago):
-    record = demo_data.instance(now, fid, name, "proj_training", status, bid_fid="bid_g1", **(ago or {"hours": 1}))
-    record["ssh_destination"] = destination if destination != "" else f"{name}.example"
-    return record
-
-
-def gpu_bid(now, status="Allocated", instances=(), quantity=None):
-    fids = [i["fid"] for i in instances]
-    return demo_data.bid(now, "bid_g1", "gpu-run", "proj_training", status, "it_h100x8", "us-central1-a", fids,
-                         quantity if quantity is not None else len(fids), hours=2)
-
-
-def scenario(bid_answers: list[dict], instance_answers: list[list[dict]]) -> dict:
-    """The bid found by name (one answer per lookup), its polls, and its
-    instances (one answer per fetch; the last repeats)."""
-    ok = demo_data.ok
-    return {"routes": [
-        {"method": "GET", "path": "/v2/spot/bids", "query": urllib.parse.urlencode({"name": "gpu-run"}),
-         "responses": [ok({"data": [b], "next_cursor": None}) for b in bid_answers]},
-        {"method": "GET", "path": "/v2/spot/bids/bid_g1", "responses": [ok(b) for b in bid_answers[1:] or bid_answers]},
-        {"method": "GET", "path": "/v2/instances",
-         "responses": [ok({"data": listed, "next_cursor": None}) for listed in instance_answers]},
-    ]}
-
-
-class Ssh:
-    """The stand-in ssh of one test and what it recorded."""
-
-    def __init__(self, zelk, fixture: dict | None = None):
-        self.bin = zelk.bin
-        zelk.add_program("ssh", SHELL_FRONT)
-        zelk.add_program("ssh.py", STAND_IN_SSH)
-        (self.bin / "ssh-fixture.json").write_text(json.dumps(fixture or {}))
-
-    def calls(self) -> list[dict]:
-        path = self.bin / "ssh-calls.jsonl"
-        return [json.loads(line) for line in path.read_text().splitlines()] if path.exists() else []
-
-    def argvs(self) -> list[list[str]]:
-        return [c["argv"] for c in self.calls()]
-
-
-def run(zelk, platform, *args, **env):
-    return zelk.run(*args, env={"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url, **env})
-
-
-LOOKUP = ("Looking for bid 'gpu-run'...\n"
-          "Found bid 'gpu-run' (FID: bid_g1) in project 'proj_training'\n"
-          "Fetching instances for this bid...\n")
-READY = "Waiting for SSH to become available... (press Ctrl+C to cancel)\r\x1b[KSSH is ready!\n"
-
-
-def three_nodes(now):
-    # Listed out of name order: node indices follow natural name order.
-    return [node(now, "inst_c", "gpu-run-10"), node(now, "inst_a", "gpu-run-1"), node(now, "inst_b", "gpu-run-2")]
+from platform_env import platform_env
+from ssh_scenarios import LOOKUP, PROBE, READY, Ssh, gpu_bid, node, scenario, three_nodes
 
 
 @pytest.mark.parametrize("args,expected_argv,printed", [
@@ -149,7 +28,7 @@ def test_process_becomes_ssh(zelk, platform, args, expected_argv, printed):
     ssh = Ssh(zelk)
     for command in (["ssh"], ["instance", "ssh"]):
         (zelk.bin / "ssh-calls.jsonl").unlink(missing_ok=True)
-        result = run(zelk, platform, *command, "gpu-run", *args, ZELK_TEST_MARK="kept")
+        result = zelk.run(*command, "gpu-run", *args, env=platform_env(platform, ZELK_TEST_MARK="kept"))
         assert not result.returned and result.exception is None, result
         assert result.status == 7, result
         assert result.out == LOOKUP + "Found 3 instance(s) for bid 'gpu-run'\n" + READY + printed
@@ -169,9 +48,9 @@ def test_single_instance_login_and_show_forms(zelk, platform):
     only = [node(now, "inst_a", "solo")]
     platform.set_scenario(scenario([gpu_bid(now, instances=only)], [only]))
     ssh = Ssh(zelk)
-    result = run(zelk, platform, "ssh", "gpu-run", "--node", "0")
+    result = zelk.run("ssh", "gpu-run", "--node", "0", env=platform_env(platform))
     assert result.status == 7 and result.out.endswith(READY + "Connecting to ubuntu@solo.example...\n"), result
-    result = run(zelk, platform, "ssh", "gpu-run", "--show")
+    result = zelk.run("ssh", "gpu-run", "--show", env=platform_env(platform))
     assert result.returned and result.status == 0, result
     assert result.out.endswith("instance(s) for bid 'gpu-run'\nssh ubuntu@solo.example\n"), result
     # Show mode never waits for SSH and starts nothing.
@@ -194,7 +73,7 @@ def test_show_prints_lines_and_starts_nothing(zelk, platform, args, tail):
     nodes[2]["ssh_destination"] = None   # gpu-run-2, node 1
     platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
     ssh = Ssh(zelk)
-    result = run(zelk, platform, "ssh", "gpu-run", *args)
+    result = zelk.run("ssh", "gpu-run", *args, env=platform_env(platform))
     assert result.returned and result.status == 0, result
     assert result.out == LOOKUP + "Found 3 instance(s) for bid 'gpu-run'\n" + tail
     assert ssh.calls() == []
@@ -229,7 +108,7 @@ def test_failures_before_anything_starts(zelk, platform, change, args, error):
         nodes[1]["ssh_destination"] = None
     platform.set_scenario(scenario([gpu_bid(now, status, nodes)], [nodes]))
     ssh = Ssh(zelk)
-    result = run(zelk, platform, "ssh", "gpu-run", *args)
+    result = zelk.run("ssh", "gpu-run", *args, env=platform_env(platform))
     assert result.exception == ("RuntimeError", error), result
     assert ssh.calls() == []
     assert not any(r["target"].startswith("/v2/spot/bids/") for r in platform.requests)
@@ -243,7 +122,7 @@ def test_open_bid_waits_for_instances_then_looks_up_again(zelk, platform):
     platform.set_scenario(scenario([gpu_bid(now, "Open", starting), gpu_bid(now, "Allocated", running)],
                                    [starting, running]))
     ssh = Ssh(zelk)
-    result = run(zelk, platform, "ssh", "gpu-run", "--show")
+    result = zelk.run("ssh", "gpu-run", "--show", env=platform_env(platform))
     assert result.returned and result.status == 0, result
     found = "Found 1 instance(s) for bid 'gpu-run'\n"
     assert result.out == (LOOKUP + found + "Waiting for instance(s) to start... (press Ctrl+C to cancel)\n"
@@ -257,7 +136,7 @@ def test_bid_terminated_while_waiting(zelk, platform):
     starting = [node(now, "inst_a", "gpu-run-1", "STATUS_STARTING", None)]
     platform.set_scenario(scenario([gpu_bid(now, "Paused", starting), gpu_bid(now, "Terminated", starting)],
                                    [starting]))
-    result = run(zelk, platform, "ssh", "gpu-run", "--", "ls")
+    result = zelk.run("ssh", "gpu-run", "--", "ls", env=platform_env(platform))
     assert result.exception == ("RuntimeError", "Bid 'gpu-run' was terminated while waiting"), result
 
 
@@ -274,7 +153,7 @@ def test_every_node_runs_at_once_and_prints_in_node_order(zelk, platform):
         "ubuntu@n-2.example": {"out": "\n\xff\xfeok\rx\n", "code": 3, "delay": 0.3},
         "ubuntu@": {"err": "ssh: Could not resolve hostname : Name or service not known\r\n", "code": 255},
     }})
-    result = run(zelk, platform, "ssh", "gpu-run", "--", "echo", "a b")
+    result = zelk.run("ssh", "gpu-run", "--", "echo", "a b", env=platform_env(platform))
     # Every node's command failed (1, 3 and ssh's own 255); node 2 never ran.
     assert result.exception == ("RuntimeError", "Command failed on 3 of 4 node(s)"), result
     header = "Running command on 4 node(s) in parallel: echo a b\n"
@@ -304,7 +183,7 @@ def test_no_wait_skips_probes_and_a_node_that_cannot_start_fails_the_run_after_a
     nodes[1]["ssh_destination"] = "h" * 200_000
     platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
     ssh = Ssh(zelk, {"nodes": {"ubuntu@n-1.example": {"out": "one\n"}, "ubuntu@n-3.example": {"out": "three\n"}}})
-    result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", "--", "hostname")
+    result = zelk.run("ssh", "gpu-run", "--no-wait", "--", "hostname", env=platform_env(platform))
     assert result.exception == ("RuntimeError", "Command failed on 1 of 3 node(s)"), result
     assert result.out.endswith("Running command on 3 node(s) in parallel: hostname\n[node-0] one\n[node-2] three\n")
     assert result.err == "[node-1] Failed to execute ssh: Argument list too long\n"
@@ -315,10 +194,10 @@ def test_without_ssh_on_the_path(zelk, platform):
     now = demo_data.utc_now()
     nodes = [node(now, "inst_a", "n-1")]
     platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
-    result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", PATH=str(zelk.bin))
+    result = zelk.run("ssh", "gpu-run", "--no-wait", env=platform_env(platform, PATH=str(zelk.bin)))
     assert result.exception == ("RuntimeError", "Failed to execute ssh: No such file or directory"), result
     assert result.out.endswith("Connecting to ubuntu@n-1.example...\n")
-    result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", "--", "true", PATH=str(zelk.bin))
+    result = zelk.run("ssh", "gpu-run", "--no-wait", "--", "true", env=platform_env(platform, PATH=str(zelk.bin)))
     assert result.exception == ("RuntimeError", "Command failed on 1 of 1 node(s)"), result
     assert result.err == "[node-0] Failed to execute ssh: No such file or directory\n"
 
@@ -337,7 +216,7 @@ def test_at_most_64_nodes_run_at_once(zelk, platform):
     nodes = [node(now, f"inst_{i:02}", f"n-{i:02}") for i in range(65)]
     platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
     zelk.add_program("ssh", SPANS_SSH)
-    result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", "--", "true")
+    result = zelk.run("ssh", "gpu-run", "--no-wait", "--", "true", env=platform_env(platform))
     assert result.returned and result.status == 0, result
     assert result.out.endswith("".join(f"[node-{i}] on ubuntu@n-{i:02}.example\n" for i in range(65))), result
     spans = [tuple(map(float, line.split())) for line in (zelk.bin / "spans.log").read_text().splitlines()]

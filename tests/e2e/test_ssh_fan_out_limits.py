@@ -9,7 +9,8 @@ import json
 import pytest
 
 import demo_data
-from test_ssh import gpu_bid, node, run, scenario
+from platform_env import platform_env
+from ssh_scenarios import gpu_bid, node, scenario
 
 # What one node's stream keeps in memory before the rest goes to a file.
 IN_MEMORY = 1 << 20
@@ -98,7 +99,7 @@ def test_output_far_past_memory_arrives_whole_and_in_node_order(zelk, platform):
     for host, (out, err) in written.items():
         (zelk.bin / f"out-{host}.example.bin").write_bytes(out)
         (zelk.bin / f"err-{host}.example.bin").write_bytes(err)
-    result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", "--", "cat", "big")
+    result = zelk.run("ssh", "gpu-run", "--no-wait", "--", "cat", "big", env=platform_env(platform))
     assert result.returned and result.status == 0, (result.status, result.exception, result.stderr[-500:])
     header = "Running command on 3 node(s) in parallel: cat big\n"
     assert header in result.out, result.out[:2000]
@@ -118,7 +119,8 @@ def test_output_that_cannot_be_kept_fails_that_node_clearly(zelk, platform):
     (zelk.bin / "out-n-000.example.bin").write_bytes(big)
     (zelk.bin / "out-n-001.example.bin").write_bytes(b"fine\n")
     missing = zelk.root / "no-such-dir"
-    result = run(zelk, platform, "ssh", "gpu-run", "--no-wait", "--", "cat", "big", TMPDIR=str(missing))
+    result = zelk.run("ssh", "gpu-run", "--no-wait", "--", "cat", "big",
+                      env=platform_env(platform, TMPDIR=str(missing)))
     assert result.exception == ("RuntimeError", "Command failed on 1 of 2 node(s)"), result.exception
     # What was kept is shown; the node says where its output stopped and why.
     header = "Running command on 2 node(s) in parallel: cat big\n"
@@ -158,7 +160,7 @@ def test_every_node_runs_within_the_descriptor_limit(zelk, platform, soft, hard)
     argv = ["zelk", "ssh", "gpu-run", "--no-wait", "--", "true"]
     code = (LIMITED_RUN.replace("SOFT", str(soft)).replace("HARD", str(hard))
             .replace("ARGV", repr(argv)).replace("RESULT", repr(str(result_path))))
-    process = zelk.python(code, env={"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": platform.url})
+    process = zelk.python(code, env=platform_env(platform))
     outcome = json.loads(result_path.read_text())
     assert outcome.get("status") == 0, (outcome, process.stderr[-2000:])
     out = process.stdout.decode()

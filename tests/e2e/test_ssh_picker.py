@@ -8,15 +8,12 @@ from __future__ import annotations
 import pytest
 
 import demo_data
-from test_pickers import DOWN, ENTER, UP, Terminal
-from test_ssh import KEY, Ssh
+from platform_env import platform_env
+from ssh_scenarios import Ssh
+from terminal import DOWN, ENTER, UP, Terminal
 
 R, E, GREY = "\x1b[31m", "\x1b[0m", "\x1b[90m"
 PROMPT = "Select instance to SSH into (unavailable instances cannot be selected)"
-
-
-def env(platform):
-    return {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url}
 
 
 def picker_account():
@@ -51,30 +48,30 @@ def test_picker_refuses_unavailable_toggles_old_and_logs_in(zelk, platform):
                            "responses": [demo_data.ok({"data": research, "next_cursor": None}, 0.5)]})
     platform.set_scenario(s)
     ssh = Ssh(zelk)
-    term = Terminal(zelk, ["ssh", "--node", "5", "--no-wait"], env(platform))
     scratch = f"{R}scratch | it_cpu | unknown | StatusNew | user_ada | unknown age [unavailable]{E}"
     running = "batch-infer-1 | it_h100x8 | 8x H100 | us-central1-a | StatusRunning | user_ada | 40m ago"
     stopped = f"{R}research-node-1 | it_h100x8 | 8x H100 | us-central1-a | StatusStopped | user_ada | 12d 0h ago"
-    at = term.expect("Found 5 instances (2 running)\r\n")
-    at = term.expect(scratch, at)
-    at = term.expect(running, at)
-    at = term.expect("llama-finetune-1 | it_h100x8", at)
-    at = term.expect(f"{R}llama-finetune-2 | it_h100x8", at)
-    at = term.expect(f"{GREY}--- Show 1 more old unavailable instances ---{E}", at)
-    assert "research-node-1" not in term.output
-    term.send(ENTER)
-    at = term.expect("\u26a0 Cannot SSH into instance 'scratch' with status 'StatusNew'. "
-                     "Please select a running instance.", at)
-    at = term.expect("--- Show 1 more", at)
-    term.send(UP + ENTER)
-    at = term.expect(stopped, at)
-    at = term.expect(f"{GREY}--- Hide 1 old unavailable instances ---{E}", at)
-    term.send(UP + ENTER)
-    at = term.expect("--- Show 1 more", at)
-    term.send(DOWN + ENTER)
-    at = term.expect(f"{PROMPT}: {running}", at)
-    at = term.expect("Connecting to ubuntu@inst_3.demo.example:22...\r\n", at)
-    status, outcome = term.finish()
+    with Terminal(zelk, ["ssh", "--node", "5", "--no-wait"], platform_env(platform)) as term:
+        at = term.expect("Found 5 instances (2 running)\r\n")
+        at = term.expect(scratch, at)
+        at = term.expect(running, at)
+        at = term.expect("llama-finetune-1 | it_h100x8", at)
+        at = term.expect(f"{R}llama-finetune-2 | it_h100x8", at)
+        at = term.expect(f"{GREY}--- Show 1 more old unavailable instances ---{E}", at)
+        assert "research-node-1" not in term.output
+        term.send(ENTER)
+        at = term.expect("\u26a0 Cannot SSH into instance 'scratch' with status 'StatusNew'. "
+                         "Please select a running instance.", at)
+        at = term.expect("--- Show 1 more", at)
+        term.send(UP + ENTER)
+        at = term.expect(stopped, at)
+        at = term.expect(f"{GREY}--- Hide 1 old unavailable instances ---{E}", at)
+        term.send(UP + ENTER)
+        at = term.expect("--- Show 1 more", at)
+        term.send(DOWN + ENTER)
+        at = term.expect(f"{PROMPT}: {running}", at)
+        at = term.expect("Connecting to ubuntu@inst_3.demo.example:22...\r\n", at)
+        status, outcome = term.finish()
     assert status == 7 and outcome == {}, term.output
     # No wait of any kind on this path, whatever --node and --no-wait say.
     assert ssh.argvs() == [["ubuntu@inst_3.demo.example:22"]]
@@ -116,7 +113,7 @@ def test_picker_without_a_terminal(zelk, platform, change, args, error, tail, ss
     data = change(picker_account())
     platform.set_scenario(demo_data.scenario_from(data))
     ssh = Ssh(zelk)
-    result = zelk.run("ssh", *args, env=env(platform))
+    result = zelk.run("ssh", *args, env=platform_env(platform))
     if error is None:
         assert result.exception is None and result.status == (0 if "--show" in args else 7), result
     else:
@@ -133,7 +130,7 @@ def test_one_failing_project_fetch_fails_the_command(zelk, platform):
     s["routes"].insert(0, {"method": "GET", "path": "/v2/instances", "query": "project=proj_training",
                            "responses": [{"status": 500, "json": {"detail": "boom"}}]})
     platform.set_scenario(s)
-    result = zelk.run("instance", "ssh", env=env(platform))
+    result = zelk.run("instance", "ssh", env=platform_env(platform))
     assert result.exception is not None and result.exception[0] == "RuntimeError", result
     assert "Created 3 fetch tasks\n" in result.out
     assert "Successfully fetched" not in result.out

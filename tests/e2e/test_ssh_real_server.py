@@ -7,24 +7,21 @@ fetch of `k8s update-kubeconfig`."""
 
 from __future__ import annotations
 
-import os
 import subprocess
 
 import pytest
 
 import demo_data
+from cluster_scenarios import scenario as cluster_scenario, ssh_account
+from kubeconfig_setup import REMOTE, Setup, account, entry, needs_kubectl
+from kubeconfig_setup import scenario as kube_scenario
+from platform_env import platform_env
+from ssh_scenarios import LOOKUP, PROBE, READY, gpu_bid, node, scenario
 from sshd import SSH_KEYGEN
-from test_k8s_info import scenario as cluster_scenario
-from test_k8s_ssh import ssh_account
-from test_pickers import Terminal
-from test_ssh import KEY, LOOKUP, PROBE, READY, gpu_bid, node, scenario
+from terminal import Terminal
 
 HOST = "127.0.0.1"
 TARGET = "ubuntu@" + HOST
-
-
-def env(platform) -> dict:
-    return {"QUORVAN_API_KEY": KEY, "QUORVAN_API_URL": platform.url}
 
 
 def bid_at(platform, destinations: list[str]) -> None:
@@ -37,13 +34,13 @@ def bid_at(platform, destinations: list[str]) -> None:
 def test_login_replaces_the_process_in_a_terminal(zelk, platform, sshd):
     bid_at(platform, [HOST])
     sshd.install(zelk.bin)
-    terminal = Terminal(zelk, ["ssh", "gpu-run"], env(platform))
-    terminal.expect("SSH is ready!\r\nConnecting to ubuntu@127.0.0.1...\r\n")
-    # The remote shell has the terminal: what it prints comes back, and its
-    # exit status becomes the status of the process that was zelk.
-    terminal.send("echo remote-$((6*7)) $HOME; exit 3\n")
-    terminal.expect(f"remote-42 {sshd.home}")
-    status, outcome = terminal.finish()
+    with Terminal(zelk, ["ssh", "gpu-run"], platform_env(platform)) as terminal:
+        terminal.expect("SSH is ready!\r\nConnecting to ubuntu@127.0.0.1...\r\n")
+        # The remote shell has the terminal: what it prints comes back, and its
+        # exit status becomes the status of the process that was zelk.
+        terminal.send("echo remote-$((6*7)) $HOME; exit 3\n")
+        terminal.expect(f"remote-42 {sshd.home}")
+        status, outcome = terminal.finish()
     assert (status, outcome) == (3, {}), terminal.output
     assert sshd.calls(zelk.bin) == [PROBE + [TARGET, "true"], [TARGET]]
 
@@ -51,7 +48,8 @@ def test_login_replaces_the_process_in_a_terminal(zelk, platform, sshd):
 def test_command_on_one_node_replaces_the_process(zelk, platform, sshd):
     bid_at(platform, [HOST, HOST])
     sshd.install(zelk.bin)
-    result = zelk.run("ssh", "gpu-run", "--node", "1", "--", "echo", "one node", "&&", "exit", "5", env=env(platform))
+    result = zelk.run("ssh", "gpu-run", "--node", "1", "--", "echo", "one node", "&&", "exit", "5",
+                      env=platform_env(platform))
     assert not result.returned and result.status == 5, result
     assert result.out == (LOOKUP + "Found 2 instance(s) for bid 'gpu-run'\n" + READY +
                           "[node-1] Running: echo one node && exit 5\none node\n")
@@ -73,7 +71,7 @@ def test_command_on_every_node(zelk, platform, sshd, destinations, command, out,
     bid_at(platform, destinations)
     sshd.install(zelk.bin)
     no_wait = ["--no-wait"] if "127.0.0.2" in destinations else []
-    result = zelk.run("ssh", "gpu-run", *no_wait, "--", *command, env=env(platform))
+    result = zelk.run("ssh", "gpu-run", *no_wait, "--", *command, env=platform_env(platform))
     if error is None:
         assert result.returned and result.status == 0, result
     else:
@@ -99,22 +97,20 @@ def test_k8s_ssh_logs_in_with_the_given_identity(zelk, platform, sshd, tmp_path)
     platform.set_scenario(cluster_scenario(data))
     # Only the identity zelk hands to ssh can log in.
     sshd.install(zelk.bin, with_key=False)
-    result = zelk.run("k8s", "ssh", "-i", str(sshd.client_key), "clust_r1", "echo", "k8s-ok", env=env(platform))
+    result = zelk.run("k8s", "ssh", "-i", str(sshd.client_key), "clust_r1", "echo", "k8s-ok",
+                      env=platform_env(platform))
     assert not result.returned and result.status == 0, result
     assert result.out == "Running command on cluster 'research-k8s': echo k8s-ok\nk8s-ok\n"
 
     wrong = other_key(tmp_path)
-    result = zelk.run("k8s", "ssh", "-i", str(wrong), "clust_r1", "echo", "k8s-ok", env=env(platform))
+    result = zelk.run("k8s", "ssh", "-i", str(wrong), "clust_r1", "echo", "k8s-ok", env=platform_env(platform))
     assert not result.returned and result.status == 255, result
     assert "Permission denied" in result.err
     assert sshd.calls(zelk.bin) == [["-i", str(key), TARGET, "echo", "k8s-ok"] for key in (sshd.client_key, wrong)]
 
 
+@needs_kubectl
 def test_kubeconfig_fetch_reads_the_remote_file(zelk, platform, sshd):
-    from test_update_kubeconfig import REAL_KUBECTL, REMOTE, Setup, account, entry
-    from test_update_kubeconfig import scenario as kube_scenario
-    if not os.access(REAL_KUBECTL, os.X_OK):
-        pytest.skip("kubectl is not installed")
     platform.set_scenario(kube_scenario(account(kube_host=HOST)))
     s = Setup(zelk, platform)
     # The cluster's key, found under ~/.ssh by its name, is the one the

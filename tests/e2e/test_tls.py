@@ -16,10 +16,10 @@ import pytest
 
 import certificates
 import demo_data
+from platform_env import platform_env
 from stand_in_platform import Platform
 
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
-ENV = {"QUORVAN_API_KEY": "test-api-key"}
 
 
 @pytest.fixture(scope="module")
@@ -52,7 +52,7 @@ def trusting(ca_cert) -> list[str]:
 
 def listing(zelk, platform, prefix=None):
     platform.set_scenario(demo_data.scenario())
-    return zelk.run("instance", "list", env={**ENV, "QUORVAN_API_URL": platform.url}, prefix=prefix)
+    return zelk.run("instance", "list", env=platform_env(platform), prefix=prefix)
 
 
 def test_a_self_signed_certificate_is_refused(zelk, pki):

@@ -6,12 +6,9 @@ goes to the real one."""
 
 from __future__ import annotations
 
-import json
-import os
 import re
 import signal
 import stat
-import subprocess
 import sys
 import time
 from dataclasses import dataclass, field
@@ -20,191 +17,12 @@ from typing import Callable
 
 import pytest
 
-import demo_data
-from test_pickers import DOWN, ENTER, Terminal
+from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, REMOTE, Setup, account, entry, names,
+                              needs_kubectl, scenario)
+from terminal import DOWN, ENTER, Terminal
 
-REAL_KUBECTL = "/usr/bin/kubectl"
-pytestmark = pytest.mark.skipif(not os.access(REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
+pytestmark = needs_kubectl
 
-REMOTE = """\
-apiVersion: v1
-clusters:
-- cluster:
-    certificate-authority-data: Q0EtREFUQQ==
-    server: https://10.0.0.5:6443
-  name: kubernetes
-contexts:
-- context:
-    cluster: kubernetes
-    user: kubernetes-admin
-  name: kubernetes-admin@kubernetes
-current-context: kubernetes-admin@kubernetes
-kind: Config
-preferences: {}
-users:
-- name: kubernetes-admin
-  user:
-    client-certificate-data: Q0VSVA==
-    client-key-data: S0VZ
-"""
-
-# The user's own file: another cluster that must survive, in the forms a
-# hand-edited file has (a quoted look-alike, an exec credential plugin).
-LOCAL_OTHER = """\
-apiVersion: v1
-kind: Config
-clusters:
-- name: home
-  cluster:
-    server: https://home.example:6443
-    insecure-skip-tls-verify: true
-contexts:
-- name: home
-  context:
-    cluster: home
-    user: home-user
-    namespace: 'null'
-users:
-- name: home-user
-  user:
-    exec:
-      apiVersion: client.authentication.k8s.io/v1beta1
-      command: get-token
-      args: ["--profile", "yes"]
-current-context: home
-"""
-
-# The same file with a stale entry for the cluster being fetched.
-LOCAL_STALE = LOCAL_OTHER.replace("""\
-contexts:
-""", """\
-- name: quorvan:research-k8s
-  cluster:
-    server: https://old.example:6443
-contexts:
-- name: quorvan:research-k8s
-  context:
-    cluster: quorvan:research-k8s
-    user: quorvan:research-k8s
-""").replace("current-context: home\n", """\
-- name: quorvan:research-k8s
-  user:
-    token: stale
-current-context: home
-""")
-
-# Records its arguments, then answers like ssh: the fixture on stdout, or
-# the text and code of a failure.
-SSH = f"""#!{sys.executable}
-import json, os, sys
-root = os.environ["STAND_IN_ROOT"]
-with open(os.path.join(root, "ssh-calls.json"), "a") as f:
-    f.write(json.dumps(sys.argv[1:]) + "\\n")
-failure = os.path.join(root, "ssh-failure")
-if os.path.exists(failure):
-    sys.stderr.write(open(failure).read())
-    sys.exit(255)
-sys.stdout.write(open(os.path.join(root, "remote.yaml")).read())
-"""
-
-# `kubectl version` is the validation: recorded and answered here. Every
-# other call is the real kubectl, with what KUBECONFIG held recorded.
-KUBECTL = f"""#!{sys.executable}
-import json, os, sys
-root = os.environ["STAND_IN_ROOT"]
-with open(os.path.join(root, "kubectl-calls.json"), "a") as f:
-    f.write(json.dumps({{"argv": sys.argv[1:], "KUBECONFIG": os.environ.get("KUBECONFIG")}}) + "\\n")
-if sys.argv[1:2] == ["version"]:
-    if os.path.exists(os.path.join(root, "cluster-down")):
-        sys.stderr.write("Unable to connect to the server: dial tcp 203.0.113.7:6443: i/o timeout\\n")
-        sys.exit(1)
-    print("Client Version: v1.30.0")
-    sys.exit(0)
-os.execv("{REAL_KUBECTL}", ["kubectl"] + sys.argv[1:])
-"""
-
-
-def account(kube_host: str | None = "203.0.113.7", **changes) -> dict:
-    """One project, so it is taken without a question; its clusters: the
-    research cluster (listing one SSH key), a pending and a terminated one."""
-    data = demo_data.account()
-    now = demo_data.utc_now()
-    data["projects"] = data["projects"][:1]
-    data["clusters"] = {"proj_research": [
-        demo_data.cluster(now, "clust_r1", "proj_research", "research-k8s", "eu-west1-b", "Available", [],
-                          kube_host=kube_host, days=3),
-        demo_data.cluster(now, "clust_r2", "proj_research", "new-k8s", "eu-west1-b", "Pending", [],
-                          kube_host="198.51.100.9", hours=1),
-        demo_data.cluster(now, "clust_r0", "proj_research", "old-k8s", "eu-west1-b", "Terminated", [],
-                          kube_host="198.51.100.1", days=30),
-    ]}
-    data.update(changes)
-    return data
-
-
-def scenario(data: dict) -> dict:
-    s = demo_data.scenario_from(data)
-    now = demo_data.utc_now()
-    keys = [{"fid": "sshkey_1", "name": "laptop", "project": "proj_research",
-             "public_key": "ssh-ed25519 AAAA laptop", "created_at": demo_data.stamp(now, days=9), "required": False}]
-    s["routes"].append({"method": "GET", "path": "/v2/ssh-keys", "query": "project=proj_research",
-                        "responses": [demo_data.ok(keys)]})
-    for cluster in data["clusters"].get("proj_research", []):
-        s["routes"].append({"method": "GET", "path": f"/v2/kubernetes/clusters/{cluster['fid']}",
-                            "responses": [demo_data.ok(cluster)]})
-    return s
-
-
-class Setup:
-    def __init__(self, zelk, platform):
-        self.zelk = zelk
-        self.platform = platform
-        self.root = zelk.root
-        self.kube = zelk.home / ".kube" / "config"
-        zelk.add_program("ssh", SSH)
-        zelk.add_program("kubectl", KUBECTL)
-        (self.root / "remote.yaml").write_text(REMOTE)
-        (zelk.home / ".ssh").mkdir()
-        (zelk.home / ".ssh" / "laptop").write_text("private key\n")
-
-    def env(self, **extra) -> dict:
-        return {"QUORVAN_API_KEY": "test-api-key", "QUORVAN_API_URL": self.platform.url,
-                "STAND_IN_ROOT": str(self.root), **extra}
-
-    def run(self, *args: str, env: dict | None = None):
-        return self.zelk.run("k8s", "update-kubeconfig", *args, env=self.env(**(env or {})))
-
-    def local(self, text: str, mode: int = 0o600) -> None:
-        self.kube.parent.mkdir(exist_ok=True)
-        self.kube.write_text(text)
-        self.kube.chmod(mode)
-
-    def calls(self, name: str) -> list:
-        path = self.root / f"{name}-calls.json"
-        return [json.loads(line) for line in path.read_text().splitlines()] if path.exists() else []
-
-    def backups(self) -> list[Path]:
-        folder = self.kube.parent
-        return sorted(folder.glob("config.backup.*")) if folder.exists() else []
-
-    def view(self) -> dict:
-        """The written file as the real kubectl reads it."""
-        out = subprocess.run([REAL_KUBECTL, "config", "view", "--raw", "-o", "json"], capture_output=True,
-                             env={"KUBECONFIG": str(self.kube), "HOME": str(self.zelk.home), "PATH": "/usr/bin"},
-                             check=True)
-        return json.loads(out.stdout)
-
-
-def names(view: dict, kind: str) -> list[str]:
-    return [e["name"] for e in view.get(kind) or []]
-
-
-def entry(view: dict, kind: str, name: str) -> dict:
-    return next(e for e in view[kind] if e["name"] == name)
-
-
-FETCH = "Fetching kubeconfig from cluster 'research-k8s' (203.0.113.7)...\n"
-HINT = "\nTo use this context:\n  kubectl config use-context quorvan:research-k8s\n"
 VALIDATED = "Validating kubeconfig...\nKubeconfig validated successfully.\n"
 SUMMARY = ("\nExisting kubeconfig entries for 'quorvan:research-k8s' will be replaced:\n"
            "  Old cluster server: https://old.example:6443\n"
@@ -435,16 +253,16 @@ def test_picker_and_confirmation_in_a_terminal(zelk, platform):
     s.local(LOCAL_STALE.replace("research-k8s", "new-k8s"))
     before = s.kube.read_bytes()
 
-    term = Terminal(zelk, ["k8s", "update-kubeconfig"], s.env())
-    at = term.expect("Select cluster")
-    at = term.expect("research-k8s | eu-west1-b | Available | 203.0.113.7", at)
-    at = term.expect("new-k8s | eu-west1-b | Pending | 198.51.100.9", at)
-    term.send(DOWN + ENTER)
-    at = term.expect("Existing kubeconfig entries for 'quorvan:new-k8s' will be replaced:", at)
-    at = term.expect("Do you want to continue? [Y/n]", at)
-    term.send("n")
-    at = term.expect("Aborted.", at)
-    status, outcome = term.finish()
+    with Terminal(zelk, ["k8s", "update-kubeconfig"], s.env()) as term:
+        at = term.expect("Select cluster")
+        at = term.expect("research-k8s | eu-west1-b | Available | 203.0.113.7", at)
+        at = term.expect("new-k8s | eu-west1-b | Pending | 198.51.100.9", at)
+        term.send(DOWN + ENTER)
+        at = term.expect("Existing kubeconfig entries for 'quorvan:new-k8s' will be replaced:", at)
+        at = term.expect("Do you want to continue? [Y/n]", at)
+        term.send("n")
+        at = term.expect("Aborted.", at)
+        status, outcome = term.finish()
     assert outcome == {"status": 0}, term.output
     assert "old-k8s" not in term.output
     assert s.kube.read_bytes() == before
@@ -453,11 +271,11 @@ def test_picker_and_confirmation_in_a_terminal(zelk, platform):
     assert s.calls("kubectl") == []
 
     # Enter takes the default answer, yes.
-    term = Terminal(zelk, ["k8s", "update-kubeconfig", "new-k8s", "--skip-validation"], s.env())
-    at = term.expect("Do you want to continue? [Y/n]")
-    term.send(ENTER)
-    at = term.expect("Updated kubeconfig at", at)
-    status, outcome = term.finish()
+    with Terminal(zelk, ["k8s", "update-kubeconfig", "new-k8s", "--skip-validation"], s.env()) as term:
+        at = term.expect("Do you want to continue? [Y/n]")
+        term.send(ENTER)
+        at = term.expect("Updated kubeconfig at", at)
+        status, outcome = term.finish()
     assert outcome == {"status": 0}, term.output
     assert len(s.backups()) == 1
     assert s.view()["current-context"] == "quorvan:new-k8s"

@@ -16,10 +16,11 @@ from pathlib import Path
 
 import pytest
 
-from test_update_kubeconfig import (FETCH, HINT, LOCAL_OTHER, REAL_KUBECTL, REMOTE, Setup, account, entry, names,
-                                    scenario)
+from conftest import REAL_KUBECTL
+from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, PROGRAM_WARNING, REMOTE, Setup, account, entry, names,
+                              needs_kubectl, scenario)
 
-pytestmark = pytest.mark.skipif(not os.access(REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
+pytestmark = needs_kubectl
 
 EXEC_USER = REMOTE.replace("""    client-certificate-data: Q0VSVA==
     client-key-data: S0VZ
@@ -35,12 +36,6 @@ AUTH_PROVIDER_USER = REMOTE.replace("""    client-certificate-data: Q0VSVA==
       name: oidc
       config: {cmd-path: /tmp/x}
 """)
-
-PROGRAM_WARNING = ("Warning: The cluster's kubeconfig has kubectl run a program for its credentials:\n"
-                   "  {}\n"
-                   "zelk has not run it, so the kubeconfig was not validated. Check the program, then run "
-                   "`kubectl version --context quorvan:research-k8s` yourself.\n")
-
 
 @pytest.mark.parametrize("remote, program, kept", [
     (EXEC_USER, 'exec "/tmp/get-token" "--cluster" "a b" "\\x1b]0;title\\x07"', ("exec", "command", "/tmp/get-token")),

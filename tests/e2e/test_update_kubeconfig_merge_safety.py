@@ -13,9 +13,10 @@ import sys
 
 import pytest
 
-from test_update_kubeconfig import LOCAL_OTHER, LOCAL_STALE, REAL_KUBECTL, Setup, account, entry, names, scenario
+from conftest import REAL_KUBECTL
+from kubeconfig_setup import LOCAL_OTHER, LOCAL_STALE, Setup, account, entry, names, needs_kubectl, scenario
 
-pytestmark = pytest.mark.skipif(not os.access(REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
+pytestmark = needs_kubectl
 
 CONTEXT = "quorvan:research-k8s"
 

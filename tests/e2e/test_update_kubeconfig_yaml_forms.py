@@ -8,17 +8,16 @@ the real kubectl merges."""
 from __future__ import annotations
 
 import json
-import os
 import subprocess
 from dataclasses import dataclass
 
 import pytest
 
-from test_update_kubeconfig import (FETCH, HINT, LOCAL_OTHER, REAL_KUBECTL, REMOTE, Setup, account, entry,
-                                    scenario)
-from test_update_kubeconfig_hostile import PROGRAM_WARNING
+from conftest import REAL_KUBECTL
+from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, PROGRAM_WARNING, REMOTE, Setup, account, entry, needs_kubectl,
+                              scenario)
 
-pytestmark = pytest.mark.skipif(not os.access(REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
+pytestmark = needs_kubectl
 
 USER_BODY = """\
   user:
