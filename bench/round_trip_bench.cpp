@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/unit/http/stand_in_platform.hpp"
-#include "../tests/unit/support/test_configuration.hpp"
+#include "test_support/stand_in_platform.hpp"
+#include "test_support/test_configuration.hpp"
 #include "apis/instance_types_api.hpp"
 #include "apis/kubernetes_clusters_api.hpp"
 #include "apis/profile_api.hpp"

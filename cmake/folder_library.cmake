@@ -45,6 +45,10 @@ function(zelk_library name)
   endif()
 endfunction()
 
+set(ZELK_TEST_INCLUDE_ROOT ${ZELK_INCLUDE_TREE}/unit_tests)
+file(MAKE_DIRECTORY ${ZELK_TEST_INCLUDE_ROOT})
+file(CREATE_LINK ${PROJECT_SOURCE_DIR}/tests/unit/test_support ${ZELK_TEST_INCLUDE_ROOT}/test_support SYMBOLIC)
+
 # One GoogleTest binary per folder under tests/unit.
 #
 #   zelk_unit_tests(area SOURCES tests/unit/area/x_test.cpp... LINKS library...)
@@ -53,8 +57,13 @@ function(zelk_unit_tests area)
   # Every binary also removes the machine's proxy variables before it starts.
   add_executable(unit_${area} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/unit/proxy_free_environment.cpp)
   target_link_libraries(unit_${area} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # The tests' own helpers; the code under test comes through LINKS only.
-  target_include_directories(unit_${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
+  # The tests' shared helpers are included as "test_support/...", a prefix no
+  # library uses, through an include root that holds that folder alone: a
+  # helper can never stand in for a library header of the same name, and a
+  # test folder (tests/unit/http, ...) never answers for a library's prefix.
+  # A helper of one folder only sits beside its tests and is included by its
+  # bare name. The code under test comes through LINKS only.
+  target_include_directories(unit_${area} PRIVATE ${ZELK_TEST_INCLUDE_ROOT})
   # A test that hangs fails at its time-out. The properties go to each test
   # as single values: this CMake splits a list value into separate words.
   # A parametrised case is named by its suite's name generator alone: the

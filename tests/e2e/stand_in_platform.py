@@ -48,6 +48,10 @@ start `Platform` themselves.  From other programs:
 
 writes the port to p once listening and appends one JSON line per request
 to r before answering it; it serves until killed.
+
+Each recorded request names the route that answered it ("route": its index
+in the scenario's routes, null for the default), so a test can tell which
+declared routes were never asked for by the server's own matching rule.
 """
 
 from __future__ import annotations
@@ -94,15 +98,16 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         # The request line as sent: the server itself folds a leading "//".
         parts = self.requestline.split(" ")
         target = parts[1] if len(parts) >= 2 else self.path
+        route, response = owner._choose(self.command, target)
         record = {
             "method": self.command,
             "target": target,
             "headers": [[k, v] for k, v in self.headers.raw_items()],
             "body": body.decode("utf-8", "replace"),
             "connection": self.connection_id,
+            "route": route,
         }
         owner._record(record)
-        response = owner._choose(self.command, target)
         self._answer(response)
 
     do_GET = do_POST = do_DELETE = do_PUT = do_PATCH = do_HEAD = _serve
@@ -247,6 +252,7 @@ class Platform:
         return self
 
     def _choose(self, method, target):
+        """The index of the route that answers (None for the default) and its response."""
         if target.startswith("/"):
             path, _, query = target.partition("?")
         else:  # absolute form, as sent to a proxy
@@ -262,7 +268,7 @@ class Platform:
             # A route naming its query wins over one that does not.
             candidates.sort(key=lambda c: "query" not in c[1])
             if not candidates:
-                return self._scenario.get("default", {"status": 404, "json": {"detail": "Not Found"}})
+                return None, self._scenario.get("default", {"status": 404, "json": {"detail": "Not Found"}})
             index, route = candidates[0]
             if "pages" in route:
                 cursor = ""
@@ -271,15 +277,15 @@ class Platform:
                         cursor = value
                         break
                 pages = route["pages"]
-                return pages.get(cursor, {"status": 404, "json": {"detail": f"no page {cursor}"}})
+                return index, pages.get(cursor, {"status": 404, "json": {"detail": f"no page {cursor}"}})
             if "endless_pages" in route:
                 n = self._counters.get(index, 0) + 1
                 self._counters[index] = n
-                return {"json": {"data": route["endless_pages"], "next_cursor": f"page-{n}"}}
+                return index, {"json": {"data": route["endless_pages"], "next_cursor": f"page-{n}"}}
             responses = route.get("responses") or [{"status": 200, "json": []}]
             n = self._counters.get(index, 0)
             self._counters[index] = n + 1
-            return responses[min(n, len(responses) - 1)]
+            return index, responses[min(n, len(responses) - 1)]
 
     # recording ----------------------------------------------------------
     def _new_connection(self):

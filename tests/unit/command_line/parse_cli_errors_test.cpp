@@ -10,7 +10,7 @@
 
 #include "command_line/parse_cli.hpp"
 #include "command_table.hpp"
-#include "support/case_names.hpp"
+#include "test_support/case_names.hpp"
 
 namespace zelk::command_line {
 namespace {

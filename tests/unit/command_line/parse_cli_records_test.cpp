@@ -20,7 +20,7 @@
 #include "commands/kubernetes/ssh.hpp"
 #include "commands/kubernetes/update_kubeconfig.hpp"
 #include "commands/ssh/ssh.hpp"
-#include "support/case_names.hpp"
+#include "test_support/case_names.hpp"
 
 namespace zelk::command_line {
 namespace {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "command_line/parse_cli.hpp"
-#include "support/run_context.hpp"
+#include "test_support/run_context.hpp"
 
 namespace zelk::command_line {
 namespace {

@@ -11,15 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include "apis/model_fixtures.hpp"
+#include "test_support/model_fixtures.hpp"
 #include "commands/instance/delete.hpp"
 #include "commands/instance/info.hpp"
 #include "commands/instance/list.hpp"
 #include "commands/instance/list_types.hpp"
 #include "dispatch.hpp"
-#include "http/stand_in_platform.hpp"
-#include "support/outcome.hpp"
-#include "support/run_context.hpp"
+#include "test_support/stand_in_platform.hpp"
+#include "test_support/outcome.hpp"
+#include "test_support/run_context.hpp"
 
 namespace zelk::commands::instance {
 namespace {
@@ -107,6 +107,7 @@ TEST(InstanceDeleteBody, AFailedCancellationIsReportedOnStandardErrorAndTheOther
         json{{"routes",
               {route("GET", "/v2/spot/bids", bids_page({bid("b1", "alpha"), bid("b2", "beta")})),
                route("DELETE", "/v2/spot/bids/b1", failed), route("DELETE", "/v2/spot/bids/b2", done)}}});
+    platform.expect_every_route_reached();
     zelk_test::TestRun run({.env = zelk_test::platform_env(platform)});
 
     Delete args;
@@ -186,6 +187,7 @@ TEST(InstanceListTypesBody, TypesOfTheRegionJoinedToTheirNamesInOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StandInPlatform platform(scenario);
+        platform.expect_every_route_reached();
         zelk_test::TestRun run({.env = zelk_test::platform_env(platform)});
         auto result = run_instance_list_types(run.ctx, ListTypes{c.region, false, false});
         ASSERT_TRUE(result) << result.error().message();

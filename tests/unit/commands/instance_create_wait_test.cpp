@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "apis/model_fixtures.hpp"
+#include "test_support/model_fixtures.hpp"
 #include "commands/instance/create.hpp"
-#include "http/stand_in_platform.hpp"
-#include "support/run_context.hpp"
+#include "test_support/stand_in_platform.hpp"
+#include "test_support/run_context.hpp"
 
 namespace zelk::commands::instance {
 namespace {
@@ -60,6 +60,7 @@ TEST(InstanceCreate, GeneratedNameAndAWaitOverSeveralPolls) {
                       ok(zelk_test::page_json({instance("i1", "h1"), instance("i2", nullptr)})),
                       ok(zelk_test::page_json({instance("i1", "h1"), instance("i2", "h2")}))},
                      "project=p1&bid_fid_in=b1")}}});
+    platform.expect_every_route_reached();
     using namespace std::chrono;
     zelk_test::FakeTime time(seconds(30));
     time.now = steady_clock::time_point{hours(5)};

@@ -18,14 +18,14 @@
 
 #include <gtest/gtest.h>
 
-#include "apis/model_fixtures.hpp"
+#include "test_support/model_fixtures.hpp"
 #include "commands/kubernetes/info.hpp"
 #include "commands/kubernetes/list.hpp"
 #include "commands/kubernetes/ssh.hpp"
 #include "commands/kubernetes/update_kubeconfig.hpp"
-#include "http/stand_in_platform.hpp"
-#include "support/outcome.hpp"
-#include "support/run_context.hpp"
+#include "test_support/stand_in_platform.hpp"
+#include "test_support/outcome.hpp"
+#include "test_support/run_context.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
@@ -103,6 +103,7 @@ TEST(KubernetesListBody, ActiveClustersWithTheirProjectAndActiveInstances) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StandInPlatform platform(account());
+        platform.expect_every_route_reached();
         zelk_test::TestRun run({.env = zelk_test::platform_env(platform)});
         auto result = run_kubernetes_list(run.ctx, List{c.all, false});
         ASSERT_TRUE(result) << result.error().message();

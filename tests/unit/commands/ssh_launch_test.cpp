@@ -11,7 +11,7 @@
 
 #include "commands/ssh/launch.hpp"
 #include "commands/ssh/node_lines.hpp"
-#include "support/run_context.hpp"
+#include "test_support/run_context.hpp"
 
 namespace zelk::commands::ssh {
 namespace {

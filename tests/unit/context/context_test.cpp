@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "context/context.hpp"
-#include "support/run_context.hpp"
+#include "test_support/run_context.hpp"
 #include "term/colour.hpp"
-#include "term/pty_child.hpp"
+#include "test_support/pty_child.hpp"
 
 namespace zelk::context {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "context/output.hpp"
 #include "dispatch.hpp"
-#include "support/run_context.hpp"
+#include "test_support/run_context.hpp"
 
 namespace zelk::context {
 namespace {

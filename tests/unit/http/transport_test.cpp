@@ -4,7 +4,7 @@
 
 #include "http/drive.hpp"
 #include "http/http_client.hpp"
-#include "http/stand_in_platform.hpp"
+#include "test_support/stand_in_platform.hpp"
 
 namespace quorvan::http {
 namespace {

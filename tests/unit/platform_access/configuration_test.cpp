@@ -3,7 +3,7 @@
 #include <map>
 
 #include "build_config.hpp"
-#include "http/stand_in_platform.hpp"
+#include "test_support/stand_in_platform.hpp"
 #include "platform_access/account_lists.hpp"
 #include "platform_access/configuration.hpp"
 

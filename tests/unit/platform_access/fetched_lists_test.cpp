@@ -3,14 +3,14 @@
 #include <chrono>
 
 #include "apis/instances_api.hpp"
-#include "apis/model_fixtures.hpp"
+#include "test_support/model_fixtures.hpp"
 #include "apis/spot_api.hpp"
-#include "http/stand_in_platform.hpp"
+#include "test_support/stand_in_platform.hpp"
 #include "platform_access/account_lists.hpp"
 #include "platform_access/bids.hpp"
 #include "platform_access/paging.hpp"
 #include "platform_access/project_lists.hpp"
-#include "support/test_configuration.hpp"
+#include "test_support/test_configuration.hpp"
 #include "util/log.hpp"
 
 namespace zelk::platform_access {
@@ -183,6 +183,7 @@ TEST(SingleRequests, ClustersKeysAndCancellation) {
                route("GET", "/v2/ssh-keys", {ok(json::array({zelk_test::ssh_key_json("k1")}))}),
                route("DELETE", "/v2/spot/bids/b1",
                      {{{"status", 200}, {"body", "<html>"}}, {{"status", 404}, {"body", "x"}}})}}});
+    platform.expect_every_route_reached();
     auto config = zelk_test::configuration(platform.url());
     auto clusters = wait(config, list_kubernetes_clusters(config, "p 1"));
     ASSERT_TRUE(clusters);
@@ -252,6 +253,7 @@ TEST(Join, PerProjectListingsTogether) {
            {"path", "/v2/instances"},
            {"query", "project=p2"},
            {"responses", {{{"status", 200}, {"json", page_json(json::array({zelk_test::instance_json("b")}))}}}}}}}});
+    platform.expect_every_route_reached();
     auto config = zelk_test::configuration(platform.url());
     std::vector<Operation<std::vector<ProjectInstance>>> listings;
     listings.push_back(list_instances(config, "p1"));

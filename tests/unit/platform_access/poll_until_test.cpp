@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/run_context.hpp"
+#include "test_support/run_context.hpp"
 
 namespace zelk::platform_access {
 namespace {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform_access/ssh_keys_selection.hpp"
-#include "support/run_context.hpp"
+#include "test_support/run_context.hpp"
 
 namespace zelk::platform_access {
 namespace {

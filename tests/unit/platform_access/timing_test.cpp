@@ -2,14 +2,14 @@
 
 #include <regex>
 
-#include "apis/model_fixtures.hpp"
-#include "http/stand_in_platform.hpp"
+#include "test_support/model_fixtures.hpp"
+#include "test_support/stand_in_platform.hpp"
 #include "platform_access/account_lists.hpp"
 #include "platform_access/bids.hpp"
 #include "platform_access/duration_text.hpp"
 #include "platform_access/platform_call.hpp"
 #include "platform_access/project_lists.hpp"
-#include "support/test_configuration.hpp"
+#include "test_support/test_configuration.hpp"
 
 namespace zelk::platform_access {
 namespace {
@@ -101,6 +101,7 @@ TEST(TimingRecords, LabelsOfEveryOperation) {
           route("DELETE", "/v2/spot/bids/b+1%2Fx", {{{"status", 204}}}),
           route("GET", "/v2/kubernetes/clusters/clust_a+b%2Fc", {ok(zelk_test::cluster_json("clust_a b/c"))})}},
         {"default", ok(json::array())}});
+    platform.expect_every_route_reached();
     auto config = zelk_test::configuration(platform.url());
     CapturedRecords captured;
     util::log::set_max_level(util::log::Level::Debug);

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "apis/model_fixtures.hpp"
-#include "http/stand_in_platform.hpp"
+#include "test_support/model_fixtures.hpp"
+#include "test_support/stand_in_platform.hpp"
 #include "platform_access/wait_instances.hpp"
-#include "support/run_context.hpp"
-#include "support/test_configuration.hpp"
+#include "test_support/run_context.hpp"
+#include "test_support/test_configuration.hpp"
 
 namespace zelk::platform_access {
 namespace {
@@ -65,6 +65,7 @@ TEST(WaitForInstancesRunning, PollsUntilAllocatedWithEnoughDestinations) {
         scenario({ok(bid("Open")), ok(bid("Allocated")), ok(bid("Allocated")), ok(bid("Allocated"))},
                  {page(json::array()), page({instance("i1", "h1"), instance("i2", "")}),
                   page({instance("i1", "h1"), instance("i2", "h2"), instance("i3", nullptr)})}));
+    platform.expect_every_route_reached();
     FakeTime time(seconds(65));
     auto [result, out] = run_wait(platform, time, std::nullopt);
     ASSERT_TRUE(result) << result.error().message();

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "pty_child.hpp"
+#include "test_support/pty_child.hpp"
 #include "term/colour.hpp"
 #include "util/exit_cleanup.hpp"
 

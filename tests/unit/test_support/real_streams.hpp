@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform_access/configuration.hpp"
-#include "support/run_context.hpp"
+#include "test_support/run_context.hpp"
 
 namespace zelk_test {
 

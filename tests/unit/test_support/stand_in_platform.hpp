@@ -1,6 +1,8 @@
 #pragma once
 // Starts tests/e2e/stand_in_platform.py as a child process for C++ tests: give it a
-// scenario, read its URL, read back the requests it recorded.
+// scenario, read its URL, read back the requests it recorded. A test about
+// which requests are made says so with expect_every_route_reached(): a
+// declared route that no request reached then fails it when the stand-in ends.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,13 +24,14 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace zelk_test {
 
 class StandInPlatform {
   public:
-    explicit StandInPlatform(const nlohmann::json& scenario) {
+    explicit StandInPlatform(const nlohmann::json& scenario) : routes_(declared_routes(scenario)) {
         namespace fs = std::filesystem;
         std::string templ = (fs::temp_directory_path() / "zelk-platform-XXXXXX").string();
         if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
@@ -75,6 +78,12 @@ class StandInPlatform {
     }
 
     ~StandInPlatform() {
+        // A test that already failed by throwing has said enough.
+        if (every_route_must_be_reached_ && std::uncaught_exceptions() == 0) {
+            for (const auto& unreached : routes_never_reached()) {
+                ADD_FAILURE() << "The stand-in platform was never asked for " << unreached;
+            }
+        }
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -107,6 +116,30 @@ class StandInPlatform {
         return ids.size();
     }
 
+    // Every route of the scenario must be requested at least once before the
+    // stand-in ends, as a good HTTP mock demands: a request that silently
+    // stopped being made fails the test instead of leaving the output alike.
+    void expect_every_route_reached() { every_route_must_be_reached_ = true; }
+
+    // The routes no request has reached so far ("GET /v2/x?query=..."),
+    // judged by the server's own matching (it records the route that answered).
+    std::vector<std::string> routes_never_reached() const {
+        std::set<std::size_t> reached;
+        for (const auto& r : requests()) {
+            const auto route = r.find("route");
+            if (route != r.end() && route->is_number_unsigned()) reached.insert(route->get<std::size_t>());
+        }
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < routes_.size(); ++i) {
+            if (reached.count(i)) continue;
+            const auto& route = routes_[i];
+            std::string text = route.value("method", std::string("GET")) + " " + route.value("path", std::string());
+            if (route.contains("query")) text += "?" + route["query"].get<std::string>();
+            out.push_back(std::move(text));
+        }
+        return out;
+    }
+
     std::vector<std::string> targets() const {
         std::vector<std::string> out;
         for (const auto& r : requests()) out.push_back(r["target"].get<std::string>());
@@ -115,6 +148,16 @@ class StandInPlatform {
 
   private:
     static const char* non_empty(const char* value) { return value && *value ? value : nullptr; }
+
+    // The server takes a lone route where a list of one belongs.
+    static nlohmann::json declared_routes(const nlohmann::json& scenario) {
+        if (!scenario.is_object() || !scenario.contains("routes")) return nlohmann::json::array();
+        const auto& routes = scenario["routes"];
+        return routes.is_array() ? routes : nlohmann::json::array({routes});
+    }
+
+    nlohmann::json routes_;
+    bool every_route_must_be_reached_ = false;
 
     std::filesystem::path dir_;
     std::filesystem::path port_file_;
