@@ -160,7 +160,8 @@ TEST(JsonDocument, CharactersThatDrawNothingAreEscapedAndReadBackTheSame) {
         {"tag characters as the utf-16 pair", "\U000e0001en\U000e007f", R"(\udb40\udc01en\udb40\udc7f)"},
         {"hangul fillers", "\u3164\u115f\uffa0", R"(\u3164\u115f\uffa0)"},
         {"joiners inside an emoji sequence", "👨\u200d👩\u200d👧 ❤\ufe0f", R"(👨\u200d👩\u200d👧 ❤\ufe0f)"},
-        {"soft hyphen, number sign, variation selector", "co\u00adop\u0600\U000e0100", R"(co\u00adop\u0600\udb40\udd00)"},
+        {"soft hyphen, number sign, variation selector", "co\u00adop\u0600\U000e0100",
+         R"(co\u00adop\u0600\udb40\udd00)"},
         {"spaces and combining marks kept", "a\u00a0b\u2003c\u3000e\u0301", "a\u00a0b\u2003c\u3000e\u0301"},
         {"the writer's own escapes", "\x1b\n\"\\\u200b", R"(\u001b\n\"\\\u200b)"},
     };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/utf8.hpp"
 #include "term/colour.hpp"
 #include "term/table.hpp"
 #include "term/text_width.hpp"
@@ -48,14 +49,14 @@ const Case cases[] = {
     {"zero-width space, mark and byte order mark", "ad\u200bmin\u200e\ufeff", R"(ad\u200bmin\u200e\ufeff)",
      R"(ad\u200bmin\u200e\ufeff)"},
     {"line and paragraph separators are no line breaks", "a\u2028b\u2029", R"(a\u2028b\u2029)", R"(a\u2028b\u2029)"},
-    {"tag characters as their utf-16 pair", "\U000e0001en\U000e0041\U000e007f", R"(\udb40\udc01en\udb40\udc41\udb40\udc7f)",
-     R"(\udb40\udc01en\udb40\udc41\udb40\udc7f)"},
+    {"tag characters as their utf-16 pair", "\U000e0001en\U000e0041\U000e007f",
+     R"(\udb40\udc01en\udb40\udc41\udb40\udc7f)", R"(\udb40\udc01en\udb40\udc41\udb40\udc7f)"},
     {"unassigned default-ignorable", "\U000e0fff\ufff0", R"(\udb43\udfff\ufff0)", R"(\udb43\udfff\ufff0)"},
     {"hangul fillers", "\u3164\u115f\u1160\uffa0", R"(\u3164\u115f\u1160\uffa0)", R"(\u3164\u115f\u1160\uffa0)"},
     {"joiner and emoji presentation inside emoji sequences", "👨\u200d👩 ❤\ufe0f", R"(👨\u200d👩 ❤\ufe0f)",
      R"(👨\u200d👩 ❤\ufe0f)"},
-    {"hidden characters that some fonts draw", "co\u00adop \u0600 \u034f \U000e0100", R"(co\u00adop \u0600 \u034f \udb40\udd00)",
-     R"(co\u00adop \u0600 \u034f \udb40\udd00)"},
+    {"hidden characters that some fonts draw", "co\u00adop \u0600 \u034f \U000e0100",
+     R"(co\u00adop \u0600 \u034f \udb40\udd00)", R"(co\u00adop \u0600 \u034f \udb40\udd00)"},
     {"spaces take a column and stay", "a\u00a0b\u2000c\u200ad\u202fe\u3000f", "a\u00a0b\u2000c\u200ad\u202fe\u3000f",
      "a\u00a0b\u2000c\u200ad\u202fe\u3000f"},
     {"truncated sequence", "\xe6\x9d", R"(\xe6\x9d)", R"(\xe6\x9d)"},
@@ -72,27 +73,6 @@ TEST(OutsideText, ControlsBecomeVisibleEscapes) {
     }
     EXPECT_EQ(visible_words({"ubuntu@h\x1b]0;x\x07", "ls"}),
               (std::vector<std::string>{R"(ubuntu@h\x1b]0;x\x07)", "ls"}));
-}
-
-// Every scalar value as UTF-8.
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-    return out;
 }
 
 struct Range {
@@ -122,7 +102,8 @@ TEST(OutsideText, EscapesExactlyTheControlsAndTheCharactersThatDrawNothing) {
     std::vector<Range> escaped;
     for (char32_t c = 0; c <= 0x10ffff; ++c) {
         if (c >= 0xd800 && c <= 0xdfff) continue;
-        const auto text = utf8(c);
+        std::string text;
+        quorvan::support::append_utf8(text, c);
         const auto shown = visible(text);
         if (shown == text) continue;
         if (!escaped.empty() && escaped.back().last == c - 1) {
