@@ -1,12 +1,14 @@
 """Names and messages from the platform or a remote program cannot drive the
-terminal: their control characters reach the screen as visible escapes, in
-tables, info blocks, pickers and errors, while zelk's own colours stay and
-the tables stay aligned on what is shown."""
+terminal nor hide in it: their control characters, and the characters that
+draw nothing, reach the screen as visible escapes, in tables, info blocks,
+pickers and errors, while zelk's own colours stay and the tables stay
+aligned on what is shown."""
 
 from __future__ import annotations
 
 import json
 import re
+import unicodedata
 
 import pytest
 
@@ -22,15 +24,32 @@ from terminal import ENTER, Terminal
 HOSTILE = "x\x1b]0;owned\x07\x1b[2J\rY\x7fZ\u009b1m\u202eab\u2066c\u2069"
 SHOWN = r"x\x1b]0;owned\x07\x1b[2J\x0dY\x7fZ\u009b1m\u202eab\u2066c\u2069"
 
+# A name that looks like "admin": a zero-width space, a left-to-right mark,
+# a byte order mark, two tag characters, the line and paragraph separators
+# and a Hangul filler, none of which draws anything; the no-break space
+# takes a column and stays.
+INVISIBLE = "ad\u200bmin\u200e\ufeff\U000e0001\U000e0041\u2028b\u2029\u3164\u00a0c"
+INVISIBLE_SHOWN = r"ad\u200bmin\u200e\ufeff\udb40\udc01\udb40\udc41\u2028b\u2029\u3164" + "\u00a0c"
+
+TEXTS = [pytest.param(HOSTILE, SHOWN, id="controls"),
+         pytest.param(INVISIBLE, INVISIBLE_SHOWN, id="characters that draw nothing")]
+
 OWN_SGR = re.compile(r"\x1b\[[0-9;]*m")
-CONTROLS = re.compile("[\x00-\x09\x0b-\x1f\x7f-\x9f\u202a-\u202e\u2066-\u2069]")
+FILLERS = "\u115f\u1160\u3164\uffa0"
+
+
+def hidden_characters(text: str) -> list[str]:
+    """Controls but the line feed, format characters (the bidirectional ones
+    among them), line and paragraph separators, and the Hangul fillers."""
+    return [c for c in text
+            if c != "\n" and (unicodedata.category(c) in ("Cc", "Cf", "Zl", "Zp") or c in FILLERS)]
 
 
 def assert_shown_safely(text: str, shown: str = SHOWN) -> None:
     """`shown` is there, and nothing but zelk's own colours and line breaks
-    is a control character."""
+    is a control character or a character that draws nothing."""
     assert shown in text, text
-    assert not CONTROLS.findall(OWN_SGR.sub("", text)), text
+    assert not hidden_characters(OWN_SGR.sub("", text)), text
 
 
 def assert_tables_aligned(text: str) -> None:
@@ -38,28 +57,28 @@ def assert_tables_aligned(text: str) -> None:
     assert lines and len({len(line) for line in lines}) == 1, "\n".join(lines)
 
 
-def hostile_bid(data: dict) -> None:
+def hostile_bid(data: dict, text: str) -> None:
     bid = data["bids"][0]
-    bid.update(name=HOSTILE, region=HOSTILE, created_by=HOSTILE, instance_type=HOSTILE)
+    bid.update(name=text, region=text, created_by=text, instance_type=text)
 
 
-def hostile_type(data: dict) -> None:
-    data["types"][0].update(name=HOSTILE, gpu_type=HOSTILE)
-    data["availability"][0].update(region=HOSTILE, last_instance_price=HOSTILE)
+def hostile_type(data: dict, text: str) -> None:
+    data["types"][0].update(name=text, gpu_type=text)
+    data["availability"][0].update(region=text, last_instance_price=text)
 
 
-def hostile_cluster(data: dict) -> None:
-    data["clusters"]["proj_research"][0].update(name=HOSTILE, region=HOSTILE)
-    data["projects"][0]["name"] = HOSTILE
+def hostile_cluster(data: dict, text: str) -> None:
+    data["clusters"]["proj_research"][0].update(name=text, region=text)
+    data["projects"][0]["name"] = text
 
 
-def hostile_info(data: dict) -> None:
+def hostile_info(data: dict, text: str) -> None:
     """llama-finetune, found by its name, with hostile fields and a hostile
     instance name and address."""
     bid = next(b for b in data["bids"] if b["name"] == "llama-finetune")
-    bid.update(region=HOSTILE, created_by=HOSTILE, project="proj_training")
+    bid.update(region=text, created_by=text, project="proj_training")
     first = data["instances"]["proj_training"][0]
-    first.update(name=HOSTILE, ssh_destination=HOSTILE, private_ip=HOSTILE)
+    first.update(name=text, ssh_destination=text, private_ip=text)
 
 
 TABLES = [
@@ -71,10 +90,11 @@ TABLES = [
 ]
 
 
+@pytest.mark.parametrize("text, shown", TEXTS)
 @pytest.mark.parametrize("args, make_hostile", TABLES)
-def test_tables_and_blocks(zelk, platform, args, make_hostile):
+def test_tables_and_blocks(zelk, platform, args, make_hostile, text, shown):
     data = demo_data.account()
-    make_hostile(data)
+    make_hostile(data, text)
     s = demo_data.scenario_from(data)
     llama = [b for b in data["bids"] if b["name"] == "llama-finetune"]
     s["routes"].insert(0, {"method": "GET", "path": "/v2/spot/bids", "query": "name=llama-finetune",
@@ -82,53 +102,79 @@ def test_tables_and_blocks(zelk, platform, args, make_hostile):
     platform.set_scenario(s)
     result = zelk.run(*args, env=platform_env(platform))
     assert (result.status, result.exception) == (0, None), result
-    assert_shown_safely(result.out)
+    assert_shown_safely(result.out, shown)
     assert_tables_aligned(result.out)
 
 
-def test_json_keeps_the_platform_text(zelk, platform):
+@pytest.mark.parametrize("text, escapes", [
+    pytest.param(HOSTILE, ["\\u001b]0;owned\\u0007", "Y\\u007fZ\\u009b1m", "\\u202eab\\u2066c\\u2069"], id="controls"),
+    # The same escapes as in a table.
+    pytest.param(INVISIBLE, [INVISIBLE_SHOWN], id="characters that draw nothing"),
+])
+def test_json_keeps_the_platform_text(zelk, platform, text, escapes):
     data = demo_data.account()
-    hostile_bid(data)
+    hostile_bid(data, text)
     platform.set_scenario(demo_data.scenario_from(data))
     result = zelk.run("instance", "list", "--json", env=platform_env(platform))
     assert (result.status, result.exception) == (0, None), result
     # Escapes that a terminal shows as text, for the C0 controls and for
     # those that JSON would allow raw; the document reads back the same.
-    for escaped in ("\\u001b]0;owned\\u0007", "Y\\u007fZ\\u009b1m", "\\u202eab\\u2066c\\u2069"):
+    for escaped in escapes:
         assert escaped in result.out, result.out
-    assert not CONTROLS.findall(result.out), result.out
+    assert not hidden_characters(result.out), result.out
     document = json.loads(result.out.split("\n", 1)[1])  # after "Fetching bids..."
-    assert document["bids"][0]["name"] == HOSTILE
+    assert document["bids"][0]["name"] == text
 
 
-def test_picker_items_and_the_chosen_line(zelk, platform):
+@pytest.mark.parametrize("text, shown", TEXTS)
+def test_picker_items_and_the_chosen_line(zelk, platform, text, shown):
     data = demo_data.account()
     data["bids"] = [data["bids"][0]]
-    data["bids"][0].update(name=HOSTILE, region=HOSTILE)
+    data["bids"][0].update(name=text, region=text)
     platform.set_scenario(demo_data.scenario_from(data))
     with Terminal(zelk, ["instance", "info"], platform_env(platform)) as term:
-        at = term.expect("> " + SHOWN)
+        at = term.expect("> " + shown)
         term.send(ENTER)
-        term.expect("Bid: " + SHOWN, at)
+        term.expect("Bid: " + shown, at)
         status, outcome = term.finish()
     assert outcome == {"status": 0}, term.output
     # Less the picker's own drawing: cursor up, erase below, cursor shown
     # and hidden, carriage returns.
-    assert_shown_safely(re.sub(r"\x1b\[(\d*A|J|K|\?25[lh])|\r", "", term.output))
+    assert_shown_safely(re.sub(r"\x1b\[(\d*A|J|K|\?25[lh])|\r", "", term.output), shown)
 
 
-def test_error_naming_a_platform_bid(zelk, platform):
+@pytest.mark.parametrize("text, shown", TEXTS)
+def test_error_naming_a_platform_bid(zelk, platform, text, shown):
     now = demo_data.utc_now()
     nodes = ssh_scenarios.three_nodes(now)
     for n in nodes:
         n["status"] = "STATUS_STARTING"
     bid = ssh_scenarios.gpu_bid(now, "Terminated", nodes)
-    bid["name"] = HOSTILE
+    bid["name"] = text
     platform.set_scenario(ssh_scenarios.scenario([bid], [nodes]))
     ssh_scenarios.Ssh(zelk)
     result = zelk.run("ssh", "gpu-run", env=platform_env(platform))
-    assert result.exception == ("RuntimeError", f"Bid '{SHOWN}' is terminated - no instances available"), result
-    assert_shown_safely(result.out, f"Found bid '{SHOWN}'")
+    assert result.exception == ("RuntimeError", f"Bid '{shown}' is terminated - no instances available"), result
+    assert_shown_safely(result.out, f"Found bid '{shown}'")
+
+
+def test_projects_and_the_instance_found_by_the_ssh_picker(zelk, platform):
+    """The projects line shows the platform's records in their debug form,
+    which escapes controls and format characters its own way but leaves
+    letters, the Hangul filler among them."""
+    data = demo_data.account()
+    for project in data["instances"]:
+        data["instances"][project] = []
+    data["projects"][0]["name"] = INVISIBLE
+    data["instances"]["proj_sandbox"] = [
+        demo_data.instance(demo_data.utc_now(), "inst_5", INVISIBLE, "proj_sandbox", "STATUS_RUNNING", minutes=5)]
+    platform.set_scenario(demo_data.scenario_from(data))
+    ssh_scenarios.Ssh(zelk)
+    result = zelk.run("ssh", "--show", env=platform_env(platform))
+    assert (result.status, result.exception) == (0, None), result
+    projects = next(line for line in result.out.splitlines() if line.startswith("Found projects: "))
+    assert 'name: "ad\\u{200b}min' in projects and "b\\u{2029}\\u3164\\u{a0}c" in projects, projects
+    assert_shown_safely(result.out, f"Found 1 running instance: {INVISIBLE_SHOWN}\n")
 
 
 def test_error_output_of_a_remote_program_keeps_its_lines(zelk, platform):

@@ -1,8 +1,11 @@
 #pragma once
 // How every --json document is written: two-space indent, keys in ascending
 // byte order (nlohmann's default object is an ordered map by key), non-ASCII
-// written as is, except the characters a terminal would act on (DEL, the C1
-// controls, the bidirectional controls), which are written as \u escapes.
+// written as is, except the characters a terminal would act on or that draw
+// nothing (DEL, the C1 controls, format characters such as the bidirectional
+// controls and U+200B, U+2028 and U+2029, the default-ignorable code
+// points), which are written as \u escapes (beyond the BMP as the UTF-16
+// pair), so the parsed document is the same (see term::visible_json).
 
 #include <optional>
 #include <string>

@@ -3,14 +3,31 @@
 #include <cstdint>
 
 #include <fmt/format.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 namespace zelk::term {
 
 namespace {
 
-bool acts_on_terminal(UChar32 c) {
-    return c < 0x20 || (c >= 0x7f && c < 0xa0) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+// Controls act on the terminal; format characters, the line and paragraph
+// separators and the default-ignorable code points draw nothing (or, for a
+// few such as the soft hyphen, something a terminal may or may not show), so
+// two names that differ only in them look the same. The bidirectional
+// controls are format characters, and ICU's classes follow each Unicode
+// release, so no hand-kept range is needed.
+bool hidden_or_acting(UChar32 c) {
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0)) return true;
+    if (c < 0xa0) return false;
+    switch (u_charType(c)) {
+        case U_FORMAT_CHAR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+            return true;
+        default:
+            return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+    }
 }
 
 enum class Form {
@@ -18,6 +35,17 @@ enum class Form {
     Lines,     // line breaks and tabs kept
     JsonText,  // C0 kept (the writer's layout and escapes), the rest as \u
 };
+
+// "\u2028"; beyond the BMP the UTF-16 pair, as JSON spells such a character,
+// so a table and a --json document show the same escape.
+void append_u_escape(std::string& out, UChar32 c) {
+    if (U_IS_BMP(c)) {
+        fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
+        return;
+    }
+    fmt::format_to(std::back_inserter(out), "\\u{:04x}\\u{:04x}", static_cast<unsigned>(U16_LEAD(c)),
+                   static_cast<unsigned>(U16_TRAIL(c)));
+}
 
 std::string neutralise(std::string_view text, Form form) {
     std::string out;
@@ -36,7 +64,7 @@ std::string neutralise(std::string_view text, Form form) {
             continue;
         }
         const bool kept_c0 = form == Form::JsonText && c < 0x20;
-        if (!acts_on_terminal(c) || kept_c0) {
+        if (!hidden_or_acting(c) || kept_c0) {
             out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
             continue;
         }
@@ -49,7 +77,7 @@ std::string neutralise(std::string_view text, Form form) {
         } else if (c < 0x80 && form != Form::JsonText) {
             fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned>(c));
         } else {
-            fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
+            append_u_escape(out, c);
         }
     }
     return out;

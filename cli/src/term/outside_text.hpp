@@ -1,13 +1,15 @@
 #pragma once
 // Text that comes from outside zelk (the platform's names, regions, FIDs and
 // hosts; what `ssh` and `kubectl` say on failure) made safe to show on a
-// terminal: every control character is written as a visible escape, so such
-// text can never move the cursor, retitle the window, set the clipboard or
-// clear the screen, nor reorder what a table shows. Applied where outside
-// text enters displayed text; zelk's own colour codes are added around it
-// afterwards and stay. --json documents go through `visible_json` after their
-// writer, not `visible`; the output of a command the user runs on the nodes
-// goes through none of them (that is the user's own).
+// terminal: every control character, and every character that draws
+// nothing, is written as a visible escape, so such text can never move the
+// cursor, retitle the window, set the clipboard or clear the screen, nor
+// reorder what a table shows, and two names that differ only in a hidden
+// character look different. Applied where outside text enters displayed
+// text; zelk's own colour codes are added around it afterwards and stay.
+// --json documents go through `visible_json` after their writer, not
+// `visible`; the output of a command the user runs on the nodes goes
+// through none of them (that is the user's own).
 
 #include <string>
 #include <string_view>
@@ -15,28 +17,35 @@
 
 namespace zelk::term {
 
-// What a terminal acts on instead of showing, and so what is escaped: the C0
-// controls, DEL, the C1 controls, and the bidirectional embeddings and
-// overrides (U+202A to U+202E) and isolates (U+2066 to U+2069), which
-// reorder the text around them.
+// What is escaped: the C0 controls, DEL and the C1 controls, which a
+// terminal acts on; and what ICU classes as a format character (the
+// bidirectional controls among them, which reorder the text around them;
+// zero-width characters; the byte order mark; the tag characters), as a
+// line or paragraph separator (U+2028, U+2029) or as a default-ignorable
+// code point (the variation selectors, the Hangul fillers...). The few of
+// these that a terminal draws (the soft hyphen, the Arabic number signs)
+// are escaped too: the class decides, not the font. The joiner and the
+// variation selectors are escaped inside emoji sequences as well. Spaces,
+// however wide, are left as they are: they take a column.
 //
-// C0 controls and DEL as "\x1b", "\x7f"...; C1 controls (U+0080 to U+009F)
-// and the bidirectional controls as "\u009b", "\u202e"...; each byte that is
-// not part of well-formed UTF-8 as "\xff" (a terminal may read a lone 0x9b
-// as a control). Everything else, backslashes included, stays as it is, so
-// the result passed through again is unchanged.
+// C0 controls and DEL as "\x1b", "\x7f"...; the others as "\u009b",
+// "\u202e"..., those beyond the BMP as their UTF-16 pair ("\udb40\udc01"
+// for U+E0001), as JSON writes them; each byte that is not part of
+// well-formed UTF-8 as "\xff" (a terminal may read a lone 0x9b as a
+// control). Everything else, backslashes included, stays as it is, so the
+// result passed through again is unchanged.
 std::string visible(std::string_view text);
 
 // As `visible`, but line breaks ("\n", and "\r\n" taken as one) and tabs
 // stay: for text of several lines, such as a program's error output.
 std::string visible_lines(std::string_view text);
 
-// A JSON document's text with DEL, the C1 and the bidirectional controls
-// as "\u007f", "\u202e"...: JSON allows them raw in strings, but a terminal
-// showing the document acts on them. The C0 controls stay: the writer has
-// escaped those inside strings, and outside them they are the layout. Only
-// strings hold anything but ASCII, so the escapes read back as the same
-// characters.
+// A JSON document's text with DEL, the C1 controls and the hidden
+// characters above written as JSON's "\u007f", "\u200b", "\udb40\udc01"...:
+// JSON allows them raw in strings, but a terminal showing the document acts
+// on them or hides them. The C0 controls stay: the writer has escaped those
+// inside strings, and outside them they are the layout. Only strings hold
+// anything but ASCII, so the escapes read back as the same characters.
 std::string visible_json(std::string_view document);
 
 // `visible` of each word, in order: for command lines shown to the user.

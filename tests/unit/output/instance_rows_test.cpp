@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "fixtures.hpp"
@@ -135,16 +136,42 @@ TEST(JsonDocument, EmptyContainersAndNonAsciiTextAsTheyAre) {
 }
 
 TEST(JsonDocument, CharactersATerminalActsOnAreEscapedAndReadBackTheSame) {
-    // DEL, the C1 range, the bidirectional controls; their neighbours (a
-    // no-break space, a joiner, a narrow no-break space) stay as they are.
+    // DEL, the C1 range, the bidirectional controls, a joiner; their
+    // neighbours (a no-break space, a narrow no-break space) stay as they are.
     const std::string name = "a\x7f\u0080\u009b\u009f\u00a0\u200d\u202a\u202e\u202f\u2066\u2069\\";
     const nlohmann::json document = {{"name", name}, {"\u202ekey", nlohmann::json::array({"\u2067"})}};
     const auto text = json_document_text(document);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text,
-              "{\n  \"name\": \"a\\u007f\\u0080\\u009b\\u009f\u00a0\u200d\\u202a\\u202e\u202f\\u2066\\u2069\\\\\",\n"
+              "{\n  \"name\": \"a\\u007f\\u0080\\u009b\\u009f\u00a0\\u200d\\u202a\\u202e\u202f\\u2066\\u2069\\\\\",\n"
               "  \"\\u202ekey\": [\n    \"\\u2067\"\n  ]\n}\n");
     EXPECT_EQ(nlohmann::json::parse(*text), document);
+}
+
+TEST(JsonDocument, CharactersThatDrawNothingAreEscapedAndReadBackTheSame) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string written;  // between the quotes
+    };
+    const Case cases[] = {
+        {"zero-width space, mark, byte order mark", "ad\u200bmin\u200e\ufeff", R"(ad\u200bmin\u200e\ufeff)"},
+        {"line and paragraph separators", "a\u2028b\u2029", R"(a\u2028b\u2029)"},
+        {"tag characters as the utf-16 pair", "\U000e0001en\U000e007f", R"(\udb40\udc01en\udb40\udc7f)"},
+        {"hangul fillers", "\u3164\u115f\uffa0", R"(\u3164\u115f\uffa0)"},
+        {"joiners inside an emoji sequence", "👨\u200d👩\u200d👧 ❤\ufe0f", R"(👨\u200d👩\u200d👧 ❤\ufe0f)"},
+        {"soft hyphen, number sign, variation selector", "co\u00adop\u0600\U000e0100",
+         R"(co\u00adop\u0600\udb40\udd00)"},
+        {"spaces and combining marks kept", "a\u00a0b\u2003c\u3000e\u0301", "a\u00a0b\u2003c\u3000e\u0301"},
+        {"the writer's own escapes", "\x1b\n\"\\\u200b", R"(\u001b\n\"\\\u200b)"},
+    };
+    for (const auto& c : cases) {
+        const nlohmann::json document = {{c.text, c.text}};
+        const auto text = json_document_text(document);
+        ASSERT_TRUE(text.has_value()) << c.name;
+        EXPECT_EQ(*text, fmt::format("{{\n  \"{0}\": \"{0}\"\n}}\n", c.written)) << c.name;
+        EXPECT_EQ(nlohmann::json::parse(*text), document) << c.name;
+    }
 }
 
 TEST(JsonDocument, TextThatIsNotUtf8IsAnErrorNotACrash) {

@@ -1,7 +1,13 @@
 #include "term/outside_text.hpp"
 
+#include <cstdint>
+#include <iterator>
+#include <ostream>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "support/utf8.hpp"
 #include "term/colour.hpp"
 #include "term/table.hpp"
 #include "term/text_width.hpp"
@@ -21,7 +27,7 @@ struct Case {
 const Case cases[] = {
     {"plain", "llama-finetune", "llama-finetune", "llama-finetune"},
     {"backslash kept", R"(a\x1b)", R"(a\x1b)", R"(a\x1b)"},
-    {"non-ascii kept", "東京 é ⠋ \u200d", "東京 é ⠋ \u200d", "東京 é ⠋ \u200d"},
+    {"non-ascii kept", "東京 é ⠋ e\u0301", "東京 é ⠋ e\u0301", "東京 é ⠋ e\u0301"},
     {"csi", "a\x1b[2Jb", R"(a\x1b[2Jb)", R"(a\x1b[2Jb)"},
     {"osc title with bel", "\x1b]0;owned\x07x", R"(\x1b]0;owned\x07x)", R"(\x1b]0;owned\x07x)"},
     {"osc 52 clipboard", "\x1b]52;c;ZWNobw==\x1b\\", R"(\x1b]52;c;ZWNobw==\x1b\)", R"(\x1b]52;c;ZWNobw==\x1b\)"},
@@ -38,8 +44,21 @@ const Case cases[] = {
     {"right-to-left override", "a\u202eb\u202cc", R"(a\u202eb\u202cc)", R"(a\u202eb\u202cc)"},
     {"embeddings and isolates", "\u202a\u202b\u202d\u2066\u2067\u2068\u2069",
      R"(\u202a\u202b\u202d\u2066\u2067\u2068\u2069)", R"(\u202a\u202b\u202d\u2066\u2067\u2068\u2069)"},
-    {"neighbours of the bidirectional controls kept", "\u2029\u202f\u2060\u206a", "\u2029\u202f\u2060\u206a",
-     "\u2029\u202f\u2060\u206a"},
+    {"neighbours of the bidirectional controls", "\u2029\u202f\u2060\u206a", "\\u2029\u202f\\u2060\\u206a",
+     "\\u2029\u202f\\u2060\\u206a"},
+    {"zero-width space, mark and byte order mark", "ad\u200bmin\u200e\ufeff", R"(ad\u200bmin\u200e\ufeff)",
+     R"(ad\u200bmin\u200e\ufeff)"},
+    {"line and paragraph separators are no line breaks", "a\u2028b\u2029", R"(a\u2028b\u2029)", R"(a\u2028b\u2029)"},
+    {"tag characters as their utf-16 pair", "\U000e0001en\U000e0041\U000e007f",
+     R"(\udb40\udc01en\udb40\udc41\udb40\udc7f)", R"(\udb40\udc01en\udb40\udc41\udb40\udc7f)"},
+    {"unassigned default-ignorable", "\U000e0fff\ufff0", R"(\udb43\udfff\ufff0)", R"(\udb43\udfff\ufff0)"},
+    {"hangul fillers", "\u3164\u115f\u1160\uffa0", R"(\u3164\u115f\u1160\uffa0)", R"(\u3164\u115f\u1160\uffa0)"},
+    {"joiner and emoji presentation inside emoji sequences", "👨\u200d👩 ❤\ufe0f", R"(👨\u200d👩 ❤\ufe0f)",
+     R"(👨\u200d👩 ❤\ufe0f)"},
+    {"hidden characters that some fonts draw", "co\u00adop \u0600 \u034f \U000e0100",
+     R"(co\u00adop \u0600 \u034f \udb40\udd00)", R"(co\u00adop \u0600 \u034f \udb40\udd00)"},
+    {"spaces take a column and stay", "a\u00a0b\u2000c\u200ad\u202fe\u3000f", "a\u00a0b\u2000c\u200ad\u202fe\u3000f",
+     "a\u00a0b\u2000c\u200ad\u202fe\u3000f"},
     {"truncated sequence", "\xe6\x9d", R"(\xe6\x9d)", R"(\xe6\x9d)"},
     {"overlong slash", "\xc0\xaf", R"(\xc0\xaf)", R"(\xc0\xaf)"},
 };
@@ -56,6 +75,53 @@ TEST(OutsideText, ControlsBecomeVisibleEscapes) {
               (std::vector<std::string>{R"(ubuntu@h\x1b]0;x\x07)", "ls"}));
 }
 
+struct Range {
+    char32_t first;
+    char32_t last;
+    bool operator==(const Range&) const = default;
+};
+
+void PrintTo(const Range& r, std::ostream* os) {
+    *os << std::hex << "U+" << static_cast<std::uint32_t>(r.first) << "-U+" << static_cast<std::uint32_t>(r.last);
+}
+
+// The characters escaped, as ICU 72.1 (Unicode 15.0) classes them: the
+// controls, then format characters, U+2028 and U+2029, and default-ignorable
+// code points (assigned or not). A newer ICU may add some; that is a change
+// to read, not a fault, and this list is then brought up to date.
+const Range escaped_ranges[] = {
+    {0x0000, 0x001f},   {0x007f, 0x009f},   {0x00ad, 0x00ad},   {0x034f, 0x034f},   {0x0600, 0x0605},
+    {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},   {0x0890, 0x0891},   {0x08e2, 0x08e2},
+    {0x115f, 0x1160},   {0x17b4, 0x17b5},   {0x180b, 0x180f},   {0x200b, 0x200f},   {0x2028, 0x202e},
+    {0x2060, 0x206f},   {0x3164, 0x3164},   {0xfe00, 0xfe0f},   {0xfeff, 0xfeff},   {0xffa0, 0xffa0},
+    {0xfff0, 0xfffb},   {0x110bd, 0x110bd}, {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3},
+    {0x1d173, 0x1d17a}, {0xe0000, 0xe0fff},
+};
+
+TEST(OutsideText, EscapesExactlyTheControlsAndTheCharactersThatDrawNothing) {
+    std::vector<Range> escaped;
+    for (char32_t c = 0; c <= 0x10ffff; ++c) {
+        if (c >= 0xd800 && c <= 0xdfff) continue;
+        std::string text;
+        quorvan::support::append_utf8(text, c);
+        const auto shown = visible(text);
+        if (shown == text) continue;
+        if (!escaped.empty() && escaped.back().last == c - 1) {
+            escaped.back().last = c;
+        } else {
+            escaped.push_back({c, c});
+        }
+        // One escape, in ASCII; beyond ASCII the same one a --json document
+        // writes, so a name reads the same in a table and in JSON.
+        ASSERT_EQ(shown[0], '\\') << std::hex << static_cast<std::uint32_t>(c);
+        EXPECT_EQ(shown.size(), c < 0x80 ? 4u : c < 0x10000 ? 6u : 12u) << std::hex << static_cast<std::uint32_t>(c);
+        if (c >= 0x80) {
+            EXPECT_EQ(visible_json(text), shown) << std::hex << static_cast<std::uint32_t>(c);
+        }
+    }
+    EXPECT_EQ(escaped, std::vector<Range>(std::begin(escaped_ranges), std::end(escaped_ranges)));
+}
+
 TEST(OutsideText, TableColumnsAreAsWideAsWhatIsShown) {
     // The escaped name counts every character it shows; the status keeps
     // zelk's own colour, which counts nothing.
@@ -69,6 +135,21 @@ TEST(OutsideText, TableColumnsAreAsWideAsWhatIsShown) {
               "│ plain      │ -      │\n"
               "╰────────────┴────────╯");
     EXPECT_EQ(display_width(name), 10u);
+}
+
+TEST(OutsideText, HiddenCharactersTakeTheColumnsOfTheirEscapes) {
+    // Two names that would look the same, and a Hangul filler that some
+    // terminals draw as two blank columns and others as none: what the
+    // table measures is what it shows.
+    const auto table = render_table({"Name"}, {{visible("admin")}, {visible("ad\u200bmin")}, {visible("\u3164")}});
+    EXPECT_EQ(table,
+              "╭─────────────╮\n"
+              "│ Name        │\n"
+              "├─────────────┤\n"
+              "│ admin       │\n"
+              "│ ad\\u200bmin │\n"
+              "│ \\u3164      │\n"
+              "╰─────────────╯");
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ Result<std::vector<SshCandidate>> gather_candidates(context::Context& ctx,
                                                     platform_access::InstanceTypeMap& types) {
     ctx.out.print("Fetching all running instances...\n");
     ZELK_TRY_ASSIGN(auto projects, platform_access::wait(config, platform_access::list_projects(config)));
-    ctx.out.print("Found projects: {}\n", models::debug_format_model(projects));
+    // The debug form escapes controls and format characters but shows
+    // letters, and the Hangul fillers are letters that draw nothing.
+    ctx.out.print("Found projects: {}\n", term::visible(models::debug_format_model(projects)));
 
     ZELK_TRY_ASSIGN(auto type_map, platform_access::wait(config, platform_access::list_instance_types(config)));
     types = std::move(type_map);
