@@ -57,8 +57,9 @@ Result<std::filesystem::path> backup_kubeconfig(const std::filesystem::path& pat
 // kubectl merge it in front of the file at `path` (fetched entries win over
 // local ones of the same name) and gives the merged document with `context`
 // as its current context. `local` is that file as the caller read it (null:
-// there is none, and kubectl is handed the fetched file alone). kubectl is handed `fetched` with no current
-// context that selects its entries (see kubeconfig_merge_input.hpp). A path
+// there is none, and kubectl is handed the fetched file alone). kubectl is
+// handed `fetched` with a current context that selects nothing (see
+// kubeconfig_merge_input.hpp). A path
 // holding ':' reaches kubectl as a link in a private directory, since
 // kubectl would split it. The merged document must hold every entry of both
 // files (local ones replaced by name excepted), else the merge fails. The
