@@ -1,4 +1,4 @@
-#include "commands/kubernetes/kubeconfig_files.hpp"
+#include "commands/kubernetes/kubeconfig/kubectl.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,10 +12,10 @@
 #include <fmt/format.h>
 
 #include "commands/kubernetes/home_directory.hpp"
-#include "commands/kubernetes/kubeconfig_merge_check.hpp"
-#include "commands/kubernetes/kubeconfig_merge_input.hpp"
-#include "commands/kubernetes/kubeconfig_merge_keys.hpp"
-#include "commands/kubernetes/kubeconfig_yaml.hpp"
+#include "commands/kubernetes/kubeconfig/merge_check.hpp"
+#include "commands/kubernetes/kubeconfig/merge_input.hpp"
+#include "commands/kubernetes/kubeconfig/yaml_form.hpp"
+#include "commands/kubernetes/kubeconfig/yaml_merge_keys.hpp"
 #include "support/expected.hpp"
 #include "support/utf8.hpp"
 #include "term/outside_text.hpp"

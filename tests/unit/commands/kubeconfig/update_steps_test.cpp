@@ -15,10 +15,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "commands/kubernetes/kubeconfig_files.hpp"
-#include "commands/kubernetes/kubeconfig_lock.hpp"
-#include "commands/kubernetes/kubeconfig_merge_input.hpp"
-#include "commands/kubernetes/kubeconfig_yaml.hpp"
+#include "commands/kubernetes/kubeconfig/kubectl.hpp"
+#include "commands/kubernetes/kubeconfig/lock.hpp"
+#include "commands/kubernetes/kubeconfig/merge_input.hpp"
+#include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 #include "context/environment.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -312,9 +312,8 @@ TEST(KubeconfigMergeInput, TheCurrentContextSelectsNothing) {
         std::string current;
     } const cases[] = {
         {"no local file", std::nullopt, "", "zelk-merge-selects-nothing"},
-        {"the user's own context",
-         "current-context: mine\ncontexts:\n- name: mine\n  context: {cluster: a, user: b}\n", "",
-         "zelk-merge-selects-nothing"},
+        {"the user's own context", "current-context: mine\ncontexts:\n- name: mine\n  context: {cluster: a, user: b}\n",
+         "", "zelk-merge-selects-nothing"},
         {"a current context defined nowhere", "current-context: gone\n", "", "zelk-merge-selects-nothing"},
         {"the cluster's context", "current-context: quorvan:dev\n", "", "zelk-merge-selects-nothing"},
         {"a context on the cluster's server",

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/kubernetes/kubeconfig_model.hpp"
+#include "commands/kubernetes/kubeconfig/model.hpp"
 #include "context/environment.hpp"
 #include "util/command_error.hpp"
 
@@ -59,7 +59,7 @@ Result<std::filesystem::path> backup_kubeconfig(const std::filesystem::path& pat
 // as its current context. `local` is that file as the caller read it (null:
 // there is none, and kubectl is handed the fetched file alone). kubectl is
 // handed `fetched` with a current context that selects nothing (see
-// kubeconfig_merge_input.hpp). A path
+// merge_input.hpp). A path
 // holding ':' reaches kubectl as a link in a private directory, since
 // kubectl would split it. The merged document must hold every entry of both
 // files (local ones replaced by name excepted), else the merge fails. The

@@ -10,7 +10,7 @@
 // no file defines leaves kubectl nothing to select. The merged document's
 // current context is set afterwards.
 
-#include "commands/kubernetes/kubeconfig_model.hpp"
+#include "commands/kubernetes/kubeconfig/model.hpp"
 
 namespace zelk::commands::kubernetes {
 

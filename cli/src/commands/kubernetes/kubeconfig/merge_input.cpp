@@ -1,4 +1,4 @@
-#include "commands/kubernetes/kubeconfig_merge_input.hpp"
+#include "commands/kubernetes/kubeconfig/merge_input.hpp"
 
 #include <string>
 
