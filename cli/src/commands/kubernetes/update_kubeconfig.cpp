@@ -1,9 +1,12 @@
 #include "commands/kubernetes/update_kubeconfig.hpp"
 
+#include "commands/kubernetes/kubeconfig/backup.hpp"
 #include "commands/kubernetes/kubeconfig/credentials.hpp"
 #include "commands/kubernetes/kubeconfig/kubectl.hpp"
+#include "commands/kubernetes/kubeconfig/local_file.hpp"
 #include "commands/kubernetes/kubeconfig/lock.hpp"
 #include "commands/kubernetes/kubeconfig/rename.hpp"
+#include "commands/kubernetes/kubeconfig/ssh_fetch.hpp"
 #include "commands/kubernetes/shared/active_status.hpp"
 #include "commands/kubernetes/shared/missing_kube_host.hpp"
 #include "commands/kubernetes/ssh_identity.hpp"

@@ -15,9 +15,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "commands/kubernetes/kubeconfig/backup.hpp"
 #include "commands/kubernetes/kubeconfig/kubectl.hpp"
+#include "commands/kubernetes/kubeconfig/local_file.hpp"
 #include "commands/kubernetes/kubeconfig/lock.hpp"
 #include "commands/kubernetes/kubeconfig/merge_input.hpp"
+#include "commands/kubernetes/kubeconfig/ssh_fetch.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 #include "context/environment.hpp"
 

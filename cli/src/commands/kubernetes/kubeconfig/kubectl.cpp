@@ -1,94 +1,28 @@
 #include "commands/kubernetes/kubeconfig/kubectl.hpp"
 
-#include <cerrno>
-#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
-#include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
-#include "commands/kubernetes/home_directory.hpp"
+#include "commands/kubernetes/kubeconfig/child_runs.hpp"
+#include "commands/kubernetes/kubeconfig/local_file.hpp"
 #include "commands/kubernetes/kubeconfig/merge_check.hpp"
 #include "commands/kubernetes/kubeconfig/merge_input.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
-#include "commands/kubernetes/kubeconfig/yaml_merge_keys.hpp"
 #include "support/expected.hpp"
-#include "support/utf8.hpp"
-#include "term/outside_text.hpp"
-#include "util/exit_cleanup.hpp"
-#include "util/file.hpp"
 #include "util/process.hpp"
 #include "util/temporary_file.hpp"
-#include "yaml/composer.hpp"
 
 namespace zelk::commands::kubernetes {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Far more than any kubeconfig; a cluster that sends more is refused
-// rather than read into memory without end.
-constexpr std::size_t kMaxFetchedBytes = std::size_t{16} << 20;
-
-// Backups of one second: "{name}.backup.{stamp}", then ".1", ".2", ...
-constexpr int kMaxBackupNumber = 1000;
-
-CommandError os_error(int error_number) { return CommandError(util::os_error_text(error_number)); }
-
-// The owner's permission bits alone: kubectl's flatten copies the local
-// entries' certificate and key files into the kubeconfig, so neither it nor
-// a copy of it may be readable by anyone else.
-mode_t owner_only(mode_t mode) { return mode & 07700; }
-
-tl::unexpected<CommandError> os_failure(int error_number, std::string context) {
-    return tl::unexpected(os_error(error_number).context(std::move(context)));
-}
-
-// What the program said, kept to its lines: the cluster's side of `ssh` and
-// a fetched file's contents reach kubectl's messages.
-std::string child_error_text(const util::ProcessOutput& output) {
-    return term::visible_lines(quorvan::support::to_utf8_lossy(output.stderr_bytes));
-}
-
-// A captured run of `argv` with an empty standard input.
-Result<util::ProcessOutput> run_captured(std::vector<std::string> argv,
-                                         std::optional<std::vector<std::string>> environment = std::nullopt,
-                                         std::optional<std::size_t> capture_limit = std::nullopt,
-                                         std::optional<std::chrono::milliseconds> silence_limit = std::nullopt) {
-    util::SpawnOptions options;
-    options.argv = std::move(argv);
-    options.environment = std::move(environment);
-    options.capture_limit = capture_limit;
-    options.silence_limit = silence_limit;
-    options.stdin_mode = util::Stdio::Null;
-    options.stdout_mode = util::Stdio::Capture;
-    options.stderr_mode = util::Stdio::Capture;
-    return util::run(options);
-}
-
-// "120 s", or "250 ms" for a limit that is no whole number of seconds.
-std::string limit_text(std::chrono::milliseconds limit) {
-    if (limit.count() % 1000 == 0) return fmt::format("{} s", limit.count() / 1000);
-    return fmt::format("{} ms", limit.count());
-}
-
-// The file a symbolic link finally names, so that replacing it keeps the
-// link (a kubeconfig kept elsewhere and linked in stays where it is).
-fs::path follow_links(fs::path path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error)) || error) return path;
-        fs::path target = fs::read_symlink(path, error);
-        if (error) return path;
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return path;
-}
 
 fs::path temporary_directory(const context::Environment& env) { return util::temporary_directory(env.get("TMPDIR")); }
 
@@ -147,99 +81,6 @@ class KubectlNames {
 
 }  // namespace
 
-Result<fs::path> locate_kubeconfig(const context::Environment& env) {
-    const auto kubeconfig = env.get("KUBECONFIG");
-    const auto home = env.get("HOME");
-    if (kubeconfig && quorvan::support::is_valid_utf8(*kubeconfig)) {
-        const std::string_view value(*kubeconfig);
-        return fs::path(std::string(value.substr(0, value.find(':'))));
-    }
-    ZELK_TRY_ASSIGN(auto directory, home_directory(home));
-    return fs::path(directory) / ".kube" / "config";
-}
-
-std::string path_text(const fs::path& path) { return quorvan::support::to_utf8_lossy(path.native()); }
-
-Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
-    if (!util::path_exists(path)) return std::optional<KubeConfig>{};
-    ZELK_TRY_ASSIGN_CONTEXT(auto bytes, util::read_file(path), "Failed to read local kubeconfig");
-    if (!quorvan::support::is_valid_utf8(bytes))
-        return tl::unexpected(
-            CommandError("stream did not contain valid UTF-8").context("Failed to read local kubeconfig"));
-    ZELK_TRY_ASSIGN_CONTEXT(auto config, parse_kubeconfig(bytes), "Failed to parse local kubeconfig");
-    return std::optional<KubeConfig>(std::move(config));
-}
-
-Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, const std::string& host,
-                                           const std::optional<std::string>& identity,
-                                           std::chrono::milliseconds silence_limit) {
-    std::vector<std::string> argv{"ssh"};
-    if (identity) {
-        argv.emplace_back("-i");
-        argv.push_back(*identity);
-    }
-    // The destination always starts with the user name, so no host text
-    // can be taken for an option of ssh.
-    for (const char* word : {"-o", "StrictHostKeyChecking=accept-new", "-o", "ConnectTimeout=10"})
-        argv.emplace_back(word);
-    const std::string destination = fmt::format("ubuntu@{}", host);
-    argv.push_back(destination);
-    argv.emplace_back("cat");
-    argv.emplace_back("~/.kube/config");
-
-    ZELK_TRY_ASSIGN_CONTEXT(auto output, run_captured(std::move(argv), env.entries(), kMaxFetchedBytes, silence_limit),
-                            "Failed to execute SSH command");
-    if (output.silence_exceeded)
-        return fail(
-            fmt::format("Failed to fetch kubeconfig via SSH: the fetch from {} sent nothing for {} and was ended",
-                        term::visible(destination), limit_text(silence_limit)));
-    if (output.capture_exceeded)
-        return fail(fmt::format("Failed to fetch kubeconfig via SSH: the cluster sent more than {} MiB",
-                                kMaxFetchedBytes >> 20));
-    if (!output.status.success())
-        return fail(fmt::format("Failed to fetch kubeconfig via SSH: {}", child_error_text(output)));
-    // Composed once for both: the merge keys are looked for in the tree,
-    // since the model drops the keys of list entries that it does not read,
-    // and the tags of the keys it keeps.
-    constexpr const char* unreadable = "Failed to parse remote kubeconfig as YAML";
-    ZELK_TRY_ASSIGN_CONTEXT(auto document, yaml::compose_first_document(output.stdout_bytes), unreadable);
-    ZELK_TRY_ASSIGN_CONTEXT(auto config, read_kubeconfig(document), unreadable);
-    ZELK_TRY(refuse_merge_keys(document));
-    return config;
-}
-
-Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    const std::string name = quorvan::support::to_utf8_lossy(path.filename().native());
-    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path();
-    const fs::path backup = parent / fmt::format("{}.backup.{}", name, stamp);
-
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return os_failure(errno, "Failed to create backup");
-    ZELK_TRY_ASSIGN_CONTEXT(auto bytes, util::read_file(path), "Failed to create backup");
-
-    // An earlier backup is never replaced: a name that is taken gets a
-    // numbered suffix, and each is created exclusively.
-    for (int number = 0; number < kMaxBackupNumber; ++number) {
-        fs::path candidate = backup;
-        if (number > 0) candidate += fmt::format(".{}", number);
-        auto file = util::TemporaryFile::create(candidate);
-        if (!file && file.error().value() == EEXIST) continue;
-        if (!file) return os_failure(file.error().value(), "Failed to create backup");
-        auto written = file->write(bytes);
-        if (written && ::fchmod(file->fd(), owner_only(info.st_mode)) != 0) written = tl::unexpected(os_error(errno));
-        if (written) written = file->sync();
-        if (written) written = file->close();
-        ZELK_TRY_CONTEXT(written, "Failed to create backup");
-        file->keep();
-        return candidate;
-    }
-    return os_failure(EEXIST, "Failed to create backup");
-}
-
 Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env, const fs::path& path,
                                                  const KubeConfig* local, const KubeConfig& fetched,
                                                  const std::string& context) {
@@ -278,22 +119,6 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env
     ZELK_TRY(check_merged_kubeconfig(local, fetched, merged));
     merged.current_context = context;
     return merged;
-}
-
-Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
-    if (path.has_parent_path()) {
-        std::error_code error;
-        fs::create_directories(path.parent_path(), error);
-        if (error)
-            return tl::unexpected(CommandError(error.message()).context("Failed to create kubeconfig directory"));
-    }
-    ZELK_TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(config), "Failed to serialize kubeconfig");
-
-    const fs::path target = follow_links(path);
-    struct stat info {};
-    const mode_t mode = ::stat(target.c_str(), &info) == 0 ? owner_only(info.st_mode) : 0600;
-    ZELK_TRY_CONTEXT(util::write_file_atomically(target, text, mode), "Failed to write kubeconfig");
-    return {};
 }
 
 Result<void> validate_kubeconfig(const context::Environment& env, const std::string& context) {

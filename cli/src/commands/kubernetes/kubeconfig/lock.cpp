@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/kubernetes/kubeconfig/kubectl.hpp"
+#include "commands/kubernetes/kubeconfig/local_file.hpp"
 #include "util/process.hpp"
 
 namespace zelk::commands::kubernetes {
