@@ -1,15 +1,17 @@
 """What `k8s update-kubeconfig` hands kubectl for the merge and leaves on
-disk: no context of the cluster's file is current while kubectl reads it,
-the written kubeconfig and its backup are private to their owner, and the
-temporary file cannot be blocked by a name planted in advance. The stand-in
-ssh serves the fixture; the real kubectl merges."""
+disk: no context at all is current while kubectl reads the files, so no
+credential program runs; the written kubeconfig and its backup are private
+to their owner; and the temporary file cannot be blocked by a name planted
+in advance. The stand-in ssh serves the fixture; the real kubectl merges."""
 
 from __future__ import annotations
 
 import json
 import os
 import stat
+import subprocess
 import sys
+from pathlib import Path
 
 import pytest
 
@@ -21,33 +23,58 @@ pytestmark = needs_kubectl
 CONTEXT = "quorvan:research-k8s"
 
 # Some kubectl builds ask the current context's server for its version before
-# any command, `config view` included. This one records which context that
-# would be (the first file to name a current context sets it; each entry is
-# taken from the first file that holds its name) and which of the files it
-# was handed that context, its cluster and its user come from; then the real
-# kubectl merges.
+# any command, `config view` included, and so run that context's credential
+# program on every call. This one does the same: it finds the context that
+# would be selected (`--context`, else the first file to name a current
+# context; each entry is taken from the first file that holds its name),
+# records it and which of the files it was handed that context, its cluster
+# and its user come from, and runs the user's `exec` program. Then it
+# answers `version` itself, and the real kubectl does the rest.
 PROBING_KUBECTL = f"""#!{sys.executable}
 import json, os, subprocess, sys
 root = os.environ["STAND_IN_ROOT"]
-if sys.argv[1:2] == ["version"]:
-    print("Client Version: v1.30.0")
-    sys.exit(0)
-files = os.environ["KUBECONFIG"].split(":")
+args = sys.argv[1:]
+files = os.environ.get("KUBECONFIG") or os.path.join(os.environ["HOME"], ".kube", "config")
+# Each file read with a context that none defines, so reading runs nothing.
 documents = [json.loads(subprocess.run(["{REAL_KUBECTL}", "config", "view", "--raw", "-o", "json",
-                                        "--kubeconfig", name], capture_output=True, check=True).stdout)
-             for name in files]
+                                        "--kubeconfig", name, "--context", "probe-selects-nothing"],
+                                       capture_output=True, check=True).stdout)
+             for name in files.split(":") if os.path.exists(name)]
 def first(kind, name):
     return next((i for i, d in enumerate(documents) for e in d.get(kind) or [] if e["name"] == name), None)
+def found(kind, name):
+    i = first(kind, name)
+    return {{}} if i is None else next(e for e in documents[i][kind] if e["name"] == name)[kind[:-1]] or {{}}
 current = next((d["current-context"] for d in documents if d.get("current-context")), "")
+if "--context" in args:
+    current = args[args.index("--context") + 1]
 origin = {{"context": first("contexts", current)}}
 if origin["context"] is not None:
-    chosen = next(e for e in documents[origin["context"]]["contexts"] if e["name"] == current)["context"]
+    chosen = found("contexts", current)
     origin["cluster"] = first("clusters", chosen.get("cluster"))
     origin["user"] = first("users", chosen.get("user"))
+    plugin = found("users", chosen.get("user")).get("exec")
+    if plugin:
+        try:
+            subprocess.run([plugin["command"], *(plugin.get("args") or [])], stdout=subprocess.DEVNULL)
+        except OSError:
+            pass
+if args[:1] == ["version"]:
+    print("Client Version: v1.30.0")
+    sys.exit(0)
 with open(os.path.join(root, "probe.json"), "w") as f:
     json.dump({{"current": current, "origin": origin}}, f)
-os.execv("{REAL_KUBECTL}", ["kubectl"] + sys.argv[1:])
+os.execv("{REAL_KUBECTL}", ["kubectl"] + args)
 """
+
+# The user's login helper, named by the `exec` entry of the local files'
+# own user: it leaves a mark for every run, and a token.
+def marking_login_helper(marks: Path) -> str:
+    return f"""#!/bin/sh
+echo "$*" >> '{marks}'
+echo '{{"apiVersion": "client.authentication.k8s.io/v1beta1", "kind": "ExecCredential", "status": {{"token": "home"}}}}'
+"""
+
 
 # The local file already made this cluster's context its current one.
 LOCAL_CURRENT_IS_FETCHED = LOCAL_STALE.replace("current-context: home\n", f"current-context: {CONTEXT}\n")
@@ -55,29 +82,27 @@ LOCAL_CURRENT_IS_FETCHED = LOCAL_STALE.replace("current-context: home\n", f"curr
 LOCAL_BORROWS_FETCHED_USER = LOCAL_STALE.replace("    user: home-user\n", f"    user: {CONTEXT}\n")
 
 
-@pytest.mark.parametrize("local, current", [
-    (None, ""),
-    (LOCAL_OTHER, "home"),
-    (LOCAL_CURRENT_IS_FETCHED, None),
-    (LOCAL_BORROWS_FETCHED_USER, None),
-], ids=["no local file", "the user's own context", "local current context is the cluster's",
-        "local current context uses the cluster's user"])
-def test_kubectl_never_has_the_fetched_context_current(zelk, platform, local, current):
+@pytest.mark.parametrize("local", [None, LOCAL_OTHER, LOCAL_STALE, LOCAL_CURRENT_IS_FETCHED,
+                                   LOCAL_BORROWS_FETCHED_USER],
+                         ids=["no local file", "the user's own context", "the user's own context beside stale entries",
+                              "local current context is the cluster's", "local current context uses the cluster's user"])
+def test_kubectl_has_no_context_current_while_it_merges(zelk, platform, local):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     zelk.add_program("kubectl", PROBING_KUBECTL)
+    marks = s.root / "login-helper-runs"
+    zelk.add_program("get-token", marking_login_helper(marks))
     if local is not None:
         s.local(local)
 
     result = s.run("research-k8s", "--yes", "--no-backup")
     assert result.exception is None, result
+    # A current context that no file defines: nothing is selected, neither
+    # the cluster's entries nor the user's own, and no program runs.
+    assert not marks.exists(), marks.read_text()
     probe = json.loads((s.root / "probe.json").read_text())
-    # The cluster's file comes first; nothing current is taken from it.
-    assert 0 not in probe["origin"].values(), probe
-    if current is not None:
-        assert probe["current"] == current
-    else:
-        assert probe["origin"] == {"context": None}, probe
+    assert probe["current"].startswith("zelk-merge-selects-nothing"), probe
+    assert probe["origin"] == {"context": None}, probe
 
     # The written file is as ever: the cluster's context current, the
     # user's own entries kept.
@@ -85,6 +110,30 @@ def test_kubectl_never_has_the_fetched_context_current(zelk, platform, local, cu
     assert view["current-context"] == CONTEXT
     assert entry(view, "contexts", CONTEXT)["context"] == {"cluster": CONTEXT, "user": CONTEXT}
     assert ("home" in names(view, "contexts")) == (local is not None)
+
+
+def test_the_machines_kubectl_runs_no_credential_program_while_it_merges(zelk, platform):
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    (zelk.bin / "kubectl").unlink()
+    (zelk.bin / "kubectl").symlink_to(REAL_KUBECTL)
+    marks = s.root / "login-helper-runs"
+    zelk.add_program("get-token", marking_login_helper(marks))
+    s.local(LOCAL_OTHER)
+    # Whether this kubectl runs the current context's program on `config
+    # view` at all; a build that never does has nothing to show here.
+    subprocess.run([REAL_KUBECTL, "config", "view", "--flatten"], capture_output=True, check=True,
+                   env=zelk.env({"KUBECONFIG": str(s.kube)}))
+    if not marks.exists():
+        pytest.skip("this kubectl runs no credential program on `config view`")
+    marks.unlink()
+
+    result = s.run("research-k8s", "--yes", "--no-backup", "--skip-validation")
+    assert result.exception is None, result
+    assert not marks.exists(), marks.read_text()
+    view = s.view()
+    assert view["current-context"] == CONTEXT
+    assert sorted(names(view, "contexts")) == ["home", CONTEXT]
 
 
 # A client certificate and key kept in files beside the kubeconfig: kubectl's

@@ -7,10 +7,10 @@
 
 #include "commands/instance/create_report.hpp"
 #include "commands/instance/create_request.hpp"
-#include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/json_document.hpp"
 #include "platform_access/account_lists.hpp"
 #include "platform_access/bids.hpp"
+#include "platform_access/cluster_picker.hpp"
 #include "platform_access/configuration.hpp"
 #include "platform_access/instance_type_resolution.hpp"
 #include "platform_access/pickers.hpp"
@@ -98,7 +98,7 @@ Result<void> run_instance_create(context::Context& ctx, const Create& args) {
 
     std::optional<std::string> cluster_fid;
     if (args.k8s) {
-        ZELK_TRY_ASSIGN(auto cluster, kubernetes::select_cluster_in_project(ctx, config, project.fid, *args.k8s));
+        ZELK_TRY_ASSIGN(auto cluster, platform_access::select_cluster_in_project(ctx, config, project.fid, *args.k8s));
         ctx.out.print("Using K8s cluster: {} ({})\n", term::visible(cluster.name), term::visible(cluster.fid));
         cluster_fid = cluster.fid;
     }

@@ -29,7 +29,7 @@ std::size_t count_active_instances(const models::KubernetesClusterModel& cluster
 std::vector<std::string> ClusterRow::cells() const { return {name, project, region, status, active, age}; }
 
 ClusterRow build_cluster_row(const models::KubernetesClusterModel& cluster, const ActiveInstances& active,
-                             const FidNames& projects, std::chrono::system_clock::time_point now) {
+                             const output::FidNames& projects, std::chrono::system_clock::time_point now) {
     ClusterRow row;
     row.name = term::visible(cluster.name);
     row.project = term::visible(projects.name_or_unknown(cluster.project));
@@ -41,7 +41,7 @@ ClusterRow build_cluster_row(const models::KubernetesClusterModel& cluster, cons
 }
 
 nlohmann::json build_cluster_json(const models::KubernetesClusterModel& cluster, const ActiveInstances& active,
-                                  const FidNames& projects) {
+                                  const output::FidNames& projects) {
     nlohmann::json object = nlohmann::json::object();
     object["active_instances"] = count_active_instances(cluster, active);
     object["created_at"] = cluster.created_at;

@@ -10,14 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/kubernetes/shared/fid_names.hpp"
 #include "models/kubernetes_cluster_model.hpp"
+#include "output/fid_names.hpp"
 #include "platform_access/project_lists.hpp"
 
 namespace zelk::commands::kubernetes {
 
 // FIDs of the instances that are starting up or running.
-using ActiveInstances = FidSet;
+using ActiveInstances = output::FidSet;
 
 ActiveInstances collect_active_instance_ids(const std::vector<std::vector<platform_access::ProjectInstance>>& lists);
 
@@ -40,9 +40,9 @@ struct ClusterRow {
 
 // The age is read against `now`.
 ClusterRow build_cluster_row(const quorvan::models::KubernetesClusterModel& cluster, const ActiveInstances& active,
-                             const FidNames& projects, std::chrono::system_clock::time_point now);
+                             const output::FidNames& projects, std::chrono::system_clock::time_point now);
 
 nlohmann::json build_cluster_json(const quorvan::models::KubernetesClusterModel& cluster, const ActiveInstances& active,
-                                  const FidNames& projects);
+                                  const output::FidNames& projects);
 
 }  // namespace zelk::commands::kubernetes

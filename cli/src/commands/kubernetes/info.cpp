@@ -6,15 +6,15 @@
 #include <fmt/format.h>
 
 #include "commands/kubernetes/shared/active_status.hpp"
-#include "commands/kubernetes/shared/cluster_items.hpp"
-#include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "output/age.hpp"
+#include "output/cluster_items.hpp"
 #include "output/instance_rows.hpp"
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/status_colours.hpp"
 #include "output/table_rows.hpp"
 #include "platform_access/account_lists.hpp"
+#include "platform_access/cluster_picker.hpp"
 #include "platform_access/configuration.hpp"
 #include "platform_access/pickers.hpp"
 #include "platform_access/project_lists.hpp"
@@ -46,9 +46,9 @@ Result<KeysAndInstances> fetch_cluster_keys_and_instances(const platform_access:
 Result<models::KubernetesClusterModel> pick_project_cluster(context::Context& ctx,
                                                             const platform_access::ApiConfiguration& config,
                                                             const std::string& project) {
-    ZELK_TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
+    ZELK_TRY_ASSIGN(auto clusters, platform_access::fetch_clusters_to_pick(ctx, config, project));
     output::sort_clusters(clusters);
-    return pick_cluster(ctx, std::move(clusters), "Select cluster to view", cluster_info_item);
+    return platform_access::pick_cluster(ctx, std::move(clusters), "Select cluster to view", output::cluster_info_item);
 }
 
 std::size_t count_active(const std::vector<platform_access::ProjectInstance>& instances) {
@@ -58,7 +58,8 @@ std::size_t count_active(const std::vector<platform_access::ProjectInstance>& in
 }
 
 void print_cluster_block(context::Context& ctx, const models::KubernetesClusterModel& cluster,
-                         const std::vector<platform_access::ProjectInstance>& instances, const FidNames& key_names) {
+                         const std::vector<platform_access::ProjectInstance>& instances,
+                         const output::FidNames& key_names) {
     using term::visible;
     std::string text = "\n";
     text += fmt::format("Cluster: {}\n", visible(cluster.name));
@@ -87,7 +88,8 @@ void print_cluster_block(context::Context& ctx, const models::KubernetesClusterM
 }
 
 nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
-                            const std::vector<platform_access::ProjectInstance>& instances, const FidNames& key_names) {
+                            const std::vector<platform_access::ProjectInstance>& instances,
+                            const output::FidNames& key_names) {
     nlohmann::json object = nlohmann::json::object();
     object["active_instances"] = count_active(instances);
     object["created_at"] = cluster.created_at;
@@ -106,14 +108,14 @@ nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
 
 }  // namespace
 
-std::vector<std::string> resolve_ssh_key_names(const std::vector<std::string>& fids, const FidNames& names) {
+std::vector<std::string> resolve_ssh_key_names(const std::vector<std::string>& fids, const output::FidNames& names) {
     std::vector<std::string> resolved;
     resolved.reserve(fids.size());
     for (const auto& fid : fids) resolved.push_back(names.name_or_unknown(fid));
     return resolved;
 }
 
-nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const FidNames& names) {
+nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const output::FidNames& names) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& fid : fids) {
         nlohmann::json object = nlohmann::json::object();
@@ -130,13 +132,14 @@ Result<void> run_kubernetes_info(context::Context& ctx, const Info& args) {
     ZELK_TRY_ASSIGN(auto project,
                     platform_access::wait(config, platform_access::select_project(ctx, config, std::nullopt)));
 
-    ZELK_TRY_ASSIGN(auto cluster, args.cluster ? select_cluster_in_project(ctx, config, project.fid, *args.cluster)
-                                               : pick_project_cluster(ctx, config, project.fid));
+    ZELK_TRY_ASSIGN(auto cluster,
+                    args.cluster ? platform_access::select_cluster_in_project(ctx, config, project.fid, *args.cluster)
+                                 : pick_project_cluster(ctx, config, project.fid));
 
     // The chosen project's lists, also for a cluster fetched by FID from
     // another project: what it lists there is simply not found here.
     ZELK_TRY_ASSIGN(auto fetched, fetch_cluster_keys_and_instances(config, project.fid));
-    const FidNames key_names(fetched.keys);
+    const output::FidNames key_names(fetched.keys);
     const auto instances = output::retain_listed_instances(std::move(fetched.instances), cluster.instances);
 
     if (!args.json) {

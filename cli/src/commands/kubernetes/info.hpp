@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/kubernetes/shared/fid_names.hpp"
 #include "context/context.hpp"
+#include "output/fid_names.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -22,9 +22,9 @@ Result<void> run_kubernetes_info(context::Context& ctx, const Info& args);
 
 // The name of each listed key FID, in list order; "unknown" for a FID that
 // is not among the project's keys.
-std::vector<std::string> resolve_ssh_key_names(const std::vector<std::string>& fids, const FidNames& names);
+std::vector<std::string> resolve_ssh_key_names(const std::vector<std::string>& fids, const output::FidNames& names);
 
 // One {"fid", "name"} object per listed key FID, in list order.
-nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const FidNames& names);
+nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const output::FidNames& names);
 
 }  // namespace zelk::commands::kubernetes

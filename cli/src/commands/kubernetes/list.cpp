@@ -72,13 +72,13 @@ Result<void> run_kubernetes_list(context::Context& ctx, const List& args) {
 
     ctx.out.print("Fetching clusters...\n");
     ZELK_TRY_ASSIGN(auto projects, platform_access::wait(config, platform_access::list_projects(config)));
-    const FidNames project_names(projects);
+    const output::FidNames project_names(projects);
 
     ZELK_TRY_ASSIGN(auto per_project, join_kubernetes_list_cluster_fetches(config, projects));
 
     std::vector<models::KubernetesClusterModel> clusters;
     std::vector<std::string> owners;
-    FidSet seen_owners;  // a project listed twice is fetched once
+    output::FidSet seen_owners;  // a project listed twice is fetched once
     for (auto& [project, project_clusters] : per_project) {
         if (project_clusters.empty()) continue;
         if (seen_owners.insert(project).second) owners.push_back(project);

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "commands/kubernetes/shared/active_status.hpp"
-#include "commands/kubernetes/shared/cluster_items.hpp"
-#include "commands/kubernetes/shared/cluster_picker.hpp"
-#include "commands/kubernetes/shared/fid_names.hpp"
+#include "output/cluster_items.hpp"
+#include "output/fid_names.hpp"
 #include "output/sort_orders.hpp"
 #include "platform_access/account_lists.hpp"
+#include "platform_access/cluster_picker.hpp"
 #include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
@@ -20,11 +20,11 @@ namespace {
 
 // One project's clusters; a failure counts as none, so that one project the
 // platform will not list does not hide the clusters of the others.
-platform_access::Operation<ClusterList> clusters_or_none(std::string project,
-                                                         platform_access::ApiConfiguration config) {
+platform_access::Operation<platform_access::ClusterList> clusters_or_none(std::string project,
+                                                                          platform_access::ApiConfiguration config) {
     auto listing = platform_access::list_kubernetes_clusters(config, std::move(project));
     auto clusters = co_await listing;
-    if (!clusters) co_return ClusterList{};
+    if (!clusters) co_return platform_access::ClusterList{};
     co_return std::move(*clusters);
 }
 
@@ -33,31 +33,32 @@ Result<models::KubernetesClusterModel> pick_active_cluster(context::Context& ctx
     ctx.out.print("Fetching clusters...\n");
     ZELK_TRY_ASSIGN(const auto projects, platform_access::wait(config, platform_access::list_projects(config)));
     if (projects.empty()) return fail("No projects found");
-    const FidNames project_names(projects);
+    const output::FidNames project_names(projects);
 
     auto clusters = gather_clusters_of_projects(config, projects);
     retain_clusters_not_terminated(clusters);
     if (clusters.empty()) return fail("No active clusters found");
     output::sort_clusters(clusters);
-    return pick_cluster(
-        ctx, std::move(clusters), "Select cluster to SSH into",
-        [&](const models::KubernetesClusterModel& cluster) { return cluster_ssh_item(cluster, project_names); });
+    return platform_access::pick_cluster(ctx, std::move(clusters), "Select cluster to SSH into",
+                                         [&](const models::KubernetesClusterModel& cluster) {
+                                             return output::cluster_ssh_item(cluster, project_names);
+                                         });
 }
 
-Result<ClusterList> clusters_of_every_project(const platform_access::ApiConfiguration& config) {
+Result<platform_access::ClusterList> clusters_of_every_project(const platform_access::ApiConfiguration& config) {
     ZELK_TRY_ASSIGN(const auto projects, platform_access::wait(config, platform_access::list_projects(config)));
     return gather_clusters_of_projects(config, projects);
 }
 
 }  // namespace
 
-ClusterList gather_clusters_of_projects(const platform_access::ApiConfiguration& config,
-                                        const std::vector<models::ProjectModel>& projects) {
-    std::vector<platform_access::Operation<ClusterList>> fetches;
+platform_access::ClusterList gather_clusters_of_projects(const platform_access::ApiConfiguration& config,
+                                                         const std::vector<models::ProjectModel>& projects) {
+    std::vector<platform_access::Operation<platform_access::ClusterList>> fetches;
     fetches.reserve(projects.size());
     for (const auto& project : projects) fetches.push_back(clusters_or_none(project.fid, config));
     auto lists = platform_access::join_all(config, std::move(fetches));
-    ClusterList clusters;
+    platform_access::ClusterList clusters;
     // Members never fail, so the join cannot either; were it to, no cluster
     // is known, as when every request fails.
     if (!lists) return clusters;
@@ -70,7 +71,7 @@ Result<models::KubernetesClusterModel> choose_ssh_cluster(context::Context& ctx,
                                                           const platform_access::ApiConfiguration& config,
                                                           const std::optional<std::string>& cluster) {
     if (!cluster) return pick_active_cluster(ctx, config);
-    return select_cluster(ctx, config, *cluster, [&] { return clusters_of_every_project(config); });
+    return platform_access::select_cluster(ctx, config, *cluster, [&] { return clusters_of_every_project(config); });
 }
 
 }  // namespace zelk::commands::kubernetes

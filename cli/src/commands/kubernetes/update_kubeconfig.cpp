@@ -1,15 +1,18 @@
 #include "commands/kubernetes/update_kubeconfig.hpp"
 
-#include "commands/kubernetes/kubeconfig_credentials.hpp"
-#include "commands/kubernetes/kubeconfig_files.hpp"
-#include "commands/kubernetes/kubeconfig_lock.hpp"
-#include "commands/kubernetes/kubeconfig_rename.hpp"
+#include "commands/kubernetes/kubeconfig/backup.hpp"
+#include "commands/kubernetes/kubeconfig/credentials.hpp"
+#include "commands/kubernetes/kubeconfig/kubectl.hpp"
+#include "commands/kubernetes/kubeconfig/local_file.hpp"
+#include "commands/kubernetes/kubeconfig/lock.hpp"
+#include "commands/kubernetes/kubeconfig/rename.hpp"
+#include "commands/kubernetes/kubeconfig/ssh_fetch.hpp"
 #include "commands/kubernetes/shared/active_status.hpp"
-#include "commands/kubernetes/shared/cluster_items.hpp"
-#include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "commands/kubernetes/shared/missing_kube_host.hpp"
 #include "commands/kubernetes/ssh_identity.hpp"
+#include "output/cluster_items.hpp"
 #include "output/sort_orders.hpp"
+#include "platform_access/cluster_picker.hpp"
 #include "platform_access/configuration.hpp"
 #include "platform_access/pickers.hpp"
 #include "support/expected.hpp"
@@ -29,12 +32,12 @@ Result<models::KubernetesClusterModel> choose_cluster(context::Context& ctx,
                                                       const platform_access::ApiConfiguration& config,
                                                       const std::string& project,
                                                       const std::optional<std::string>& cluster) {
-    if (cluster) return select_cluster_in_project(ctx, config, project, *cluster);
-    ZELK_TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
+    if (cluster) return platform_access::select_cluster_in_project(ctx, config, project, *cluster);
+    ZELK_TRY_ASSIGN(auto clusters, platform_access::fetch_clusters_to_pick(ctx, config, project));
     retain_clusters_not_terminated(clusters);
     if (clusters.empty()) return fail("No active clusters found");
     output::sort_clusters(clusters);
-    return pick_cluster(ctx, std::move(clusters), "Select cluster", cluster_status_item);
+    return platform_access::pick_cluster(ctx, std::move(clusters), "Select cluster", output::cluster_status_item);
 }
 
 // Whether the user lets existing entries be replaced; the summary is shown

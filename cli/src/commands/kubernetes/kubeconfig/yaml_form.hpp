@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/kubernetes/kubeconfig_model.hpp"
+#include "commands/kubernetes/kubeconfig/model.hpp"
 #include "util/command_error.hpp"
 #include "yaml/composer.hpp"
 

@@ -1,11 +1,11 @@
-#include "commands/kubernetes/kubeconfig_lock.hpp"
+#include "commands/kubernetes/kubeconfig/lock.hpp"
 
 #include <cerrno>
 #include <system_error>
 
 #include <fmt/format.h>
 
-#include "commands/kubernetes/kubeconfig_files.hpp"
+#include "commands/kubernetes/kubeconfig/local_file.hpp"
 #include "util/process.hpp"
 
 namespace zelk::commands::kubernetes {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/kubernetes/kubeconfig_rename.hpp"
-#include "commands/kubernetes/kubeconfig_yaml.hpp"
+#include "commands/kubernetes/kubeconfig/rename.hpp"
+#include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {

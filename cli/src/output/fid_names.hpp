@@ -9,7 +9,7 @@
 
 #include "util/seeded_string_hash.hpp"
 
-namespace zelk::commands::kubernetes {
+namespace zelk::output {
 
 using FidSet = std::unordered_set<std::string, util::SeededStringHash>;
 
@@ -35,4 +35,4 @@ class FidNames {
     std::unordered_map<std::string, std::string, util::SeededStringHash> names_;
 };
 
-}  // namespace zelk::commands::kubernetes
+}  // namespace zelk::output

@@ -1,4 +1,4 @@
-#include "commands/kubernetes/kubeconfig_credentials.hpp"
+#include "commands/kubernetes/kubeconfig/credentials.hpp"
 
 #include <string_view>
 

@@ -15,12 +15,12 @@
 // (the reader copies what they name), every key that reads as the field's
 // name counted whatever its quoting, tag or `!!binary` form, also when the
 // same name appears twice. Merge keys, which would hide a field from any
-// such look, are refused earlier (`kubeconfig_merge_keys`).
+// such look, are refused earlier (`yaml_merge_keys`).
 
 #include <string>
 #include <vector>
 
-#include "commands/kubernetes/kubeconfig_model.hpp"
+#include "commands/kubernetes/kubeconfig/model.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {

@@ -1,6 +1,6 @@
-#include "commands/kubernetes/shared/fid_names.hpp"
+#include "output/fid_names.hpp"
 
-namespace zelk::commands::kubernetes {
+namespace zelk::output {
 
 const std::string* FidNames::find(const std::string& fid) const {
     const auto found = names_.find(fid);
@@ -13,4 +13,4 @@ const std::string& FidNames::name_or_unknown(const std::string& fid) const {
     return name != nullptr ? *name : unknown;
 }
 
-}  // namespace zelk::commands::kubernetes
+}  // namespace zelk::output

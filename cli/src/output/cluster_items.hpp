@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "commands/kubernetes/shared/fid_names.hpp"
 #include "models/kubernetes_cluster_model.hpp"
+#include "output/fid_names.hpp"
 
-namespace zelk::commands::kubernetes {
+namespace zelk::output {
 
 // "{name} ({region}, {fid})": one of several clusters sharing a name.
 std::string cluster_fid_item(const quorvan::models::KubernetesClusterModel& cluster);
@@ -21,4 +21,4 @@ std::string cluster_info_item(const quorvan::models::KubernetesClusterModel& clu
 // "{name} | {project name or ?} | {region} | {status} | {kube_host or -}"
 std::string cluster_ssh_item(const quorvan::models::KubernetesClusterModel& cluster, const FidNames& projects);
 
-}  // namespace zelk::commands::kubernetes
+}  // namespace zelk::output

@@ -4,10 +4,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "commands/kubernetes/kubeconfig_credentials.hpp"
-#include "commands/kubernetes/kubeconfig_merge_check.hpp"
-#include "commands/kubernetes/kubeconfig_merge_keys.hpp"
-#include "commands/kubernetes/kubeconfig_yaml.hpp"
+#include "commands/kubernetes/kubeconfig/credentials.hpp"
+#include "commands/kubernetes/kubeconfig/merge_check.hpp"
+#include "commands/kubernetes/kubeconfig/yaml_form.hpp"
+#include "commands/kubernetes/kubeconfig/yaml_merge_keys.hpp"
 #include "yaml/composer.hpp"
 
 namespace zelk::commands::kubernetes {

@@ -1,4 +1,4 @@
-#include "commands/kubernetes/shared/cluster_items.hpp"
+#include "output/cluster_items.hpp"
 
 #include <string_view>
 
@@ -6,7 +6,7 @@
 
 #include "term/outside_text.hpp"
 
-namespace zelk::commands::kubernetes {
+namespace zelk::output {
 
 using quorvan::models::KubernetesClusterModel;
 using quorvan::models::variant_name;
@@ -33,4 +33,4 @@ std::string cluster_ssh_item(const KubernetesClusterModel& cluster, const FidNam
                        variant_name(cluster.status), visible(cluster.kube_host.value_or("-")));
 }
 
-}  // namespace zelk::commands::kubernetes
+}  // namespace zelk::output

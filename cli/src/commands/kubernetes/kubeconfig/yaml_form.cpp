@@ -1,4 +1,4 @@
-#include "commands/kubernetes/kubeconfig_yaml.hpp"
+#include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 
 #include <optional>
 #include <unordered_set>

@@ -15,10 +15,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "commands/kubernetes/kubeconfig_files.hpp"
-#include "commands/kubernetes/kubeconfig_lock.hpp"
-#include "commands/kubernetes/kubeconfig_merge_input.hpp"
-#include "commands/kubernetes/kubeconfig_yaml.hpp"
+#include "commands/kubernetes/kubeconfig/backup.hpp"
+#include "commands/kubernetes/kubeconfig/kubectl.hpp"
+#include "commands/kubernetes/kubeconfig/local_file.hpp"
+#include "commands/kubernetes/kubeconfig/lock.hpp"
+#include "commands/kubernetes/kubeconfig/merge_input.hpp"
+#include "commands/kubernetes/kubeconfig/ssh_fetch.hpp"
+#include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 #include "context/environment.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -293,37 +296,45 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
         fmt::format("Failed to write temporary kubeconfig in {}: No such file or directory", (dir_ / "gone").string()));
 }
 
-// What kubectl reads as current while it merges never leads to the
-// cluster's entries, which come first and win.
-TEST(KubeconfigMergeInput, NoCurrentContextSelectsTheFetchedEntries) {
-    auto fetched = parse_kubeconfig(
+// What kubectl reads as current while it merges is a context no file
+// defines, whatever the local file made current: kubectl then selects no
+// context and runs no credential program.
+TEST(KubeconfigMergeInput, TheCurrentContextSelectsNothing) {
+    const std::string fetched_text =
         "current-context: quorvan:dev\n"
         "clusters:\n- name: quorvan:dev\n  cluster: {server: 'https://203.0.113.7:6443'}\n"
-        "contexts:\n- name: quorvan:dev\n  context: {cluster: quorvan:dev, user: quorvan:dev}\n"
-        "users:\n- name: quorvan:dev\n  user: {token: fetched}\n");
-    ASSERT_TRUE(fetched.has_value());
+        "users:\n- name: quorvan:dev\n  user: {token: fetched}\n"
+        "contexts:\n- name: quorvan:dev\n  context: {cluster: quorvan:dev, user: quorvan:dev}\n";
+    auto context_named = [](const std::string& name) {
+        return "- name: " + name + "\n  context: {cluster: a, user: b}\n";
+    };
     struct Case {
         const char* name;
         std::optional<std::string> local;
+        std::string fetched_extra_contexts;
         std::string current;
     } const cases[] = {
-        {"no local file", std::nullopt, ""},
+        {"no local file", std::nullopt, "", "zelk-merge-selects-nothing"},
         {"the user's own context", "current-context: mine\ncontexts:\n- name: mine\n  context: {cluster: a, user: b}\n",
-         ""},
-        {"a current context defined nowhere", "current-context: gone\n", ""},
-        {"the cluster's context", "current-context: quorvan:dev\n", "zelk-merge-selects-nothing"},
+         "", "zelk-merge-selects-nothing"},
+        {"a current context defined nowhere", "current-context: gone\n", "", "zelk-merge-selects-nothing"},
+        {"the cluster's context", "current-context: quorvan:dev\n", "", "zelk-merge-selects-nothing"},
         {"a context on the cluster's server",
-         "current-context: mine\ncontexts:\n- name: mine\n  context: {cluster: quorvan:dev, user: b}\n",
+         "current-context: mine\ncontexts:\n- name: mine\n  context: {cluster: quorvan:dev, user: b}\n", "",
          "zelk-merge-selects-nothing"},
         {"a context with the cluster's user",
-         "current-context: mine\ncontexts:\n- name: mine\n  context: {cluster: a, user: quorvan:dev}\n",
+         "current-context: mine\ncontexts:\n- name: mine\n  context: {cluster: a, user: quorvan:dev}\n", "",
          "zelk-merge-selects-nothing"},
-        {"the unused name taken",
-         "current-context: quorvan:dev\ncontexts:\n- name: zelk-merge-selects-nothing\n  context: {cluster: a, user: "
-         "b}\n",
+        {"the name taken locally", "contexts:\n" + context_named("zelk-merge-selects-nothing"), "",
          "zelk-merge-selects-nothing-1"},
+        {"the name taken by the cluster", std::nullopt, context_named("zelk-merge-selects-nothing"),
+         "zelk-merge-selects-nothing-1"},
+        {"the names taken in both", "contexts:\n" + context_named("zelk-merge-selects-nothing-1"),
+         context_named("zelk-merge-selects-nothing"), "zelk-merge-selects-nothing-2"},
     };
     for (const auto& c : cases) {
+        auto fetched = parse_kubeconfig(fetched_text + c.fetched_extra_contexts);
+        ASSERT_TRUE(fetched.has_value()) << c.name;
         std::optional<KubeConfig> local;
         if (c.local) local = *parse_kubeconfig(*c.local);
         KubeConfig handed = fetched_for_merge(*fetched, local ? &*local : nullptr);

@@ -1,4 +1,4 @@
-#include "commands/kubernetes/kubeconfig_merge_check.hpp"
+#include "commands/kubernetes/kubeconfig/merge_check.hpp"
 
 #include <string_view>
 #include <unordered_set>

@@ -5,7 +5,7 @@
 //
 //     ZELK_TRY_ASSIGN(auto clusters, fetch_clusters_to_pick(ctx, config, project));
 //     output::sort_clusters(clusters);
-//     return pick_cluster(ctx, std::move(clusters), "Select cluster to view", cluster_info_item);
+//     return pick_cluster(ctx, std::move(clusters), "Select cluster to view", output::cluster_info_item);
 
 #include <functional>
 #include <string>
@@ -17,7 +17,7 @@
 #include "platform_access/operation.hpp"
 #include "util/command_error.hpp"
 
-namespace zelk::commands::kubernetes {
+namespace zelk::platform_access {
 
 using ClusterList = std::vector<quorvan::models::KubernetesClusterModel>;
 using ClusterItemText = std::function<std::string(const quorvan::models::KubernetesClusterModel&)>;
@@ -37,19 +37,19 @@ bool is_cluster_fid(std::string_view text) noexcept;
 // fails with "Cluster '{name}' not found", one is taken at once, several
 // print "Found {n} clusters with name '{name}':" and are offered in the
 // order listed as "{name} ({region}, {fid})" under "Select cluster".
-Result<quorvan::models::KubernetesClusterModel> select_cluster(context::Context& ctx,
-                                                               const platform_access::ApiConfiguration& config,
+Result<quorvan::models::KubernetesClusterModel> select_cluster(context::Context& ctx, const ApiConfiguration& config,
                                                                const std::string& cluster,
                                                                const std::function<Result<ClusterList>()>& candidates);
 
 // select_cluster with the clusters of one project as the candidates.
-Result<quorvan::models::KubernetesClusterModel> select_cluster_in_project(
-    context::Context& ctx, const platform_access::ApiConfiguration& config, const std::string& project,
-    const std::string& cluster);
+Result<quorvan::models::KubernetesClusterModel> select_cluster_in_project(context::Context& ctx,
+                                                                          const ApiConfiguration& config,
+                                                                          const std::string& project,
+                                                                          const std::string& cluster);
 
 // Prints "Fetching clusters..." and lists the project's clusters; a project
 // without any fails with "No clusters found".
-Result<ClusterList> fetch_clusters_to_pick(context::Context& ctx, const platform_access::ApiConfiguration& config,
+Result<ClusterList> fetch_clusters_to_pick(context::Context& ctx, const ApiConfiguration& config,
                                            const std::string& project);
 
-}  // namespace zelk::commands::kubernetes
+}  // namespace zelk::platform_access

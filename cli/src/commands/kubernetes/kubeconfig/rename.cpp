@@ -1,4 +1,4 @@
-#include "commands/kubernetes/kubeconfig_rename.hpp"
+#include "commands/kubernetes/kubeconfig/rename.hpp"
 
 #include <cstdio>
 

@@ -14,16 +14,16 @@
 #include <nlohmann/json.hpp>
 
 #include "test_support/model_fixtures.hpp"
-#include "commands/kubernetes/shared/cluster_items.hpp"
-#include "commands/kubernetes/shared/cluster_picker.hpp"
 #include "test_support/stand_in_platform.hpp"
 #include "models/account_models.hpp"
+#include "output/cluster_items.hpp"
+#include "platform_access/cluster_picker.hpp"
 #include "platform_access/configuration.hpp"
 #include "test_support/real_streams.hpp"
 #include "test_support/run_context.hpp"
 #include "test_support/pty_child.hpp"
 
-namespace zelk::commands::kubernetes {
+namespace zelk::platform_access {
 namespace {
 
 using nlohmann::json;
@@ -146,7 +146,7 @@ TEST(ClusterItems, EachPickerItsOwnText) {
     quorvan::models::ProjectModel research;
     research.fid = "p1";
     research.name = "research";
-    const FidNames projects(std::vector{research});
+    const output::FidNames projects(std::vector{research});
 
     struct Case {
         const quorvan::models::KubernetesClusterModel& cluster;
@@ -161,10 +161,10 @@ TEST(ClusterItems, EachPickerItsOwnText) {
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.cluster.name);
-        EXPECT_EQ(cluster_fid_item(t.cluster), t.fid_item);
-        EXPECT_EQ(cluster_status_item(t.cluster), t.status_item);
-        EXPECT_EQ(cluster_info_item(t.cluster), t.info_item);
-        EXPECT_EQ(cluster_ssh_item(t.cluster, projects), t.ssh_item);
+        EXPECT_EQ(output::cluster_fid_item(t.cluster), t.fid_item);
+        EXPECT_EQ(output::cluster_status_item(t.cluster), t.status_item);
+        EXPECT_EQ(output::cluster_info_item(t.cluster), t.info_item);
+        EXPECT_EQ(output::cluster_ssh_item(t.cluster, projects), t.ssh_item);
     }
 }
 
@@ -178,13 +178,13 @@ TEST(ClusterItems, OutsideTextsShowTheirControlsAsEscapes) {
     quorvan::models::ProjectModel project;
     project.fid = hostile;
     project.name = hostile;
-    const FidNames projects(std::vector{project});
+    const output::FidNames projects(std::vector{project});
 
-    EXPECT_EQ(cluster_fid_item(cluster), shown + " (" + shown + ", " + shown + ")");
-    EXPECT_EQ(cluster_status_item(cluster), shown + " | " + shown + " | Available | " + shown);
-    EXPECT_EQ(cluster_info_item(cluster), shown + " | " + shown + " | Available | 0 instances");
-    EXPECT_EQ(cluster_ssh_item(cluster, projects), fmt::format("{0} | {0} | {0} | Available | {0}", shown));
+    EXPECT_EQ(output::cluster_fid_item(cluster), shown + " (" + shown + ", " + shown + ")");
+    EXPECT_EQ(output::cluster_status_item(cluster), shown + " | " + shown + " | Available | " + shown);
+    EXPECT_EQ(output::cluster_info_item(cluster), shown + " | " + shown + " | Available | 0 instances");
+    EXPECT_EQ(output::cluster_ssh_item(cluster, projects), fmt::format("{0} | {0} | {0} | Available | {0}", shown));
 }
 
 }  // namespace
-}  // namespace zelk::commands::kubernetes
+}  // namespace zelk::platform_access

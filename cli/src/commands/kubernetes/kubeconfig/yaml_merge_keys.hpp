@@ -3,9 +3,9 @@
 // copies the entries of the mapping under a merge key (`<<: {tokenFile:
 // ...}`) into the mapping that holds it, so a field written that way
 // reaches kubectl without ever being a key of its own: the checks of
-// `kubeconfig_credentials` would not see it, and zelk writes the merge key
-// back for kubectl to apply. A kubeconfig has no need of them, so a fetched
-// document that holds one anywhere is refused.
+// `credentials` would not see it, and zelk writes the merge key back for
+// kubectl to apply. A kubeconfig has no need of them, so a fetched document
+// that holds one anywhere is refused.
 
 #include "util/command_error.hpp"
 #include "yaml/composer.hpp"

@@ -1,4 +1,4 @@
-#include "commands/kubernetes/kubeconfig_merge_keys.hpp"
+#include "commands/kubernetes/kubeconfig/yaml_merge_keys.hpp"
 
 #include <optional>
 #include <string>

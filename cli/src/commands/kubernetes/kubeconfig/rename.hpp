@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/kubernetes/kubeconfig_model.hpp"
+#include "commands/kubernetes/kubeconfig/model.hpp"
 
 namespace zelk::commands::kubernetes {
 

@@ -3,7 +3,7 @@
 // lost entries (a KUBECONFIG list that kubectl split where it should not
 // have, a file it could not read) must never replace the user's file.
 
-#include "commands/kubernetes/kubeconfig_model.hpp"
+#include "commands/kubernetes/kubeconfig/model.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {

@@ -1,0 +1,78 @@
+#include "commands/kubernetes/kubeconfig/local_file.hpp"
+
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "commands/kubernetes/home_directory.hpp"
+#include "commands/kubernetes/kubeconfig/yaml_form.hpp"
+#include "support/expected.hpp"
+#include "support/utf8.hpp"
+#include "util/file.hpp"
+#include "util/process.hpp"
+
+namespace zelk::commands::kubernetes {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file a symbolic link finally names, so that replacing it keeps the
+// link (a kubeconfig kept elsewhere and linked in stays where it is).
+fs::path follow_links(fs::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error)) || error) return path;
+        fs::path target = fs::read_symlink(path, error);
+        if (error) return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+}  // namespace
+
+CommandError os_error(int error_number) { return CommandError(util::os_error_text(error_number)); }
+
+mode_t owner_only(mode_t mode) { return mode & 07700; }
+
+Result<fs::path> locate_kubeconfig(const context::Environment& env) {
+    const auto kubeconfig = env.get("KUBECONFIG");
+    const auto home = env.get("HOME");
+    if (kubeconfig && quorvan::support::is_valid_utf8(*kubeconfig)) {
+        const std::string_view value(*kubeconfig);
+        return fs::path(std::string(value.substr(0, value.find(':'))));
+    }
+    ZELK_TRY_ASSIGN(auto directory, home_directory(home));
+    return fs::path(directory) / ".kube" / "config";
+}
+
+std::string path_text(const fs::path& path) { return quorvan::support::to_utf8_lossy(path.native()); }
+
+Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
+    if (!util::path_exists(path)) return std::optional<KubeConfig>{};
+    ZELK_TRY_ASSIGN_CONTEXT(auto bytes, util::read_file(path), "Failed to read local kubeconfig");
+    if (!quorvan::support::is_valid_utf8(bytes))
+        return tl::unexpected(
+            CommandError("stream did not contain valid UTF-8").context("Failed to read local kubeconfig"));
+    ZELK_TRY_ASSIGN_CONTEXT(auto config, parse_kubeconfig(bytes), "Failed to parse local kubeconfig");
+    return std::optional<KubeConfig>(std::move(config));
+}
+
+Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
+    if (path.has_parent_path()) {
+        std::error_code error;
+        fs::create_directories(path.parent_path(), error);
+        if (error)
+            return tl::unexpected(CommandError(error.message()).context("Failed to create kubeconfig directory"));
+    }
+    ZELK_TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(config), "Failed to serialize kubeconfig");
+
+    const fs::path target = follow_links(path);
+    struct stat info {};
+    const mode_t mode = ::stat(target.c_str(), &info) == 0 ? owner_only(info.st_mode) : 0600;
+    ZELK_TRY_CONTEXT(util::write_file_atomically(target, text, mode), "Failed to write kubeconfig");
+    return {};
+}
+
+}  // namespace zelk::commands::kubernetes
