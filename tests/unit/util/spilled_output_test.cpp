@@ -248,25 +248,28 @@ TEST(Spill, StreamsWritingAtOnceShareOneCeilingAndFillItExactly) {
 }
 
 TEST(Spill, MemoryThatReachesTheFileOnlyInPartIsReadOnce) {
-    // The file system takes 5 bytes of the 8 that move from memory, then
-    // refuses: memory still holds all 8, and the 5 in the file must not
-    // come back a second time.
+    // The file system takes 70,000 bytes of the 100,000 that move from
+    // memory (more than the file is taken in at a time), then refuses:
+    // memory still holds them all, and what reached the file must not come
+    // back a second time.
     const auto dir = private_directory();
-    OutputSpill spill(dir.path(), {.per_stream_in_memory = 8, .all_in_memory = 8, .all_on_disk = no_ceiling});
+    const std::string kept = numbered('m', 100'000);
+    OutputSpill spill(dir.path(),
+                      {.per_stream_in_memory = kept.size(), .all_in_memory = kept.size(), .all_on_disk = no_ceiling});
     SpilledOutput output(spill);
-    output.append("12345678");
+    output.append(kept);
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
-    small.rlim_cur = 5;
+    small.rlim_cur = 70'000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    output.append("9abc");
+    output.append("later");
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
 
-    EXPECT_EQ(read_all(output), "12345678");
-    EXPECT_EQ(output.size(), 8u);
+    EXPECT_TRUE(read_all(output) == kept);
+    EXPECT_EQ(output.size(), kept.size());
     ASSERT_TRUE(output.cut_short());
     EXPECT_EQ(*output.cut_short(), (OutputCut{OutputCut::Reason::Unwritable, "File too large"}));
 }
