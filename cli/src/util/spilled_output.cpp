@@ -38,8 +38,7 @@ Result<Fd> open_unnamed(const fs::path& directory) {
 
 }  // namespace
 
-OutputSpill::OutputSpill(fs::path directory, SpillLimits limits)
-    : directory_(std::move(directory)), limits_(limits) {}
+OutputSpill::OutputSpill(fs::path directory, SpillLimits limits) : directory_(std::move(directory)), limits_(limits) {}
 
 std::size_t OutputSpill::take_memory(std::size_t wanted) noexcept {
     std::size_t held = in_memory_.load();
@@ -154,9 +153,8 @@ bool SpilledOutput::take_room(std::size_t length, bool whole) {
         return false;
     }
     if (room->length == 0) {
-        cut_short_by(OutputCut::Reason::Ceiling,
-                     fmt::format("the run's output reached the limit of {}",
-                                 quorvan::support::size_text(spill_->limits_.all_on_disk)));
+        cut_short_by(OutputCut::Reason::Ceiling, fmt::format("the run's output reached the limit of {}",
+                                                             quorvan::support::size_text(spill_->limits_.all_on_disk)));
         return false;
     }
     if (extents_.empty() || extents_.back().offset + extents_.back().length != room->offset) {

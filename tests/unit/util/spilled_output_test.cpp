@@ -58,17 +58,10 @@ std::optional<std::uintmax_t> spill_file_size(const fs::path& directory) {
     return size;
 }
 
-OutputCut at_ceiling(std::string limit) {
-    return OutputCut{OutputCut::Reason::Ceiling, "the run's output reached the limit of " + std::move(limit)};
-}
-
-TEST(Spill, StreamsPastMemoryComeBackWholeAndInOrderWithNothingLeftInTheDirectory) {
-    const auto dir = private_directory();
-    OutputSpill spill(dir.path(), {.per_stream_in_memory = 1000, .all_in_memory = 1500, .all_on_disk = no_ceiling});
-    // Four streams written at once from their own threads, in pieces of
-    // different sizes; the long one goes past memory, the others may.
-    const std::vector<std::pair<std::string, std::size_t>> written = {
-        {numbered('a', 200'000), 4096}, {numbered('b', 900), 100}, {numbered('c', 1001), 1}, {"", 7}};
+// One stream of `spill` for each text, all written at once from threads of
+// their own, each text in pieces of the size beside it.
+std::vector<SpilledOutput> written_at_once(OutputSpill& spill,
+                                           const std::vector<std::pair<std::string, std::size_t>>& written) {
     std::vector<SpilledOutput> outputs;
     for (std::size_t i = 0; i < written.size(); ++i) outputs.emplace_back(spill);
     std::vector<std::thread> writers;
@@ -81,6 +74,21 @@ TEST(Spill, StreamsPastMemoryComeBackWholeAndInOrderWithNothingLeftInTheDirector
         });
     }
     for (auto& writer : writers) writer.join();
+    return outputs;
+}
+
+OutputCut at_ceiling(std::string limit) {
+    return OutputCut{OutputCut::Reason::Ceiling, "the run's output reached the limit of " + std::move(limit)};
+}
+
+TEST(Spill, StreamsPastMemoryComeBackWholeAndInOrderWithNothingLeftInTheDirectory) {
+    const auto dir = private_directory();
+    OutputSpill spill(dir.path(), {.per_stream_in_memory = 1000, .all_in_memory = 1500, .all_on_disk = no_ceiling});
+    // Four streams written at once from their own threads, in pieces of
+    // different sizes; the long one goes past memory, the others may.
+    const std::vector<std::pair<std::string, std::size_t>> written = {
+        {numbered('a', 200'000), 4096}, {numbered('b', 900), 100}, {numbered('c', 1001), 1}, {"", 7}};
+    const auto outputs = written_at_once(spill, written);
     for (std::size_t i = 0; i < written.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(read_all(outputs[i]), written[i].first);
@@ -216,23 +224,11 @@ TEST(Spill, StreamsWritingAtOnceShareOneCeilingAndFillItExactly) {
     constexpr std::uint64_t ceiling = 100'000;
     const auto dir = private_directory();
     OutputSpill spill(dir.path(), {.all_on_disk = ceiling});
-    const std::vector<std::pair<std::string, std::size_t>> written = {
-        {numbered('a', 110'000), 4096},
-        {numbered('b', 120'000), 100},
-        {numbered('c', 130'000), 1},
-        {numbered('d', 140'000), 65'537}};
-    std::vector<SpilledOutput> outputs;
-    for (std::size_t i = 0; i < written.size(); ++i) outputs.emplace_back(spill);
-    std::vector<std::thread> writers;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        writers.emplace_back([&, i] {
-            const auto& [text, piece] = written[i];
-            for (std::size_t at = 0; at < text.size(); at += piece) {
-                outputs[i].append(std::string_view(text).substr(at, piece));
-            }
-        });
-    }
-    for (auto& writer : writers) writer.join();
+    const std::vector<std::pair<std::string, std::size_t>> written = {{numbered('a', 110'000), 4096},
+                                                                      {numbered('b', 120'000), 100},
+                                                                      {numbered('c', 130'000), 1},
+                                                                      {numbered('d', 140'000), 65'537}};
+    const auto outputs = written_at_once(spill, written);
     std::uint64_t kept = 0;
     for (std::size_t i = 0; i < written.size(); ++i) {
         SCOPED_TRACE(i);
