@@ -14,8 +14,9 @@ start-to-end spans overlap.
     /usr/bin/python3 bench/ssh_fan_out.py --output-mib 0 256 [--nodes 2] [--module-dir DIR]
 
 instead runs the command once per size with a stand-in `ssh` that prints
-that many MiB of lines on every node, and gives the wall time and the peak
-resident memory of the process that ran the module.
+that many MiB of lines on every node, and gives the wall time, the peak
+resident memory of the process that ran the module, the largest size its
+temporary files in TMPDIR reached, and how the run ended.
 """
 
 from __future__ import annotations
@@ -50,19 +51,38 @@ PRINTING_SSH = """#!/bin/sh
 yes "a line of output from $1" | head -c "${ZELK_BENCH_MIB}M"
 """
 
-# Runs the module once with standard output on /dev/null; its time and
-# peak memory go to standard error as the last line.
+# Runs the module once with standard output on /dev/null, looking at the
+# files it holds open in TMPDIR meanwhile; its time, peak memory, largest
+# file size and ending go to standard error as the last line.
 MEMORY = r"""
-import json, os, resource, sys, time
+import json, os, resource, sys, threading, time
 import _zelk
 argv = json.loads(sys.argv[1])
 os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+tmpdir = os.environ["TMPDIR"].rstrip("/") + "/"
+on_disk = 0
+done = threading.Event()
+def watch():
+    global on_disk
+    while not done.wait(0.05):
+        for fd in os.listdir("/proc/self/fd"):
+            try:
+                if os.readlink(f"/proc/self/fd/{fd}").startswith(tmpdir):
+                    on_disk = max(on_disk, os.stat(f"/proc/self/fd/{fd}").st_size)
+            except OSError:
+                pass
+watcher = threading.Thread(target=watch)
+watcher.start()
 start = time.perf_counter()
-status = _zelk.run(argv)
+try:
+    ended = f"status {_zelk.run(argv)}"
+except Exception as exc:
+    ended = str(exc)
 elapsed = time.perf_counter() - start
-assert status == 0, status
+done.set()
+watcher.join()
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-print(json.dumps({"seconds": elapsed, "peak_kib": peak}), file=sys.stderr)
+print(json.dumps({"seconds": elapsed, "peak_kib": peak, "on_disk": on_disk, "ended": ended}), file=sys.stderr)
 """
 
 
@@ -111,7 +131,7 @@ def stand_in(workdir: str, script: str) -> str:
 
 
 def measure_output(module_dir: str, nodes: int, sizes: list[int]) -> None:
-    print(f"{'nodes':>5} {'MiB per node':>12} {'wall time':>9} {'peak RSS':>9}")
+    print(f"{'nodes':>5} {'MiB per node':>12} {'wall time':>9} {'peak RSS':>9} {'on disk':>9}  ended")
     for mib in sizes:
         with tempfile.TemporaryDirectory() as workdir:
             bin_dir = stand_in(workdir, PRINTING_SSH)
@@ -126,7 +146,8 @@ def measure_output(module_dir: str, nodes: int, sizes: list[int]) -> None:
             finally:
                 server.terminate()
                 server.wait()
-        print(f"{nodes:>5} {mib:>12} {figures['seconds']:>8.2f}s {figures['peak_kib'] / 1024:>6.0f} MB")
+        print(f"{nodes:>5} {mib:>12} {figures['seconds']:>8.2f}s {figures['peak_kib'] / 1024:>6.0f} MB "
+              f"{figures['on_disk'] / 2**20:>6.0f} MiB  {figures['ended']}")
 
 
 def main() -> None:

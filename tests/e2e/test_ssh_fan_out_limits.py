@@ -17,7 +17,8 @@ IN_MEMORY = 1 << 20
 
 # Writes out-HOST.bin and err-HOST.bin beside itself to its stdout and stderr,
 # alternating pieces so both pipes fill at once; then records which deleted
-# files in $TMPDIR its parent holds open (where the output went).
+# files in $TMPDIR its parent holds open (where the output went), and exits
+# with the status in status-HOST, if there is one.
 COPYING_SSH = r"""#!/usr/bin/python3
 import json, os, sys
 here = os.path.dirname(os.path.abspath(__file__))
@@ -47,6 +48,11 @@ tmpdir = os.environ.get("TMPDIR", "/tmp").rstrip("/") + "/"
 spilled = [t for t in held if t.startswith(tmpdir) and t.endswith(" (deleted)")]
 with open(os.path.join(here, f"spill-{host}.json"), "w") as f:
     json.dump(spilled, f)
+try:
+    with open(os.path.join(here, f"status-{host}")) as f:
+        sys.exit(int(f.read()))
+except FileNotFoundError:
+    pass
 """
 
 
@@ -112,21 +118,34 @@ def test_output_far_past_memory_arrives_whole_and_in_node_order(zelk, platform):
         assert json.loads((zelk.bin / f"spill-{host}.example.json").read_text()), host
 
 
-def test_output_that_cannot_be_kept_fails_that_node_clearly(zelk, platform):
+@pytest.mark.parametrize("directory,shown,status,error", [
+    pytest.param("no-such-dir", "no-such-dir", 0, "Output cut short on 1 of 2 node(s): node-0",
+                 id="the command succeeded"),
+    # The directory comes from TMPDIR: it reaches the terminal escaped.
+    pytest.param("no\x1b[31m-such\ndir\u202e", "no\\x1b[31m-such\\x0adir\\u202e", 0,
+                 "Output cut short on 1 of 2 node(s): node-0", id="controls in the directory"),
+    pytest.param("no-such-dir", "no-such-dir", 2,
+                 "Command failed on 1 of 2 node(s); output cut short on 1 of 2 node(s): node-0",
+                 id="the command failed too"),
+])
+def test_output_that_cannot_be_kept_fails_that_node_clearly(zelk, platform, directory, shown, status, error):
     nodes_scenario(platform, 2)
     zelk.add_program("ssh", COPYING_SSH)
     big = numbered_lines("zero", 3 * IN_MEMORY)
     (zelk.bin / "out-n-000.example.bin").write_bytes(big)
+    (zelk.bin / "status-n-000.example").write_text(str(status))
     (zelk.bin / "out-n-001.example.bin").write_bytes(b"fine\n")
-    missing = zelk.root / "no-such-dir"
+    missing = zelk.root / directory
     result = zelk.run("ssh", "gpu-run", "--no-wait", "--", "cat", "big",
                       env=platform_env(platform, TMPDIR=str(missing)))
-    assert result.exception == ("RuntimeError", "Command failed on 1 of 2 node(s)"), result.exception
+    # A node whose command succeeded is not reported as failed, but the run
+    # does not pass as whole either.
+    assert result.exception == ("RuntimeError", error), result.exception
     # What was kept is shown; the node says where its output stopped and why.
     header = "Running command on 2 node(s) in parallel: cat big\n"
     assert result.out.split(header, 1)[1] == printed(0, big[:IN_MEMORY]) + printed(1, b"fine\n")
     assert result.err == (f"[node-0] Standard output cut short after {IN_MEMORY} bytes: cannot write to a "
-                          f"temporary file in {missing}: No such file or directory\n")
+                          f"temporary file in {zelk.root}/{shown}: No such file or directory\n")
 
 
 # Prints its target.

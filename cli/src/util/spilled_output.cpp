@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "support/expected.hpp"
+#include "support/size_text.hpp"
 #include "util/process.hpp"
 
 namespace zelk::util {
@@ -37,21 +38,20 @@ Result<Fd> open_unnamed(const fs::path& directory) {
 
 }  // namespace
 
-OutputSpill::OutputSpill(fs::path directory, std::size_t per_stream, std::size_t for_all)
-    : directory_(std::move(directory)), per_stream_(per_stream), for_all_(for_all) {}
+OutputSpill::OutputSpill(fs::path directory, SpillLimits limits) : directory_(std::move(directory)), limits_(limits) {}
 
 std::size_t OutputSpill::take_memory(std::size_t wanted) noexcept {
     std::size_t held = in_memory_.load();
     std::size_t granted = 0;
     do {
-        granted = std::min(wanted, for_all_ - std::min(held, for_all_));
+        granted = std::min(wanted, limits_.all_in_memory - std::min(held, limits_.all_in_memory));
     } while (granted > 0 && !in_memory_.compare_exchange_weak(held, held + granted));
     return granted;
 }
 
 void OutputSpill::give_memory(std::size_t bytes) noexcept { in_memory_.fetch_sub(bytes); }
 
-Result<std::uint64_t> OutputSpill::reserve(std::size_t length) {
+Result<OutputSpill::Room> OutputSpill::reserve(std::size_t length, bool whole) {
     // Each stream gets ranges of its own, so writers need not wait for each
     // other while the bytes go out.
     const std::lock_guard lock(mutex_);
@@ -59,7 +59,9 @@ Result<std::uint64_t> OutputSpill::reserve(std::size_t length) {
         ZELK_TRY_ASSIGN(auto opened, open_unnamed(directory_));
         file_ = std::move(opened);
     }
-    return std::exchange(end_, end_ + length);
+    const std::uint64_t left = limits_.all_on_disk - std::min(end_, limits_.all_on_disk);
+    const std::uint64_t granted = left >= length || !whole ? std::min<std::uint64_t>(length, left) : 0;
+    return Room{std::exchange(end_, end_ + granted), granted};
 }
 
 Result<void> OutputSpill::write(std::uint64_t offset, std::string_view bytes) {
@@ -121,48 +123,70 @@ void SpilledOutput::append(std::string_view bytes) {
         return;
     }
     if (extents_.empty()) {
-        const std::size_t take = spill_->take_memory(std::min(spill_->per_stream_ - memory_.size(), bytes.size()));
+        const std::size_t take =
+            spill_->take_memory(std::min(spill_->limits_.per_stream_in_memory - memory_.size(), bytes.size()));
         memory_.append(bytes.substr(0, take));
         bytes.remove_prefix(take);
         if (bytes.empty()) return;
         // Past its share of memory: what memory holds goes first, and every
         // later byte goes straight to the file.
         if (!memory_.empty()) {
-            if (!store(memory_)) return;
+            // All of memory moves, or none: memory is read before the file,
+            // so a part in both would be read twice. When it cannot move,
+            // the stream ends where memory does.
+            if (!take_room(memory_.size(), true) || store(memory_) < memory_.size()) {
+                extents_.clear();
+                in_file_ = 0;
+                room_ = 0;
+                return;
+            }
             release_memory();
         }
     }
     store(bytes);
 }
 
-bool SpilledOutput::store(std::string_view bytes) {
+bool SpilledOutput::take_room(std::size_t length, bool whole) {
+    auto room = spill_->reserve(length, whole);
+    if (!room) {
+        cut_short_by(OutputCut::Reason::Unwritable, room.error().message());
+        return false;
+    }
+    if (room->length == 0) {
+        cut_short_by(OutputCut::Reason::Ceiling, fmt::format("the run's output reached the limit of {}",
+                                                             quorvan::support::size_text(spill_->limits_.all_on_disk)));
+        return false;
+    }
+    if (extents_.empty() || extents_.back().offset + extents_.back().length != room->offset) {
+        extents_.push_back(Extent{room->offset, 0});
+    }
+    room_ = room->length;
+    return true;
+}
+
+std::size_t SpilledOutput::store(std::string_view bytes) {
+    const std::size_t wanted = bytes.size();
     while (!bytes.empty()) {
-        if (room_ == 0) {
-            auto offset = spill_->reserve(file_piece);
-            if (!offset) return cut_short_by(offset.error());
-            if (extents_.empty() || extents_.back().offset + extents_.back().length != *offset) {
-                extents_.push_back(Extent{*offset, 0});
-            }
-            room_ = file_piece;
-        }
+        if (room_ == 0 && !take_room(file_piece, false)) break;
         auto& last = extents_.back();
         const auto part = bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(room_, bytes.size())));
         if (auto written = spill_->write(last.offset + last.length, part); !written) {
-            return cut_short_by(written.error());
+            cut_short_by(OutputCut::Reason::Unwritable, written.error().message());
+            break;
         }
         last.length += part.size();
         room_ -= part.size();
         in_file_ += part.size();
         bytes.remove_prefix(part.size());
     }
-    return true;
+    return wanted - bytes.size();
 }
 
-bool SpilledOutput::cut_short_by(const CommandError& error) {
-    cut_short_ =
-        fmt::format("cannot write to a temporary file in {}: {}", spill_->directory_.native(), error.message());
-    return false;
+void SpilledOutput::cut_short_by(OutputCut::Reason reason, std::string cause) {
+    cut_short_ = OutputCut{reason, std::move(cause)};
 }
+
+fs::path SpilledOutput::directory() const { return spill_ != nullptr ? spill_->directory() : fs::path(); }
 
 Result<void> SpilledOutput::read(const std::function<void(std::string_view)>& take) const {
     if (!memory_.empty()) take(memory_);
@@ -172,10 +196,7 @@ Result<void> SpilledOutput::read(const std::function<void(std::string_view)>& ta
         for (std::uint64_t done = 0; done < extent.length;) {
             const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(file_piece, extent.length - done));
             auto read = spill_->read(extent.offset + done, buffer.data(), length);
-            if (!read) {
-                return fail(fmt::format("cannot read back the temporary file in {}: {}", spill_->directory_.native(),
-                                        read.error().message()));
-            }
+            if (!read) return read;
             take(std::string_view(buffer.data(), length));
             done += length;
         }

@@ -4,9 +4,12 @@
 // within a shared size; past that, its bytes go to one temporary file that
 // the streams of a run share. The file has no name from the start (or loses
 // it at once), so nothing is left behind whatever ends the process, and no
-// other process can open it.
+// other process can open it. The file, too, has a size it never grows past,
+// so children that print without end cannot fill the disk.
 //
-//     OutputSpill spill(tmpdir, 1 << 20, 32 << 20);
+//     OutputSpill spill(tmpdir, {.per_stream_in_memory = 1 << 20,
+//                                .all_in_memory = 32 << 20,
+//                                .all_on_disk = 1 << 30});
 //     SpilledOutput out(spill);       // appended to by one thread
 //     out.append(bytes);              // ... as the bytes arrive
 //     ZELK_TRY(out.read([&](std::string_view piece) { show(piece); }));
@@ -28,32 +31,65 @@
 
 namespace zelk::util {
 
+// How much the streams of one run keep.
+struct SpillLimits {
+    // Bytes one stream keeps in memory ...
+    std::size_t per_stream_in_memory = 0;
+    // ... and all streams together.
+    std::size_t all_in_memory = 0;
+    // The size of the file, for all streams together. Room a stream set
+    // aside and never filled counts too (at most 64 KiB a stream), so the
+    // file's length, not only the bytes in it, stays within this.
+    std::uint64_t all_on_disk = 0;
+};
+
+// Why a stream keeps less than was appended to it. The directory of the
+// file is outside text (it comes from TMPDIR), so the words are kept apart
+// from it: whoever shows the reason shows the directory escaped.
+struct OutputCut {
+    enum class Reason {
+        Unwritable,  // the file could not be made or written
+        Ceiling,     // the file reached `SpillLimits::all_on_disk`
+    };
+    Reason reason = Reason::Unwritable;
+    // The system's words ("No space left on device"), or the limit reached
+    // ("the run's output reached the limit of 1 GiB").
+    std::string cause;
+
+    friend bool operator==(const OutputCut&, const OutputCut&) = default;
+};
+
 // The file and the memory that the streams of one run share. Streams may
 // append from several threads at once.
 class OutputSpill {
   public:
-    // The file is made in `directory` when a stream first needs it. One
-    // stream keeps at most `per_stream` bytes in memory, all of them
-    // together at most `for_all`.
-    OutputSpill(std::filesystem::path directory, std::size_t per_stream, std::size_t for_all);
+    // The file is made in `directory` when a stream first needs it.
+    OutputSpill(std::filesystem::path directory, SpillLimits limits);
     OutputSpill(const OutputSpill&) = delete;
     OutputSpill& operator=(const OutputSpill&) = delete;
+
+    const std::filesystem::path& directory() const noexcept { return directory_; }
 
   private:
     friend class SpilledOutput;
 
+    struct Room {
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;  // none: the file is at its ceiling
+    };
+
     // Gives how much of `wanted` fits in the memory left.
     std::size_t take_memory(std::size_t wanted) noexcept;
     void give_memory(std::size_t bytes) noexcept;
-    // Sets `length` bytes at the end of the file aside for one stream;
-    // gives where they start.
-    Result<std::uint64_t> reserve(std::size_t length);
+    // Sets up to `length` bytes at the end of the file aside for one
+    // stream, as many as the ceiling leaves; with `whole`, all of them or
+    // none.
+    Result<Room> reserve(std::size_t length, bool whole);
     Result<void> write(std::uint64_t offset, std::string_view bytes);
     Result<void> read(std::uint64_t offset, char* buffer, std::size_t length) const;
 
     const std::filesystem::path directory_;
-    const std::size_t per_stream_;
-    const std::size_t for_all_;
+    const SpillLimits limits_;
     std::atomic<std::size_t> in_memory_{0};
     std::mutex mutex_;  // guards opening the file and `end_`
     Fd file_;
@@ -77,16 +113,20 @@ class SpilledOutput {
     ~SpilledOutput();
 
     // Adds bytes at the end. When the file cannot be written (a full disk,
-    // a missing directory), the stream is cut short: what it kept stays,
-    // later bytes are dropped, and `cut_short` tells why.
+    // a missing directory) or has reached its ceiling, the stream is cut
+    // short: what it kept stays, later bytes are dropped (the caller can go
+    // on reading its child to the end), and `cut_short` tells why.
     void append(std::string_view bytes);
 
     // The bytes kept.
     std::size_t size() const noexcept { return memory_.size() + in_file_; }
-    const std::optional<std::string>& cut_short() const noexcept { return cut_short_; }
+    const std::optional<OutputCut>& cut_short() const noexcept { return cut_short_; }
+    // Where the file is, to name it when the stream was cut or cannot be
+    // read back; empty for a stream kept in memory only.
+    std::filesystem::path directory() const;
 
-    // Hands the kept bytes to `take` in order, in pieces; fails when the
-    // file cannot be read back.
+    // Hands the kept bytes to `take` in order, in pieces; fails with the
+    // system's words when the file cannot be read back.
     Result<void> read(const std::function<void(std::string_view)>& take) const;
 
   private:
@@ -95,10 +135,13 @@ class SpilledOutput {
         std::uint64_t length;
     };
 
-    // Puts `bytes` in the file after what is there of this stream; false
-    // (and the stream cut short) when it cannot.
-    bool store(std::string_view bytes);
-    bool cut_short_by(const CommandError& error);
+    // Sets room in the file aside for this stream, as `OutputSpill::reserve`
+    // does; false (and the stream cut short) when there is none.
+    bool take_room(std::size_t length, bool whole);
+    // Puts `bytes` in the file after what is there of this stream; gives
+    // how many went there, fewer than all when the stream was cut short.
+    std::size_t store(std::string_view bytes);
+    void cut_short_by(OutputCut::Reason reason, std::string cause);
     void release_memory() noexcept;
 
     OutputSpill* spill_ = nullptr;
@@ -109,7 +152,7 @@ class SpilledOutput {
     // that write in turns do not leave a record of every small write.
     std::uint64_t room_ = 0;
     std::uint64_t in_file_ = 0;
-    std::optional<std::string> cut_short_;
+    std::optional<OutputCut> cut_short_;
 };
 
 }  // namespace zelk::util

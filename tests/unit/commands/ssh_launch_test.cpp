@@ -1,9 +1,14 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <regex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "commands/ssh/launch.hpp"
 #include "commands/ssh/node_lines.hpp"
 #include "test_support/run_context.hpp"
+#include "util/temporary_file.hpp"
 
 namespace zelk::commands::ssh {
 namespace {
@@ -196,6 +202,98 @@ TEST(SshLaunch, ShowAndDestinationChecks) {
     auto error = make_ssh_exec_error(CommandError("No such file or directory"));
     EXPECT_EQ(error.message(), "Failed to execute ssh: No such file or directory");
     EXPECT_EQ(error.chain(), std::vector<std::string>{"No such file or directory"});
+}
+
+TEST(SshNodeRuns, TheRunEndsByWhatFailedAndWhatWasCut) {
+    struct Case {
+        std::size_t failed;
+        std::vector<std::size_t> cut;
+        const char* error;  // none: success
+    };
+    const Case cases[] = {
+        {0, {}, nullptr},
+        {2, {}, "Command failed on 2 of 5 node(s)"},
+        {0, {0, 2}, "Output cut short on 2 of 5 node(s): node-0, node-2"},
+        {0, {4}, "Output cut short on 1 of 5 node(s): node-4"},
+        {1, {0, 3}, "Command failed on 1 of 5 node(s); output cut short on 2 of 5 node(s): node-0, node-3"},
+    };
+    for (const auto& c : cases) {
+        auto summary = node_run_summary(c.failed, c.cut, 5);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(summary) << summary.error().message();
+        } else {
+            ASSERT_FALSE(summary) << c.error;
+            EXPECT_EQ(summary.error().message(), c.error);
+        }
+    }
+}
+
+// Prints endless lines naming its target up to $size bytes, then leaves a
+// mark that it got to its end; the node "ubuntu@n1" then fails.
+constexpr const char* printing_ssh = R"(#!/bin/sh
+set -e
+yes "output of $1" | head -c 2700000
+: > "$(dirname "$0")/finished-$1"
+case "$1" in *n1) exit 3;; esac
+)";
+
+TEST(SshNodeRuns, NodesPrintingPastTheCeilingAreCutAndStillRunToTheirEnd) {
+    auto made = util::TemporaryDirectory::create_unique(std::filesystem::temp_directory_path() / "zelk-fan-out-");
+    ASSERT_TRUE(made) << made.error().message();
+    const auto& dir = made->path();
+    const auto bin = dir / "bin";
+    std::filesystem::create_directory(bin);
+    std::ofstream(bin / "ssh") << printing_ssh;
+    std::filesystem::permissions(bin / "ssh", std::filesystem::perms::owner_all);
+    // The child is looked up on this process's own search path.
+    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (bin.native() + ":" + saved_path).c_str(), 1);
+
+    // Nothing in memory: every byte kept is in the file.
+    constexpr std::uint64_t ceiling = 100'000;
+    util::OutputSpill spill(dir, {.all_on_disk = ceiling});
+    const context::Environment env({"PATH=" + bin.native() + ":" + saved_path});
+    const auto outcomes = run_bounded({{0, "n0"}, {1, "n1"}}, 2, [&](const NodeJob& job) {
+        return run_node_command(job.node_index, job.destination, {"print"}, env, spill);
+    });
+    zelk_test::TestRun run;
+    auto reported = report_node_outcomes(run.ctx, outcomes, 2);
+    ::setenv("PATH", saved_path.c_str(), 1);
+
+    ASSERT_FALSE(reported);
+    EXPECT_EQ(reported.error().message(),
+              "Command failed on 1 of 2 node(s); output cut short on 2 of 2 node(s): node-0, node-1");
+    // Each node keeps what it got of the file, and together they got all
+    // of it.
+    const std::regex cut_line(R"(\[node-(\d)\] Standard output cut short after (\d+) bytes: cannot write more to )"
+                              R"(a temporary file in (.*): the run's output reached the limit of 100000 bytes\n)");
+    std::string expected_out;
+    std::string expected_err;
+    std::uint64_t kept = 0;
+    auto err = run.err_sink.text;
+    for (std::size_t node = 0; node < 2; ++node) {
+        SCOPED_TRACE(node);
+        std::smatch line;
+        ASSERT_TRUE(std::regex_search(err, line, cut_line)) << err;
+        const auto shown = std::stoull(line[2]);
+        kept += shown;
+        EXPECT_EQ(line[3], dir.native());
+        expected_err += line.str();
+        err = line.suffix();
+        // The node wrote to its end although most of it was dropped.
+        EXPECT_TRUE(std::filesystem::exists(bin / ("finished-ubuntu@n" + std::to_string(node))));
+
+        std::string printed;
+        const std::string text = "output of ubuntu@n" + std::to_string(node) + "\n";
+        while (printed.size() < shown) printed += text;
+        printed.resize(shown);
+        NodeLineWriter lines(node, [&](std::string_view piece) { expected_out += piece; });
+        lines.add(printed);
+        lines.finish();
+    }
+    EXPECT_EQ(kept, ceiling);
+    EXPECT_EQ(run.err_sink.text, expected_err);
+    EXPECT_EQ(run.sink.text, expected_out);
 }
 
 }  // namespace

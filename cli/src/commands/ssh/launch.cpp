@@ -44,6 +44,15 @@ Result<void> replace_with_ssh(context::Context& ctx, std::vector<std::string> ar
     return tl::unexpected(make_ssh_exec_error(util::exec_replace(argv, ctx.env.entries())));
 }
 
+// Why a stream is incomplete, naming the file's directory as outside text.
+std::string cut_reason(const util::SpilledOutput& stream, const Result<void>& read) {
+    const auto directory = term::visible(stream.directory().native());
+    if (!read) return fmt::format("cannot read back the temporary file in {}: {}", directory, read.error().message());
+    const auto& cut = *stream.cut_short();
+    const char* what = cut.reason == util::OutputCut::Reason::Ceiling ? "cannot write more" : "cannot write";
+    return fmt::format("{} to a temporary file in {}: {}", what, directory, cut.cause);
+}
+
 // Prints one stream of a node as its lines through `write`; gives why the
 // stream is incomplete, when it is.
 std::optional<std::string> print_lines(std::size_t node_index, const util::SpilledOutput& stream,
@@ -55,9 +64,16 @@ std::optional<std::string> print_lines(std::size_t node_index, const util::Spill
         shown += piece.size();
     });
     lines.finish();
-    const auto why = read ? stream.cut_short() : std::optional<std::string>(read.error().message());
-    if (!why) return std::nullopt;
-    return fmt::format("cut short after {} bytes: {}", shown, *why);
+    if (read && !stream.cut_short()) return std::nullopt;
+    return fmt::format("cut short after {} bytes: {}", shown, cut_reason(stream, read));
+}
+
+// "node-0, node-2"
+std::string node_names(const std::vector<std::size_t>& nodes) {
+    std::vector<std::string> names;
+    names.reserve(nodes.size());
+    for (auto node : nodes) names.push_back(fmt::format("node-{}", node));
+    return quorvan::support::join(names, ", ");
 }
 
 std::string describe_exception(const std::exception_ptr& failure) {
@@ -199,8 +215,10 @@ Result<void> run_command_on_all_nodes(context::Context& ctx, const std::vector<m
 
     ctx.out.print("Running command on {} node(s) in parallel: {}\n", instances.size(), shown);
     ctx.out.flush();
-    util::OutputSpill spill(util::temporary_directory(ctx.env.get("TMPDIR")), node_output_in_memory,
-                            all_node_output_in_memory);
+    util::OutputSpill spill(util::temporary_directory(ctx.env.get("TMPDIR")),
+                            {.per_stream_in_memory = node_output_in_memory,
+                             .all_in_memory = all_node_output_in_memory,
+                             .all_on_disk = all_node_output_on_disk});
     std::vector<NodeOutcome> outcomes;
     {
         const util::RaisedDescriptorLimit raised;
@@ -224,6 +242,7 @@ Result<void> report_node_outcomes(context::Context& ctx, const std::vector<NodeO
     // Every node has ended before anything is printed, so lines of different
     // nodes never mix.
     std::size_t failed = 0;
+    std::vector<std::size_t> cut;
     for (const auto& outcome : outcomes) {
         if (!outcome.result) {
             // The reason shows where the node's own errors would have.
@@ -239,10 +258,20 @@ Result<void> report_node_outcomes(context::Context& ctx, const std::vector<NodeO
             print_lines(result.node_index, result.stderr_output, [&](std::string_view text) { ctx.err.write(text); });
         if (out_cut) ctx.err.print("[node-{}] Standard output {}\n", result.node_index, *out_cut);
         if (err_cut) ctx.err.print("[node-{}] Standard error {}\n", result.node_index, *err_cut);
-        if (result.exit_status != 0 || out_cut || err_cut) ++failed;
+        // A command that succeeded did not fail, even when its output was
+        // cut: that is said apart, so the run still does not pass as whole.
+        if (result.exit_status != 0) ++failed;
+        if (out_cut || err_cut) cut.push_back(result.node_index);
     }
-    if (failed > 0) return fail(fmt::format("Command failed on {} of {} node(s)", failed, node_count));
-    return {};
+    return node_run_summary(failed, cut, node_count);
+}
+
+Result<void> node_run_summary(std::size_t failed, const std::vector<std::size_t>& cut, std::size_t node_count) {
+    if (failed == 0 && cut.empty()) return {};
+    if (cut.empty()) return fail(fmt::format("Command failed on {} of {} node(s)", failed, node_count));
+    const auto cut_text = fmt::format("cut short on {} of {} node(s): {}", cut.size(), node_count, node_names(cut));
+    if (failed == 0) return fail(fmt::format("Output {}", cut_text));
+    return fail(fmt::format("Command failed on {} of {} node(s); output {}", failed, node_count, cut_text));
 }
 
 }  // namespace zelk::commands::ssh

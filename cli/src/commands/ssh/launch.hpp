@@ -7,12 +7,14 @@
 // The nodes' output waits for its turn mostly outside memory: each stream
 // keeps a little in memory and the rest in an unnamed temporary file (see
 // util/spilled_output.hpp), so nodes that print without end take disk, not
-// memory.
+// memory, and that file has a ceiling, so they cannot take all of the disk
+// either.
 //
 // Every line logs in as "ubuntu@{ssh_destination}"; the fixed user in front
 // means a destination can never be read by ssh as one of its options.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,6 +65,9 @@ inline constexpr std::size_t descriptors_kept_free = 16;
 inline constexpr std::size_t node_output_in_memory = std::size_t{1} << 20;
 // Bytes kept in memory for all nodes together.
 inline constexpr std::size_t all_node_output_in_memory = std::size_t{32} << 20;
+// Bytes of the temporary file, for all nodes together: past it, the stream
+// that needed room is cut short (its node's command still runs to its end).
+inline constexpr std::uint64_t all_node_output_on_disk = std::uint64_t{1} << 30;
 
 // Login. Returns only with a failure, or with success in show mode.
 Result<void> exec_ssh_session(context::Context& ctx, const quorvan::models::InstanceModel& instance,
@@ -78,9 +83,9 @@ CommandError make_ssh_exec_error(CommandError error);
 // `command` on every node that has a destination, at most
 // `max_parallel_nodes` at a time (fewer when descriptors are short, with the
 // soft descriptor limit raised to the hard one meanwhile); output printed in
-// node order once the last node has ended. Fails with "Command failed on {n}
-// of {m} node(s)" when any node's ssh could not run, ended with a non-zero
-// status or had its output cut short.
+// node order once the last node has ended. Fails as `node_run_summary` says
+// when any node's ssh could not run, ended with a non-zero status or had its
+// output cut short.
 Result<void> run_command_on_all_nodes(context::Context& ctx,
                                       const std::vector<quorvan::models::InstanceModel>& instances,
                                       const std::vector<std::string>& command, bool show);
@@ -101,11 +106,18 @@ std::size_t parallel_nodes(std::optional<std::size_t> free);
 // Prints each node's output lines in the order given, stdout lines on stdout
 // and then stderr lines on stderr, each as "[node-{index}] {line}"; a node
 // without a result shows why on stderr in the same form, and so does a
-// stream that was cut short. Then fails with "Command failed on {n} of {m}
-// node(s)" when any node has no result, a non-zero status or a stream cut
-// short; `node_count` is m.
+// stream that was cut short. Then fails as `node_run_summary` says:
+// `node_count` is m, a node without a result or with a non-zero status is
+// failed, one with a stream cut short is cut.
 Result<void> report_node_outcomes(context::Context& ctx, const std::vector<NodeOutcome>& outcomes,
                                   std::size_t node_count);
+
+// How a run on `node_count` nodes ends: success when no node failed and no
+// output was cut; else "Command failed on {n} of {m} node(s)", "Output cut
+// short on {k} of {m} node(s): node-0, node-2", or both as "Command failed
+// on {n} of {m} node(s); output cut short on {k} of {m} node(s): ...". A cut
+// alone is no failed command, yet the run does not pass as whole.
+Result<void> node_run_summary(std::size_t failed, const std::vector<std::size_t>& cut, std::size_t node_count);
 
 // The body of a node's run: ssh with stdout and stderr kept in `spill`.
 Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string destination,
