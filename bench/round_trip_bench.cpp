@@ -51,8 +51,8 @@ template <class T>
 Member counted(Task<T> request) {
     auto r = co_await request;
     if (!r) co_return tl::unexpected(std::string("request failed"));
-    if constexpr (requires { r->data; }) {
-        co_return r->data.size();
+    if constexpr (requires { r->value.data; }) {
+        co_return r->value.data.size();  // a page, with its body's size
     } else {
         co_return r->size();
     }

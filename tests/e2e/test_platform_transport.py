@@ -319,6 +319,50 @@ def test_running_out_of_memory_ends_the_run_with_a_runtime_error(zelk, platform)
         "RuntimeError", "out of memory: the command was stopped when it could not get more memory"]}, done
 
 
+def test_a_listing_whose_pages_come_to_more_than_one_body_stops_in_bounded_memory(zelk, platform):
+    # Pages of 4 MiB, each with a fresh cursor, under an address space of
+    # 1 GiB: kept one after the other they would exhaust it long before the
+    # page limit. The listing stops once its bodies pass 256 MiB together,
+    # with an error that names it.
+    data = demo_data.account()
+    big = demo_data.served(data["bids"])[0]
+    big["name"] = "n" * (4 << 20)
+    scenario = dict(EMPTY)
+    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "endless_pages": [big]}] + EMPTY["routes"][1:]
+    platform.set_scenario(scenario)
+    received, pages = 0, 0
+    while received <= 256 << 20:
+        pages += 1
+        received += len(json.dumps({"data": [big], "next_cursor": f"page-{pages}"}, separators=(",", ":")))
+    outcome, done = list_in_address_space(zelk, platform, 1 << 30)
+    assert outcome == {"exception": [
+        "RuntimeError", f"Paged listing GET /v2/spot/bids stopped after {pages} pages: their bodies came to more "
+                        "than 256 MiB together"]}, done
+    assert len([r for r in platform.requests if r["target"].startswith("/v2/spot/bids")]) == pages
+
+
+def bids_answer_with_headers(lines):
+    """A whole answer of an empty bid page, with these header lines."""
+    body = '{"data":[],"next_cursor":null}'
+    return ("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" f"Content-Length: {len(body)}\r\n"
+            + "".join(lines) + "\r\n" + body)
+
+
+@pytest.mark.parametrize("lines", [
+    ["X-Long: " + "l" * (100 << 10) + "\r\n"],
+    [f"X-Header-{i}: " + "h" * 1000 + "\r\n" for i in range(120)],
+], ids=["one long line", "many lines"])
+def test_response_headers_past_the_limit_end_in_a_transport_error(zelk, platform, lines):
+    scenario = dict(EMPTY)
+    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids",
+                           "responses": [{"raw": bids_answer_with_headers(lines)}]}] + EMPTY["routes"][1:]
+    platform.set_scenario(scenario)
+    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    assert result.exception == (
+        "RuntimeError", f'Transport(TransportError {{ kind: Body, url: Some("{platform.url}/v2/spot/bids"), '
+                        'cause: "response headers larger than 100 KiB" })'), result
+
+
 def test_a_platform_that_never_answers_the_handshake_ends_at_the_connect_time_out(zelk):
     # A port that takes the connection and never reads: the TLS handshake,
     # part of connecting, never ends. The run ends after the 30 s of the

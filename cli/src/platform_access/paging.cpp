@@ -1,5 +1,7 @@
 #include "platform_access/paging.hpp"
 
+#include "support/size_text.hpp"
+
 namespace zelk::platform_access {
 
 std::string repeated_cursor_message(const std::string& label, const std::string& cursor) {
@@ -17,6 +19,17 @@ std::string page_limit_message(const std::string& label, std::size_t page_limit)
     out += " stopped after ";
     out += std::to_string(page_limit);
     out += " pages: the platform kept sending a cursor for a further page";
+    return out;
+}
+
+std::string listing_size_message(const std::string& label, std::size_t pages, std::size_t body_limit) {
+    std::string out = "Paged listing ";
+    out += label;
+    out += " stopped after ";
+    out += std::to_string(pages);
+    out += " pages: their bodies came to more than ";
+    out += quorvan::support::size_text(body_limit);
+    out += " together";
     return out;
 }
 

@@ -4,6 +4,8 @@
 // every page's `data` in order.  A page without a cursor ends the listing;
 // so does the first page when `one_page` is set (a listing with a limit).
 // The first failure ends it with that page's error and drops the rest.
+// Each page comes with the size of its body (http::Received), so a listing
+// is bounded by what it received, not only by its number of pages.
 
 #include <cstddef>
 #include <set>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/http_client.hpp"
 #include "models/debug_text.hpp"
 #include "models/json_value.hpp"
 #include "platform_access/operation.hpp"
@@ -29,19 +32,35 @@ inline constexpr std::size_t max_listing_pages = 10'000;
 
 std::string page_limit_message(const std::string& label, std::size_t page_limit);
 
-// `request(query)` gives the task of one page, the query's `next_cursor`
-// set to the cursor of the page before; `label()` the text of its timing
-// record. A listing that still has a next page after `page_limit` pages
-// fails.
+// Every page is kept until the listing ends, and each may be as large as one
+// response may be: without a bound on them together, a few hundred large
+// pages would exhaust memory before the page limit is reached. One
+// response's worth in all is far beyond any account.
+inline constexpr std::size_t max_listing_body_bytes = quorvan::http::kMaxResponseBodyBytes;
+
+std::string listing_size_message(const std::string& label, std::size_t pages, std::size_t body_limit);
+
+// `request(query)` gives the task of one page (an http::Received value), the
+// query's `next_cursor` set to the cursor of the page before; `label()` the
+// text of its timing record. A listing that still has a next page after
+// `page_limit` pages fails, and so does one whose pages' bodies, the last
+// included, come to more than `body_limit` bytes together.
 template <class Item, class Query, class Request, class Label>
 Operation<std::vector<Item>> collect_pages(Query query, Request request, Label label, bool one_page,
-                                           std::size_t page_limit = max_listing_pages) {
+                                           std::size_t page_limit = max_listing_pages,
+                                           std::size_t body_limit = max_listing_body_bytes) {
     std::vector<Item> items;
     std::set<std::string> cursors_sent;
+    std::size_t body_bytes = 0;
     for (std::size_t pages = 1;; ++pages) {
         auto call = call_platform([&request, &query] { return request(query); }, std::cref(label));
         auto fetched = co_await call;
-        ZELK_CO_TRY_ASSIGN(auto page, std::move(fetched));
+        ZELK_CO_TRY_ASSIGN(auto received, std::move(fetched));
+        if (received.body_bytes > body_limit - body_bytes) {
+            co_return fail(listing_size_message(label(), pages, body_limit));
+        }
+        body_bytes += received.body_bytes;
+        auto& page = received.value;
         if (items.empty()) {
             items = std::move(page.data);
         } else {

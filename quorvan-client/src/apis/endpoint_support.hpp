@@ -14,6 +14,7 @@ namespace quorvan::apis {
 using http::ApiConfiguration;
 using http::ClientResult;
 using http::NoContent;
+using http::Received;
 using http::Task;
 
 template <class E>

@@ -21,10 +21,10 @@ std::string get_instances_query(const GetInstancesQuery& q) {
     return query.text();
 }
 
-Task<ClientResult<models::GetInstancesResponse, models::GetInstancesV2InstancesGetError>>
+Task<ClientResult<Received<models::GetInstancesResponse>, models::GetInstancesV2InstancesGetError>>
 get_instances_v2_instances_get(const ApiConfiguration& config, const GetInstancesQuery& query) {
     using E = models::GetInstancesV2InstancesGetError;
-    return http::execute<models::GetInstancesResponse, E>(
+    return http::execute<Received<models::GetInstancesResponse>, E>(
         config, {http::Method::Get, "/v2/instances", get_instances_query(query), {}},
         &models::decode_get_instances_response, EndpointErrorReader<E>{}, "models::GetInstancesResponse");
 }

@@ -30,7 +30,9 @@ struct GetInstancesQuery {
 // "?next_cursor=...&project=..." as the endpoint sends it.
 std::string get_instances_query(const GetInstancesQuery& query);
 
-Task<ClientResult<models::GetInstancesResponse, models::GetInstancesV2InstancesGetError>>
+// The page comes with its body's size, which the caller counts against what
+// one listing may hold.
+Task<ClientResult<Received<models::GetInstancesResponse>, models::GetInstancesV2InstancesGetError>>
 get_instances_v2_instances_get(const ApiConfiguration& config, const GetInstancesQuery& query);
 
 }  // namespace quorvan::apis

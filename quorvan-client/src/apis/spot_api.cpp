@@ -19,10 +19,10 @@ std::string get_bids_query(const GetBidsQuery& q) {
     return query.text();
 }
 
-Task<ClientResult<models::GetBidsResponse, models::GetBidsV2SpotBidsGetError>> get_bids_v2_spot_bids_get(
+Task<ClientResult<Received<models::GetBidsResponse>, models::GetBidsV2SpotBidsGetError>> get_bids_v2_spot_bids_get(
     const ApiConfiguration& config, const GetBidsQuery& query) {
     using E = models::GetBidsV2SpotBidsGetError;
-    return http::execute<models::GetBidsResponse, E>(
+    return http::execute<Received<models::GetBidsResponse>, E>(
         config, {http::Method::Get, "/v2/spot/bids", get_bids_query(query), {}}, &models::decode_get_bids_response,
         EndpointErrorReader<E>{}, "models::GetBidsResponse");
 }

@@ -27,7 +27,9 @@ struct GetBidsQuery {
 
 std::string get_bids_query(const GetBidsQuery& query);
 
-Task<ClientResult<models::GetBidsResponse, models::GetBidsV2SpotBidsGetError>> get_bids_v2_spot_bids_get(
+// The page comes with its body's size, which the caller counts against what
+// one listing may hold.
+Task<ClientResult<Received<models::GetBidsResponse>, models::GetBidsV2SpotBidsGetError>> get_bids_v2_spot_bids_get(
     const ApiConfiguration& config, const GetBidsQuery& query);
 
 Task<ClientResult<models::BidModel, models::CreateBidV2SpotBidsPostError>> create_bid_v2_spot_bids_post(

@@ -47,6 +47,9 @@ struct Transfer {
     // Whether the body went past the client's limit (the transfer was cut
     // there).
     bool body_too_large = false;
+    // The bytes of every head so far, and whether they went past the limit.
+    std::size_t header_bytes = 0;
+    bool headers_too_large = false;
     // An allocation failed in a callback, where no exception may pass
     // through curl: the transfer was cut and the failure is thrown again
     // when the request is resumed.
@@ -80,6 +83,11 @@ void TransferDeleter::operator()(Transfer* transfer) const noexcept { delete tra
 namespace {
 
 constexpr long kMaxRedirects = 10;
+
+// A header line curl refuses is reported as running out of memory, before the
+// header callback sees it: the limit of the heads together must be curl's
+// line limit for that failure to mean "the heads were too large".
+static_assert(kMaxResponseHeaderBytes == CURL_MAX_HTTP_HEADER);
 
 void global_init() {
     static std::once_flag once;
@@ -120,6 +128,12 @@ long status_of(std::string_view line) {
 
 std::size_t read_header(Transfer* t, char* data, std::size_t size, std::size_t count) {
     std::string_view line(data, size * count);
+    if (line.size() > kMaxResponseHeaderBytes - t->header_bytes) {
+        // Returning less than given makes curl end the transfer.
+        t->headers_too_large = true;
+        return 0;
+    }
+    t->header_bytes += line.size();
     if (line.starts_with("HTTP/")) {
         // Each answer of a redirect chain, and each 1xx, starts afresh.
         t->response.content_type.reset();
@@ -252,6 +266,26 @@ TransportError timeout_error(const Transfer& t) {
         "response time-out: " + host + " sent less than a byte a second for " + wait_text(t.limits().stall_timeout)};
 }
 
+// A response part past its limit, for `what` ("response body").
+TransportError too_large_error(const Transfer& t, std::string_view what, std::size_t limit) {
+    std::string cause(what);
+    cause += " larger than ";
+    cause += support::size_text(limit);
+    return TransportError{TransportErrorKind::Body, t.url_for_messages, std::move(cause)};
+}
+
+// Whether the heads went past their limit: counted here, or a single line
+// that curl refused. curl reports that as running out of memory; read so
+// only while an answer's head was awaited (the request sent, the final head
+// not yet complete), where a line too long is what ends a transfer that way.
+bool headers_too_large(const Transfer& t) {
+    if (t.headers_too_large) return true;
+    if (t.code != CURLE_OUT_OF_MEMORY || t.final_head) return false;
+    long request_bytes = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_REQUEST_SIZE, &request_bytes);
+    return request_bytes > 0;
+}
+
 std::string scheme_of(std::string_view url) {
     std::string scheme(url.substr(0, url.find(':')));
     for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -375,6 +409,9 @@ SendResult HttpClient::Send::await_resume() {
     if (failure_) return tl::unexpected(std::move(*failure_));
     Transfer& t = *transfer_;
     if (t.out_of_memory) throw std::bad_alloc();
+    if (t.code != CURLE_OK && headers_too_large(t)) {
+        return tl::unexpected(too_large_error(t, "response headers", kMaxResponseHeaderBytes));
+    }
     if (t.code != CURLE_OK && t.discard_success_body && t.final_head && (t.head_status < 400 || t.head_status > 599)) {
         // A success whose body is never looked at: losing the body on the
         // way does not undo it.
@@ -382,9 +419,7 @@ SendResult HttpClient::Send::await_resume() {
         return std::move(t.response);
     }
     if (t.code != CURLE_OK && (t.body_too_large || t.code == CURLE_FILESIZE_EXCEEDED)) {
-        return tl::unexpected(
-            TransportError{TransportErrorKind::Body, t.url_for_messages,
-                           "response body larger than " + support::size_text(t.limits().max_body_bytes)});
+        return tl::unexpected(too_large_error(t, "response body", t.limits().max_body_bytes));
     }
     if (t.code == CURLE_OPERATION_TIMEDOUT) return tl::unexpected(timeout_error(t));
     if (t.code != CURLE_OK) {

@@ -7,7 +7,8 @@
 // Settings that never change: HTTP/1.1, http and https only (redirects
 // included), at most 10 redirects, TLS 1.2 or later with the peer and host
 // name verified, proxies read from the environment once, no verbose output.
-// Its limits (HttpClientLimits) bound the body and the waits.  Only one
+// Its limits (HttpClientLimits) bound the body and the waits; the heads of
+// one request's answers are bounded too (kMaxResponseHeaderBytes).  Only one
 // thread may use a client.
 
 #include <chrono>
@@ -38,6 +39,13 @@ using SendResult = tl::expected<RawResponse, TransportError>;
 // exhaust memory: a longer body (an endless stream included) ends the
 // request with a transport error.
 inline constexpr std::size_t kMaxResponseBodyBytes = std::size_t{256} << 20;
+
+// What the heads of one request's answers may hold together, every answer of
+// a redirect chain and every 1xx included, as received (status lines, header
+// lines and the blank lines that end them). curl refuses a single header line
+// of this length itself; counting them all ends a head of endless lines too,
+// and either way the request ends with one transport error.
+inline constexpr std::size_t kMaxResponseHeaderBytes = std::size_t{100} << 10;
 
 // What ends a request that would otherwise wait for ever: a connection
 // (name, TCP and TLS, or the proxy's) not made within `connect_timeout`, or

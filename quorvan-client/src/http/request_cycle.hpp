@@ -15,6 +15,7 @@
 
 #include "http/api_configuration.hpp"
 #include "http/content_type.hpp"
+#include "http/received.hpp"
 #include "http/task.hpp"
 #include "json/decode_error.hpp"
 #include "models/client_error.hpp"
@@ -69,7 +70,9 @@ std::optional<E> entity_of(Decoded decoded) {
 
 // `decode_success(text)` gives json::Decoded<M>; `decode_error(text)` gives
 // the error enum as an optional or expected value.  `type_text` names the
-// model in the content-type messages and must outlive the task.
+// model in the content-type messages and must outlive the task.  With M a
+// Received<V>, `decode_success` gives json::Decoded<V> and the success
+// carries the length of the body it was read from.
 template <class M, class E, class SuccessDecoder, class ErrorDecoder>
 Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest endpoint,
                                  SuccessDecoder decode_success, ErrorDecoder decode_error, std::string_view type_text) {
@@ -114,14 +117,18 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
         const std::string text = support::to_utf8_lossy(response.body);
         switch (kind.kind) {
             case ResponseBodyKind::Kind::Json: {
-                json::Decoded<M> decoded = decode_success(std::string_view(text));
+                auto decoded = decode_success(std::string_view(text));
                 if (!decoded) {
                     auto& e = decoded.error();
                     // The reader quotes what it found, which may be an echo.
                     support::redact_secrets(e.message, request_secrets(config));
                     co_return failure(models::DecodeFailure::at(std::move(e.message), e.line, e.column));
                 }
-                co_return std::move(*decoded);
+                if constexpr (is_received<M>::value) {
+                    co_return M{std::move(*decoded), response.body.size()};
+                } else {
+                    co_return std::move(*decoded);
+                }
             }
             case ResponseBodyKind::Kind::Text:
                 co_return failure(models::DecodeFailure::from_message(text_body_message(type_text)));

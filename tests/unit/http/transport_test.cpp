@@ -134,6 +134,67 @@ TEST(Transport, BodiesPastTheLimitEndTheRequest) {
     }
 }
 
+// A head of exactly `bytes` bytes, as sent: the status line and header lines
+// given, a padding header that makes up the rest, and the blank line.
+std::string head_of(const std::string& lines, std::size_t bytes) {
+    const std::string pad = "x-pad: ";
+    return lines + pad + std::string(bytes - lines.size() - pad.size() - 4, 'p') + "\r\n\r\n";
+}
+
+// The heads of one request's answers share one limit, counted as received:
+// one head or several (a redirect, a 1xx), one long line (which curl itself
+// refuses) or many short ones.
+TEST(Transport, HeadsPastTheLimitEndTheRequest) {
+    const std::size_t limit = kMaxResponseHeaderBytes;
+    const std::string ok_lines = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+    auto raw = [](std::string bytes) { return json{{"raw", std::move(bytes)}}; };
+    auto redirect_to = [&](const std::string& path, std::size_t bytes) {
+        return raw(head_of("HTTP/1.1 302 Found\r\nLocation: " + path + "\r\nContent-Length: 0\r\n", bytes));
+    };
+    std::string many = ok_lines;
+    for (int i = 0; i < 120; ++i) many += "x-h" + std::to_string(i) + ": " + std::string(1000, 'h') + "\r\n";
+    struct Case {
+        const char* path;
+        json response;
+        bool within;
+    };
+    const Case cases[] = {
+        {"/at-limit", raw(head_of(ok_lines, limit) + "[]"), true},
+        {"/one-past", raw(head_of(ok_lines, limit + 1) + "[]"), false},
+        {"/long-line", raw(ok_lines + "x-long: " + std::string(limit, 'l') + "\r\n\r\n[]"), false},
+        {"/many-lines", raw(many + "\r\n[]"), false},
+        {"/redirect-at-limit", redirect_to("/half", limit / 2), true},
+        {"/redirect-past", redirect_to("/half-and-one", limit / 2), false},
+        {"/informational-past",
+         raw(head_of("HTTP/1.1 100 Continue\r\n", limit / 2) + head_of(ok_lines, limit / 2 + 1) + "[]"), false},
+    };
+    json routes = {route("GET", "/half", raw(head_of(ok_lines, limit / 2) + "[]")),
+                   route("GET", "/half-and-one", raw(head_of(ok_lines, limit / 2 + 1) + "[]"))};
+    for (const auto& c : cases) routes.push_back(route("GET", c.path, c.response));
+    StandInPlatform platform(json{{"routes", routes}});
+    auto client = direct_client();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto r = block_on(*client, fetch(*client, get(platform.url() + c.path)));
+        if (c.within) {
+            if (!r) {
+                ADD_FAILURE() << r.error().cause;
+                continue;
+            }
+            EXPECT_EQ(r->status, 200);
+            EXPECT_EQ(r->body, "[]");
+            continue;
+        }
+        if (r) {
+            ADD_FAILURE() << "read whole, status " << r->status;
+            continue;
+        }
+        EXPECT_EQ(r.error().kind, TransportErrorKind::Body);
+        EXPECT_EQ(r.error().cause, "response headers larger than 100 KiB");
+        EXPECT_EQ(r.error().url, platform.url() + c.path);
+    }
+}
+
 // A peer that takes the connection and then says nothing: over http the
 // request goes out and no answer comes (the wait for progress ends it);
 // over https the TLS handshake never completes, which is still the

@@ -150,6 +150,70 @@ TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
     EXPECT_EQ((*three)[0].fid, "i1");
 }
 
+// A body served byte for byte: each byte of `bytes` stands as one character
+// of the scenario's text.
+json exact_body(const std::string& bytes) {
+    std::string latin1;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            latin1 += static_cast<char>(c);
+        } else {
+            latin1 += static_cast<char>(0xC0 | (c >> 6));
+            latin1 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return {{"status", 200}, {"headers", {{"content-type", "application/json"}}}, {"body_latin1", latin1}};
+}
+
+// The pages' bodies are counted as received, the last page included; the
+// second page's name holds a byte that becomes a three-byte replacement
+// character when read, so counting the decoded text would stop a listing
+// that fits. (Small limits stand in for the real one.)
+TEST(Paging, AListingStopsOnceItsBodiesComeToMoreThanTheLimit) {
+    const std::string first = page_json({bid_json("b1")}, "c2").dump();
+    json widened = bid_json("b2");
+    widened["name"] = "n@";
+    std::string second = page_json({widened}, nullptr).dump();
+    second.replace(second.find("n@"), 2, "n\xFF");
+    StandInPlatform platform(json{{"routes", {paged("/v2/spot/bids", {{"", exact_body(first)},
+                                                                       {"\"c2\"", exact_body(second)}})}}});
+    auto config = zelk_test::configuration(platform.url());
+    auto page = [&config](const quorvan::apis::GetBidsQuery& query) {
+        return quorvan::apis::get_bids_v2_spot_bids_get(config, query);
+    };
+    const auto both = first.size() + second.size();
+    struct Case {
+        std::size_t limit;
+        std::size_t requests;
+        std::string error;  // empty: the listing ends as usual
+    };
+    const Case cases[] = {
+        {both, 2, ""},
+        {both - 1, 2,
+         "Paged listing GET /v2/spot/bids stopped after 2 pages: their bodies came to more than " +
+             std::to_string(both - 1) + " bytes together"},
+        {first.size() - 1, 1,
+         "Paged listing GET /v2/spot/bids stopped after 1 pages: their bodies came to more than " +
+             std::to_string(first.size() - 1) + " bytes together"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const auto before = platform.targets().size();
+        auto bids = wait(config, collect_pages<quorvan::models::BidModel>(
+                                     quorvan::apis::GetBidsQuery{}, page,
+                                     [] { return std::string("GET /v2/spot/bids"); }, false, max_listing_pages, c.limit));
+        EXPECT_EQ(platform.targets().size() - before, c.requests);
+        if (c.error.empty()) {
+            ASSERT_TRUE(bids) << bids.error().message();
+            EXPECT_EQ(fids(*bids), (std::vector<std::string>{"b1", "b2"}));
+            EXPECT_EQ((*bids)[1].name, "n\xEF\xBF\xBD");
+        } else {
+            ASSERT_FALSE(bids);
+            EXPECT_EQ(bids.error().message(), c.error);
+        }
+    }
+}
+
 TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {
     StandInPlatform platform(
         json{{"routes",

@@ -1,0 +1,99 @@
+"""What a listing that never ends costs: `instance list` against a stand-in
+platform whose every bid page is one bid of PAGE MiB with a cursor never
+sent before. Gives the pages requested, the wall time, the peak resident
+memory of the process that ran the module, and how the run ended.
+
+    /usr/bin/python3 bench/paged_listing.py [--module-dir build/commands-release/python]
+        [--page-mib 4] [--address-space-gib 8]
+
+The run's address space is capped (8 GiB unless told), so a build that keeps
+every page ends when it runs out instead of taking the machine's memory.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+E2E = os.path.join(ROOT, "tests", "e2e")
+sys.path.insert(0, E2E)
+
+import demo_data  # noqa: E402
+from command_round_trips import PYTHON  # noqa: E402
+
+# Runs `instance list` once with the address space capped; its time, peak
+# memory and outcome go to standard error as the last line.
+RUN = r"""
+import json, os, resource, sys, time
+limit = int(sys.argv[1])
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+import _zelk
+os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+start = time.perf_counter()
+try:
+    outcome = "status %d" % _zelk.run(["zelk", "instance", "list"])
+except BaseException as exc:
+    outcome = "%s: %s" % (type(exc).__name__, exc)
+elapsed = time.perf_counter() - start
+peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+print(json.dumps({"seconds": elapsed, "peak_kib": peak, "outcome": outcome}), file=sys.stderr)
+"""
+
+
+def scenario(page_mib: int) -> dict:
+    big = demo_data.served(demo_data.account()["bids"])[0]
+    big["name"] = "n" * (page_mib << 20)
+    return {"routes": [
+        {"method": "GET", "path": "/v2/spot/bids", "endless_pages": [big]},
+        {"method": "GET", "path": "/v2/instance-types", "responses": [{"json": []}]},
+        {"method": "GET", "path": "/v2/me/teammates", "responses": [{"json": []}]},
+    ]}
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--module-dir", default=os.path.join(ROOT, "build", "commands-release", "python"))
+    parser.add_argument("--page-mib", type=int, default=4)
+    parser.add_argument("--address-space-gib", type=int, default=8)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as workdir:
+        scenario_file = os.path.join(workdir, "scenario.json")
+        port_file = os.path.join(workdir, "port")
+        record_file = os.path.join(workdir, "requests.jsonl")
+        with open(scenario_file, "w") as f:
+            json.dump(scenario(args.page_mib), f)
+        server = subprocess.Popen([PYTHON, os.path.join(E2E, "stand_in_platform.py"), "--scenario", scenario_file,
+                                   "--port-file", port_file, "--record-file", record_file])
+        try:
+            deadline = time.monotonic() + 20
+            while not os.path.exists(port_file):
+                if time.monotonic() > deadline or server.poll() is not None:
+                    raise SystemExit("the stand-in platform did not start")
+                time.sleep(0.02)
+            with open(port_file) as f:
+                url = f"http://127.0.0.1:{f.read().strip()}"
+            env = {k: v for k, v in os.environ.items() if not k.upper().endswith("_PROXY")}
+            env.update(PYTHONPATH=os.path.abspath(args.module_dir), QUORVAN_API_KEY="bench-key", QUORVAN_API_URL=url)
+            err = subprocess.run([PYTHON, "-c", RUN, str(args.address_space_gib << 30)], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+            figures = json.loads(err.splitlines()[-1])
+        finally:
+            server.terminate()
+            server.wait()
+        with open(record_file) as f:
+            pages = sum(1 for line in f if json.loads(line)["target"].startswith("/v2/spot/bids"))
+    print(f"pages requested: {pages}")
+    print(f"wall time:       {figures['seconds']:.2f} s")
+    print(f"peak RSS:        {figures['peak_kib'] / 1024:.0f} MB")
+    print(f"outcome:         {figures['outcome'][:200]}")
+
+
+if __name__ == "__main__":
+    main()
