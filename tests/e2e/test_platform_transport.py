@@ -357,7 +357,7 @@ def test_response_headers_past_the_limit_end_in_a_transport_error(zelk, platform
     scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids",
                            "responses": [{"raw": bids_answer_with_headers(lines)}]}] + EMPTY["routes"][1:]
     platform.set_scenario(scenario)
-    result = zelk.run("instance", "list", env={"QUORVAN_API_KEY": "k", "QUORVAN_API_URL": platform.url})
+    result = zelk.run("instance", "list", env=platform_env(platform))
     assert result.exception == (
         "RuntimeError", f'Transport(TransportError {{ kind: Body, url: Some("{platform.url}/v2/spot/bids"), '
                         'cause: "response headers larger than 100 KiB" })'), result
