@@ -1,8 +1,9 @@
 #include "dispatch.hpp"
 
-#include <cstdio>
 #include <memory>
 #include <utility>
+
+#include <unistd.h>
 
 #include "command_line/parse_cli.hpp"
 #include "command_table.hpp"
@@ -10,6 +11,7 @@
 #include "context/debug_log.hpp"
 #include "platform_access/configuration.hpp"
 #include "support/expected.hpp"
+#include "util/output_buffer.hpp"
 #include "util/runtime.hpp"
 #include "util/signal_watcher.hpp"
 
@@ -51,9 +53,9 @@ Result<std::int32_t> run_routine(std::vector<std::string> args, util::Runtime& r
     runtime.hold(std::make_shared<util::SignalWatch>());
     // Read once, before anything else of the run can depend on it.
     auto env = context::Environment::capture();
-    context::StdioSink sink(stdout);
+    context::DescriptorSink sink(STDOUT_FILENO, util::stdio_buffering(STDOUT_FILENO));
     context::Output out(sink);
-    context::StdioSink error_sink(stderr, "standard error");
+    context::DescriptorSink error_sink(STDERR_FILENO, util::Buffering::Unbuffered, "standard error");
     context::ErrorOutput err(out, error_sink);
     context::TerminalPrompter prompter;
     return end_run(out, [&] { return parse_and_run(std::move(args), std::move(env), out, err, prompter); });
@@ -70,7 +72,7 @@ Result<std::int32_t> end_run(context::Output& out, const std::function<Result<st
         // ended by SIGPIPE would, without a word more.
         return context::closed_output_status;
     }
-    // Output written through C stdio must be out before the caller writes
+    // What the run's buffer holds must be out before the caller writes
     // again; standard error went out with each write.
     const bool delivered = out.finish();
     if (!delivered) return context::closed_output_status;

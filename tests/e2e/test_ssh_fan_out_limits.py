@@ -1,6 +1,7 @@
 """A command on every node when the nodes write far more than is kept in
 memory, and when few file descriptors are left: everything each node wrote
-arrives, in node order, and the caller's descriptor limit is as it was."""
+arrives, in node order, the nodes run under the soft descriptor limit raised
+to the hard one, and the caller's limit is as it was afterwards."""
 
 from __future__ import annotations
 
@@ -148,8 +149,10 @@ def test_output_that_cannot_be_kept_fails_that_node_clearly(zelk, platform, dire
                           f"temporary file in {zelk.root}/{shown}: No such file or directory\n")
 
 
-# Prints its target.
+# Prints its target, and notes the soft open-file limit of the run's process
+# (its parent) while the fan-out runs.
 ECHO_SSH = """#!/bin/sh
+awk '/^Max open files/ { print $4 }' /proc/$PPID/limits >> "$(dirname "$0")/open-file-limits"
 echo "on $1"
 """
 
@@ -185,5 +188,9 @@ def test_every_node_runs_within_the_descriptor_limit(zelk, platform, soft, hard)
     out = process.stdout.decode()
     assert out.endswith("".join(f"[node-{i}] on ubuntu@n-{i:03}.example\n" for i in range(count))), out[-2000:]
     assert process.stderr == b""
+    # Every node ran while the soft limit stood at the hard limit, so the
+    # fan-out had every descriptor the process may have.
+    noted = (zelk.bin / "open-file-limits").read_text().split()
+    assert noted == [str(hard)] * count, noted
     # The caller's process gets its own limit back.
     assert outcome["limit"] == [soft, hard]

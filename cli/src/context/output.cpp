@@ -4,35 +4,25 @@
 #include <string>
 #include <system_error>
 
-#include <stdio_ext.h>
-
 namespace zelk::context {
 
-bool StdioSink::check(bool ok, bool is_flush) {
-    if (ok) return true;
-    const int error = errno;
-    std::clearerr(stream_);
-    if (error == EPIPE) {
-        // Bytes still buffered would be tried again at exit, to the same end.
-        __fpurge(stream_);
-        return false;
-    }
+bool DescriptorSink::check(int error, bool is_flush) {
+    if (error == 0) return true;
+    // The buffer has dropped what it could not send, so nothing is tried
+    // again on a reader that has gone.
+    if (error == EPIPE) return false;
     // A flush that fails for another reason is let pass, as it always was;
     // a failed write is a fault of the machine.
     if (is_flush) return true;
     throw std::system_error(error, std::generic_category(), std::string("cannot write to ") + name_);
 }
 
-bool StdioSink::write(std::string_view bytes) {
+bool DescriptorSink::write(std::string_view bytes) {
     if (bytes.empty()) return true;
-    errno = 0;
-    return check(std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size(), false);
+    return check(buffer_.write(bytes), false);
 }
 
-bool StdioSink::flush() {
-    errno = 0;
-    return check(std::fflush(stream_) == 0, true);
-}
+bool DescriptorSink::flush() { return check(buffer_.flush(), true); }
 
 void Output::close() {
     closed_ = true;

@@ -5,12 +5,13 @@
 // From then on nothing more is written: the write that found the stream
 // closed throws `OutputClosed`, which only the end of the run catches.
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "util/output_buffer.hpp"
 
 namespace zelk::context {
 
@@ -28,18 +29,20 @@ class OutputSink {
     virtual bool flush() = 0;
 };
 
-// A C stdio stream (standard output or error in a real run), named in the
-// error of a write that fails other than for a gone reader, which is thrown
-// as std::system_error; a flush that fails so is let pass.
-class StdioSink final : public OutputSink {
+// A descriptor (standard output or error in a real run) written through
+// the run's own buffer, named in the error of a write that fails other than
+// for a gone reader, which is thrown as std::system_error; a flush that
+// fails so is let pass.
+class DescriptorSink final : public OutputSink {
   public:
-    explicit StdioSink(std::FILE* stream, const char* name = "standard output") : stream_(stream), name_(name) {}
+    DescriptorSink(int fd, util::Buffering buffering, const char* name = "standard output")
+        : buffer_(fd, buffering), name_(name) {}
     bool write(std::string_view bytes) override;
     bool flush() override;
 
   private:
-    bool check(bool ok, bool is_flush);
-    std::FILE* stream_;
+    bool check(int error, bool is_flush);
+    util::OutputBuffer buffer_;
     const char* name_;
 };
 

@@ -4,11 +4,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "util/output_buffer.hpp"
 #include "util/temporary_file.hpp"
 
 namespace zelk::util {
@@ -88,23 +87,6 @@ void write_within(int fd, std::string_view bytes, std::chrono::steady_clock::tim
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-}
-
-// The output still held in stdout's buffer, once no other thread is inside
-// stdio with it. That thread may be blocked in write(2) on a full pipe, and
-// waiting for its lock would hold the end for as long as nobody reads: the
-// lock is only tried, until the deadline, and the buffer left behind when it
-// stays taken. The lock taken here is never given back; the process ends
-// right after.
-std::string_view pending_stdout(std::chrono::steady_clock::time_point deadline) {
-    while (ftrylockfile(stdout) != 0) {
-        if (std::chrono::steady_clock::now() >= deadline) return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const char* begin = stdout->_IO_write_base;
-    const char* end = stdout->_IO_write_ptr;
-    if (begin == nullptr || end <= begin) return {};
-    return {begin, static_cast<std::size_t>(end - begin)};
 }
 
 // Prompts draw on standard error; when standard output goes elsewhere (a file,
@@ -201,8 +183,16 @@ void end_process_for_signal(int signal_number) {
         tcsetattr(terminal->fd, TCSANOW, &terminal->mode);
         show_cursor_on_prompt_terminal(deadline);
     }
-    // Standard error is unbuffered: nothing of it waits in stdio.
-    std::string restore(pending_stdout(deadline));
+    // What the run's buffers still hold comes out before the restore
+    // sequence; a buffer whose writer is blocked past the deadline is left.
+    std::string restore;
+    for (auto& held : claim_held_output(deadline)) {
+        if (held.fd == STDOUT_FILENO) {
+            restore += held.bytes;
+        } else {
+            write_within(held.fd, held.bytes, deadline);
+        }
+    }
     if (isatty(STDOUT_FILENO)) {
         restore += show_cursor;
         restore += reset_attributes;

@@ -36,13 +36,13 @@ pid_t start_registered_child(const std::function<pid_t()>& start);
 pid_t reap_registered_child(pid_t pid, int& raw_status, bool block);
 
 // The watcher's last act: every registered child sent the same signal,
-// temporary files removed, terminal mode put back, then what stdout's
-// buffer still holds and, when standard output is a terminal, the restore
-// sequence (cursor shown, colours reset) written with write(2) as far as
-// standard output takes them within a brief wait, then
-// `_exit(128 + signal)`. A file or pipe gets no terminal codes. It never takes
-// a stdio lock that another thread holds: a command blocked writing to a
-// pipe nobody reads must not hold the end. Exit handlers and static
+// temporary files removed, terminal mode put back, then what the output
+// buffers (`output_buffer`) still hold and, when standard output is a
+// terminal, the restore sequence (cursor shown, colours reset) written with
+// write(2) as far as each descriptor takes them within a brief wait, then
+// `_exit(128 + signal)`. A file or pipe gets no terminal codes. A buffer's
+// lock that another thread holds is waited for only as long: a command
+// blocked writing to a pipe nobody reads must not hold the end. Exit handlers and static
 // destructors are skipped on purpose: they would run on the watcher's thread
 // while the command's thread still uses what they tear down.
 [[noreturn]] void end_process_for_signal(int signal_number);

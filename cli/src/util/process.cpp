@@ -21,6 +21,7 @@
 #include "support/expected.hpp"
 #include "util/descriptor_limit.hpp"
 #include "util/exit_cleanup.hpp"
+#include "util/output_buffer.hpp"
 #include "util/runtime.hpp"
 
 extern char** environ;
@@ -363,6 +364,7 @@ CommandError exec_replace(const std::vector<std::string>& argv,
                           const std::optional<std::vector<std::string>>& environment) {
     if (argv.empty()) return CommandError("no program to start");
     // Buffered output would be lost with the process image.
+    flush_output_buffers();
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);

@@ -11,8 +11,9 @@
 // program get the three standard streams and no other descriptor: the
 // platform's connections and the signal pipe stay with this process.
 //
-// Process replacement flushes stdout and stderr first, resets SIGPIPE and the
-// signal mask, and puts them back when the replacement fails.
+// Process replacement flushes the output buffers (`output_buffer`) and C
+// stdio first, resets SIGPIPE and the signal mask, and puts them back when
+// the replacement fails.
 //
 // Neither a child nor the replacing program ever gets zelk's own settings
 // (`own_variables`: the platform API key and its address, which may carry

@@ -93,6 +93,9 @@ class HttpClient {
 
     std::size_t transfers_in_flight() const noexcept { return in_flight_; }
 
+    // The limits this client holds every request to.
+    const HttpClientLimits& limits() const noexcept { return limits_; }
+
     // The credentials of the proxies, which no message may show (see
     // proxy_credentials); the transport's own messages are already clear of
     // them.

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "context/context.hpp"
 #include "test_support/run_context.hpp"
 #include "term/colour.hpp"
 #include "test_support/pty_child.hpp"
+#include "util/output_buffer.hpp"
 
 namespace zelk::context {
 namespace {
@@ -66,7 +68,7 @@ TEST(Prompts, TheOutputIsFlushedBeforeEachPromptDraws) {
 
 TEST(Prompts, OnTheTerminalWhatWasPrintedShowsAboveThePrompt) {
     term::testing::PtyChild child([] {
-        StdioSink sink(stdout);
+        DescriptorSink sink(STDOUT_FILENO, util::stdio_buffering(STDOUT_FILENO));
         Output out(sink);
         TerminalPrompter terminal;
         Prompts prompts(out, terminal);

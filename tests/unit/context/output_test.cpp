@@ -2,10 +2,10 @@
 // that goes away stops every further write, and the run ends with 141.
 
 #include <csignal>
-#include <cstdio>
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,22 +28,22 @@ class IgnoredSigpipe {
     void (*previous_)(int);
 };
 
-// A stdio stream over the write end of a pipe whose read end is closed.
+// The write end of a pipe whose read end is closed.
 class PipeWithoutReader {
   public:
     PipeWithoutReader() {
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
         ::close(fds[0]);
-        stream_ = ::fdopen(fds[1], "w");
+        fd_ = fds[1];
     }
-    ~PipeWithoutReader() { std::fclose(stream_); }
+    ~PipeWithoutReader() { ::close(fd_); }
     PipeWithoutReader(const PipeWithoutReader&) = delete;
     PipeWithoutReader& operator=(const PipeWithoutReader&) = delete;
-    std::FILE* stream() const { return stream_; }
+    int fd() const { return fd_; }
 
   private:
-    std::FILE* stream_;
+    int fd_;
 };
 
 TEST(Output, StatusLineRewindsTheLineAndShowsAtOnce) {
@@ -70,22 +70,22 @@ TEST(Output, AGoneReaderStopsEveryLaterWrite) {
     EXPECT_EQ(sink.text, "abcd");
 }
 
-TEST(Output, AStdioStreamNoticesThePipeWithoutReaderAtItsFlush) {
+TEST(Output, ADescriptorSinkNoticesThePipeWithoutReaderAtItsFlush) {
     IgnoredSigpipe ignored;
     PipeWithoutReader pipe;
-    StdioSink sink(pipe.stream());
+    DescriptorSink sink(pipe.fd(), util::Buffering::Blocks);
     Output out(sink);
-    out.write("buffered");  // still in the stream's buffer
+    out.write("buffered");  // still in the sink's buffer
     EXPECT_THROW(out.flush(), OutputClosed);
     EXPECT_FALSE(out.finish());
-    // The purged buffer is not tried again when the stream is closed.
-    EXPECT_EQ(std::fflush(pipe.stream()), 0);
+    // The dropped buffer is not tried again by a later flush.
+    EXPECT_TRUE(sink.flush());
 }
 
 TEST(Output, OtherFailuresOfTheStreamAreNoGoneReader) {
-    std::FILE* full = std::fopen("/dev/full", "w");
-    ASSERT_NE(full, nullptr);
-    StdioSink sink(full);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    DescriptorSink sink(full, util::Buffering::Blocks);
     Output out(sink);
     // A failed flush passes, as the wait loops' flushes always did.
     out.write("short");
@@ -93,7 +93,7 @@ TEST(Output, OtherFailuresOfTheStreamAreNoGoneReader) {
     // A failed write is a fault of the machine, not the end of a pipe.
     EXPECT_THROW(out.write(std::string(1 << 16, 'x')), std::system_error);
     EXPECT_FALSE(out.closed());
-    std::fclose(full);
+    ::close(full);
 }
 
 TEST(EndRun, ClosedOutputEndsTheRunWith141) {
@@ -150,9 +150,9 @@ TEST(EndRun, ClosedOutputEndsTheRunWith141) {
 TEST(EndRun, TheLastFlushFindsTheReaderGone) {
     IgnoredSigpipe ignored;
     PipeWithoutReader pipe;
-    StdioSink sink(pipe.stream());
+    DescriptorSink sink(pipe.fd(), util::Buffering::Blocks);
     Output out(sink);
-    // A short text stays in the stream's buffer until the run ends.
+    // A short text stays in the sink's buffer until the run ends.
     auto ended = end_run(out, [&]() -> Result<std::int32_t> {
         out.write("Usage: zelk\n");
         return 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
 #include <map>
 
 #include "build_config.hpp"
@@ -42,6 +44,17 @@ TEST(Configuration, FailuresOfTheEnvironment) {
         EXPECT_EQ(r.error().message(), c.message);
         EXPECT_EQ(r.error().chain(), c.chain);
     }
+}
+
+// The limits every run's requests are held to, as the README gives them:
+// each stall test sets its own, so only this one sees the run's.
+TEST(Configuration, ARunsClientHasTheDocumentedLimits) {
+    auto config = build({{"QUORVAN_API_KEY", "k"}});
+    ASSERT_TRUE(config);
+    const auto& limits = config->http_client->limits();
+    EXPECT_EQ(limits.connect_timeout, std::chrono::seconds(30));
+    EXPECT_EQ(limits.stall_timeout, std::chrono::seconds(120));
+    EXPECT_EQ(limits.max_body_bytes, std::size_t{256} << 20);
 }
 
 TEST(Configuration, TakesTheValuesAsTheyAre) {

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -15,6 +14,7 @@
 
 #include "platform_access/configuration.hpp"
 #include "test_support/run_context.hpp"
+#include "util/output_buffer.hpp"
 
 namespace zelk_test {
 
@@ -40,7 +40,7 @@ std::pair<std::string, std::string> without_terminal(Body body) {
     close(null);
     testing::internal::CaptureStdout();
     std::string outcome = body();
-    std::fflush(stdout);
+    zelk::util::flush_output_buffers();
     std::string printed = testing::internal::GetCapturedStdout();
     dup2(saved, STDIN_FILENO);
     close(saved);

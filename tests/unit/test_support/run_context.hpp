@@ -20,6 +20,8 @@
 #include <variant>
 #include <vector>
 
+#include <unistd.h>
+
 #include "context/context.hpp"
 #include "http/http_client.hpp"
 #include "platform_access/configuration.hpp"
@@ -130,8 +132,8 @@ struct TestRunOptions {
 class TestRun {
   public:
     explicit TestRun(TestRunOptions options = {})
-        : stdio_(stdout),
-          stderr_(stderr, "standard error"),
+        : stdio_(STDOUT_FILENO, zelk::util::stdio_buffering(STDOUT_FILENO)),
+          stderr_(STDERR_FILENO, zelk::util::Buffering::Unbuffered, "standard error"),
           out(options.real_streams ? static_cast<zelk::context::OutputSink&>(stdio_)
                                    : static_cast<zelk::context::OutputSink&>(sink)),
           err(out, options.real_streams ? static_cast<zelk::context::OutputSink&>(stderr_)
@@ -154,8 +156,8 @@ class TestRun {
     ScriptedPrompter prompter;
 
   private:
-    zelk::context::StdioSink stdio_;
-    zelk::context::StdioSink stderr_;
+    zelk::context::DescriptorSink stdio_;
+    zelk::context::DescriptorSink stderr_;
     zelk::context::TerminalPrompter terminal_;
 
   public:

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "util/exit_cleanup.hpp"
+#include "util/output_buffer.hpp"
 #include "util/process.hpp"
 #include "util/runtime.hpp"
 #include "util/temporary_file.hpp"
@@ -112,9 +113,10 @@ TEST(SignalWatch, FirstSignalCleansUpAndEndsTheProcess) {
         std::ofstream(temp) << "x";
         std::ofstream(kept) << "x";
         const auto end = run_blocked_child(out, {c.signal_number}, [&] {
-            // Still in stdio's buffer (stdout is a file): it must come out,
-            // with no terminal codes after it.
-            std::fputs("[{\"name\": \"a\"}", stdout);
+            // Still in the run's buffer (stdout is a file): it must come
+            // out, with no terminal codes after it.
+            auto* output = new OutputBuffer(STDOUT_FILENO, stdio_buffering(STDOUT_FILENO));
+            (void)output->write("[{\"name\": \"a\"}");
             register_temp_file(temp.string());
             register_temp_file(kept.string());
             unregister_temp_file(kept.string());
