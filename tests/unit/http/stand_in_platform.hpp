@@ -38,8 +38,9 @@ class StandInPlatform {
         port_file_ = dir_ / "port";
         record_file_ = dir_ / "requests.jsonl";
 
-        // Empty values count as unset: a build without the module knows no
-        // interpreter and passes an empty ZELK_PYTHON.
+        // ctest sets only ZELK_SOURCE_DIR (this tree). ZELK_PYTHON, another
+        // interpreter than /usr/bin/python3, is for runs by hand: nothing
+        // sets it. An empty value counts as unset.
         const char* source = non_empty(std::getenv("ZELK_SOURCE_DIR"));
         const std::string script =
             (source ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path()) /
