@@ -35,7 +35,7 @@ function(zelk_library name)
   endforeach()
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE zelk_warnings)
     target_include_directories(${name} PUBLIC ${root})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   else()
@@ -52,7 +52,7 @@ function(zelk_unit_tests area)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   # Every binary also removes the machine's proxy variables before it starts.
   add_executable(unit_${area} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/unit/proxy_free_environment.cpp)
-  target_link_libraries(unit_${area} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(unit_${area} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main zelk_warnings)
   # The tests' own helpers; the code under test comes through LINKS only.
   target_include_directories(unit_${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
   # A test that hangs fails at its time-out. The properties go to each test
