@@ -13,3 +13,15 @@ target_compile_options(zelk_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wunused
   -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion -Wformat=2
   $<$<CONFIG:Debug>:-Werror>)
+
+# g++ runs these four over the optimised code, after inlining, and there
+# they fire inside the standard library and GoogleTest on code that is
+# fine: std::variant's storage "maybe uninitialized", std::string's copies
+# "overlapping", a vector's growth and gtest's printers "dereferencing
+# null", a string's destructor "freeing a non-heap object" (g++ 12's
+# Release build: 53 warnings, every one in a line of /usr/include). They
+# are left out where g++ optimises, and stay on in its Debug build and in
+# clang's builds.
+target_compile_options(zelk_warnings INTERFACE
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:
+    -Wno-maybe-uninitialized -Wno-restrict -Wno-null-dereference -Wno-free-nonheap-object>)

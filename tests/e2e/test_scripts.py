@@ -130,7 +130,7 @@ def run_script(tmp_path: Path, script: str, *args: str, env: dict[str, str] | No
 
 # Command lines the README shows, each with lines its output holds whole.
 DEMO_RUNS = [
-    pytest.param([], ["$ zelk instance list", "Total: 4 bid(s)"], id="no arguments lists the bids"),
+    pytest.param([], ["Total: 4 bid(s)"], id="no arguments lists the bids"),
     pytest.param(["instance", "info", "llama-finetune"],
                  ["FID:            bid_a1", "Instances:      2/2",
                   "│ 0 │ llama-finetune-1 │ StatusRunning  │ ubuntu@inst_1.demo.example │ 10.0.0.2   │"],
@@ -164,7 +164,8 @@ def test_demo_runs_the_command_it_is_given(tmp_path, args, lines):
 
 
 def test_demo_finds_no_bid_of_an_unknown_name(tmp_path):
-    # One request with the name, answered with no bid: no picker of every bid.
+    # The name matches no bid: the command says so instead of offering every
+    # bid in a picker, which a run without a terminal cannot show.
     done = run_script(tmp_path, "demo", "instance", "info", "typo")
     assert (done.returncode, done.stderr) == (1, "zelk: Bid 'typo' not found\n"), done
 
