@@ -35,7 +35,7 @@ function(zelk_library name)
   endforeach()
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE zelk_warnings)
     target_include_directories(${name} PUBLIC ${root})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   else()
@@ -56,7 +56,7 @@ function(zelk_unit_tests area)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   # Every binary also removes the machine's proxy variables before it starts.
   add_executable(unit_${area} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/unit/proxy_free_environment.cpp)
-  target_link_libraries(unit_${area} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(unit_${area} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main zelk_warnings)
   # The tests' shared helpers are included as "test_support/...", a prefix no
   # library uses, through an include root that holds that folder alone: a
   # helper can never stand in for a library header of the same name, and a
@@ -64,6 +64,7 @@ function(zelk_unit_tests area)
   # A helper of one folder only sits beside its tests and is included by its
   # bare name. The code under test comes through LINKS only.
   target_include_directories(unit_${area} PRIVATE ${ZELK_TEST_INCLUDE_ROOT})
+  target_compile_definitions(unit_${area} PRIVATE ZELK_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # A test that hangs fails at its time-out. The properties go to each test
   # as single values: this CMake splits a list value into separate words.
   # A parametrised case is named by its suite's name generator alone: the

@@ -3,6 +3,12 @@ every status, instance types with spot availability, and clusters.
 
     python3 demo_data.py > scenario.json     # a scenario for stand_in_platform.py
 
+The tests build their scenarios from `account` and `scenario_from`; the
+scenario this script writes (`demo_scenario`, what scripts/demo serves)
+adds what every other command asks for: bids by name and by FID with their
+instances, clusters by FID, SSH keys, and a bid that `instance create`
+makes and `--wait` sees running.
+
 Creation times are set relative to the moment the scenario is made, so the
 ages in the tables read naturally.
 """
@@ -12,6 +18,7 @@ from __future__ import annotations
 import datetime
 import json
 import sys
+import urllib.parse
 
 
 def stamp(now: datetime.datetime, **ago) -> str:
@@ -171,6 +178,89 @@ def scenario(now: datetime.datetime | None = None) -> dict:
     return scenario_from(account(now))
 
 
+# What `instance create` makes in the demo, whatever name was asked for:
+# the stand-in answers every create with this one bid.
+CREATED_BID = "bid_demo_new"
+
+
+def ssh_key(fid, name, project) -> dict:
+    return {"fid": fid, "name": name, "project": project, "public_key": f"ssh-ed25519 AAAA{fid} {name}",
+            "created_at": "2025-01-01T00:00:00Z", "required": True}
+
+
+def demo_account(now: datetime.datetime | None = None) -> dict:
+    """`account` as the demo shows it: each project has one SSH key, required,
+    so that `instance create` asks for none; and every host is a name under
+    demo.example, which never resolves, so an `ssh` the demo starts fails at
+    once instead of reaching a machine. Destinations carry no ":22" (the
+    tests' fixtures keep it): ssh would take it as part of the host name."""
+    data = account(now)
+    for listed in data["instances"].values():
+        for record in listed:
+            record["ssh_destination"] = record["ssh_destination"].removesuffix(":22")
+    data["keys"] = {project["fid"]: [] for project in data["projects"]}
+    data["keys"]["proj_training"].append(ssh_key("sshkey_1", "ada-laptop", "proj_training"))
+    data["keys"]["proj_research"].append(ssh_key("sshkey_r1", "research-team", "proj_research"))
+    data["keys"]["proj_sandbox"].append(ssh_key("sshkey_s1", "sandbox-shared", "proj_sandbox"))
+    research = data["clusters"]["proj_research"][0]
+    research.update(kube_host="research-k8s.demo.example", ssh_keys=["sshkey_r1"])
+    return data
+
+
+def created_bid(now, status, instances) -> dict:
+    record = bid(now, CREATED_BID, "demo-run", "proj_training", status, "it_h100x8", "us-central1-a",
+                 [i["fid"] for i in instances], 2, seconds=5)
+    record["limit_price"] = "$20.00"
+    return record
+
+
+def listing(records) -> dict:
+    return ok({"data": records, "next_cursor": None})
+
+
+def demo_scenario(now: datetime.datetime | None = None) -> dict:
+    """The routes of `scenario_from(demo_account())`, and: GET /v2/spot/bids
+    by name (an unknown name finds none) and by FID, each bid's instances,
+    each cluster by FID, each project's SSH keys, and POST /v2/spot/bids,
+    whose bid is Open at the first poll and Allocated with two running
+    instances from the second on."""
+    now = now or utc_now()
+    data = demo_account(now)
+    result = scenario_from(data)
+    routes = result["routes"]
+    all_instances = [i for listed in data["instances"].values() for i in listed]
+    for name in sorted({b["name"] for b in data["bids"]}):
+        routes.append({"method": "GET", "path": "/v2/spot/bids", "query": urllib.parse.urlencode({"name": name}),
+                       "responses": [listing([b for b in data["bids"] if b["name"] == name])]})
+    routes.append({"method": "GET", "path": "/v2/spot/bids", "with_parameter": "name", "responses": [listing([])]})
+    for record in data["bids"]:
+        routes.append({"method": "GET", "path": f"/v2/spot/bids/{record['fid']}", "responses": [ok(record)]})
+        query = urllib.parse.urlencode({"project": record["project"], "bid_fid_in": record["fid"]})
+        routes.append({"method": "GET", "path": "/v2/instances", "query": query,
+                       "responses": [listing([i for i in all_instances if i["bid"] == record["fid"]])]})
+    for listed in data["clusters"].values():
+        for record in listed:
+            routes.append({"method": "GET", "path": f"/v2/kubernetes/clusters/{record['fid']}",
+                           "responses": [ok(record)]})
+    for project, keys in data["keys"].items():
+        routes.append({"method": "GET", "path": "/v2/ssh-keys", "query": f"project={project}",
+                       "responses": [ok(keys)]})
+
+    started = [instance(now, f"inst_new{n}", f"demo-run-{n}", "proj_training", "STATUS_RUNNING", CREATED_BID,
+                        seconds=3) for n in (1, 2)]
+    for record in started:
+        record["ssh_destination"] = f"{record['fid']}.demo.example"
+    routes += [
+        {"method": "POST", "path": "/v2/spot/bids", "responses": [{"status": 201, "json": created_bid(now, "Open", [])}]},
+        {"method": "GET", "path": f"/v2/spot/bids/{CREATED_BID}",
+         "responses": [ok(created_bid(now, "Open", [])), ok(created_bid(now, "Allocated", started))]},
+        {"method": "GET", "path": "/v2/instances",
+         "query": urllib.parse.urlencode({"project": "proj_training", "bid_fid_in": CREATED_BID}),
+         "responses": [listing([]), listing(started)]},
+    ]
+    return result
+
+
 if __name__ == "__main__":
-    json.dump(scenario(), sys.stdout, indent=2)
+    json.dump(demo_scenario(), sys.stdout, indent=2)
     sys.stdout.write("\n")

@@ -8,6 +8,9 @@ Scenario (a dict, or a JSON file):
     {"routes": [
         {"method": "GET", "path": "/v2/projects",
          "query": "project=p1",            # optional: raw query must match
+         "with_parameter": "name",         # or: any query carrying this
+                                           #   parameter (a "query" route
+                                           #   of the same path wins)
          "responses": [RESPONSE, ...],     # served in turn, the last repeats
          "pages": {"": RESPONSE,           # or: by next_cursor (form-decoded
                    "\"c2\"": RESPONSE},    #   raw value, "" when absent)
@@ -189,6 +192,16 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             pass  # the client went away
 
 
+def _matches(route, method, path, query, parameters) -> bool:
+    if route.get("method", "GET") != method or route.get("path") != path:
+        return False
+    if "query" in route:
+        return route["query"] == query
+    if "with_parameter" in route:
+        return route["with_parameter"] in parameters
+    return True
+
+
 def _reason(status):
     try:
         return http.HTTPStatus(status).phrase
@@ -260,13 +273,11 @@ class Platform:
             path, query = parsed.path, parsed.query
         with self._lock:
             routes = self._scenario.get("routes", [])
-            candidates = [
-                (i, r) for i, r in enumerate(routes)
-                if r.get("method", "GET") == method and r.get("path") == path
-                and r.get("query", query) == query
-            ]
-            # A route naming its query wins over one that does not.
-            candidates.sort(key=lambda c: "query" not in c[1])
+            parameters = {key for key, _ in urllib.parse.parse_qsl(query, keep_blank_values=True)}
+            candidates = [(i, r) for i, r in enumerate(routes) if _matches(r, method, path, query, parameters)]
+            # A route naming its query wins over one naming a parameter, and
+            # that over one naming neither.
+            candidates.sort(key=lambda c: ("query" not in c[1], "with_parameter" not in c[1]))
             if not candidates:
                 return None, self._scenario.get("default", {"status": 404, "json": {"detail": "Not Found"}})
             index, route = candidates[0]

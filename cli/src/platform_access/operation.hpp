@@ -5,10 +5,11 @@
 // first failure ends the wait and abandons the others) or `join_all` (many
 // of one kind, such as one per project).
 //
-//     auto config = build_api_configuration();
-//     auto projects = wait(*config, list_projects(*config));
-//     auto lists = join(*config, list_bids(*config, {}, status, limit),
-//                       list_instance_types(*config), list_teammates(*config));
+//     ZELK_TRY_ASSIGN(auto config, ctx.api());
+//     ZELK_TRY_ASSIGN(auto projects, wait(config, list_projects(config)));
+//     ZELK_TRY_ASSIGN(auto lists, join(config, list_bids(config, std::nullopt, status, limit),
+//                                      list_instance_types(config), list_teammates(config)));
+//     auto& [bids, types, teammates] = lists;
 
 #include <tuple>
 #include <utility>

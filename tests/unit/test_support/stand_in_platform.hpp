@@ -41,12 +41,13 @@ class StandInPlatform {
         port_file_ = dir_ / "port";
         record_file_ = dir_ / "requests.jsonl";
 
-        // Empty values count as unset: a build without the module knows no
-        // interpreter and passes an empty ZELK_PYTHON.
+        // ctest sets only ZELK_SOURCE_DIR (this tree); a binary run by hand
+        // falls back on the tree it was built from. ZELK_PYTHON, another
+        // interpreter than /usr/bin/python3, is for runs by hand: nothing
+        // sets it. An empty value counts as unset.
         const char* source = non_empty(std::getenv("ZELK_SOURCE_DIR"));
         const std::string script =
-            (source ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path()) /
-            "tests/e2e/stand_in_platform.py";
+            fs::path(source ? source : ZELK_TEST_SOURCE_DIR) / "tests/e2e/stand_in_platform.py";
         const char* python_env = non_empty(std::getenv("ZELK_PYTHON"));
         const std::string python = python_env ? python_env : "/usr/bin/python3";
         const std::string scenario_arg = scenario_file.string();

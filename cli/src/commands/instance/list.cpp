@@ -1,15 +1,23 @@
 #include "commands/instance/list.hpp"
 
 #include <cstdio>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "commands/instance/bid_rows.hpp"
+#include "models/account_models.hpp"
+#include "models/bid_model.hpp"
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/table_rows.hpp"
+#include "platform_access/account_lists.hpp"
 #include "platform_access/bids.hpp"
 #include "platform_access/configuration.hpp"
+#include "platform_access/operation.hpp"
 #include "support/expected.hpp"
 
 namespace zelk::commands::instance {

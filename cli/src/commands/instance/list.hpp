@@ -3,15 +3,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <tuple>
-#include <vector>
 
 #include "commands/instance/state_filter.hpp"
 #include "context/context.hpp"
-#include "models/account_models.hpp"
-#include "models/bid_model.hpp"
-#include "platform_access/account_lists.hpp"
-#include "platform_access/operation.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::instance {

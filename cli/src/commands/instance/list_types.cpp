@@ -1,13 +1,17 @@
 #include "commands/instance/list_types.hpp"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "commands/instance/type_rows.hpp"
+#include "models/instance_type_model.hpp"
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/table_rows.hpp"
+#include "platform_access/account_lists.hpp"
 #include "platform_access/configuration.hpp"
 #include "support/expected.hpp"
 

@@ -1,13 +1,11 @@
 #pragma once
+// `instance list-types`: the instance types with their spot availability,
+// as a table or a --json document.
 
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "context/context.hpp"
-#include "models/instance_type_model.hpp"
-#include "platform_access/account_lists.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::instance {

@@ -1,16 +1,23 @@
 #include "commands/kubernetes/list.hpp"
 
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "commands/kubernetes/cluster_rows.hpp"
 #include "commands/kubernetes/shared/active_status.hpp"
+#include "models/account_models.hpp"
+#include "models/kubernetes_cluster_model.hpp"
 #include "output/json_document.hpp"
 #include "output/sort_orders.hpp"
 #include "output/table_rows.hpp"
 #include "platform_access/account_lists.hpp"
 #include "platform_access/configuration.hpp"
+#include "platform_access/operation.hpp"
+#include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
 
 namespace zelk::commands::kubernetes {

@@ -2,15 +2,7 @@
 // `k8s list`: the clusters of every project with their active instance
 // counts, as a table or a --json document.
 
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "context/context.hpp"
-#include "models/account_models.hpp"
-#include "models/kubernetes_cluster_model.hpp"
-#include "platform_access/operation.hpp"
-#include "platform_access/project_lists.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
