@@ -6,8 +6,7 @@
 //   inline constexpr json::FieldDescriptor project_fields[] = {
 //       json::field<&ProjectModel::fid>("fid"), ...};
 //   inline constexpr json::ModelDescriptor project_model_descriptor =
-//       json::describe_model<ProjectModel>("struct ProjectModel",
-//           "struct ProjectModel with 3 elements", project_fields);
+//       json::describe_model<ProjectModel>("struct ProjectModel", project_fields);
 //
 // The value kind and whether the field is required follow from the member's
 // type: std::optional<...> members are optional, everything else required.
@@ -61,8 +60,9 @@ struct FieldDescriptor {
 };
 
 struct ModelDescriptor {
-    std::string_view expected;         // "struct BidModel"
-    std::string_view length_expected;  // "struct BidModel with 13 elements"
+    // "struct BidModel"; a positional form of the wrong length expects
+    // "struct BidModel with 13 elements", counted from `field_count`.
+    std::string_view expected;
     const FieldDescriptor* fields;
     std::size_t field_count;
     // Appends a default model to a std::vector of it and returns the element.
@@ -163,11 +163,9 @@ constexpr FieldDescriptor field(std::string_view key, CustomFieldReader reader) 
 }
 
 template <class T, std::size_t N>
-constexpr ModelDescriptor describe_model(std::string_view expected, std::string_view length_expected,
-                                         const FieldDescriptor (&fields)[N]) {
+constexpr ModelDescriptor describe_model(std::string_view expected, const FieldDescriptor (&fields)[N]) {
     static_assert(N <= 64, "presence is tracked in one 64-bit mask");
-    return ModelDescriptor{
-        expected, length_expected, fields, N, &detail::emplace_back_into<T>, &detail::emplace_optional_list<T>};
+    return ModelDescriptor{expected, fields, N, &detail::emplace_back_into<T>, &detail::emplace_optional_list<T>};
 }
 
 template <std::size_t N>

@@ -72,7 +72,10 @@ bool read_positional_form(Reader& reader, const ModelDescriptor& model, void* ob
             std::string message = "invalid length ";
             message += std::to_string(index);
             message += ", expected ";
-            message += model.length_expected;
+            message += model.expected;
+            message += " with ";
+            message += std::to_string(model.field_count);
+            message += model.field_count == 1 ? " element" : " elements";
             return reader.fail_pending(std::move(message));
         }
         const FieldDescriptor& field = model.fields[index];

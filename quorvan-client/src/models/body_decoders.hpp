@@ -15,15 +15,35 @@
 
 namespace quorvan::models {
 
-json::Decoded<std::vector<AuctionModel>> decode_auction_list(std::string_view body);
-json::Decoded<std::vector<ProjectModel>> decode_project_list(std::string_view body);
-json::Decoded<std::vector<NewSshKeyModel>> decode_ssh_key_list(std::string_view body);
-json::Decoded<std::vector<TeammateResponse>> decode_teammate_list(std::string_view body);
-json::Decoded<std::vector<InstanceTypeModel>> decode_instance_type_list(std::string_view body);
-json::Decoded<std::vector<KubernetesClusterModel>> decode_kubernetes_cluster_list(std::string_view body);
-json::Decoded<KubernetesClusterModel> decode_kubernetes_cluster_model(std::string_view body);
-json::Decoded<GetBidsResponse> decode_get_bids_response(std::string_view body);
-json::Decoded<GetInstancesResponse> decode_get_instances_response(std::string_view body);
-json::Decoded<BidModel> decode_bid_model(std::string_view body);
+// Every body decoder, once: X(name, Value, descriptor) stands for
+// `json::Decoded<Value> decode_<name>(std::string_view body)`, which reads a
+// model (or a list of models) by that model's descriptor. The declarations
+// below, their definitions and `for_each_body_decoder` all come from this
+// list, so a decoder added here is also one the decoding tests can name and
+// the fuzzer feeds.
+#define QUORVAN_BODY_DECODERS(X)                                                                         \
+    X(auction_list, std::vector<AuctionModel>, auction_model_descriptor)                                 \
+    X(project_list, std::vector<ProjectModel>, project_model_descriptor)                                 \
+    X(ssh_key_list, std::vector<NewSshKeyModel>, new_ssh_key_model_descriptor)                           \
+    X(teammate_list, std::vector<TeammateResponse>, teammate_response_descriptor)                        \
+    X(instance_type_list, std::vector<InstanceTypeModel>, instance_type_model_descriptor)                \
+    X(kubernetes_cluster_list, std::vector<KubernetesClusterModel>, kubernetes_cluster_model_descriptor) \
+    X(kubernetes_cluster_model, KubernetesClusterModel, kubernetes_cluster_model_descriptor)             \
+    X(get_bids_response, GetBidsResponse, get_bids_response_descriptor)                                  \
+    X(get_instances_response, GetInstancesResponse, get_instances_response_descriptor)                   \
+    X(bid_model, BidModel, bid_model_descriptor)
+
+#define QUORVAN_DECLARE_BODY_DECODER(name, Value, descriptor) json::Decoded<Value> decode_##name(std::string_view body);
+QUORVAN_BODY_DECODERS(QUORVAN_DECLARE_BODY_DECODER)
+#undef QUORVAN_DECLARE_BODY_DECODER
+
+// Calls `visit(name, &decode_<name>)` for every decoder, in the list's order
+// ("bid_model" names `decode_bid_model`).
+template <class Visit>
+void for_each_body_decoder(Visit&& visit) {
+#define QUORVAN_VISIT_BODY_DECODER(name, Value, descriptor) visit(std::string_view(#name), &decode_##name);
+    QUORVAN_BODY_DECODERS(QUORVAN_VISIT_BODY_DECODER)
+#undef QUORVAN_VISIT_BODY_DECODER
+}
 
 }  // namespace quorvan::models

@@ -44,41 +44,48 @@ struct EndpointError {
     bool operator==(const EndpointError&) const = default;
 };
 
+// Every endpoint's error enum, once: X(Name, With422) gives the tag
+// `endpoint_error_tags::Name` and the enum `NameError` (as
+// `GetProjectsV2ProjectsGetError`); the name follows the operation, as the
+// error texts show it. With422 is true when the endpoint takes parameters or
+// a body and so can answer 422. `for_each_endpoint_error`, which the fuzzer
+// walks, comes from this list too.
+#define QUORVAN_ENDPOINT_ERRORS(X)                        \
+    X(GetProjectsV2ProjectsGet, false)                    \
+    X(GetMyTeammatesV2MeTeammatesGet, false)              \
+    X(GetInstanceTypesV2InstanceTypesGet, false)          \
+    X(GetAuctionsV2SpotAvailabilityGet, false)            \
+    X(GetSshKeysV2SshKeysGet, true)                       \
+    X(GetInstancesV2InstancesGet, true)                   \
+    X(GetBidsV2SpotBidsGet, true)                         \
+    X(CreateBidV2SpotBidsPost, true)                      \
+    X(GetBidV2SpotBidsBidFidGet, true)                    \
+    X(CancelBidV2SpotBidsBidFidDelete, true)              \
+    X(GetKubernetesClustersV2KubernetesClustersGet, true) \
+    X(GetKubernetesClusterV2KubernetesClustersClusterFidGet, true)
+
 namespace endpoint_error_tags {
 #define QUORVAN_ENDPOINT_ERROR_TAG(Name, With422)               \
     struct Name {                                               \
         static constexpr std::string_view name = #Name "Error"; \
         static constexpr bool has_status_422 = With422;         \
     };
-QUORVAN_ENDPOINT_ERROR_TAG(GetProjectsV2ProjectsGet, false)
-QUORVAN_ENDPOINT_ERROR_TAG(GetMyTeammatesV2MeTeammatesGet, false)
-QUORVAN_ENDPOINT_ERROR_TAG(GetInstanceTypesV2InstanceTypesGet, false)
-QUORVAN_ENDPOINT_ERROR_TAG(GetAuctionsV2SpotAvailabilityGet, false)
-QUORVAN_ENDPOINT_ERROR_TAG(GetSshKeysV2SshKeysGet, true)
-QUORVAN_ENDPOINT_ERROR_TAG(GetInstancesV2InstancesGet, true)
-QUORVAN_ENDPOINT_ERROR_TAG(GetBidsV2SpotBidsGet, true)
-QUORVAN_ENDPOINT_ERROR_TAG(CreateBidV2SpotBidsPost, true)
-QUORVAN_ENDPOINT_ERROR_TAG(GetBidV2SpotBidsBidFidGet, true)
-QUORVAN_ENDPOINT_ERROR_TAG(CancelBidV2SpotBidsBidFidDelete, true)
-QUORVAN_ENDPOINT_ERROR_TAG(GetKubernetesClustersV2KubernetesClustersGet, true)
-QUORVAN_ENDPOINT_ERROR_TAG(GetKubernetesClusterV2KubernetesClustersClusterFidGet, true)
+QUORVAN_ENDPOINT_ERRORS(QUORVAN_ENDPOINT_ERROR_TAG)
 #undef QUORVAN_ENDPOINT_ERROR_TAG
 }  // namespace endpoint_error_tags
 
-using GetProjectsV2ProjectsGetError = EndpointError<endpoint_error_tags::GetProjectsV2ProjectsGet>;
-using GetMyTeammatesV2MeTeammatesGetError = EndpointError<endpoint_error_tags::GetMyTeammatesV2MeTeammatesGet>;
-using GetInstanceTypesV2InstanceTypesGetError = EndpointError<endpoint_error_tags::GetInstanceTypesV2InstanceTypesGet>;
-using GetAuctionsV2SpotAvailabilityGetError = EndpointError<endpoint_error_tags::GetAuctionsV2SpotAvailabilityGet>;
-using GetSshKeysV2SshKeysGetError = EndpointError<endpoint_error_tags::GetSshKeysV2SshKeysGet>;
-using GetInstancesV2InstancesGetError = EndpointError<endpoint_error_tags::GetInstancesV2InstancesGet>;
-using GetBidsV2SpotBidsGetError = EndpointError<endpoint_error_tags::GetBidsV2SpotBidsGet>;
-using CreateBidV2SpotBidsPostError = EndpointError<endpoint_error_tags::CreateBidV2SpotBidsPost>;
-using GetBidV2SpotBidsBidFidGetError = EndpointError<endpoint_error_tags::GetBidV2SpotBidsBidFidGet>;
-using CancelBidV2SpotBidsBidFidDeleteError = EndpointError<endpoint_error_tags::CancelBidV2SpotBidsBidFidDelete>;
-using GetKubernetesClustersV2KubernetesClustersGetError =
-    EndpointError<endpoint_error_tags::GetKubernetesClustersV2KubernetesClustersGet>;
-using GetKubernetesClusterV2KubernetesClustersClusterFidGetError =
-    EndpointError<endpoint_error_tags::GetKubernetesClusterV2KubernetesClustersClusterFidGet>;
+#define QUORVAN_ENDPOINT_ERROR_ENUM(Name, With422) using Name##Error = EndpointError<endpoint_error_tags::Name>;
+QUORVAN_ENDPOINT_ERRORS(QUORVAN_ENDPOINT_ERROR_ENUM)
+#undef QUORVAN_ENDPOINT_ERROR_ENUM
+
+// Calls `visit(std::type_identity<E>{})` for every endpoint's error enum E,
+// in the list's order.
+template <class Visit>
+void for_each_endpoint_error(Visit&& visit) {
+#define QUORVAN_VISIT_ENDPOINT_ERROR(Name, With422) visit(std::type_identity<Name##Error>{});
+    QUORVAN_ENDPOINT_ERRORS(QUORVAN_VISIT_ENDPOINT_ERROR)
+#undef QUORVAN_VISIT_ENDPOINT_ERROR
+}
 
 // What an error body reads as, shared by every enum: `Status422` when it is
 // tried and reads, else `UnknownValue`; or the reader's failure text.

@@ -134,27 +134,26 @@ constexpr json::FieldDescriptor kubernetes_cluster_fields[] = {
 
 }  // namespace
 
-const json::ModelDescriptor launch_specification_model_descriptor = json::describe_model<LaunchSpecificationModel>(
-    "struct LaunchSpecificationModel", "struct LaunchSpecificationModel with 6 elements", launch_specification_fields);
-const json::ModelDescriptor bid_model_descriptor =
-    json::describe_model<BidModel>("struct BidModel", "struct BidModel with 13 elements", bid_fields);
-const json::ModelDescriptor get_bids_response_descriptor = json::describe_model<GetBidsResponse>(
-    "struct GetBidsResponse", "struct GetBidsResponse with 2 elements", get_bids_response_fields);
-const json::ModelDescriptor instance_model_descriptor = json::describe_model<InstanceModel>(
-    "struct InstanceModel", "struct InstanceModel with 12 elements", instance_fields);
-const json::ModelDescriptor get_instances_response_descriptor = json::describe_model<GetInstancesResponse>(
-    "struct GetInstancesResponse", "struct GetInstancesResponse with 2 elements", get_instances_response_fields);
-const json::ModelDescriptor instance_type_model_descriptor = json::describe_model<InstanceTypeModel>(
-    "struct InstanceTypeModel", "struct InstanceTypeModel with 13 elements", instance_type_fields);
+const json::ModelDescriptor launch_specification_model_descriptor =
+    json::describe_model<LaunchSpecificationModel>("struct LaunchSpecificationModel", launch_specification_fields);
+const json::ModelDescriptor bid_model_descriptor = json::describe_model<BidModel>("struct BidModel", bid_fields);
+const json::ModelDescriptor get_bids_response_descriptor =
+    json::describe_model<GetBidsResponse>("struct GetBidsResponse", get_bids_response_fields);
+const json::ModelDescriptor instance_model_descriptor =
+    json::describe_model<InstanceModel>("struct InstanceModel", instance_fields);
+const json::ModelDescriptor get_instances_response_descriptor =
+    json::describe_model<GetInstancesResponse>("struct GetInstancesResponse", get_instances_response_fields);
+const json::ModelDescriptor instance_type_model_descriptor =
+    json::describe_model<InstanceTypeModel>("struct InstanceTypeModel", instance_type_fields);
 const json::ModelDescriptor auction_model_descriptor =
-    json::describe_model<AuctionModel>("struct AuctionModel", "struct AuctionModel with 8 elements", auction_fields);
+    json::describe_model<AuctionModel>("struct AuctionModel", auction_fields);
 const json::ModelDescriptor project_model_descriptor =
-    json::describe_model<ProjectModel>("struct ProjectModel", "struct ProjectModel with 3 elements", project_fields);
-const json::ModelDescriptor new_ssh_key_model_descriptor = json::describe_model<NewSshKeyModel>(
-    "struct NewSshKeyModel", "struct NewSshKeyModel with 6 elements", ssh_key_fields);
-const json::ModelDescriptor teammate_response_descriptor = json::describe_model<TeammateResponse>(
-    "struct TeammateResponse", "struct TeammateResponse with 7 elements", teammate_fields);
-const json::ModelDescriptor kubernetes_cluster_model_descriptor = json::describe_model<KubernetesClusterModel>(
-    "struct KubernetesClusterModel", "struct KubernetesClusterModel with 12 elements", kubernetes_cluster_fields);
+    json::describe_model<ProjectModel>("struct ProjectModel", project_fields);
+const json::ModelDescriptor new_ssh_key_model_descriptor =
+    json::describe_model<NewSshKeyModel>("struct NewSshKeyModel", ssh_key_fields);
+const json::ModelDescriptor teammate_response_descriptor =
+    json::describe_model<TeammateResponse>("struct TeammateResponse", teammate_fields);
+const json::ModelDescriptor kubernetes_cluster_model_descriptor =
+    json::describe_model<KubernetesClusterModel>("struct KubernetesClusterModel", kubernetes_cluster_fields);
 
 }  // namespace quorvan::models

@@ -55,10 +55,10 @@ constexpr json::FieldDescriptor http_validation_error_fields[] = {
 
 }  // namespace
 
-const json::ModelDescriptor validation_error_descriptor = json::describe_model<ValidationError>(
-    "struct ValidationError", "struct ValidationError with 3 elements", validation_error_fields);
-const json::ModelDescriptor http_validation_error_descriptor = json::describe_model<HttpValidationError>(
-    "struct HttpValidationError", "struct HttpValidationError with 1 element", http_validation_error_fields);
+const json::ModelDescriptor validation_error_descriptor =
+    json::describe_model<ValidationError>("struct ValidationError", validation_error_fields);
+const json::ModelDescriptor http_validation_error_descriptor =
+    json::describe_model<HttpValidationError>("struct HttpValidationError", http_validation_error_fields);
 
 json::Decoded<HttpValidationError> decode_http_validation_error(std::string_view body) {
     return json::decode_model<HttpValidationError>(body, http_validation_error_descriptor);

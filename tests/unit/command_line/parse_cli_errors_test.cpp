@@ -15,6 +15,7 @@
 namespace zelk::command_line {
 namespace {
 
+using zelk_test::PrintTo;
 using Argv = std::vector<std::string>;
 using Kind = ParseError::Kind;
 

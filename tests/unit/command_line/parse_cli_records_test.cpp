@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <type_traits>
-#include <variant>
+#include <typeinfo>
 #include <vector>
 
 #include "command_line/parse_cli.hpp"
@@ -25,6 +27,7 @@
 namespace zelk::command_line {
 namespace {
 
+using zelk_test::PrintTo;
 namespace instance = commands::instance;
 namespace k8s = commands::kubernetes;
 using commands::instance::StateFilter;
@@ -55,73 +58,77 @@ std::string describe(const SshArgs& a) {
            " no_wait=" + std::to_string(a.no_wait) + " command=" + join(a.command);
 }
 
-// What a parse gave, in a form that compares and prints: the chosen
-// command's path and record, or the pass-through words.
-using Record = std::variant<std::monostate, SshArgs, instance::List, instance::Create, instance::Delete, instance::Info,
-                            instance::ListTypes, k8s::List, k8s::Info, k8s::Ssh, k8s::UpdateKubeconfig>;
-
+// What a parse should give: the chosen command's path and record, or the
+// words passed on. A record matches only as the type the case gives it.
 struct Cli {
-    std::string path;  // empty when no command was chosen
-    Record record;
+    std::string path;  // empty when no command is chosen
     std::vector<std::string> args;
-    friend bool operator==(const Cli&, const Cli&) = default;
+    std::function<bool(const std::any&)> same_record;  // empty when no command is chosen
+    // A parsed record, read as the expected type; and the expected one.
+    std::function<std::string(const std::any&)> describe_record;
+    std::string record_text;
 };
 
-template <std::size_t I = 1>
-Record record_of(const Invocation& invocation) {
-    if constexpr (I == std::variant_size_v<Record>) {
-        ADD_FAILURE() << "the record of '" << invocation.path << "' is of no type this test knows";
-        return {};
-    } else {
-        using R = std::variant_alternative_t<I, Record>;
-        if (const R* record = invocation.record_as<R>()) return *record;
-        return record_of<I + 1>(invocation);
-    }
-}
-
-Cli read(const CommandLine& line) {
-    Cli out{"", {}, line.args};
-    if (line.command) {
-        out.path = line.command->path;
-        out.record = record_of(*line.command);
-    }
-    return out;
+bool matches(const CommandLine& line, const Cli& expected) {
+    if (line.args != expected.args || line.command.has_value() != !expected.path.empty()) return false;
+    return !line.command || (line.command->path == expected.path && expected.same_record(line.command->record));
 }
 
 // Enough of a record to see what went wrong in a failed comparison.
-std::string describe(const Cli& cli) {
-    std::string out = "args=" + join(cli.args) + " command=" + (cli.path.empty() ? "none" : cli.path);
-    if (const auto* a = std::get_if<SshArgs>(&cli.record)) out += " " + describe(*a);
-    if (const auto* k = std::get_if<k8s::Ssh>(&cli.record)) {
-        out += " cluster=" + opt(k->cluster) + " show=" + std::to_string(k->show) + " identity=" + opt(k->identity) +
-               " command=" + join(k->command);
-    }
-    return out;
+std::string describe(const std::vector<std::string>& args, const std::string& path, const std::string& record) {
+    return "args=" + join(args) + " command=" + (path.empty() ? "none" : path) + record;
 }
 
 template <class R>
-std::string path_of() {
-    if constexpr (std::is_same_v<R, SshArgs>) return "instance ssh";
-    if constexpr (std::is_same_v<R, instance::List>) return "instance list";
-    if constexpr (std::is_same_v<R, instance::Create>) return "instance create";
-    if constexpr (std::is_same_v<R, instance::Delete>) return "instance delete";
-    if constexpr (std::is_same_v<R, instance::Info>) return "instance info";
-    if constexpr (std::is_same_v<R, instance::ListTypes>) return "instance list-types";
-    if constexpr (std::is_same_v<R, k8s::List>) return "k8s list";
-    if constexpr (std::is_same_v<R, k8s::Info>) return "k8s info";
-    if constexpr (std::is_same_v<R, k8s::Ssh>) return "k8s ssh";
-    if constexpr (std::is_same_v<R, k8s::UpdateKubeconfig>) return "k8s update-kubeconfig";
+std::string describe_fields(const R& record) {
+    if constexpr (std::is_same_v<R, SshArgs>) {
+        return " " + describe(record);
+    } else if constexpr (std::is_same_v<R, k8s::Ssh>) {
+        return " cluster=" + opt(record.cluster) + " show=" + std::to_string(record.show) +
+               " identity=" + opt(record.identity) + " command=" + join(record.command);
+    } else {
+        return "";
+    }
 }
 
-Cli pass_through(std::vector<std::string> args) { return Cli{"", {}, std::move(args)}; }
-Cli ssh(SshArgs a) { return Cli{"ssh", std::move(a), {}}; }
+// The path of the one command of `group` ("" for the root's own) whose
+// record is an R, as the command table gives it.
+template <class R>
+std::string path_in(const std::string& group) {
+    std::vector<std::string> found;
+    for (const auto& entry : zelk::command_table()) {
+        const auto space = entry.path.rfind(' ');
+        const std::string entry_group = space == std::string::npos ? "" : entry.path.substr(0, space);
+        if (entry_group == group && entry.new_record && entry.new_record().type() == typeid(R))
+            found.push_back(entry.path);
+    }
+    if (found.size() != 1) ADD_FAILURE() << found.size() << " commands of group '" << group << "' take this record";
+    return found.empty() ? "" : found.front();
+}
+
+template <class R>
+Cli chosen(const std::string& group, R record) {
+    Cli cli{path_in<R>(group), {}, {}, {}, describe_fields(record)};
+    cli.same_record = [record](const std::any& got) {
+        const R* parsed = std::any_cast<R>(&got);
+        return parsed != nullptr && *parsed == record;
+    };
+    cli.describe_record = [](const std::any& got) {
+        const R* parsed = std::any_cast<R>(&got);
+        return parsed != nullptr ? describe_fields(*parsed) : std::string(" (a record of another type)");
+    };
+    return cli;
+}
+
+Cli pass_through(std::vector<std::string> args) { return Cli{"", std::move(args), {}, {}, ""}; }
+Cli ssh(SshArgs a) { return chosen("", std::move(a)); }
 template <class R>
 Cli inst(R record) {
-    return Cli{path_of<R>(), std::move(record), {}};
+    return chosen("instance", std::move(record));
 }
 template <class R>
 Cli kube(R record) {
-    return Cli{path_of<R>(), std::move(record), {}};
+    return chosen("k8s", std::move(record));
 }
 
 instance::Create create_base() {
@@ -152,8 +159,12 @@ TEST_P(ParseCliRecords, ReadsTheRecord) {
     SCOPED_TRACE(join(argv));
     auto parsed = parse_cli(zelk::command_table(), argv);
     ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
-    const Cli got = read(*parsed);
-    EXPECT_TRUE(got == expected) << "got      " << describe(got) << "\nexpected " << describe(expected);
+    const CommandLine& got = *parsed;
+    const std::string got_path = got.command ? got.command->path : "";
+    const std::string got_record =
+        got.command && expected.describe_record ? expected.describe_record(got.command->record) : "";
+    EXPECT_TRUE(matches(got, expected)) << "got      " << describe(got.args, got_path, got_record) << "\nexpected "
+                                        << describe(expected.args, expected.path, expected.record_text);
 }
 
 const Argv kCreate = {"zelk", "instance", "create", "-i", "a100", "-r", "us-west1-b", "-m", "8"};

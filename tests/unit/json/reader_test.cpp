@@ -160,7 +160,7 @@ struct Node {
 };
 extern const ModelDescriptor node_descriptor;
 constexpr FieldDescriptor node_fields[] = {field<&Node::kids>("kids", &node_descriptor)};
-const ModelDescriptor node_descriptor = describe_model<Node>("struct Node", "struct Node with 1 element", node_fields);
+const ModelDescriptor node_descriptor = describe_model<Node>("struct Node", node_fields);
 
 TEST(Reader, ModelNestingStopsAt127Levels) {
     auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "models/endpoint_errors.hpp"
@@ -19,6 +20,21 @@ using WithStatus422 =
                GetKubernetesClusterV2KubernetesClustersClusterFidGetError>;
 using WithoutStatus422 = std::tuple<GetProjectsV2ProjectsGetError, GetMyTeammatesV2MeTeammatesGetError,
                                     GetInstanceTypesV2InstanceTypesGetError, GetAuctionsV2SpotAvailabilityGetError>;
+
+template <class E, class Group>
+constexpr bool in_group = false;
+template <class E, class... Members>
+constexpr bool in_group<E, std::tuple<Members...>> = (std::is_same_v<E, Members> || ...);
+
+// The groups say by hand which endpoints can answer 422, so the tables
+// below check the flags of the models' list against them. An enum added to
+// that list must stand in one group, or no table reads it.
+TEST(EndpointError, EveryEnumStandsInAGroup) {
+    for_each_endpoint_error([](auto error) {
+        using E = typename decltype(error)::type;
+        EXPECT_TRUE((in_group<E, WithStatus422> || in_group<E, WithoutStatus422>)) << E::name;
+    });
+}
 
 template <class E>
 std::optional<std::string> render(const std::string& body) {
@@ -36,8 +52,8 @@ std::vector<std::optional<std::string>> render_group(const std::string& body) {
 
 struct Case {
     std::string body;
-    std::optional<std::string> with_422;     // the eight enums with Status422
-    std::optional<std::string> without_422;  // the four without
+    std::optional<std::string> with_422;     // the enums with Status422
+    std::optional<std::string> without_422;  // the enums without
 };
 
 void check(const std::vector<Case>& cases) {
@@ -138,8 +154,12 @@ TEST(EndpointError, TextThatIsNotOneJsonValueReadsAsNothing) {
         std::string("\"\xff\""),
     };
     for (const auto& body : no_json) {
-        EXPECT_EQ(render_group<WithStatus422>(body), std::vector<std::optional<std::string>>(8)) << body;
-        EXPECT_EQ(render_group<WithoutStatus422>(body), std::vector<std::optional<std::string>>(4)) << body;
+        EXPECT_EQ(render_group<WithStatus422>(body),
+                  std::vector<std::optional<std::string>>(std::tuple_size_v<WithStatus422>))
+            << body;
+        EXPECT_EQ(render_group<WithoutStatus422>(body),
+                  std::vector<std::optional<std::string>>(std::tuple_size_v<WithoutStatus422>))
+            << body;
     }
     EXPECT_FALSE(deserialize_endpoint_error<GetBidsV2SpotBidsGetError>("Not Found").has_value());
 }

@@ -42,37 +42,37 @@ void check(const Case& c) {
 
 TEST(DecodeErrors, SyntaxErrorsIncludeTheOffendingByte) {
     const Case cases[] = {
-        {"projects", "", "EOF while parsing a value", 1, 0},
-        {"projects", "\n\n", "EOF while parsing a value", 3, 0},
-        {"projects", "[", "EOF while parsing a list", 1, 1},
-        {"projects", "[\n  x]", "expected value", 2, 3},
-        {"projects", "[{", "EOF while parsing an object", 1, 2},
-        {"projects", R"([{"fid" "x"}])", "expected `:`", 1, 9},
-        {"projects", R"([{"fid":"a",}])", "trailing comma", 1, 13},
-        {"projects", R"([{"fid":"a" "name"}])", "expected `,` or `}`", 1, 13},
-        {"projects", R"([{1:2}])", "key must be a string", 1, 3},
-        {"projects", R"([{"fid":tru}])", "expected ident", 1, 12},
-        {"projects", R"([{"fid":nul)", "EOF while parsing a value", 1, 11},
-        {"projects", R"([{"fid":"a\qb"}])", "invalid escape", 1, 12},
-        {"projects", R"([{"fid":"\u12"}])", "invalid escape", 1, 15},
-        {"projects", R"([{"fid":"\ud800x"}])", "unexpected end of hex escape", 1, 16},
-        {"projects", R"([{"fid":"\ud800\u0041"}])", "lone leading surrogate in hex escape", 1, 21},
-        {"projects", R"([{"fid":"\udc00"}])", "lone leading surrogate in hex escape", 1, 15},
-        {"projects", R"([{"fid":"a)", "EOF while parsing a string", 1, 10},
-        {"projects", "[{\"fid\":\"a\x01\"}]", "control character (\\u0000-\\u001F) found while parsing a string", 1,
+        {"project_list", "", "EOF while parsing a value", 1, 0},
+        {"project_list", "\n\n", "EOF while parsing a value", 3, 0},
+        {"project_list", "[", "EOF while parsing a list", 1, 1},
+        {"project_list", "[\n  x]", "expected value", 2, 3},
+        {"project_list", "[{", "EOF while parsing an object", 1, 2},
+        {"project_list", R"([{"fid" "x"}])", "expected `:`", 1, 9},
+        {"project_list", R"([{"fid":"a",}])", "trailing comma", 1, 13},
+        {"project_list", R"([{"fid":"a" "name"}])", "expected `,` or `}`", 1, 13},
+        {"project_list", R"([{1:2}])", "key must be a string", 1, 3},
+        {"project_list", R"([{"fid":tru}])", "expected ident", 1, 12},
+        {"project_list", R"([{"fid":nul)", "EOF while parsing a value", 1, 11},
+        {"project_list", R"([{"fid":"a\qb"}])", "invalid escape", 1, 12},
+        {"project_list", R"([{"fid":"\u12"}])", "invalid escape", 1, 15},
+        {"project_list", R"([{"fid":"\ud800x"}])", "unexpected end of hex escape", 1, 16},
+        {"project_list", R"([{"fid":"\ud800\u0041"}])", "lone leading surrogate in hex escape", 1, 21},
+        {"project_list", R"([{"fid":"\udc00"}])", "lone leading surrogate in hex escape", 1, 15},
+        {"project_list", R"([{"fid":"a)", "EOF while parsing a string", 1, 10},
+        {"project_list", "[{\"fid\":\"a\x01\"}]", "control character (\\u0000-\\u001F) found while parsing a string", 1,
          11},
-        {"projects", "[{\"fid\":\"a\xff\"}]", "invalid unicode code point", 1, 12},
-        {"projects", "[01]", "invalid number", 1, 3},
-        {"projects", "[-x]", "invalid number", 1, 3},
-        {"projects", "[1.]", "invalid number", 1, 4},
-        {"projects", "[1e]", "invalid number", 1, 4},
-        {"projects", "[1e400]", "number out of range", 1, 6},
-        {"projects", "[1,]", "invalid type: integer `1`, expected struct ProjectModel", 1, 2},
-        {"projects", "[] x", "trailing characters", 1, 4},
-        {"projects", "[] []", "trailing characters", 1, 4},
-        {"projects", " \t\r\n [ ] \n\t ", "", 1, 0},
-        {"projects", "[,]", "expected value", 1, 2},
-        {"projects", "[{}{}]", "missing field `fid`", 1, 3},
+        {"project_list", "[{\"fid\":\"a\xff\"}]", "invalid unicode code point", 1, 12},
+        {"project_list", "[01]", "invalid number", 1, 3},
+        {"project_list", "[-x]", "invalid number", 1, 3},
+        {"project_list", "[1.]", "invalid number", 1, 4},
+        {"project_list", "[1e]", "invalid number", 1, 4},
+        {"project_list", "[1e400]", "number out of range", 1, 6},
+        {"project_list", "[1,]", "invalid type: integer `1`, expected struct ProjectModel", 1, 2},
+        {"project_list", "[] x", "trailing characters", 1, 4},
+        {"project_list", "[] []", "trailing characters", 1, 4},
+        {"project_list", " \t\r\n [ ] \n\t ", "", 1, 0},
+        {"project_list", "[,]", "expected value", 1, 2},
+        {"project_list", "[{}{}]", "missing field `fid`", 1, 3},
     };
     for (const auto& c : cases) check(c);
 }
@@ -80,28 +80,28 @@ TEST(DecodeErrors, SyntaxErrorsIncludeTheOffendingByte) {
 TEST(DecodeErrors, ValueErrorsPointPastWhatWasConsumed) {
     const Case cases[] = {
         // The closing brace of the object that lacks the field.
-        {"bid", R"({"fid":"b1"})", "missing field `name`", 1, 12},
-        {"bid", "{\"fid\":\"b1\"\n  }", "missing field `name`", 2, 3},
+        {"bid_model", R"({"fid":"b1"})", "missing field `name`", 1, 12},
+        {"bid_model", "{\"fid\":\"b1\"\n  }", "missing field `name`", 2, 3},
         // Just past the repeated key, before its value is read.
-        {"projects", R"([{"fid":"a","fid":"b"}])", "duplicate field `fid`", 1, 17},
-        {"projects", R"([{"fid":"a","fid"  :  1x}])", "duplicate field `fid`", 1, 19},
+        {"project_list", R"([{"fid":"a","fid":"b"}])", "duplicate field `fid`", 1, 17},
+        {"project_list", R"([{"fid":"a","fid"  :  1x}])", "duplicate field `fid`", 1, 19},
         // Past the closing bracket of a positional form that is too short.
-        {"projects", R"([["a","b"]])", "invalid length 2, expected struct ProjectModel with 3 elements", 1, 10},
+        {"project_list", R"([["a","b"]])", "invalid length 2, expected struct ProjectModel with 3 elements", 1, 10},
         // The first byte of the element that is one too many.
-        {"projects", R"([["a","b","c", "d"]])", "trailing characters", 1, 16},
-        {"projects", R"([["a","b","c",]])", "trailing comma", 1, 15},
+        {"project_list", R"([["a","b","c", "d"]])", "trailing characters", 1, 16},
+        {"project_list", R"([["a","b","c",]])", "trailing comma", 1, 15},
         // Past the value of the wrong kind; before an array or object.
-        {"projects", R"([{"fid":12.5}])", "invalid type: floating point `12.5`, expected a string", 1, 12},
-        {"projects", R"([{"fid":[1]}])", "invalid type: sequence, expected a string", 1, 8},
-        {"projects", R"({"fid":"a"})", "invalid type: map, expected a sequence", 1, 0},
-        {"bid", "null", "invalid type: null, expected struct BidModel", 1, 4},
-        {"bid", R"("b1")", R"(invalid type: string "b1", expected struct BidModel)", 1, 4},
+        {"project_list", R"([{"fid":12.5}])", "invalid type: floating point `12.5`, expected a string", 1, 12},
+        {"project_list", R"([{"fid":[1]}])", "invalid type: sequence, expected a string", 1, 8},
+        {"project_list", R"({"fid":"a"})", "invalid type: map, expected a sequence", 1, 0},
+        {"bid_model", "null", "invalid type: null, expected struct BidModel", 1, 4},
+        {"bid_model", R"("b1")", R"(invalid type: string "b1", expected struct BidModel)", 1, 4},
         // Columns count bytes: é is two.
-        {"projects", "[\"\xc3\xa9\"]", "invalid type: string \"\xc3\xa9\", expected struct ProjectModel", 1, 5},
-        {"projects", "[{\"fid\":\"x\\\"\xc3\xa9\",\"name\":\"n\",\"created_at\":\"t\"}, 1]",
+        {"project_list", "[\"\xc3\xa9\"]", "invalid type: string \"\xc3\xa9\", expected struct ProjectModel", 1, 5},
+        {"project_list", "[{\"fid\":\"x\\\"\xc3\xa9\",\"name\":\"n\",\"created_at\":\"t\"}, 1]",
          "invalid type: integer `1`, expected struct ProjectModel", 1, 47},
-        {"projects", R"(["q\"\\\n\u0001"])", R"(invalid type: string "q\"\\\n\u{1}", expected struct ProjectModel)", 1,
-         16},
+        {"project_list", R"(["q\"\\\n\u0001"])", R"(invalid type: string "q\"\\\n\u{1}", expected struct ProjectModel)",
+         1, 16},
     };
     for (const auto& c : cases) check(c);
 }
@@ -110,33 +110,33 @@ TEST(DecodeErrors, ObjectForm) {
     const auto bid = bid_members();
     const auto instance = instance_members();
     const Case cases[] = {
-        {"bid", object(bid), ""},
+        {"bid_model", object(bid), ""},
         // Unknown keys are skipped whatever they hold; keys may come in any order.
-        {"bid", object(with(bid, "extra", R"({"a":[1,{"b":[[],{}]}],"c":"\u00e9"})")), ""},
-        {"bid", object(with(with(bid, "zzz", "1"), "zzz2", R"([null,true,-1.5e3])")), ""},
-        {"bid", R"({"status":"Open","x":1,"x":2,)" + object(with(bid, "status", "")).substr(1), ""},
+        {"bid_model", object(with(bid, "extra", R"({"a":[1,{"b":[[],{}]}],"c":"\u00e9"})")), ""},
+        {"bid_model", object(with(with(bid, "zzz", "1"), "zzz2", R"([null,true,-1.5e3])")), ""},
+        {"bid_model", R"({"status":"Open","x":1,"x":2,)" + object(with(bid, "status", "")).substr(1), ""},
         // Absent optional fields and null optional fields are empty; null in a required text is not.
-        {"bid", object(with(bid, "region", "null")), ""},
-        {"bid", object(with(bid, "name", "null")), "invalid type: null, expected a string", 1, 23},
+        {"bid_model", object(with(bid, "region", "null")), ""},
+        {"bid_model", object(with(bid, "name", "null")), "invalid type: null, expected a string", 1, 23},
         // The first absent required field in declared order is named.
-        {"bid", object(with(with(bid, "created_at", ""), "created_by", "")), "missing field `created_by`"},
-        {"instances",
+        {"bid_model", object(with(with(bid, "created_at", ""), "created_by", "")), "missing field `created_by`"},
+        {"get_instances_response",
          R"({"data":[)" + object(with(with(with(instance, "created_by", ""), "instance_type", ""), "status", "")) +
              "]}",
          "missing field `created_by`"},
-        {"bid", object(with(bid, "launch_specification", "")), "missing field `launch_specification`"},
-        {"bid", object(with(bid, "launch_specification", R"({"volumes":[]})")), "missing field `ssh_keys`"},
+        {"bid_model", object(with(bid, "launch_specification", "")), "missing field `launch_specification`"},
+        {"bid_model", object(with(bid, "launch_specification", R"({"volumes":[]})")), "missing field `ssh_keys`"},
         // Duplicates fail for optional fields too, even after null.
-        {"instances", R"({"data":[{"region":null,"x":0,"region":"r",)" + object(instance).substr(1) + "]}",
+        {"get_instances_response", R"({"data":[{"region":null,"x":0,"region":"r",)" + object(instance).substr(1) + "]}",
          "duplicate field `region`"},
-        {"bid", object(with(bid, "fid", R"("a","fid":"b")")), "duplicate field `fid`"},
+        {"bid_model", object(with(bid, "fid", R"("a","fid":"b")")), "duplicate field `fid`"},
         // Keys match byte for byte after escapes are resolved.
-        {"bid", object(with(with(bid, "fid", ""), "f\\u0069d", R"("b1")")), ""},
-        {"bid", object(with(with(bid, "fid", ""), "FID", R"("b1")")), "missing field `fid`"},
+        {"bid_model", object(with(with(bid, "fid", ""), "f\\u0069d", R"("b1")")), ""},
+        {"bid_model", object(with(with(bid, "fid", ""), "FID", R"("b1")")), "missing field `fid`"},
         // Pages: only `data` is required.
-        {"bids", R"({"data":[]})", ""},
-        {"bids", R"({"next_cursor":"c2"})", "missing field `data`", 1, 20},
-        {"bids", R"({"data":[],"next_cursor":null})", ""},
+        {"get_bids_response", R"({"data":[]})", ""},
+        {"get_bids_response", R"({"next_cursor":"c2"})", "missing field `data`", 1, 20},
+        {"get_bids_response", R"({"data":[],"next_cursor":null})", ""},
     };
     for (const auto& c : cases) {
         if (!c.message.empty() && c.column == 0) {
@@ -156,24 +156,26 @@ TEST(DecodeErrors, PositionalForm) {
     const std::string bid13 = R"(["b","n","p","u","t",null,"$1",1,"it",null,[],)" + launch + R"(,"Open"])";
     const std::string bid12 = R"(["b","n","p","u","t",null,"$1",1,"it",null,[],)" + launch + "]";
     const Case cases[] = {
-        {"bid", bid13, ""},
-        {"bid", bid12, "invalid length 12, expected struct BidModel with 13 elements", 1, bid12.size()},
-        {"instances", R"({"data":[["i","n","p","t","u","it",null,null,"r",null,"10.0.0.1","STATUS_NEW"]]})", ""},
-        {"instances", R"([[["i","n","p","t","u","it",null,null,"r",null,"10.0.0.1","STATUS_NEW"]], "c"])", ""},
-        {"bids", "[[],null]", ""},
-        {"bids", "[[]]", "invalid length 1, expected struct GetBidsResponse with 2 elements", 1, 4},
-        {"bids", "[]", "invalid length 0, expected struct GetBidsResponse with 2 elements", 1, 2},
-        {"bid", R"(["b","n","p","u","t",null,"$1",1,"it",null,[],[[],[]],"Open"])",
+        {"bid_model", bid13, ""},
+        {"bid_model", bid12, "invalid length 12, expected struct BidModel with 13 elements", 1, bid12.size()},
+        {"get_instances_response",
+         R"({"data":[["i","n","p","t","u","it",null,null,"r",null,"10.0.0.1","STATUS_NEW"]]})", ""},
+        {"get_instances_response", R"([[["i","n","p","t","u","it",null,null,"r",null,"10.0.0.1","STATUS_NEW"]], "c"])",
+         ""},
+        {"get_bids_response", "[[],null]", ""},
+        {"get_bids_response", "[[]]", "invalid length 1, expected struct GetBidsResponse with 2 elements", 1, 4},
+        {"get_bids_response", "[]", "invalid length 0, expected struct GetBidsResponse with 2 elements", 1, 2},
+        {"bid_model", R"(["b","n","p","u","t",null,"$1",1,"it",null,[],[[],[]],"Open"])",
          "invalid length 2, expected struct LaunchSpecificationModel with 6 elements", 1, 53},
         // Optional elements must be present even when null.
-        {"projects", R"([["a","b"]])", "invalid length 2, expected struct ProjectModel with 3 elements", 1, 10},
-        {"teammates", R"([["7","u1",null,null,null,[]]])",
+        {"project_list", R"([["a","b"]])", "invalid length 2, expected struct ProjectModel with 3 elements", 1, 10},
+        {"teammate_list", R"([["7","u1",null,null,null,[]]])",
          "invalid length 6, expected struct TeammateResponse with 7 elements", 1, 29},
-        {"teammates", R"([["7","u1",null,null,null,[],null]])", ""},
-        {"auctions", R"([["a","it","r",1,"$1",null,true]])",
+        {"teammate_list", R"([["7","u1",null,null,null,[],null]])", ""},
+        {"auction_list", R"([["a","it","r",1,"$1",null,true]])",
          "invalid length 7, expected struct AuctionModel with 8 elements", 1, 32},
-        {"auctions", R"([["a","it","r",1,"$1",null,true,null]])", ""},
-        {"clusters", R"([["c","p","n","r","t",null,[],[],null,"Pending",null]])",
+        {"auction_list", R"([["a","it","r",1,"$1",null,true,null]])", ""},
+        {"kubernetes_cluster_list", R"([["c","p","n","r","t",null,[],[],null,"Pending",null]])",
          "invalid length 11, expected struct KubernetesClusterModel with 12 elements", 1, 53},
     };
     for (const auto& c : cases) check(c);
@@ -183,31 +185,34 @@ TEST(DecodeErrors, Integers) {
     const auto type = testing::instance_type_members();
     auto num_gpus = [&](const std::string& v) { return "[" + object(with(type, "num_gpus", v)) + "]"; };
     const Case cases[] = {
-        {"types", num_gpus("8"), ""},
-        {"types", num_gpus("-2147483648"), ""},
-        {"types", num_gpus("2147483647"), ""},
-        {"types", num_gpus("8.0"), "invalid type: floating point `8.0`, expected i32"},
-        {"types", num_gpus("2.0e0"), "invalid type: floating point `2.0`, expected i32"},
-        {"types", num_gpus("1e2"), "invalid type: floating point `100.0`, expected i32"},
-        {"types", num_gpus("2147483648"), "invalid value: integer `2147483648`, expected i32"},
-        {"types", num_gpus("-2147483649"), "invalid value: integer `-2147483649`, expected i32"},
-        {"types", num_gpus("18446744073709551615"), "invalid value: integer `18446744073709551615`, expected i32"},
-        {"types", num_gpus("-9223372036854775808"), "invalid value: integer `-9223372036854775808`, expected i32"},
-        {"types", num_gpus("18446744073709551616"),
+        {"instance_type_list", num_gpus("8"), ""},
+        {"instance_type_list", num_gpus("-2147483648"), ""},
+        {"instance_type_list", num_gpus("2147483647"), ""},
+        {"instance_type_list", num_gpus("8.0"), "invalid type: floating point `8.0`, expected i32"},
+        {"instance_type_list", num_gpus("2.0e0"), "invalid type: floating point `2.0`, expected i32"},
+        {"instance_type_list", num_gpus("1e2"), "invalid type: floating point `100.0`, expected i32"},
+        {"instance_type_list", num_gpus("2147483648"), "invalid value: integer `2147483648`, expected i32"},
+        {"instance_type_list", num_gpus("-2147483649"), "invalid value: integer `-2147483649`, expected i32"},
+        {"instance_type_list", num_gpus("18446744073709551615"),
+         "invalid value: integer `18446744073709551615`, expected i32"},
+        {"instance_type_list", num_gpus("-9223372036854775808"),
+         "invalid value: integer `-9223372036854775808`, expected i32"},
+        {"instance_type_list", num_gpus("18446744073709551616"),
          "invalid type: floating point `1.8446744073709552e19`, expected i32"},
-        {"types", num_gpus("-9223372036854775809"),
+        {"instance_type_list", num_gpus("-9223372036854775809"),
          "invalid type: floating point `-9.223372036854776e18`, expected i32"},
-        {"types", num_gpus("-0"), ""},
-        {"types", num_gpus("-0.0"), "invalid type: floating point `-0.0`, expected i32"},
-        {"types", num_gpus("0.00001"), "invalid type: floating point `0.00001`, expected i32"},
-        {"types", num_gpus("1e-7"), "invalid type: floating point `1e-7`, expected i32"},
-        {"types", num_gpus("\"8\""), R"(invalid type: string "8", expected i32)"},
-        {"types", num_gpus("true"), "invalid type: boolean `true`, expected i32"},
-        {"types", num_gpus("null"), "invalid type: null, expected i32"},
-        {"bid", object(with(bid_members(), "instance_quantity", "-1")), ""},
-        {"bid", object(with(bid_members(), "limit_price", "12.5")),
+        {"instance_type_list", num_gpus("-0"), ""},
+        {"instance_type_list", num_gpus("-0.0"), "invalid type: floating point `-0.0`, expected i32"},
+        {"instance_type_list", num_gpus("0.00001"), "invalid type: floating point `0.00001`, expected i32"},
+        {"instance_type_list", num_gpus("1e-7"), "invalid type: floating point `1e-7`, expected i32"},
+        {"instance_type_list", num_gpus("\"8\""), R"(invalid type: string "8", expected i32)"},
+        {"instance_type_list", num_gpus("true"), "invalid type: boolean `true`, expected i32"},
+        {"instance_type_list", num_gpus("null"), "invalid type: null, expected i32"},
+        {"bid_model", object(with(bid_members(), "instance_quantity", "-1")), ""},
+        {"bid_model", object(with(bid_members(), "limit_price", "12.5")),
          "invalid type: floating point `12.5`, expected a string"},
-        {"bid", object(with(bid_members(), "launch_specification", R"({"volumes":[],"ssh_keys":[],"memory_gb":1.5})")),
+        {"bid_model",
+         object(with(bid_members(), "launch_specification", R"({"volumes":[],"ssh_keys":[],"memory_gb":1.5})")),
          "invalid type: floating point `1.5`, expected i32"},
     };
     for (const auto& c : cases) {
@@ -221,7 +226,8 @@ TEST(DecodeErrors, Integers) {
         }
     }
     // The position is just past the number.
-    check({"types", R"([{"num_gpus":2147483648}])", "invalid value: integer `2147483648`, expected i32", 1, 23});
+    check({"instance_type_list", R"([{"num_gpus":2147483648}])", "invalid value: integer `2147483648`, expected i32", 1,
+           23});
 }
 
 TEST(DecodeErrors, StatusEnums) {
@@ -229,21 +235,22 @@ TEST(DecodeErrors, StatusEnums) {
     auto status = [&](const std::string& v) { return object(with(cluster, "status", v)); };
     const std::string cluster_variants = "expected one of `Pending`, `Available`, `Terminated`";
     const Case cases[] = {
-        {"cluster", status(R"("Pending")"), ""},
-        {"cluster", status(R"({"Terminated":null})"), ""},
-        {"cluster", status(R"( { "Terminated" : null } )"), ""},
-        {"cluster", status(R"("available")"), "unknown variant `available`, " + cluster_variants},
-        {"cluster", status(R"({"pending":null})"), "unknown variant `pending`, " + cluster_variants},
-        {"cluster", status("null"), "expected value"},
-        {"cluster", status("5"), "expected value"},
-        {"cluster", status("[]"), "expected value"},
-        {"cluster", status("{}"), "expected value"},
-        {"cluster", status(R"({"Pending":1})"), "invalid type: integer `1`, expected unit"},
-        {"cluster", status(R"({1:null})"), "invalid type: integer `1`, expected variant identifier"},
-        {"cluster", status(R"({"Pending":null,"Available":null})"), "expected value"},
-        {"bid", object(with(bid_members(), "status", R"("open")")),
+        {"kubernetes_cluster_model", status(R"("Pending")"), ""},
+        {"kubernetes_cluster_model", status(R"({"Terminated":null})"), ""},
+        {"kubernetes_cluster_model", status(R"( { "Terminated" : null } )"), ""},
+        {"kubernetes_cluster_model", status(R"("available")"), "unknown variant `available`, " + cluster_variants},
+        {"kubernetes_cluster_model", status(R"({"pending":null})"), "unknown variant `pending`, " + cluster_variants},
+        {"kubernetes_cluster_model", status("null"), "expected value"},
+        {"kubernetes_cluster_model", status("5"), "expected value"},
+        {"kubernetes_cluster_model", status("[]"), "expected value"},
+        {"kubernetes_cluster_model", status("{}"), "expected value"},
+        {"kubernetes_cluster_model", status(R"({"Pending":1})"), "invalid type: integer `1`, expected unit"},
+        {"kubernetes_cluster_model", status(R"({1:null})"), "invalid type: integer `1`, expected variant identifier"},
+        {"kubernetes_cluster_model", status(R"({"Pending":null,"Available":null})"), "expected value"},
+        {"bid_model", object(with(bid_members(), "status", R"("open")")),
          "unknown variant `open`, expected one of `Open`, `Allocated`, `Preempting`, `Terminated`, `Paused`"},
-        {"instances", R"({"data":[)" + object(with(instance_members(), "status", R"("STATUS_RUNNNG")")) + "]}",
+        {"get_instances_response",
+         R"({"data":[)" + object(with(instance_members(), "status", R"("STATUS_RUNNNG")")) + "]}",
          "unknown variant `STATUS_RUNNNG`, expected one of `STATUS_NEW`, `STATUS_CONFIRMED`, `STATUS_SCHEDULED`, "
          "`STATUS_INITIALIZING`, `STATUS_STARTING`, `STATUS_RUNNING`, `STATUS_STOPPING`, `STATUS_STOPPED`, "
          "`STATUS_TERMINATED`, `STATUS_RELOCATING`, `STATUS_PREEMPTING`, `STATUS_PREEMPTED`, `STATUS_REPLACED`, "
@@ -261,9 +268,10 @@ TEST(DecodeErrors, StatusEnums) {
     }
     // Positions: past the name as read; at the offending byte for a
     // non-status value.
-    check({"cluster", R"({"status":"nope"})", "unknown variant `nope`, " + cluster_variants, 1, 16});
-    check({"cluster", R"({"status":{"nope":null}})", "unknown variant `nope`, " + cluster_variants, 1, 17});
-    check({"cluster", R"({"status":null})", "expected value", 1, 11});
+    check({"kubernetes_cluster_model", R"({"status":"nope"})", "unknown variant `nope`, " + cluster_variants, 1, 16});
+    check({"kubernetes_cluster_model", R"({"status":{"nope":null}})", "unknown variant `nope`, " + cluster_variants, 1,
+           17});
+    check({"kubernetes_cluster_model", R"({"status":null})", "expected value", 1, 11});
 }
 
 // Every model's fields, as its descriptor declares them: each required key,
@@ -283,7 +291,7 @@ TEST(DecodeErrors, RequiredFieldsInDeclaredOrder) {
     const auto paged = [](const std::string& o) { return R"({"data":[)" + o + "]}"; };
     const auto in_bid = [](const std::string& o) { return object(with(bid_members(), "launch_specification", o)); };
     const Model models[] = {
-        {"bid",
+        {"bid_model",
          alone,
          {{"fid", R"("b")"},
           {"name", R"("n")"},
@@ -300,7 +308,7 @@ TEST(DecodeErrors, RequiredFieldsInDeclaredOrder) {
           {"status", R"("Open")"}},
          {"fid", "name", "project", "created_by", "created_at", "limit_price", "instance_quantity", "instance_type",
           "instances", "launch_specification", "status"}},
-        {"bid",
+        {"bid_model",
          in_bid,
          {{"volumes", "[]"},
           {"ssh_keys", "[]"},
@@ -309,9 +317,9 @@ TEST(DecodeErrors, RequiredFieldsInDeclaredOrder) {
           {"image_version", R"("v")"},
           {"memory_gb", "1"}},
          {"volumes", "ssh_keys"}},
-        {"bids", alone, {{"data", "[]"}, {"next_cursor", R"("c")"}}, {"data"}},
-        {"instances", alone, {{"data", "[]"}, {"next_cursor", R"("c")"}}, {"data"}},
-        {"instances",
+        {"get_bids_response", alone, {{"data", "[]"}, {"next_cursor", R"("c")"}}, {"data"}},
+        {"get_instances_response", alone, {{"data", "[]"}, {"next_cursor", R"("c")"}}, {"data"}},
+        {"get_instances_response",
          paged,
          {{"fid", R"("i")"},
           {"name", R"("n")"},
@@ -326,7 +334,7 @@ TEST(DecodeErrors, RequiredFieldsInDeclaredOrder) {
           {"private_ip", R"("ip")"},
           {"status", R"("STATUS_NEW")"}},
          {"fid", "name", "project", "created_at", "created_by", "instance_type", "status"}},
-        {"types",
+        {"instance_type_list",
          listed,
          {{"fid", R"("f")"},
           {"name", R"("n")"},
@@ -343,7 +351,7 @@ TEST(DecodeErrors, RequiredFieldsInDeclaredOrder) {
           {"bridge_count", "1"}},
          {"fid", "name", "num_cpus", "cpu_type", "ram_gb", "num_gpus", "gpu_type", "gpu_memory_gb", "gpu_socket",
           "local_storage_gb", "ib_count", "bridge_count"}},
-        {"auctions",
+        {"auction_list",
          listed,
          {{"fid", R"("a")"},
           {"instance_type", R"("it")"},
@@ -354,11 +362,11 @@ TEST(DecodeErrors, RequiredFieldsInDeclaredOrder) {
           {"adjustable_memory", "true"},
           {"default_image_version", R"("v")"}},
          {"fid", "instance_type", "region", "capacity", "last_instance_price", "adjustable_memory"}},
-        {"projects",
+        {"project_list",
          listed,
          {{"fid", R"("p")"}, {"name", R"("n")"}, {"created_at", R"("t")"}},
          {"fid", "name", "created_at"}},
-        {"ssh_keys",
+        {"ssh_key_list",
          listed,
          {{"fid", R"("k")"},
           {"name", R"("n")"},
@@ -367,7 +375,7 @@ TEST(DecodeErrors, RequiredFieldsInDeclaredOrder) {
           {"created_at", R"("t")"},
           {"required", "false"}},
          {"fid", "name", "project", "public_key", "created_at", "required"}},
-        {"teammates",
+        {"teammate_list",
          listed,
          {{"id", R"("1")"},
           {"fid", R"("u")"},
@@ -377,7 +385,7 @@ TEST(DecodeErrors, RequiredFieldsInDeclaredOrder) {
           {"project_ids", "[]"},
           {"deactivated_at", R"("t")"}},
          {"id", "fid", "project_ids"}},
-        {"cluster",
+        {"kubernetes_cluster_model",
          alone,
          {{"fid", R"("c")"},
           {"project", R"("p")"},
@@ -436,17 +444,18 @@ TEST(DecodeErrors, Lists) {
     const auto cluster = cluster_members();
     const auto teammate = testing::teammate_members();
     const Case cases[] = {
-        {"clusters", "[" + object(with(with(cluster, "ssh_keys", "[]"), "instances", "[]")) + "]", ""},
-        {"clusters", "[" + object(with(cluster, "ssh_keys", "null")) + "]", "invalid type: null, expected a sequence"},
-        {"teammates", "[" + object(with(teammate, "project_ids", R"(["p1",2])")) + "]",
+        {"kubernetes_cluster_list", "[" + object(with(with(cluster, "ssh_keys", "[]"), "instances", "[]")) + "]", ""},
+        {"kubernetes_cluster_list", "[" + object(with(cluster, "ssh_keys", "null")) + "]",
+         "invalid type: null, expected a sequence"},
+        {"teammate_list", "[" + object(with(teammate, "project_ids", R"(["p1",2])")) + "]",
          "invalid type: integer `2`, expected a string"},
-        {"teammates", "[" + object(with(teammate, "project_ids", R"(["p1",])")) + "]", "trailing comma"},
-        {"teammates", "[" + object(with(teammate, "project_ids", R"(["p1" "p2"])")) + "]", "expected `,` or `]`"},
-        {"teammates", "[" + object(with(teammate, "project_ids", "")) + "]", "missing field `project_ids`"},
-        {"bid", R"({"data":[]})", "missing field `fid`"},
-        {"bids", R"({"data":{}})", "invalid type: map, expected a sequence"},
+        {"teammate_list", "[" + object(with(teammate, "project_ids", R"(["p1",])")) + "]", "trailing comma"},
+        {"teammate_list", "[" + object(with(teammate, "project_ids", R"(["p1" "p2"])")) + "]", "expected `,` or `]`"},
+        {"teammate_list", "[" + object(with(teammate, "project_ids", "")) + "]", "missing field `project_ids`"},
+        {"bid_model", R"({"data":[]})", "missing field `fid`"},
+        {"get_bids_response", R"({"data":{}})", "invalid type: map, expected a sequence"},
         // One bad element fails the whole list.
-        {"clusters",
+        {"kubernetes_cluster_list",
          "[" + object(cluster) + "," + object(with(cluster, "status", R"("Gone")")) + "," + object(cluster) + "]",
          "unknown variant `Gone`, expected one of `Pending`, `Available`, `Terminated`"},
     };

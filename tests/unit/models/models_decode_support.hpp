@@ -2,9 +2,8 @@
 // Runs any body decoder by name and reduces its result to "decoded" or the
 // decoding error, so one table can hold bodies for every model.
 
-#include <functional>
-#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,60 +16,16 @@ namespace quorvan::models::testing {
 
 using Outcome = std::optional<json::DecodeError>;  // empty: decoded
 
+// `decoder` is a body decoder's name without `decode_` ("project_list").
 inline Outcome decode_with(std::string_view decoder, std::string_view body) {
-    static const std::map<std::string_view, std::function<Outcome(std::string_view)>> decoders = {
-        {"auctions",
-         [](auto b) {
-             auto r = decode_auction_list(b);
-             return r ? Outcome{} : Outcome{r.error()};
-         }},
-        {"projects",
-         [](auto b) {
-             auto r = decode_project_list(b);
-             return r ? Outcome{} : Outcome{r.error()};
-         }},
-        {"ssh_keys",
-         [](auto b) {
-             auto r = decode_ssh_key_list(b);
-             return r ? Outcome{} : Outcome{r.error()};
-         }},
-        {"teammates",
-         [](auto b) {
-             auto r = decode_teammate_list(b);
-             return r ? Outcome{} : Outcome{r.error()};
-         }},
-        {"types",
-         [](auto b) {
-             auto r = decode_instance_type_list(b);
-             return r ? Outcome{} : Outcome{r.error()};
-         }},
-        {"clusters",
-         [](auto b) {
-             auto r = decode_kubernetes_cluster_list(b);
-             return r ? Outcome{} : Outcome{r.error()};
-         }},
-        {"cluster",
-         [](auto b) {
-             auto r = decode_kubernetes_cluster_model(b);
-             return r ? Outcome{} : Outcome{r.error()};
-         }},
-        {"bids",
-         [](auto b) {
-             auto r = decode_get_bids_response(b);
-             return r ? Outcome{} : Outcome{r.error()};
-         }},
-        {"instances",
-         [](auto b) {
-             auto r = decode_get_instances_response(b);
-             return r ? Outcome{} : Outcome{r.error()};
-         }},
-        {"bid",
-         [](auto b) {
-             auto r = decode_bid_model(b);
-             return r ? Outcome{} : Outcome{r.error()};
-         }},
-    };
-    return decoders.at(decoder)(body);
+    std::optional<Outcome> outcome;
+    for_each_body_decoder([&](std::string_view name, auto decode) {
+        if (name != decoder) return;
+        auto result = decode(body);
+        outcome = result ? Outcome{} : Outcome{result.error()};
+    });
+    if (!outcome) throw std::invalid_argument("no body decoder is called decode_" + std::string(decoder));
+    return *outcome;
 }
 
 // A JSON object from members given as key and raw JSON value, in order.

@@ -11,7 +11,13 @@
 //
 // GoogleTest itself refuses two cases of one suite with the same name, and
 // an empty one: the binary stops at start-up, naming the file and line.
+//
+// GoogleTest also prints the case itself, in `--gtest_list_tests` and in
+// every failure of it, as the bytes of its object. `PrintTo` below prints
+// its label instead; a suite brings it in beside its case type with
+// `using zelk_test::PrintTo;`, where GoogleTest looks for a printer.
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -45,5 +51,9 @@ struct ByLabel {
     }
 };
 inline constexpr ByLabel by_label{};
+
+template <class Case>
+requires requires(const Case& c) { std::string_view(c.label); }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
 }  // namespace zelk_test
