@@ -52,7 +52,7 @@ Operation<std::vector<models::NewSshKeyModel>> list_ssh_keys(const ApiConfigurat
 
 Result<std::pair<InstanceTypeMap, std::vector<models::AuctionModel>>> fetch_types_and_availability(
     const ApiConfiguration& config) {
-    ZELK_TRY_ASSIGN(auto both, join(config, list_instance_types(config), list_spot_availability(config)));
+    ZELK_TRY_ASSIGN(auto both, block_on_together(config, list_instance_types(config), list_spot_availability(config)));
     return std::pair(std::move(std::get<0>(both)), std::move(std::get<1>(both)));
 }
 

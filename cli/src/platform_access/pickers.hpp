@@ -3,7 +3,7 @@
 // asking where the text leaves several candidates. The pickers are the
 // run's prompts; progress lines go to the run's output.
 //
-//     auto project = wait(config, select_project(ctx, config, args.project));
+//     auto project = block_on(config, select_project(ctx, config, args.project));
 
 #include <optional>
 #include <string>

@@ -74,8 +74,8 @@ TEST(TimingRecords, ADebugRecordPerSuccessfulCallOnly) {
     auto config = zelk_test::configuration(platform.url());
     CapturedRecords captured;
     util::log::set_max_level(util::log::Level::Debug);
-    ASSERT_TRUE(wait(config, list_projects(config)));
-    ASSERT_FALSE(wait(config, list_projects(config)));
+    ASSERT_TRUE(block_on(config, list_projects(config)));
+    ASSERT_FALSE(block_on(config, list_projects(config)));
     ASSERT_EQ(captured.records.size(), 1u);
     EXPECT_EQ(captured.records[0].first, "_zelk::api");
     EXPECT_TRUE(std::regex_match(captured.records[0].second,
@@ -105,20 +105,20 @@ TEST(TimingRecords, LabelsOfEveryOperation) {
     auto config = zelk_test::configuration(platform.url());
     CapturedRecords captured;
     util::log::set_max_level(util::log::Level::Debug);
-    ASSERT_TRUE(wait(config, list_projects(config)));
-    ASSERT_TRUE(wait(config, list_teammates(config)));
-    ASSERT_TRUE(wait(config, list_instance_types(config)));
-    ASSERT_TRUE(wait(config, list_spot_availability(config)));
-    ASSERT_TRUE(wait(config, list_ssh_keys(config, "p&1")));
-    ASSERT_TRUE(wait(config, list_kubernetes_clusters(config, "p 1")));
-    ASSERT_TRUE(wait(config, get_kubernetes_cluster(config, "clust_a b/c")));
-    ASSERT_TRUE(wait(config, list_instances(config, "p 1")));
-    ASSERT_TRUE(wait(config, list_bid_instances(config, "p1", "b 1")));
-    ASSERT_TRUE(wait(config, list_bids(config, std::string("p 1"), std::string("Open"), 3)));
-    ASSERT_TRUE(wait(config, find_bids_by_name(config, "my bid")));
-    ASSERT_TRUE(wait(config, get_bid(config, "b 1")));
-    ASSERT_TRUE(wait(config, create_bid(config, quorvan::models::CreateBidRequest{})));
-    ASSERT_TRUE(wait(config, cancel_bid(config, "b 1/x")));
+    ASSERT_TRUE(block_on(config, list_projects(config)));
+    ASSERT_TRUE(block_on(config, list_teammates(config)));
+    ASSERT_TRUE(block_on(config, list_instance_types(config)));
+    ASSERT_TRUE(block_on(config, list_spot_availability(config)));
+    ASSERT_TRUE(block_on(config, list_ssh_keys(config, "p&1")));
+    ASSERT_TRUE(block_on(config, list_kubernetes_clusters(config, "p 1")));
+    ASSERT_TRUE(block_on(config, get_kubernetes_cluster(config, "clust_a b/c")));
+    ASSERT_TRUE(block_on(config, list_instances(config, "p 1")));
+    ASSERT_TRUE(block_on(config, list_bid_instances(config, "p1", "b 1")));
+    ASSERT_TRUE(block_on(config, list_bids(config, std::string("p 1"), std::string("Open"), 3)));
+    ASSERT_TRUE(block_on(config, find_bids_by_name(config, "my bid")));
+    ASSERT_TRUE(block_on(config, get_bid(config, "b 1")));
+    ASSERT_TRUE(block_on(config, create_bid(config, quorvan::models::CreateBidRequest{})));
+    ASSERT_TRUE(block_on(config, cancel_bid(config, "b 1/x")));
     const std::vector<std::string> labels = {
         "GET /v2/projects",
         "GET /v2/me/teammates",

@@ -58,7 +58,7 @@ Result<void> run_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig
     ZELK_TRY_ASSIGN(auto config, ctx.api());
 
     auto project_selection = platform_access::select_project(ctx, config, std::nullopt);
-    ZELK_TRY_ASSIGN(auto project, platform_access::wait(config, std::move(project_selection)));
+    ZELK_TRY_ASSIGN(auto project, platform_access::block_on(config, std::move(project_selection)));
 
     ZELK_TRY_ASSIGN(auto cluster, choose_cluster(ctx, config, project.fid, args.cluster));
     if (!cluster.kube_host || cluster.kube_host->empty())
