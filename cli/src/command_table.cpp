@@ -41,7 +41,7 @@ std::vector<Arg<SshArgs>> ssh_args() {
     };
 }
 
-CommandTable build_table() {
+std::vector<CommandEntry> build_commands() {
     namespace ci = commands::instance;
     namespace ck = commands::kubernetes;
     using IList = ci::List;
@@ -135,6 +135,10 @@ CommandTable build_table() {
                     flag("skip_validation", &KUpdate::skip_validation, "Skip validation with kubectl"),
                 }),
     };
+}
+
+CommandTable build_table() {
+    return {RootEntry{"zelk", "Quorvan CLI", "Pass-through arguments for delegation to vantel CLI"}, build_commands()};
 }
 
 }  // namespace
