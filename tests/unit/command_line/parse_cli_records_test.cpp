@@ -28,7 +28,7 @@ namespace {
 namespace instance = commands::instance;
 namespace k8s = commands::kubernetes;
 using commands::instance::StateFilter;
-using commands::ssh::SshArgs;
+using commands::ssh::Ssh;
 
 using Argv = std::vector<std::string>;
 
@@ -50,14 +50,14 @@ std::string opt(const std::optional<T>& v) {
     return s.str();
 }
 
-std::string describe(const SshArgs& a) {
+std::string describe(const Ssh& a) {
     return "bid=" + opt(a.bid_name) + " node=" + opt(a.node) + " show=" + std::to_string(a.show) +
            " no_wait=" + std::to_string(a.no_wait) + " command=" + join(a.command);
 }
 
 // What a parse gave, in a form that compares and prints: the chosen
 // command's path and record, or the pass-through words.
-using Record = std::variant<std::monostate, SshArgs, instance::List, instance::Create, instance::Delete, instance::Info,
+using Record = std::variant<std::monostate, Ssh, instance::List, instance::Create, instance::Delete, instance::Info,
                             instance::ListTypes, k8s::List, k8s::Info, k8s::Ssh, k8s::UpdateKubeconfig>;
 
 struct Cli {
@@ -91,7 +91,7 @@ Cli read(const CommandLine& line) {
 // Enough of a record to see what went wrong in a failed comparison.
 std::string describe(const Cli& cli) {
     std::string out = "args=" + join(cli.args) + " command=" + (cli.path.empty() ? "none" : cli.path);
-    if (const auto* a = std::get_if<SshArgs>(&cli.record)) out += " " + describe(*a);
+    if (const auto* a = std::get_if<Ssh>(&cli.record)) out += " " + describe(*a);
     if (const auto* k = std::get_if<k8s::Ssh>(&cli.record)) {
         out += " cluster=" + opt(k->cluster) + " show=" + std::to_string(k->show) + " identity=" + opt(k->identity) +
                " command=" + join(k->command);
@@ -101,7 +101,7 @@ std::string describe(const Cli& cli) {
 
 template <class R>
 std::string path_of() {
-    if constexpr (std::is_same_v<R, SshArgs>) return "instance ssh";
+    if constexpr (std::is_same_v<R, Ssh>) return "instance ssh";
     if constexpr (std::is_same_v<R, instance::List>) return "instance list";
     if constexpr (std::is_same_v<R, instance::Create>) return "instance create";
     if constexpr (std::is_same_v<R, instance::Delete>) return "instance delete";
@@ -114,7 +114,7 @@ std::string path_of() {
 }
 
 Cli pass_through(std::vector<std::string> args) { return Cli{"", {}, std::move(args)}; }
-Cli ssh(SshArgs a) { return Cli{"ssh", std::move(a), {}}; }
+Cli ssh(Ssh a) { return Cli{"ssh", std::move(a), {}}; }
 template <class R>
 Cli inst(R record) {
     return Cli{path_of<R>(), std::move(record), {}};
@@ -220,10 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"help_is_a_bid_name", {"zelk", "ssh", "help"}, ssh({"help", {}, false, false, {}})},
         RecordCase{"instance_ssh_bid_and_command",
                    {"zelk", "instance", "ssh", "b1", "ls", "-la"},
-                   inst(SshArgs{"b1", {}, false, false, {"ls", "-la"}})},
+                   inst(Ssh{"b1", {}, false, false, {"ls", "-la"}})},
         RecordCase{"instance_ssh_node_and_show",
                    {"zelk", "instance", "ssh", "--node", "3", "--show", "b1"},
-                   inst(SshArgs{"b1", 3, true, false, {}})}),
+                   inst(Ssh{"b1", 3, true, false, {}})}),
     zelk_test::by_label);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -54,7 +54,7 @@ Result<bool> accept_conflict(context::Context& ctx, const KubeConfigConflict& co
 
 }  // namespace
 
-Result<void> run_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig& args) {
+Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig& args) {
     ZELK_TRY_ASSIGN(auto config, ctx.api());
 
     auto project_selection = platform_access::select_project(ctx, config, std::nullopt);

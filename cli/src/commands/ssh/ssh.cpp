@@ -67,7 +67,7 @@ Result<void> poll_ssh_unless(context::Context& ctx, bool skip, const models::Ins
 
 }  // namespace
 
-Result<void> run_ssh(context::Context& ctx, const SshArgs& args) {
+Result<void> run_ssh(context::Context& ctx, const Ssh& args) {
     ZELK_TRY_ASSIGN(auto config, ctx.api());
     if (!args.bid_name) return run_instance_picker(ctx, config, args.show);
 
