@@ -15,6 +15,7 @@
 #include "term/outside_text.hpp"
 #include "term/prompts.hpp"
 #include "util/file.hpp"
+#include "util/try_context.hpp"
 
 namespace zelk::platform_access {
 

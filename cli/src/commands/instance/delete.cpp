@@ -15,6 +15,7 @@
 #include "platform_access/pickers.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
+#include "util/try_context.hpp"
 
 namespace zelk::commands::instance {
 

@@ -19,6 +19,7 @@
 #include "term/outside_text.hpp"
 #include "util/file.hpp"
 #include "util/shell_quote.hpp"
+#include "util/try_context.hpp"
 
 namespace zelk::commands::kubernetes {
 
