@@ -133,7 +133,7 @@ TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
     instances_query.project = "p1";
 
     auto endless = block_on(config, collect_pages<quorvan::models::BidModel>(
-                                        quorvan::apis::GetBidsQuery{}, bid_page,
+                                        config, quorvan::apis::GetBidsQuery{}, bid_page,
                                         [] { return std::string("GET /v2/spot/bids"); }, false, 3));
     ASSERT_FALSE(endless);
     EXPECT_EQ(endless.error().message(),
@@ -144,7 +144,7 @@ TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
 
     auto three = block_on(
         config, collect_pages<quorvan::models::InstanceModel>(
-                    instances_query, instance_page, [] { return std::string("GET /v2/instances"); }, false, 3));
+                    config, instances_query, instance_page, [] { return std::string("GET /v2/instances"); }, false, 3));
     ASSERT_TRUE(three) << three.error().message();
     ASSERT_EQ(three->size(), 1u);
     EXPECT_EQ((*three)[0].fid, "i1");
@@ -201,8 +201,8 @@ TEST(Paging, AListingStopsOnceItsBodiesComeToMoreThanTheLimit) {
         const auto before = platform.targets().size();
         auto bids =
             block_on(config, collect_pages<quorvan::models::BidModel>(
-                                 quorvan::apis::GetBidsQuery{}, page, [] { return std::string("GET /v2/spot/bids"); },
-                                 false, max_listing_pages, c.limit));
+                                 config, quorvan::apis::GetBidsQuery{}, page,
+                                 [] { return std::string("GET /v2/spot/bids"); }, false, max_listing_pages, c.limit));
         EXPECT_EQ(platform.targets().size() - before, c.requests);
         if (c.error.empty()) {
             ASSERT_TRUE(bids) << bids.error().message();
