@@ -196,9 +196,9 @@ TEST(Transport, HeadsPastTheLimitEndTheRequest) {
 }
 
 // A peer that takes the connection and then says nothing: over http the
-// request goes out and no answer comes (the wait for progress ends it);
-// over https the TLS handshake never completes, which is still the
-// connection being made (the connect wait ends it). Each names the host.
+// request goes out and no answer comes (the stall time-out ends it); over
+// https the TLS handshake never completes, which is still the connection
+// being made (the connect time-out ends it). Each names the host.
 TEST(Transport, APeerThatNeverAnswersEndsTheRequestWithATimeOut) {
     zelk_test::SilentListener silent;
     auto client = HttpClient::create(ProxySettings{}, {.connect_timeout = std::chrono::milliseconds(1500),
@@ -225,11 +225,11 @@ TEST(Transport, APeerThatNeverAnswersEndsTheRequestWithATimeOut) {
     }
 }
 
-// The wait for progress is about silence, not about the length of an
-// exchange: an answer that takes twice that wait but keeps coming is read
-// to its end. The wait is wide against the pauses, so a busy machine does not
-// turn a pause into silence.
-TEST(Transport, AnAnswerThatKeepsComingOutlastsTheWaitForProgress) {
+// The stall time-out is about silence, not about the length of an
+// exchange: an answer that takes twice that time-out but keeps coming is
+// read to its end. The time-out is wide against the pauses, so a busy
+// machine does not turn a pause into silence.
+TEST(Transport, AnAnswerThatKeepsComingOutlastsTheStallTimeOut) {
     StandInPlatform platform(json{
         {"routes",
          {route(
