@@ -1,5 +1,5 @@
 // Round trips against the stand-in platform with 100 ms of delay on every
-// answer: a three-member join (bids, instance types, teammates, as
+// answer: a three-request fetch (bids, instance types, teammates, as
 // `instance list` fetches them) and one request per project for five
 // projects (as `k8s list` fetches clusters).  Each iteration builds a fresh
 // client, as every command does.  Reported: wall time over the ideal (one
@@ -85,14 +85,14 @@ void measure(benchmark::State& state, Run run, std::size_t requests) {
     state.counters["in_flight"] = static_cast<double>(requests);
 }
 
-void BM_ThreeMemberJoin(benchmark::State& state) {
+void BM_ThreeRequestFetch(benchmark::State& state) {
     measure(
         state,
         [](const ApiConfiguration& c) {
             namespace apis = quorvan::apis;
-            auto r = quorvan::http::join(*c.http_client, counted(apis::get_bids_v2_spot_bids_get(c, {})),
-                                         counted(apis::get_instance_types_v2_instance_types_get(c)),
-                                         counted(apis::get_my_teammates_v2_me_teammates_get(c)));
+            auto r = quorvan::http::block_on_together(*c.http_client, counted(apis::get_bids_v2_spot_bids_get(c, {})),
+                                                      counted(apis::get_instance_types_v2_instance_types_get(c)),
+                                                      counted(apis::get_my_teammates_v2_me_teammates_get(c)));
             return r.has_value();
         },
         3);
@@ -107,12 +107,12 @@ void BM_FiveProjectFetch(benchmark::State& state) {
                 members.push_back(counted(
                     quorvan::apis::get_kubernetes_clusters_v2_kubernetes_clusters_get(c, "proj_" + std::to_string(i))));
             }
-            return quorvan::http::join_all(*c.http_client, std::move(members)).has_value();
+            return quorvan::http::block_on_all(*c.http_client, std::move(members)).has_value();
         },
         5);
 }
 
-BENCHMARK(BM_ThreeMemberJoin)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreeRequestFetch)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveProjectFetch)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,25 +23,24 @@ constexpr const char* kClusterHelp = "Cluster name or FID (interactive if omitte
 constexpr const char* kIdentityHelp = "Path to SSH identity file (auto-detected if omitted)";
 constexpr const char* kBidNameHelp = "Bid name or FID (interactive if omitted)";
 
-using commands::ssh::SshArgs;
+using commands::ssh::Ssh;
 
 // `ssh` and `instance ssh` take the same arguments into the same record.
-std::vector<Arg<SshArgs>> ssh_args() {
+std::vector<Arg<Ssh>> ssh_args() {
     return {
-        positional("bid_name", &SshArgs::bid_name,
+        positional("bid_name", &Ssh::bid_name,
                    "Spot bid name to connect to (if not provided, shows interactive picker)"),
-        option("node", &SshArgs::node, std::nullopt,
+        option("node", &Ssh::node, std::nullopt,
                "Node index for multi-instance tasks (remote commands default to all nodes; interactive default is "
                "0)"),
-        flag("show", &SshArgs::show, "Show the raw SSH command instead of executing it"),
-        flag("no_wait", &SshArgs::no_wait,
-             "Don't wait for instance to become available (fail immediately if not running)"),
-        trailing("command", &SshArgs::command,
+        flag("show", &Ssh::show, "Show the raw SSH command instead of executing it"),
+        flag("no_wait", &Ssh::no_wait, "Don't wait for instance to become available (fail immediately if not running)"),
+        trailing("command", &Ssh::command,
                  "Command to run on the remote instance (if not provided, starts interactive shell)"),
     };
 }
 
-CommandTable build_table() {
+std::vector<CommandEntry> build_commands() {
     namespace ci = commands::instance;
     namespace ck = commands::kubernetes;
     using IList = ci::List;
@@ -126,7 +125,7 @@ CommandTable build_table() {
                     trailing("command", &KSsh::command, "Command to run on the remote host"),
                 }),
         command("k8s update-kubeconfig", "Fetch k8s cluster credentials and update local kubeconfig",
-                &ck::run_update_kubeconfig,
+                &ck::run_kubernetes_update_kubeconfig,
                 {
                     positional("cluster", &KUpdate::cluster, kClusterHelp),
                     option("identity", &KUpdate::identity, 'i', kIdentityHelp),
@@ -135,6 +134,10 @@ CommandTable build_table() {
                     flag("skip_validation", &KUpdate::skip_validation, "Skip validation with kubectl"),
                 }),
     };
+}
+
+CommandTable build_table() {
+    return {RootEntry{"zelk", "Quorvan CLI", "Pass-through arguments for delegation to vantel CLI"}, build_commands()};
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// zelk's commands, in the order help lists them.
+// zelk's command line: the program's name, about text and pass-through
+// help, and its commands in the order help lists them.
 
 #include "command_line/table_entries.hpp"
 

@@ -211,7 +211,7 @@ def _reason(status):
 
 class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
-    # Joined fetches open several connections at once; the default backlog of
+    # Fetches in flight together open several connections; the default backlog of
     # five drops some of them on a busy machine, which reads as a reset.
     request_queue_size = 128
     allow_reuse_address = True

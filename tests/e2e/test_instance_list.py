@@ -180,7 +180,7 @@ def test_zelk_log_debug_writes_one_timing_record_per_request_on_stderr(zelk, pla
     assert (quiet.status, quiet.out, quiet.err) == (0, ACTIVE_TABLE, "")
     result = zelk.run("instance", "list", env={**env, "ZELK_LOG": "debug"})
     assert (result.status, result.out) == (0, ACTIVE_TABLE)
-    # The three joined fetches finish in any order.
+    # The three fetches together finish in any order.
     records = sorted(result.err.splitlines())
     labels = ["GET /v2/instance-types", "GET /v2/me/teammates", "GET /v2/spot/bids"]
     assert len(records) == len(labels), result.err

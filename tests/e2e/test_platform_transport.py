@@ -1,5 +1,5 @@
 """The platform connection through whole runs: proxies from the
-environment, joined fetches that stop at the first failure, kept-alive
+environment, fetches together that stop at the first failure, kept-alive
 connections, and failures that never show the API key or a password."""
 
 import base64
@@ -55,7 +55,7 @@ def test_proxy_variables_upper_case_first(zelk, platform, proxies, variables, us
         assert all(r["target"].startswith(platform.url + "/v2/") for r in proxies[used].requests)
 
 
-def test_join_ends_at_the_first_failure(zelk, platform):
+def test_fetches_together_end_at_the_first_failure(zelk, platform):
     scenario = demo_data.scenario()
     scenario["routes"][:0] = [
         {"method": "GET", "path": "/v2/spot/bids", "responses": [{"never": True}]},
@@ -71,7 +71,7 @@ def test_join_ends_at_the_first_failure(zelk, platform):
                                 'ResponseError(ResponseContent { status: 503, content: "busy", entity: None })')
 
 
-def test_pages_reuse_the_joined_connections_and_every_page_reaches_the_table(zelk, platform):
+def test_pages_reuse_the_connections_of_the_fetches_and_every_page_reaches_the_table(zelk, platform):
     # The demo bids spread over three pages, each later page holding bids
     # that must be shown: the whole table proves no page was dropped.
     data = demo_data.account()
@@ -211,7 +211,7 @@ def test_a_proxy_echoing_its_credentials_in_a_407_body(zelk, platform):
 
 @pytest.mark.parametrize("number, status", SIGNAL_STATUSES)
 def test_signal_ends_a_run_waiting_on_a_later_page(zelk, platform, number, status):
-    # The join's other members are done; the bid listing waits for ever on
+    # The other fetches in flight together are done; the bid listing waits for ever on
     # its second page.
     scenario = dict(EMPTY)
     scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "pages": {

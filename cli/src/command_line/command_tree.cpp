@@ -100,9 +100,9 @@ void add_help_commands(CommandDef& command) {
 
 CommandDef build_cli_command(const CommandTable& table) {
     CommandDef root;
-    root.name = "zelk";
-    root.about = "Quorvan CLI";
-    ArgDef pass_through = words_positional("args", "Pass-through arguments for delegation to vantel CLI");
+    root.name = table.root.name;
+    root.about = table.root.about;
+    ArgDef pass_through = words_positional("args", table.root.pass_through_help);
     pass_through.trailing = true;
     pass_through.allow_hyphen_values = true;
     root.args.push_back(std::move(pass_through));

@@ -11,15 +11,14 @@ namespace zelk::command_line {
 
 namespace {
 
-constexpr const char* kDefaultProgramName = "zelk";
-
-// The file-name part of the first element names the program in usage texts.
-std::string program_name(const std::vector<std::string>& args) {
-    if (args.empty()) return kDefaultProgramName;
+// The file-name part of the first element names the program in usage texts;
+// without one, the root's own name does.
+std::string program_name(const RootEntry& root, const std::vector<std::string>& args) {
+    if (args.empty()) return root.name;
     const std::string& first = args.front();
     const auto slash = first.rfind('/');
     std::string name = slash == std::string::npos ? first : first.substr(slash + 1);
-    return name.empty() ? kDefaultProgramName : name;
+    return name.empty() ? root.name : name;
 }
 
 std::vector<std::string> words_of(const Matches& matches, const std::string& id) {
@@ -54,7 +53,7 @@ Invocation invocation_of(const CommandDef& root, const Matches& root_matches) {
 }  // namespace
 
 tl::expected<CommandLine, ParseError> parse_cli(const CommandTable& table, const std::vector<std::string>& args) {
-    const std::string program = program_name(args);
+    const std::string program = program_name(table.root, args);
     const std::vector<std::string> words(args.empty() ? args.begin() : args.begin() + 1, args.end());
 
     const CommandDef root = build_cli_command(table);

@@ -43,8 +43,24 @@ struct CommandEntry {
     RunRecord run;  // empty for a group, which only holds other commands
 };
 
-// Commands in the order help lists them; a group comes before its members.
-using CommandTable = std::vector<CommandEntry>;
+// The program itself: its name in usage texts when the command line names
+// none, its about text, and the help of the words it passes on whole when the
+// first word is none of its commands.
+struct RootEntry {
+    std::string name;
+    std::string about;
+    std::string pass_through_help;
+};
+
+struct CommandTable {
+    RootEntry root;
+    // In the order help lists them; a group comes before its members.
+    std::vector<CommandEntry> commands;
+
+    // Walking a table walks its commands.
+    auto begin() const { return commands.begin(); }
+    auto end() const { return commands.end(); }
+};
 
 namespace table_detail {
 
@@ -216,7 +232,7 @@ inline CommandEntry group(std::string path, std::string about) {
     return entry;
 }
 
-// The root command with the table's commands below it, each group ending in
+// The table's root with its commands below it, each group ending in
 // its automatic `help`. Throws std::logic_error for a table whose command
 // names a group declared nowhere before it, whose argument conflicts with an
 // id its command does not have, or that sets a minimum on an argument that

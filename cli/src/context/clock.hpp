@@ -1,5 +1,5 @@
 #pragma once
-// What a run knows of time: a monotonic clock and a sleep for the wait
+// What a run knows of time: a monotonic clock and a sleep for the polling
 // loops, and the wall clock for names and backup stamps. Tests hand in a
 // clock that only moves when the loop sleeps.
 

@@ -42,8 +42,9 @@ class Context {
     const Environment env;
     const Clock clock;
 
-    // The configuration of this run (copies share its one HTTP client). A
-    // failure is not kept: the next call tries again.
+    // The configuration of this run (copies share its one HTTP client), its
+    // requests timed on `clock`. A failure is not kept: the next call tries
+    // again.
     Result<quorvan::http::ApiConfiguration> api();
 
   private:

@@ -4,7 +4,7 @@
 
 #include <unicode/uchar.h>
 
-#include "output/utf8_scalars.hpp"
+#include "support/utf8.hpp"
 
 namespace zelk::output {
 
@@ -20,7 +20,7 @@ class Cursor {
             at_end_ = true;
             return;
         }
-        current_ = next_scalar(text_, pos_);
+        current_ = quorvan::support::next_character_code(text_, pos_);
     }
 
     void skip_white_space() noexcept {

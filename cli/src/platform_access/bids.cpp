@@ -43,25 +43,26 @@ Operation<std::vector<models::BidModel>> list_bids(const ApiConfiguration& confi
     query.project = std::move(project);
     query.status = std::move(status);
     query.limit = limit;
-    return collect_pages<models::BidModel>(std::move(query), bids_page(config), std::move(label), limit.has_value());
+    return collect_pages<models::BidModel>(config, std::move(query), bids_page(config), std::move(label),
+                                           limit.has_value());
 }
 
 Operation<std::vector<models::BidModel>> find_bids_by_name(const ApiConfiguration& config, std::string name) {
     apis::GetBidsQuery query;
     query.name = name;
     return collect_pages<models::BidModel>(
-        std::move(query), bids_page(config), [name] { return "GET /v2/spot/bids?name=" + name; }, false);
+        config, std::move(query), bids_page(config), [name] { return "GET /v2/spot/bids?name=" + name; }, false);
 }
 
 Operation<models::BidModel> get_bid(const ApiConfiguration& config, std::string bid_fid) {
-    return call_platform(bid_request(config, bid_fid), bid_label(bid_fid));
+    return call_platform(config, bid_request(config, bid_fid), bid_label(bid_fid));
 }
 
 Operation<std::optional<models::BidModel>> find_bid_by_fid(const ApiConfiguration& config, std::string bid_fid) {
     // A FID is one path segment: an empty text or a dot segment would name
     // another resource once the path is normalised.
     if (bid_fid.empty() || bid_fid == "." || bid_fid == "..") co_return std::nullopt;
-    auto request = timed_request(bid_request(config, bid_fid), bid_label(bid_fid));
+    auto request = timed_request(config, bid_request(config, bid_fid), bid_label(bid_fid));
     auto r = co_await request;
     if (!r) {
         const auto* response = r.error().response();
@@ -73,13 +74,14 @@ Operation<std::optional<models::BidModel>> find_bid_by_fid(const ApiConfiguratio
 
 Operation<models::BidModel> create_bid(const ApiConfiguration& config, models::CreateBidRequest request) {
     return call_platform(
-        [&config, request = std::move(request)] { return apis::create_bid_v2_spot_bids_post(config, request); },
+        config, [&config, request = std::move(request)] { return apis::create_bid_v2_spot_bids_post(config, request); },
         [] { return std::string("POST /v2/spot/bids"); });
 }
 
 Operation<std::monostate> cancel_bid(const ApiConfiguration& config, std::string bid_fid) {
-    return call_platform([&config, bid_fid] { return apis::cancel_bid_v2_spot_bids_bid_fid_delete(config, bid_fid); },
-                         [bid_fid] { return "DELETE /v2/spot/bids/" + bid_fid; });
+    return call_platform(
+        config, [&config, bid_fid] { return apis::cancel_bid_v2_spot_bids_bid_fid_delete(config, bid_fid); },
+        [bid_fid] { return "DELETE /v2/spot/bids/" + bid_fid; });
 }
 
 }  // namespace zelk::platform_access

@@ -26,7 +26,7 @@ bool is_cluster_fid(std::string_view text) noexcept { return text.starts_with("c
 Result<models::KubernetesClusterModel> select_cluster(context::Context& ctx, const ApiConfiguration& config,
                                                       const std::string& cluster,
                                                       const std::function<Result<ClusterList>()>& candidates) {
-    if (is_cluster_fid(cluster)) return wait(config, get_kubernetes_cluster(config, cluster));
+    if (is_cluster_fid(cluster)) return block_on(config, get_kubernetes_cluster(config, cluster));
 
     ZELK_TRY_ASSIGN(auto listed, candidates());
     auto named = retain_clusters_named(std::move(listed), cluster);
@@ -40,13 +40,13 @@ Result<models::KubernetesClusterModel> select_cluster_in_project(context::Contex
                                                                  const std::string& project,
                                                                  const std::string& cluster) {
     return select_cluster(ctx, config, cluster,
-                          [&] { return wait(config, list_kubernetes_clusters(config, project)); });
+                          [&] { return block_on(config, list_kubernetes_clusters(config, project)); });
 }
 
 Result<ClusterList> fetch_clusters_to_pick(context::Context& ctx, const ApiConfiguration& config,
                                            const std::string& project) {
     ctx.out.print("Fetching clusters...\n");
-    ZELK_TRY_ASSIGN(auto clusters, wait(config, list_kubernetes_clusters(config, project)));
+    ZELK_TRY_ASSIGN(auto clusters, block_on(config, list_kubernetes_clusters(config, project)));
     if (clusters.empty()) return fail("No clusters found");
     return clusters;
 }

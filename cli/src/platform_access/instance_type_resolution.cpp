@@ -104,7 +104,7 @@ std::vector<TypeCandidate> resolve_instance_type(std::string_view text, const In
     return out;
 }
 
-std::optional<AvailableCandidate> join_candidate_with_availability(
+std::optional<AvailableCandidate> pair_candidate_with_availability(
     const TypeCandidate& candidate, const std::vector<models::AuctionModel>& availability, std::string_view region) {
     for (const auto& auction : availability) {
         if (auction.instance_type == *candidate.fid && auction.region == region) {
@@ -138,8 +138,8 @@ Result<AvailableCandidate> resolve_type_in_region(std::string_view text, std::st
 
     std::vector<AvailableCandidate> offered;
     for (const auto& candidate : candidates) {
-        if (auto joined = join_candidate_with_availability(candidate, availability, region)) {
-            offered.push_back(std::move(*joined));
+        if (auto paired = pair_candidate_with_availability(candidate, availability, region)) {
+            offered.push_back(std::move(*paired));
         }
     }
     if (offered.size() == 1) return std::move(offered.front());

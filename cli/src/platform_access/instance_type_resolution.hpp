@@ -57,7 +57,7 @@ struct AvailableCandidate {
 
 // The first record, in the platform's order, offering this candidate in
 // exactly this region.
-std::optional<AvailableCandidate> join_candidate_with_availability(
+std::optional<AvailableCandidate> pair_candidate_with_availability(
     const TypeCandidate& candidate, const std::vector<quorvan::models::AuctionModel>& availability,
     std::string_view region);
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "output/utf8_scalars.hpp"
+#include "support/utf8.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::platform_access {
@@ -15,7 +15,7 @@ std::u32string decode(std::string_view text) {
     std::u32string characters;
     characters.reserve(text.size());
     std::size_t pos = 0;
-    while (pos < text.size()) characters.push_back(output::next_scalar(text, pos));
+    while (pos < text.size()) characters.push_back(quorvan::support::next_character_code(text, pos));
     return characters;
 }
 

@@ -42,18 +42,20 @@ std::string listing_size_message(const std::string& label, std::size_t pages, st
 
 // `request(query)` gives the task of one page (an http::Received value), the
 // query's `next_cursor` set to the cursor of the page before; `label()` the
-// text of its timing record. A listing that still has a next page after
-// `page_limit` pages fails, and so does one whose pages' bodies, the last
-// included, come to more than `body_limit` bytes together.
+// text of its timing record (each page is timed on `config.now`). A listing
+// that still has a next page after `page_limit` pages fails, and so does one
+// whose pages' bodies, the last included, come to more than `body_limit`
+// bytes together.
 template <class Item, class Query, class Request, class Label>
-Operation<std::vector<Item>> collect_pages(Query query, Request request, Label label, bool one_page,
-                                           std::size_t page_limit = max_listing_pages,
+Operation<std::vector<Item>> collect_pages(const ApiConfiguration& config, Query query, Request request, Label label,
+                                           bool one_page, std::size_t page_limit = max_listing_pages,
                                            std::size_t body_limit = max_listing_body_bytes) {
     std::vector<Item> items;
     std::set<std::string> cursors_sent;
     std::size_t body_bytes = 0;
     for (std::size_t pages = 1;; ++pages) {
-        auto call = call_platform([&request, &query] { return request(query); }, std::cref(label));
+        auto call = call_platform(
+            config, [&request, &query] { return request(query); }, std::cref(label));
         auto fetched = co_await call;
         ZELK_CO_TRY_ASSIGN(auto received, std::move(fetched));
         if (received.body_bytes > body_limit - body_bytes) {

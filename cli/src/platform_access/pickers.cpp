@@ -12,6 +12,7 @@
 #include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
+#include "util/try_context.hpp"
 
 namespace zelk::platform_access {
 

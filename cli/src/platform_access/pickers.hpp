@@ -3,7 +3,7 @@
 // asking where the text leaves several candidates. The pickers are the
 // run's prompts; progress lines go to the run's output.
 //
-//     ZELK_TRY_ASSIGN(auto project, wait(config, select_project(ctx, config, args.project)));
+//     ZELK_TRY_ASSIGN(auto project, block_on(config, select_project(ctx, config, args.project)));
 
 #include <optional>
 #include <string>

@@ -5,12 +5,15 @@
 // client error into a command error whose one message is its debug text.
 //
 //     Operation<BidModel> get_bid(const ApiConfiguration& config, std::string bid_fid) {
-//         return call_platform([&config, bid_fid] { return apis::get_bid_v2_spot_bids_bid_fid_get(config, bid_fid); },
-//                              [bid_fid] { return "GET /v2/spot/bids/" + bid_fid; });
+//         return call_platform(
+//             config, [&config, bid_fid] { return apis::get_bid_v2_spot_bids_bid_fid_get(config, bid_fid); },
+//             [bid_fid] { return "GET /v2/spot/bids/" + bid_fid; });
 //     }
 //
-// Nothing is measured or formatted unless the logging facade admits debug
-// records; a failed call emits no record.
+// The clock is the configuration's `now` (the run's clock, which `ctx.api()`
+// puts there), read as every call starts and again when a record is
+// emitted. Nothing else is measured or formatted unless the logging facade
+// admits debug records; a failed call emits no record.
 
 #include <chrono>
 #include <functional>
@@ -29,16 +32,17 @@ namespace zelk::platform_access {
 
 inline constexpr std::string_view log_target = "_zelk::api";
 
-// When a timed call starts, on the steady clock its elapsed time is measured by.
-inline std::chrono::steady_clock::time_point timing_start() { return std::chrono::steady_clock::now(); }
+// The clock a call is timed on.
+using TimingClock = std::function<std::chrono::steady_clock::time_point()>;
 
-// `label()` gives the text in front of " took "; it is called only when the
-// record is emitted.
+// `start` is when the call began on `now`; `label()` gives the text in front
+// of " took ". Neither the clock nor the label is read unless the record is
+// emitted.
 template <class LabelFn>
-void record_timing(std::chrono::steady_clock::time_point start, LabelFn&& label) {
+void record_timing(const TimingClock& now, std::chrono::steady_clock::time_point start, LabelFn&& label) {
     using util::log::Level;
     if (!util::log::enabled(Level::Debug)) return;
-    auto elapsed = std::chrono::steady_clock::now() - start;
+    auto elapsed = now() - start;
     if (elapsed < elapsed.zero()) elapsed = elapsed.zero();
     std::string message = std::forward<LabelFn>(label)();
     message += " took ";
@@ -57,23 +61,26 @@ template <class MakeRequest>
 using ClientOutcome = decltype(std::declval<std::invoke_result_t<MakeRequest&>&>().await_resume());
 
 // Runs the request that `make_request()` gives (it is made after the clock
-// is read, so the time covers building it) and records its time when it
-// succeeds; the client's result as it came. For a caller that reads the
-// client error itself (a 404 that means "no such bid").
+// is read, so the time covers building it) and records its time on
+// `config.now` when it succeeds; the client's result as it came. For a caller
+// that reads the client error itself (a 404 that means "no such bid").
 template <class MakeRequest, class Label>
-quorvan::http::Task<ClientOutcome<MakeRequest>> timed_request(MakeRequest make_request, Label label) {
-    const auto start = timing_start();
+quorvan::http::Task<ClientOutcome<MakeRequest>> timed_request(const ApiConfiguration& config, MakeRequest make_request,
+                                                              Label label) {
+    const TimingClock now = config.now;
+    const auto start = now();
     auto request = make_request();
     auto outcome = co_await request;
-    if (outcome) record_timing(start, label);
+    if (outcome) record_timing(now, start, label);
     co_return std::move(outcome);
 }
 
 // timed_request with the client error mapped: the decoded value, or the
 // command error made by map_client_error.
 template <class MakeRequest, class Label>
-Operation<typename ClientOutcome<MakeRequest>::value_type> call_platform(MakeRequest make_request, Label label) {
-    auto request = timed_request(std::move(make_request), std::move(label));
+Operation<typename ClientOutcome<MakeRequest>::value_type> call_platform(const ApiConfiguration& config,
+                                                                         MakeRequest make_request, Label label) {
+    auto request = timed_request(config, std::move(make_request), std::move(label));
     auto outcome = co_await request;
     if (!outcome) co_return tl::unexpected(map_client_error(std::move(outcome.error())));
     co_return std::move(*outcome);

@@ -1,5 +1,5 @@
 #pragma once
-// The poll loop of the two waits (instances running, SSH answering): a cycle
+// The loop of the two polls (instances running, SSH answering): a cycle
 // runs at once and then after every interval until it gives a value, fails,
 // or a cycle would begin past the time limit. Each cycle may redraw the one
 // progress line "{frame} [mm:ss] {text}" in place on the run's output.

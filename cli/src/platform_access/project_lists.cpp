@@ -25,7 +25,8 @@ Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& c
     apis::GetInstancesQuery query;
     query.project = project;
     auto pages = collect_pages<models::InstanceModel>(
-        std::move(query), instances_page(config), [project] { return "GET /v2/instances?project=" + project; }, false);
+        config, std::move(query), instances_page(config), [project] { return "GET /v2/instances?project=" + project; },
+        false);
     auto collected = co_await pages;
     ZELK_CO_TRY_ASSIGN(auto instances, std::move(collected));
     std::vector<ProjectInstance> out;
@@ -40,12 +41,14 @@ Operation<std::vector<models::InstanceModel>> list_bid_instances(const ApiConfig
     query.project = project;
     query.bid_fid_in = {bid_fid};
     auto label = [project, bid_fid] { return "GET /v2/instances?project=" + project + "&bid_fid_in=" + bid_fid; };
-    return collect_pages<models::InstanceModel>(std::move(query), instances_page(config), std::move(label), false);
+    return collect_pages<models::InstanceModel>(config, std::move(query), instances_page(config), std::move(label),
+                                                false);
 }
 
 Operation<std::vector<models::KubernetesClusterModel>> list_kubernetes_clusters(const ApiConfiguration& config,
                                                                                 std::string project) {
     return call_platform(
+        config,
         [&config, project] { return apis::get_kubernetes_clusters_v2_kubernetes_clusters_get(config, project); },
         [project] { return "GET /v2/kubernetes/clusters?project=" + project; });
 }
@@ -53,6 +56,7 @@ Operation<std::vector<models::KubernetesClusterModel>> list_kubernetes_clusters(
 Operation<models::KubernetesClusterModel> get_kubernetes_cluster(const ApiConfiguration& config,
                                                                  std::string cluster_fid) {
     return call_platform(
+        config,
         [&config, cluster_fid] {
             return apis::get_kubernetes_cluster_v2_kubernetes_clusters_cluster_fid_get(config, cluster_fid);
         },

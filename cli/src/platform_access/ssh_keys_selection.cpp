@@ -10,12 +10,12 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
-#include "output/utf8_scalars.hpp"
 #include "support/expected.hpp"
 #include "support/utf8.hpp"
 #include "term/outside_text.hpp"
 #include "term/prompts.hpp"
 #include "util/file.hpp"
+#include "util/try_context.hpp"
 
 namespace zelk::platform_access {
 
@@ -24,7 +24,7 @@ namespace models = quorvan::models;
 namespace {
 
 bool is_white_space(char32_t c) noexcept {
-    return c < output::kInvalidByteBase && u_isUWhiteSpace(static_cast<UChar32>(c));
+    return c < quorvan::support::ill_formed_code_base && u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
 // The words of the text, split at runs of White_Space, none empty.
@@ -34,7 +34,7 @@ std::vector<std::string_view> split_words(std::string_view text) {
     std::size_t word_start = std::string_view::npos;
     while (pos < text.size()) {
         const std::size_t at = pos;
-        const char32_t c = output::next_scalar(text, pos);
+        const char32_t c = quorvan::support::next_character_code(text, pos);
         if (is_white_space(c)) {
             if (word_start != std::string_view::npos) words.push_back(text.substr(word_start, at - word_start));
             word_start = std::string_view::npos;

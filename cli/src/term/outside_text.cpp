@@ -1,11 +1,10 @@
 #include "term/outside_text.hpp"
 
-#include <cstdint>
-
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
+
+#include "support/utf8.hpp"
 
 namespace zelk::term {
 
@@ -50,28 +49,28 @@ void append_u_escape(std::string& out, UChar32 c) {
 std::string neutralise(std::string_view text, Form form) {
     std::string out;
     out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) {
-            // U8_NEXT steps over the longest ill-formed prefix; each of its
-            // bytes is shown on its own.
-            for (int32_t b = start; b < i; ++b) fmt::format_to(std::back_inserter(out), "\\x{:02x}", bytes[b]);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        const auto step = quorvan::support::decode_utf8_at(text, i);
+        i += step.length;
+        if (!step.valid) {
+            // The step is the longest ill-formed prefix; each of its bytes is
+            // shown on its own.
+            for (std::size_t b = start; b < i; ++b)
+                fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(text[b]));
             continue;
         }
+        const auto c = static_cast<UChar32>(step.scalar);
         const bool kept_c0 = form == Form::JsonText && c < 0x20;
         if (!hidden_or_acting(c) || kept_c0) {
-            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+            out.append(text.substr(start, i - start));
             continue;
         }
         const bool keep_lines = form == Form::Lines;
         if (keep_lines && (c == '\n' || c == '\t')) {
             out += static_cast<char>(c);
-        } else if (keep_lines && c == '\r' && i < length && bytes[i] == '\n') {
+        } else if (keep_lines && c == '\r' && i < text.size() && text[i] == '\n') {
             out += '\n';
             ++i;
         } else if (c < 0x80 && form != Form::JsonText) {

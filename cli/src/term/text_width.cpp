@@ -1,7 +1,8 @@
 #include "term/text_width.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
+
+#include "support/utf8.hpp"
 
 namespace zelk::term {
 namespace {
@@ -75,17 +76,16 @@ int code_point_width(char32_t code_point) {
 
 std::size_t display_width(std::string_view text) {
     std::size_t width = 0;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        if (text[static_cast<std::size_t>(i)] == escape) {
-            i += static_cast<int32_t>(escape_length(text, static_cast<std::size_t>(i)));
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == escape) {
+            i += escape_length(text, i);
             continue;
         }
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        width += c < 0 ? 1 : static_cast<std::size_t>(code_point_width(static_cast<char32_t>(c)));
+        // An ill-formed subsequence shows as one U+FFFD.
+        const auto step = quorvan::support::decode_utf8_at(text, i);
+        i += step.length;
+        width += step.valid ? static_cast<std::size_t>(code_point_width(step.scalar)) : 1;
     }
     return width;
 }

@@ -3,6 +3,8 @@
 // what identifies the client, the connection pool, and the credentials.
 // Built once per command and never changed afterwards.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,9 @@ struct ApiConfiguration {
     std::shared_ptr<HttpClient> http_client;
     // The only credential a request carries.
     std::optional<std::string> bearer_token;
+    // The clock a caller times its requests on; the client itself never
+    // reads it. A program hands in the clock of its run.
+    std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
 }  // namespace quorvan::http

@@ -1,8 +1,8 @@
 #pragma once
 // Running tasks to completion on the calling thread.
 //
-// `join` puts the requests of several tasks in flight together on one
-// client.  It ends at the first member that fails (a value whose
+// `block_on_together` puts the requests of several tasks in flight together
+// on one client.  It ends at the first member that fails (a value whose
 // `has_value()` is false, or an exception): the other members are dropped,
 // which removes their transfers.  Otherwise it gives every result, in
 // member order.
@@ -87,10 +87,10 @@ T block_on(HttpClient& client, Task<T> task) {
     return task.take();
 }
 
-// Joins tasks of the same error type E; gives all values in member order or
-// the first failure's error.
+// Runs tasks of the same error type E together; gives all values in member
+// order or the first failure's error.
 template <class E, class... Vs>
-tl::expected<std::tuple<Vs...>, E> join(HttpClient& client, Task<tl::expected<Vs, E>>... tasks) {
+tl::expected<std::tuple<Vs...>, E> block_on_together(HttpClient& client, Task<tl::expected<Vs, E>>... tasks) {
     std::tuple<Task<tl::expected<Vs, E>>...> owned(std::move(tasks)...);
     std::vector<detail::AnyRoot> roots;
     std::apply([&](auto&... t) { (roots.push_back(detail::erase(t)), ...); }, owned);
@@ -108,10 +108,10 @@ tl::expected<std::tuple<Vs...>, E> join(HttpClient& client, Task<tl::expected<Vs
     return std::apply([](auto&... t) { return std::tuple<Vs...>(std::move(*t.take())...); }, owned);
 }
 
-// Joins any number of like tasks; gives the values in order or the first
-// failure's error.
+// Runs any number of like tasks together; gives the values in order or the
+// first failure's error.
 template <class V, class E>
-tl::expected<std::vector<V>, E> join_all(HttpClient& client, std::vector<Task<tl::expected<V, E>>> tasks) {
+tl::expected<std::vector<V>, E> block_on_all(HttpClient& client, std::vector<Task<tl::expected<V, E>>> tasks) {
     std::vector<detail::Root<tl::expected<V, E>>> roots;
     roots.reserve(tasks.size());
     for (auto& t : tasks) roots.push_back({&t});

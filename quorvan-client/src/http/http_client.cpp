@@ -245,12 +245,12 @@ std::string_view authority_of(std::string_view url) {
     return url.substr(0, url.find_first_of("/?#"));
 }
 
-std::string wait_text(std::chrono::milliseconds wait) {
-    if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
-    return std::to_string(wait.count()) + " ms";
+std::string timeout_text(std::chrono::milliseconds timeout) {
+    if (timeout.count() % 1000 == 0) return std::to_string(timeout.count() / 1000) + " s";
+    return std::to_string(timeout.count()) + " ms";
 }
 
-// Which of the two waits ran out: the connection was never made (nothing
+// Which of the two time-outs ran out: the connection was never made (nothing
 // could be sent), or an exchange under way stopped moving.
 TransportError timeout_error(const Transfer& t) {
     curl_off_t connected_after = 0;
@@ -259,11 +259,11 @@ TransportError timeout_error(const Transfer& t) {
     if (connected_after == 0) {
         return TransportError{
             TransportErrorKind::Connect, t.url_for_messages,
-            "connect time-out: no connection to " + host + " within " + wait_text(t.limits().connect_timeout)};
+            "connect time-out: no connection to " + host + " within " + timeout_text(t.limits().connect_timeout)};
     }
     return TransportError{
         failure_kind(t), t.url_for_messages,
-        "response time-out: " + host + " sent less than a byte a second for " + wait_text(t.limits().stall_timeout)};
+        "response time-out: " + host + " sent less than a byte a second for " + timeout_text(t.limits().stall_timeout)};
 }
 
 // A response part past its limit, for `what` ("response body").

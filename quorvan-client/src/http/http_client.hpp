@@ -2,12 +2,12 @@
 // The HTTP client of one configuration: a curl multi handle that keeps the
 // connections alive between requests and runs every transfer on the thread
 // that drives it.  Requests are awaited from coroutines (Task); a driver
-// (drive.hpp) runs the multi handle until the tasks it waits for are done.
+// (drive.hpp) runs the multi handle until the tasks it blocks on are done.
 //
 // Settings that never change: HTTP/1.1, http and https only (redirects
 // included), at most 10 redirects, TLS 1.2 or later with the peer and host
 // name verified, proxies read from the environment once, no verbose output.
-// Its limits (HttpClientLimits) bound the body and the waits; the heads of
+// Its limits (HttpClientLimits) bound the body and the time-outs; the heads of
 // one request's answers are bounded too (kMaxResponseHeaderBytes).  Only one
 // thread may use a client.
 

@@ -4,14 +4,13 @@
 //
 //   ZELK_TRY(write_file(path, text));               // value discarded
 //   ZELK_TRY_ASSIGN(auto bytes, read_file(path));   // value moved into `bytes`
-//   ZELK_TRY_CONTEXT(write_file(path, text), "Failed to write kubeconfig");
-//   ZELK_TRY_ASSIGN_CONTEXT(auto bytes, read_file(path), "Failed to read local kubeconfig");
 //   ZELK_CO_TRY / ZELK_CO_TRY_ASSIGN                // the same inside a coroutine
 //
 // The error type of the expression must be the caller's own error type; an
 // error that needs translating (a ClientError into a CommandError) is mapped
-// first and never passed through these. The _CONTEXT forms wrap the error in
-// a context message (`error.context(message)`), which becomes the text shown.
+// first and never passed through these. Forms that also add a context
+// message belong beside an error type that has one (the program's
+// util/try_context.hpp); they wrap through the `wrap_` of the detail forms.
 //
 // Each macro is one statement, so it stays whole after an unbraced `if`.
 // The forms that assign are GNU statement expressions (`decl = ({ ... })`),
@@ -33,15 +32,11 @@
 
 #define ZELK_TRY(expr_) ZELK_DETAIL_TRY_(ZELK_DETAIL_CONCAT(try_result_, __COUNTER__), return, expr_, )
 #define ZELK_CO_TRY(expr_) ZELK_DETAIL_TRY_(ZELK_DETAIL_CONCAT(try_result_, __COUNTER__), co_return, expr_, )
-#define ZELK_TRY_CONTEXT(expr_, message_) \
-    ZELK_DETAIL_TRY_(ZELK_DETAIL_CONCAT(try_result_, __COUNTER__), return, expr_, .context(message_))
 
 #define ZELK_TRY_ASSIGN(decl_, expr_) \
     decl_ = ZELK_DETAIL_TRY_VALUE_(ZELK_DETAIL_CONCAT(try_result_, __COUNTER__), return, expr_, )
 #define ZELK_CO_TRY_ASSIGN(decl_, expr_) \
     decl_ = ZELK_DETAIL_TRY_VALUE_(ZELK_DETAIL_CONCAT(try_result_, __COUNTER__), co_return, expr_, )
-#define ZELK_TRY_ASSIGN_CONTEXT(decl_, expr_, message_) \
-    decl_ = ZELK_DETAIL_TRY_VALUE_(ZELK_DETAIL_CONCAT(try_result_, __COUNTER__), return, expr_, .context(message_))
 
 // `wrap_` follows the moved error: nothing, or `.context(message)`.
 #define ZELK_DETAIL_TRY_(temp_, return_, expr_, wrap_)                        \

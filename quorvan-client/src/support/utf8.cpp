@@ -22,6 +22,13 @@ Utf8Step decode_utf8_at(std::string_view text, std::size_t pos) noexcept {
     return Utf8Step{static_cast<char32_t>(c), length, true};
 }
 
+char32_t next_character_code(std::string_view text, std::size_t& pos) noexcept {
+    const Utf8Step step = decode_utf8_at(text, pos);
+    const auto first = static_cast<unsigned char>(text[pos]);
+    pos += step.length;
+    return step.valid ? step.scalar : ill_formed_code_base + first;
+}
+
 std::size_t valid_utf8_length_at(std::string_view text, std::size_t pos) noexcept {
     const Utf8Step step = decode_utf8_at(text, pos);
     return step.valid ? step.length : 0;

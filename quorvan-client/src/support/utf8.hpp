@@ -24,6 +24,17 @@ struct Utf8Step {
 // The step at `pos`, which must be below `text.size()`.
 Utf8Step decode_utf8_at(std::string_view text, std::size_t pos) noexcept;
 
+// The code of an ill-formed subsequence whose first byte is b is
+// ill_formed_code_base + b: above every scalar value, so that an order of
+// codes stays total.
+inline constexpr char32_t ill_formed_code_base = 0x110000;
+
+// The code of the character at `pos`, which must be below `text.size()`, and
+// `pos` moved past it: a scalar value, or for an ill-formed subsequence (one
+// character, as it shows as one U+FFFD) the code of its first byte. For
+// walks that compare characters without allocating.
+char32_t next_character_code(std::string_view text, std::size_t& pos) noexcept;
+
 // Bytes of the well-formed sequence at `pos`, or 0 when it is ill-formed.
 std::size_t valid_utf8_length_at(std::string_view text, std::size_t pos) noexcept;
 

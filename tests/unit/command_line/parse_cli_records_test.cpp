@@ -31,7 +31,7 @@ using zelk_test::PrintTo;
 namespace instance = commands::instance;
 namespace k8s = commands::kubernetes;
 using commands::instance::StateFilter;
-using commands::ssh::SshArgs;
+using commands::ssh::Ssh;
 
 using Argv = std::vector<std::string>;
 
@@ -53,7 +53,7 @@ std::string opt(const std::optional<T>& v) {
     return s.str();
 }
 
-std::string describe(const SshArgs& a) {
+std::string describe(const Ssh& a) {
     return "bid=" + opt(a.bid_name) + " node=" + opt(a.node) + " show=" + std::to_string(a.show) +
            " no_wait=" + std::to_string(a.no_wait) + " command=" + join(a.command);
 }
@@ -81,7 +81,7 @@ std::string describe(const std::vector<std::string>& args, const std::string& pa
 
 template <class R>
 std::string describe_fields(const R& record) {
-    if constexpr (std::is_same_v<R, SshArgs>) {
+    if constexpr (std::is_same_v<R, Ssh>) {
         return " " + describe(record);
     } else if constexpr (std::is_same_v<R, k8s::Ssh>) {
         return " cluster=" + opt(record.cluster) + " show=" + std::to_string(record.show) +
@@ -121,7 +121,7 @@ Cli chosen(const std::string& group, R record) {
 }
 
 Cli pass_through(std::vector<std::string> args) { return Cli{"", std::move(args), {}, {}, ""}; }
-Cli ssh(SshArgs a) { return chosen("", std::move(a)); }
+Cli ssh(Ssh a) { return chosen("", std::move(a)); }
 template <class R>
 Cli inst(R record) {
     return chosen("instance", std::move(record));
@@ -231,10 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"help_is_a_bid_name", {"zelk", "ssh", "help"}, ssh({"help", {}, false, false, {}})},
         RecordCase{"instance_ssh_bid_and_command",
                    {"zelk", "instance", "ssh", "b1", "ls", "-la"},
-                   inst(SshArgs{"b1", {}, false, false, {"ls", "-la"}})},
+                   inst(Ssh{"b1", {}, false, false, {"ls", "-la"}})},
         RecordCase{"instance_ssh_node_and_show",
                    {"zelk", "instance", "ssh", "--node", "3", "--show", "b1"},
-                   inst(SshArgs{"b1", 3, true, false, {}})}),
+                   inst(Ssh{"b1", 3, true, false, {}})}),
     zelk_test::by_label);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -38,8 +38,13 @@ Result<void> run_deploy(context::Context&, const Deploy& record) {
     return {};
 }
 
+// A program of the tests' own: its root texts are not zelk's.
+CommandTable tool(std::vector<CommandEntry> commands) {
+    return {RootEntry{"tool", "Tools for the tests", "Words for another program"}, std::move(commands)};
+}
+
 CommandTable table() {
-    return {
+    return tool({
         group("app", "Applications"),
         command("app deploy", "Deploy", &run_deploy,
                 {
@@ -50,7 +55,7 @@ CommandTable table() {
                     flag("force", &Deploy::force, 'f', "Force"),
                     trailing("rest", &Deploy::rest, "The rest"),
                 }),
-    };
+    });
 }
 
 TEST(TableEntries, TheRunFunctionGetsTheRecordItsArgumentsFilled) {
@@ -71,6 +76,18 @@ TEST(TableEntries, TheRunFunctionGetsTheRecordItsArgumentsFilled) {
 }
 
 TEST(TableEntries, HelpAndUsageComeFromTheTable) {
+    // The root's texts too; a command line without a program name takes the
+    // root's.
+    auto root = parse_cli(table(), {"", "--help"});
+    ASSERT_FALSE(root);
+    EXPECT_EQ(root.error().message,
+              "Tools for the tests\n\nUsage: tool [ARGS]... [COMMAND]\n\nCommands:\n  app   Applications\n"
+              "  help  Print this message or the help of the given subcommand(s)\n\nArguments:\n"
+              "  [ARGS]...  Words for another program\n\nOptions:\n  -h, --help  Print help\n");
+    auto unnamed = parse_cli(table(), {});
+    ASSERT_TRUE(unnamed) << unnamed.error().message;
+    EXPECT_FALSE(unnamed->command);
+
     auto help = parse_cli(table(), {"zelk", "app", "--help"});
     ASSERT_FALSE(help);
     EXPECT_EQ(help.error().message,
@@ -86,12 +103,12 @@ TEST(TableEntries, HelpAndUsageComeFromTheTable) {
 }
 
 TEST(TableEntries, ACommandBeforeItsGroupIsAFaultOfTheTable) {
-    CommandTable orphan = {command("nowhere deploy", "Deploy", &run_deploy, {})};
+    CommandTable orphan = tool({command("nowhere deploy", "Deploy", &run_deploy, {})});
     EXPECT_THROW(build_cli_command(orphan), std::logic_error);
 }
 
 CommandTable marked_table() {
-    return {
+    return tool({
         command("deploy", "Deploy", &run_deploy,
                 {
                     positional("target", &Deploy::target, "Where"),
@@ -99,7 +116,7 @@ CommandTable marked_table() {
                     at_least(option("replicas", &Deploy::replicas, 'r', "How many"), 2),
                     required(option("budget", &Deploy::budget, 'b', "Price")),
                 }),
-    };
+    });
 }
 
 // A conflict declared on one side holds both ways, and is reported before a
@@ -128,14 +145,14 @@ TEST(TableEntries, MarksOfTheTableAreUsageErrors) {
 }
 
 TEST(TableEntries, AMarkThatCannotApplyIsAFaultOfTheTable) {
-    CommandTable unknown = {
-        command("deploy", "Deploy", &run_deploy, {conflicts_with(flag("force", &Deploy::force, "Force"), {"target"})})};
+    CommandTable unknown = tool({command("deploy", "Deploy", &run_deploy,
+                                         {conflicts_with(flag("force", &Deploy::force, "Force"), {"target"})})});
     EXPECT_THROW(build_cli_command(unknown), std::logic_error);
-    CommandTable itself = {
-        command("deploy", "Deploy", &run_deploy, {conflicts_with(flag("force", &Deploy::force, "Force"), {"force"})})};
+    CommandTable itself = tool({command("deploy", "Deploy", &run_deploy,
+                                        {conflicts_with(flag("force", &Deploy::force, "Force"), {"force"})})});
     EXPECT_THROW(build_cli_command(itself), std::logic_error);
-    CommandTable not_an_integer = {
-        command("deploy", "Deploy", &run_deploy, {at_least(option("budget", &Deploy::budget, 'b', "Price"), 1)})};
+    CommandTable not_an_integer = tool(
+        {command("deploy", "Deploy", &run_deploy, {at_least(option("budget", &Deploy::budget, 'b', "Price"), 1)})});
     EXPECT_THROW(build_cli_command(not_an_integer), std::logic_error);
 }
 
@@ -162,13 +179,13 @@ Result<void> run_subscribe(context::Context&, const Subscribe& record) {
 }
 
 CommandTable choice_table() {
-    return {
+    return tool({
         command("subscribe", "Subscribe", &run_subscribe,
                 {
                     choice("tier", &Subscribe::tier, 't', "Which tier", kTierChoices),
                     choice("fallback", &Subscribe::fallback, std::nullopt, "Tier after a lapse", kTierChoices),
                 }),
-    };
+    });
 }
 
 // The parser sees only the texts of a fixed-choice option; the record gets

@@ -149,7 +149,7 @@ TEST(InstanceListBody, AReaderThatLeavesEndsTheListingQuietly) {
     EXPECT_TRUE(run.sink.text.starts_with("Fetching bids...\n")) << run.sink.text;
 }
 
-TEST(InstanceListTypesBody, TypesOfTheRegionJoinedToTheirNamesInOrder) {
+TEST(InstanceListTypesBody, TypesOfTheRegionPairedWithTheirNamesInOrder) {
     // Listed out of name order, with a type of another region and one the
     // platform does not list (its availability is left out).
     json availability = json::array();
@@ -274,7 +274,7 @@ TEST(InstanceListBody, APlatformThatNeverAnswersEndsTheRunWithATimeOut) {
                             .http_limits = quorvan::http::HttpClientLimits{.stall_timeout = std::chrono::seconds(1)}});
     auto listed = run_instance_list(run.ctx, List{});
     ASSERT_FALSE(listed);
-    // The joined requests all wait alike; whichever ends first is reported.
+    // The requests in flight together all stall alike; whichever ends first is reported.
     const std::string& message = listed.error().message();
     EXPECT_TRUE(message.starts_with("Transport(TransportError { kind: Request, url: Some(\"http://" +
                                     silent.authority() + "/v2/"))

@@ -301,7 +301,8 @@ TEST_F(KubernetesUpdateKubeconfigBody, MergesTheFetchedFileUnderKubectlsLock) {
         env.push_back("KUBECONFIG=" + config.string());
         zelk_test::TestRun run({.env = std::move(env)});
         run.prompter.answers.push_back(std::size_t{0});
-        auto result = run_update_kubeconfig(run.ctx, UpdateKubeconfig{"research-k8s", "id_test", false, true, true});
+        auto result =
+            run_kubernetes_update_kubeconfig(run.ctx, UpdateKubeconfig{"research-k8s", "id_test", false, true, true});
         zelk_test::expect_outcome(result, c.error);
         if (c.error) {
             EXPECT_EQ(get(config), kLocal);

@@ -125,7 +125,7 @@ TEST(UpdateKubeconfigWarnings, GoToStandardErrorAfterTheOutput) {
 
         UpdateKubeconfig args;
         args.cluster = "dev";
-        auto result = run_update_kubeconfig(run.ctx, args);
+        auto result = run_kubernetes_update_kubeconfig(run.ctx, args);
         ASSERT_TRUE(result) << result.error().message();
         EXPECT_EQ(run.sink.text, "Fetching kubeconfig from cluster 'dev' (203.0.113.7)...\nUpdated kubeconfig at " +
                                      programs.kubeconfig().string() + "\n" + c.validation +

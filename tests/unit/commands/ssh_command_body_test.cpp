@@ -88,7 +88,7 @@ TEST(SshBody, ShowsTheChosenNodesLinesOrFailsBeforeSsh) {
         SCOPED_TRACE(c.name);
         StandInPlatform platform(scenario(c.instances));
         zelk_test::TestRun run({.env = zelk_test::platform_env(platform)});
-        auto result = run_ssh(run.ctx, SshArgs{"gpu-run", c.node, true, c.no_wait, c.command});
+        auto result = run_ssh(run.ctx, Ssh{"gpu-run", c.node, true, c.no_wait, c.command});
         zelk_test::expect_outcome(result, c.error);
         EXPECT_EQ(run.sink.text, c.out);
         EXPECT_EQ(platform.targets(),

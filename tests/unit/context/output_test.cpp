@@ -87,7 +87,7 @@ TEST(Output, OtherFailuresOfTheStreamAreNoGoneReader) {
     ASSERT_GE(full, 0);
     DescriptorSink sink(full, util::Buffering::Blocks);
     Output out(sink);
-    // A failed flush passes, as the wait loops' flushes always did.
+    // A failed flush passes, as the polling loops' flushes always did.
     out.write("short");
     EXPECT_NO_THROW(out.flush());
     // A failed write is a fault of the machine, not the end of a pipe.

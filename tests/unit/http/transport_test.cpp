@@ -196,9 +196,9 @@ TEST(Transport, HeadsPastTheLimitEndTheRequest) {
 }
 
 // A peer that takes the connection and then says nothing: over http the
-// request goes out and no answer comes (the wait for progress ends it);
-// over https the TLS handshake never completes, which is still the
-// connection being made (the connect wait ends it). Each names the host.
+// request goes out and no answer comes (the stall time-out ends it); over
+// https the TLS handshake never completes, which is still the connection
+// being made (the connect time-out ends it). Each names the host.
 TEST(Transport, APeerThatNeverAnswersEndsTheRequestWithATimeOut) {
     zelk_test::SilentListener silent;
     auto client = HttpClient::create(ProxySettings{}, {.connect_timeout = std::chrono::milliseconds(1500),
@@ -225,11 +225,11 @@ TEST(Transport, APeerThatNeverAnswersEndsTheRequestWithATimeOut) {
     }
 }
 
-// The wait for progress is about silence, not about the length of an
-// exchange: an answer that takes twice that wait but keeps coming is read
-// to its end. The wait is wide against the pauses, so a busy machine does not
-// turn a pause into silence.
-TEST(Transport, AnAnswerThatKeepsComingOutlastsTheWaitForProgress) {
+// The stall time-out is about silence, not about the length of an
+// exchange: an answer that takes twice that time-out but keeps coming is
+// read to its end. The time-out is wide against the pauses, so a busy
+// machine does not turn a pause into silence.
+TEST(Transport, AnAnswerThatKeepsComingOutlastsTheStallTimeOut) {
     StandInPlatform platform(json{
         {"routes",
          {route(
@@ -291,7 +291,7 @@ TEST(Transport, SequentialRequestsReuseOneConnection) {
     EXPECT_EQ(platform.connections(), 1u);
 }
 
-TEST(Transport, JoinEndsAtTheFirstFailureAndDropsTheOthers) {
+TEST(Transport, TasksTogetherEndAtTheFirstFailureAndDropTheOthers) {
     json scenario{{"routes",
                    {route("GET", "/slow", {{{"never", true}}}),
                     route("GET", "/fast", {{{"status", 200}, {"delay", 0.05}, {"body", "f"}}}),
@@ -307,19 +307,19 @@ TEST(Transport, JoinEndsAtTheFirstFailureAndDropsTheOthers) {
         co_return r->body;
     };
     const auto start = std::chrono::steady_clock::now();
-    auto joined = join(*client, member("/slow"), member("/fast"));
-    ASSERT_FALSE(joined);
-    EXPECT_EQ(joined.error(), "fast failed");
+    auto together = block_on_together(*client, member("/slow"), member("/fast"));
+    ASSERT_FALSE(together);
+    EXPECT_EQ(together.error(), "fast failed");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(client->transfers_in_flight(), 0u);
 
     // The client goes on serving; results come in member order.
-    auto both = join(*client, member("/ok"), member("/ok"));
+    auto both = block_on_together(*client, member("/ok"), member("/ok"));
     ASSERT_TRUE(both);
     EXPECT_EQ(std::get<0>(*both), "[]");
     std::vector<Task<tl::expected<std::string, std::string>>> many;
     for (int i = 0; i < 3; ++i) many.push_back(member("/ok"));
-    auto all = join_all(*client, std::move(many));
+    auto all = block_on_all(*client, std::move(many));
     ASSERT_TRUE(all);
     EXPECT_EQ(all->size(), 3u);
 }

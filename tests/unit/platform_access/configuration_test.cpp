@@ -76,21 +76,21 @@ TEST(Configuration, TakesTheValuesAsTheyAre) {
 TEST(Configuration, RequestsCarryTheKeyAndTheBaseUrl) {
     zelk_test::StandInPlatform platform(nlohmann::json{{"default", zelk_test::json_response(nlohmann::json::array())}});
     auto empty_key = build({{"QUORVAN_API_KEY", ""}, {"QUORVAN_API_URL", platform.url() + "/"}});
-    ASSERT_TRUE(wait(*empty_key, list_projects(*empty_key)));
+    ASSERT_TRUE(block_on(*empty_key, list_projects(*empty_key)));
     auto records = platform.requests();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["target"], "/v2/projects");  // the base URL's trailing slash dropped
     EXPECT_EQ(records[0]["headers"][2], nlohmann::json::array({"authorization", "Bearer "}));
 
     auto line_feed = build({{"QUORVAN_API_KEY", "top-secret\n"}, {"QUORVAN_API_URL", platform.url()}});
-    auto failed = wait(*line_feed, list_projects(*line_feed));
+    auto failed = block_on(*line_feed, list_projects(*line_feed));
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().message().starts_with("Transport(")) << failed.error().message();
     EXPECT_EQ(failed.error().message().find("top-secret"), std::string::npos);
     EXPECT_EQ(platform.requests().size(), 1u);
 
     auto no_scheme = build({{"QUORVAN_API_KEY", "k"}, {"QUORVAN_API_URL", "127.0.0.1"}});
-    EXPECT_FALSE(wait(*no_scheme, list_projects(*no_scheme)));
+    EXPECT_FALSE(block_on(*no_scheme, list_projects(*no_scheme)));
     EXPECT_EQ(platform.requests().size(), 1u);
 }
 
@@ -120,7 +120,7 @@ TEST(Configuration, ProxiesComeFromTheEnvironmentUpperCaseFirst) {
         env["QUORVAN_API_URL"] = url;
         auto config = build(env);
         ASSERT_TRUE(config);
-        ASSERT_TRUE(wait(*config, list_projects(*config)));
+        ASSERT_TRUE(block_on(*config, list_projects(*config)));
         seen_target += c.via_target, seen_upper += c.via_upper, seen_lower += c.via_lower;
         EXPECT_EQ(target.requests().size(), seen_target);
         EXPECT_EQ(upper.requests().size(), seen_upper);

@@ -44,7 +44,7 @@ TEST(ListBids, FollowsCursorsUntilAPageHasNone) {
     std::vector<std::string> records;
     util::log::set_sink([&](const util::log::Record& r) { records.emplace_back(r.message); });
     util::log::set_max_level(util::log::Level::Debug);
-    auto bids = wait(config, list_bids(config, std::nullopt, std::string("Open"), std::nullopt));
+    auto bids = block_on(config, list_bids(config, std::nullopt, std::string("Open"), std::nullopt));
     util::log::set_max_level(util::log::Level::Off);
     util::log::set_sink({});
     ASSERT_TRUE(bids) << bids.error().message();
@@ -64,7 +64,7 @@ TEST(ListBids, ALimitMakesExactlyOneRequest) {
         json{{"routes", {paged("/v2/spot/bids", {{"", ok(page_json(json::array({bid_json("b1")}), "more"))}})}}});
     auto config = zelk_test::configuration(platform.url());
     for (std::int32_t limit : {10, 0, -5}) {
-        auto bids = wait(config, list_bids(config, std::string("p1"), std::nullopt, limit));
+        auto bids = block_on(config, list_bids(config, std::string("p1"), std::nullopt, limit));
         ASSERT_TRUE(bids);
         EXPECT_EQ(bids->size(), 1u);
     }
@@ -87,7 +87,7 @@ TEST(Paging, AFailingLaterPageFailsTheListing) {
                                        {"\"c2\"", ok(page_json(json::array({bid_json("b2")}), "c3"))},
                                        {"\"c3\"", {{"status", 500}, {"body", "down"}}}})}}});
     auto config = zelk_test::configuration(platform.url());
-    auto bids = wait(config, find_bids_by_name(config, "my bid"));
+    auto bids = block_on(config, find_bids_by_name(config, "my bid"));
     ASSERT_FALSE(bids);
     EXPECT_EQ(bids.error().message(),
               R"(ResponseError(ResponseContent { status: 500, content: "down", entity: None }))");
@@ -103,7 +103,7 @@ TEST(Paging, ACursorSentAgainEndsTheListingWithAnError) {
                                        {"\"a\"", ok(page_json(json::array(), "b"))},
                                        {"\"b\"", ok(page_json(json::array(), "a"))}})}}});
     auto config = zelk_test::configuration(platform.url());
-    auto instances = wait(config, list_instances(config, "p1"));
+    auto instances = block_on(config, list_instances(config, "p1"));
     ASSERT_FALSE(instances);
     EXPECT_EQ(instances.error().message(),
               "Paged listing GET /v2/instances?project=p1 stopped: the platform sent the page cursor \"a\" a second "
@@ -132,9 +132,9 @@ TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
     quorvan::apis::GetInstancesQuery instances_query;
     instances_query.project = "p1";
 
-    auto endless = wait(config, collect_pages<quorvan::models::BidModel>(
-                                    quorvan::apis::GetBidsQuery{}, bid_page,
-                                    [] { return std::string("GET /v2/spot/bids"); }, false, 3));
+    auto endless = block_on(config, collect_pages<quorvan::models::BidModel>(
+                                        config, quorvan::apis::GetBidsQuery{}, bid_page,
+                                        [] { return std::string("GET /v2/spot/bids"); }, false, 3));
     ASSERT_FALSE(endless);
     EXPECT_EQ(endless.error().message(),
               "Paged listing GET /v2/spot/bids stopped after 3 pages: the platform kept sending a cursor for a "
@@ -142,9 +142,9 @@ TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
     EXPECT_EQ(platform.targets(), (std::vector<std::string>{"/v2/spot/bids", "/v2/spot/bids?next_cursor=%22page-1%22",
                                                             "/v2/spot/bids?next_cursor=%22page-2%22"}));
 
-    auto three =
-        wait(config, collect_pages<quorvan::models::InstanceModel>(
-                         instances_query, instance_page, [] { return std::string("GET /v2/instances"); }, false, 3));
+    auto three = block_on(
+        config, collect_pages<quorvan::models::InstanceModel>(
+                    config, instances_query, instance_page, [] { return std::string("GET /v2/instances"); }, false, 3));
     ASSERT_TRUE(three) << three.error().message();
     ASSERT_EQ(three->size(), 1u);
     EXPECT_EQ((*three)[0].fid, "i1");
@@ -199,9 +199,10 @@ TEST(Paging, AListingStopsOnceItsBodiesComeToMoreThanTheLimit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.limit);
         const auto before = platform.targets().size();
-        auto bids = wait(config, collect_pages<quorvan::models::BidModel>(
-                                     quorvan::apis::GetBidsQuery{}, page,
-                                     [] { return std::string("GET /v2/spot/bids"); }, false, max_listing_pages, c.limit));
+        auto bids =
+            block_on(config, collect_pages<quorvan::models::BidModel>(
+                                 config, quorvan::apis::GetBidsQuery{}, page,
+                                 [] { return std::string("GET /v2/spot/bids"); }, false, max_listing_pages, c.limit));
         EXPECT_EQ(platform.targets().size() - before, c.requests);
         if (c.error.empty()) {
             ASSERT_TRUE(bids) << bids.error().message();
@@ -222,7 +223,7 @@ TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {
                       {"\"c2\"",
                        ok(page_json({zelk_test::instance_json("i2"), zelk_test::instance_json("i3")}, nullptr))}})}}});
     auto config = zelk_test::configuration(platform.url());
-    auto instances = wait(config, list_instances(config, "p&1"));
+    auto instances = block_on(config, list_instances(config, "p&1"));
     ASSERT_TRUE(instances) << instances.error().message();
     ASSERT_EQ(instances->size(), 3u);
     EXPECT_EQ((*instances)[0].instance.fid, "i1");
@@ -231,7 +232,7 @@ TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {
     EXPECT_EQ(platform.targets(), (std::vector<std::string>{"/v2/instances?project=p%261",
                                                             "/v2/instances?next_cursor=%22c2%22&project=p%261"}));
 
-    auto of_bid = wait(config, list_bid_instances(config, "p1", "b 1"));
+    auto of_bid = block_on(config, list_bid_instances(config, "p1", "b 1"));
     ASSERT_TRUE(of_bid);
     EXPECT_EQ(of_bid->size(), 3u);
     EXPECT_EQ(platform.targets()[2], "/v2/instances?project=p1&bid_fid_in=b+1");
@@ -249,17 +250,17 @@ TEST(SingleRequests, ClustersKeysAndCancellation) {
                      {{{"status", 200}, {"body", "<html>"}}, {{"status", 404}, {"body", "x"}}})}}});
     platform.expect_every_route_reached();
     auto config = zelk_test::configuration(platform.url());
-    auto clusters = wait(config, list_kubernetes_clusters(config, "p 1"));
+    auto clusters = block_on(config, list_kubernetes_clusters(config, "p 1"));
     ASSERT_TRUE(clusters);
     ASSERT_EQ(clusters->size(), 2u);
     EXPECT_EQ((*clusters)[0].fid, "c2");
-    auto cluster = wait(config, get_kubernetes_cluster(config, "clust_a b/c"));
+    auto cluster = block_on(config, get_kubernetes_cluster(config, "clust_a b/c"));
     ASSERT_TRUE(cluster) << cluster.error().message();
-    auto keys = wait(config, list_ssh_keys(config, "p1"));
+    auto keys = block_on(config, list_ssh_keys(config, "p1"));
     ASSERT_TRUE(keys);
     EXPECT_EQ(keys->size(), 1u);
-    EXPECT_TRUE(wait(config, cancel_bid(config, "b1")));
-    auto second = wait(config, cancel_bid(config, "b1"));
+    EXPECT_TRUE(block_on(config, cancel_bid(config, "b1")));
+    auto second = block_on(config, cancel_bid(config, "b1"));
     ASSERT_FALSE(second);
     EXPECT_TRUE(second.error().message().starts_with("ResponseError(ResponseContent { status: 404, "));
     EXPECT_EQ(platform.targets()[0], "/v2/kubernetes/clusters?project=p+1");
@@ -280,8 +281,9 @@ TEST(InstanceTypeMap, LaterRecordsWinAndKeysAreCaseSensitive) {
     EXPECT_TRUE(map_instance_types({}).empty());
 }
 
-// The instance list's join: bids (slow pages), instance types, teammates.
-TEST(Join, AFailingMemberEndsTheWaitWhileOthersAreInFlight) {
+// The instance list's fetches together: bids (slow pages), instance types,
+// teammates.
+TEST(BlockOnTogether, AFailingMemberEndsThemAllWhileOthersAreInFlight) {
     StandInPlatform platform(
         json{{"routes",
               {paged("/v2/spot/bids",
@@ -290,22 +292,22 @@ TEST(Join, AFailingMemberEndsTheWaitWhileOthersAreInFlight) {
                route("GET", "/v2/me/teammates", {{{"status", 503}, {"delay", 0.2}, {"body", "busy"}}})}}});
     auto config = zelk_test::configuration(platform.url());
     const auto start = std::chrono::steady_clock::now();
-    auto joined = join(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt), list_instance_types(config),
-                       list_teammates(config));
-    ASSERT_FALSE(joined);
-    EXPECT_EQ(joined.error().message(),
+    auto together = block_on_together(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt),
+                                      list_instance_types(config), list_teammates(config));
+    ASSERT_FALSE(together);
+    EXPECT_EQ(together.error().message(),
               R"(ResponseError(ResponseContent { status: 503, content: "busy", entity: None }))");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(config.http_client->transfers_in_flight(), 0u);
     EXPECT_EQ(platform.targets().size(), 4u);  // the second bid page was on its way
 
-    // The same client serves the next wait; results come in member order.
+    // The same client serves the next block; results come in member order.
     auto pair = fetch_types_and_availability(config);
     ASSERT_FALSE(pair);  // availability has no route: 404
     EXPECT_TRUE(pair.error().message().starts_with("ResponseError(ResponseContent { status: 404"));
 }
 
-TEST(Join, PerProjectListingsTogether) {
+TEST(BlockOnTogether, PerProjectListingsTogether) {
     StandInPlatform platform(json{
         {"routes",
          {{{"method", "GET"},
@@ -322,7 +324,7 @@ TEST(Join, PerProjectListingsTogether) {
     std::vector<Operation<std::vector<ProjectInstance>>> listings;
     listings.push_back(list_instances(config, "p1"));
     listings.push_back(list_instances(config, "p2"));
-    auto all = join_all(config, std::move(listings));
+    auto all = block_on_all(config, std::move(listings));
     ASSERT_TRUE(all) << all.error().message();
     ASSERT_EQ(all->size(), 2u);
     EXPECT_EQ((*all)[0][0].instance.fid, "a");

@@ -64,7 +64,7 @@ std::string project_text(const quorvan::models::ProjectModel& p) { return p.name
 
 std::string pick_project(zelk::context::Context& ctx, const ApiConfiguration& config,
                          const std::optional<std::string>& text) {
-    return outcome_of(zelk::platform_access::wait(config, zelk::platform_access::select_project(ctx, config, text)),
+    return outcome_of(zelk::platform_access::block_on(config, zelk::platform_access::select_project(ctx, config, text)),
                       project_text);
 }
 
@@ -76,7 +76,7 @@ std::string bid_text(const zelk::platform_access::BidWithInstances& found) {
 
 std::string pick_train(zelk::context::Context& ctx, const ApiConfiguration& config) {
     return outcome_of(
-        zelk::platform_access::wait(config, zelk::platform_access::select_bid_with_instances(ctx, config, "train")),
+        zelk::platform_access::block_on(config, zelk::platform_access::select_bid_with_instances(ctx, config, "train")),
         bid_text);
 }
 

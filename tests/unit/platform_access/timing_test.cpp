@@ -2,13 +2,14 @@
 
 #include <regex>
 
-#include "test_support/model_fixtures.hpp"
-#include "test_support/stand_in_platform.hpp"
 #include "platform_access/account_lists.hpp"
 #include "platform_access/bids.hpp"
 #include "platform_access/duration_text.hpp"
 #include "platform_access/platform_call.hpp"
 #include "platform_access/project_lists.hpp"
+#include "test_support/model_fixtures.hpp"
+#include "test_support/run_context.hpp"
+#include "test_support/stand_in_platform.hpp"
 #include "test_support/test_configuration.hpp"
 
 namespace zelk::platform_access {
@@ -52,17 +53,43 @@ TEST(TimingRecords, NothingIsFormattedWhileTheLevelIsOff) {
     CapturedRecords captured;
     ASSERT_EQ(util::log::max_level(), util::log::Level::Off);
     int labels = 0;
-    record_timing(timing_start(), [&] {
+    int readings = 0;
+    const TimingClock now = [&] {
+        ++readings;
+        return std::chrono::steady_clock::time_point{};
+    };
+    record_timing(now, {}, [&] {
         ++labels;
         return std::string("x");
     });
     util::log::set_max_level(util::log::Level::Info);
-    record_timing(timing_start(), [&] {
+    record_timing(now, {}, [&] {
         ++labels;
         return std::string("x");
     });
     EXPECT_EQ(labels, 0);
+    EXPECT_EQ(readings, 0);
     EXPECT_TRUE(captured.records.empty());
+}
+
+// A run's calls are timed on its own clock, which ctx.api() hands to them:
+// here one that moves a fixed step at every reading, so the record shows
+// exactly one step between the start and the end of the call.
+TEST(TimingRecords, MeasuredOnTheRunsClock) {
+    using nlohmann::json;
+    zelk_test::StandInPlatform platform(
+        json{{"routes", {zelk_test::route("GET", "/v2/projects", {zelk_test::json_response(json::array())})}}});
+    std::chrono::steady_clock::time_point read{};
+    const context::Clock clock{[&] { return read += 153'266us; }, [](std::chrono::steady_clock::duration) {},
+                               [] { return std::chrono::system_clock::time_point{}; }};
+    zelk_test::TestRun run({.env = zelk_test::platform_env(platform), .clock = clock});
+    auto config = run.ctx.api();
+    ASSERT_TRUE(config) << config.error().message();
+    CapturedRecords captured;
+    util::log::set_max_level(util::log::Level::Debug);
+    ASSERT_TRUE(block_on(*config, list_projects(*config)));
+    ASSERT_EQ(captured.records.size(), 1u);
+    EXPECT_EQ(captured.records[0].second, "GET /v2/projects took 153.27ms");
 }
 
 TEST(TimingRecords, ADebugRecordPerSuccessfulCallOnly) {
@@ -74,8 +101,8 @@ TEST(TimingRecords, ADebugRecordPerSuccessfulCallOnly) {
     auto config = zelk_test::configuration(platform.url());
     CapturedRecords captured;
     util::log::set_max_level(util::log::Level::Debug);
-    ASSERT_TRUE(wait(config, list_projects(config)));
-    ASSERT_FALSE(wait(config, list_projects(config)));
+    ASSERT_TRUE(block_on(config, list_projects(config)));
+    ASSERT_FALSE(block_on(config, list_projects(config)));
     ASSERT_EQ(captured.records.size(), 1u);
     EXPECT_EQ(captured.records[0].first, "_zelk::api");
     EXPECT_TRUE(std::regex_match(captured.records[0].second,
@@ -105,20 +132,20 @@ TEST(TimingRecords, LabelsOfEveryOperation) {
     auto config = zelk_test::configuration(platform.url());
     CapturedRecords captured;
     util::log::set_max_level(util::log::Level::Debug);
-    ASSERT_TRUE(wait(config, list_projects(config)));
-    ASSERT_TRUE(wait(config, list_teammates(config)));
-    ASSERT_TRUE(wait(config, list_instance_types(config)));
-    ASSERT_TRUE(wait(config, list_spot_availability(config)));
-    ASSERT_TRUE(wait(config, list_ssh_keys(config, "p&1")));
-    ASSERT_TRUE(wait(config, list_kubernetes_clusters(config, "p 1")));
-    ASSERT_TRUE(wait(config, get_kubernetes_cluster(config, "clust_a b/c")));
-    ASSERT_TRUE(wait(config, list_instances(config, "p 1")));
-    ASSERT_TRUE(wait(config, list_bid_instances(config, "p1", "b 1")));
-    ASSERT_TRUE(wait(config, list_bids(config, std::string("p 1"), std::string("Open"), 3)));
-    ASSERT_TRUE(wait(config, find_bids_by_name(config, "my bid")));
-    ASSERT_TRUE(wait(config, get_bid(config, "b 1")));
-    ASSERT_TRUE(wait(config, create_bid(config, quorvan::models::CreateBidRequest{})));
-    ASSERT_TRUE(wait(config, cancel_bid(config, "b 1/x")));
+    ASSERT_TRUE(block_on(config, list_projects(config)));
+    ASSERT_TRUE(block_on(config, list_teammates(config)));
+    ASSERT_TRUE(block_on(config, list_instance_types(config)));
+    ASSERT_TRUE(block_on(config, list_spot_availability(config)));
+    ASSERT_TRUE(block_on(config, list_ssh_keys(config, "p&1")));
+    ASSERT_TRUE(block_on(config, list_kubernetes_clusters(config, "p 1")));
+    ASSERT_TRUE(block_on(config, get_kubernetes_cluster(config, "clust_a b/c")));
+    ASSERT_TRUE(block_on(config, list_instances(config, "p 1")));
+    ASSERT_TRUE(block_on(config, list_bid_instances(config, "p1", "b 1")));
+    ASSERT_TRUE(block_on(config, list_bids(config, std::string("p 1"), std::string("Open"), 3)));
+    ASSERT_TRUE(block_on(config, find_bids_by_name(config, "my bid")));
+    ASSERT_TRUE(block_on(config, get_bid(config, "b 1")));
+    ASSERT_TRUE(block_on(config, create_bid(config, quorvan::models::CreateBidRequest{})));
+    ASSERT_TRUE(block_on(config, cancel_bid(config, "b 1/x")));
     const std::vector<std::string> labels = {
         "GET /v2/projects",
         "GET /v2/me/teammates",

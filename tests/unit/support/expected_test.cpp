@@ -10,14 +10,9 @@
 
 namespace {
 
-// An error that keeps its context messages, outermost first, as the
-// command layer's error does.
+// An error that keeps its messages, as the command layer's error does.
 struct Error {
     std::vector<std::string> messages;
-    Error context(std::string outer) && {
-        messages.insert(messages.begin(), std::move(outer));
-        return std::move(*this);
-    }
 };
 
 template <class T>
@@ -33,50 +28,24 @@ Result<void> done(bool ok) {
     return tl::unexpected(Error{{"inner"}});
 }
 
-// Every form as the only statement of an unbraced `if` with an `else`:
-// a form of several statements would not compile here, or would run its
-// later statements whatever the condition.
+// Each form as the only statement of an unbraced `if` with an `else`: a form
+// of several statements would not compile here, or would run its later
+// statements whatever the condition. The forms that add a context message
+// are tested beside the command layer's error.
 Result<std::string> choose(bool first, bool ok) {
     std::string chosen = "none";
     if (first)
         ZELK_TRY_ASSIGN(chosen, text(ok));
     else
-        ZELK_TRY_ASSIGN_CONTEXT(chosen, text(ok), "Failed to read the second");
-    if (!first)
         ZELK_TRY(done(ok));
-    else
-        ZELK_TRY_CONTEXT(done(ok), "Failed to finish the first");
     return chosen;
 }
 
-Result<std::string> declare(bool ok) {
-    ZELK_TRY_ASSIGN(auto plain, text(ok));
-    ZELK_TRY_ASSIGN_CONTEXT(const auto wrapped, text(true), "never shown");
-    return plain + " " + wrapped;
-}
-
-TEST(TryMacros, EachFormIsOneStatementAfterAnUnbracedIf) {
+TEST(TryMacros, EachFormIsOneStatementAfterAnUnbracedIfAndPassesTheErrorOn) {
     EXPECT_EQ(choose(true, true).value(), "value");
-    EXPECT_EQ(choose(false, true).value(), "value");
-    // A false condition runs nothing of the form it guards.
-    const auto untouched = []() -> Result<std::string> {
-        std::string chosen = "none";
-        if (false) ZELK_TRY_ASSIGN(chosen, text(false));
-        return chosen;
-    }();
-    EXPECT_EQ(untouched.value(), "none");
-}
-
-TEST(TryMacros, ErrorsPassOnWithTheirContext) {
+    EXPECT_EQ(choose(false, true).value(), "none");
     EXPECT_EQ(choose(true, false).error().messages, (std::vector<std::string>{"inner"}));
-    EXPECT_EQ(choose(false, false).error().messages, (std::vector<std::string>{"Failed to read the second", "inner"}));
-    EXPECT_EQ(declare(true).value(), "value value");
-    EXPECT_EQ(declare(false).error().messages, (std::vector<std::string>{"inner"}));
-    const auto finished = [](bool ok) -> Result<int> {
-        ZELK_TRY_CONTEXT(done(ok), "Failed to finish");
-        return 1;
-    };
-    EXPECT_EQ(finished(false).error().messages, (std::vector<std::string>{"Failed to finish", "inner"}));
+    EXPECT_EQ(choose(false, false).error().messages, (std::vector<std::string>{"inner"}));
 }
 
 // A coroutine that runs to its end when called and keeps its result.

@@ -75,5 +75,21 @@ TEST(Utf8, EncodesWhatItDecodes) {
     }
 }
 
+// Walks that compare characters see one code per character: an ill-formed
+// subsequence is one character, coded above every scalar value by its first
+// byte, so it never equals or sorts among real characters.
+TEST(Utf8, CharacterCodesStepOverOneCharacterEach) {
+    const std::string text = "a\xE2\x82z\xF4\x8F\xBF\xBF\xC0\xAF\xEF\xBF\xBD";
+    std::vector<char32_t> codes;
+    std::vector<std::size_t> positions;
+    for (std::size_t pos = 0; pos < text.size();) {
+        codes.push_back(next_character_code(text, pos));
+        positions.push_back(pos);
+    }
+    EXPECT_EQ(codes, (std::vector<char32_t>{U'a', ill_formed_code_base + 0xE2, U'z', U'\x10FFFF',
+                                            ill_formed_code_base + 0xC0, ill_formed_code_base + 0xAF, U'\xFFFD'}));
+    EXPECT_EQ(positions, (std::vector<std::size_t>{1, 3, 4, 8, 9, 10, 13}));
+}
+
 }  // namespace
 }  // namespace quorvan::support

@@ -124,8 +124,8 @@ struct TestRunOptions {
     // Standard output and error and the terminal's prompts, for tests that
     // capture the process's streams or drive a pseudo-terminal.
     bool real_streams = false;
-    // Waits of the HTTP client shorter than a run's, to see a time-out at
-    // work within a test.
+    // Time-outs of the HTTP client shorter than a run's, to see one at work
+    // within a test.
     std::optional<quorvan::http::HttpClientLimits> http_limits = {};
 };
 

@@ -12,10 +12,10 @@ namespace zelk::commands::instance {
 Result<quorvan::models::BidModel> find_named_bid(context::Context& ctx, const platform_access::ApiConfiguration& config,
                                                  const std::string& name, const char* prompt) {
     ctx.out.print("Looking for bid '{}'...\n", name);
-    ZELK_TRY_ASSIGN(auto bids, platform_access::wait(config, platform_access::find_bids_by_name(config, name)));
+    ZELK_TRY_ASSIGN(auto bids, platform_access::block_on(config, platform_access::find_bids_by_name(config, name)));
     if (bids.empty()) {
         // No bid has that name: the text may be a bid's FID instead.
-        ZELK_TRY_ASSIGN(auto by_fid, platform_access::wait(config, platform_access::find_bid_by_fid(config, name)));
+        ZELK_TRY_ASSIGN(auto by_fid, platform_access::block_on(config, platform_access::find_bid_by_fid(config, name)));
         if (!by_fid) return fail(fmt::format("Bid '{}' not found", name));
         return std::move(*by_fid);
     }

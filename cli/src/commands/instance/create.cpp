@@ -14,8 +14,8 @@
 #include "platform_access/configuration.hpp"
 #include "platform_access/instance_type_resolution.hpp"
 #include "platform_access/pickers.hpp"
+#include "platform_access/poll_instances.hpp"
 #include "platform_access/ssh_keys_selection.hpp"
-#include "platform_access/wait_instances.hpp"
 #include "support/expected.hpp"
 #include "support/join.hpp"
 #include "term/outside_text.hpp"
@@ -74,8 +74,8 @@ Result<void> report_created(context::Context& ctx, const platform_access::ApiCon
     }
     ctx.out.flush();
     ZELK_TRY_ASSIGN(auto outcome,
-                    platform_access::wait_for_instances_running(ctx, config, bid.fid, bid.name, args.num_instances));
-    if (outcome == platform_access::InstanceWaitOutcome::BidTerminated)
+                    platform_access::poll_instances_until_running(ctx, config, bid.fid, bid.name, args.num_instances));
+    if (outcome == platform_access::InstancePollOutcome::BidTerminated)
         return fail("Bid terminated - unable to start instances");
     return {};
 }
@@ -86,10 +86,10 @@ Result<void> run_instance_create(context::Context& ctx, const Create& args) {
     ZELK_TRY_ASSIGN(auto config, ctx.api());
 
     ZELK_TRY_ASSIGN(auto project,
-                    platform_access::wait(config, platform_access::select_project(ctx, config, args.project)));
+                    platform_access::block_on(config, platform_access::select_project(ctx, config, args.project)));
     ctx.out.print("Using project: {} ({})\n", term::visible(project.name), term::visible(project.fid));
 
-    ZELK_TRY_ASSIGN(auto keys, platform_access::wait(config, platform_access::list_ssh_keys(config, project.fid)));
+    ZELK_TRY_ASSIGN(auto keys, platform_access::block_on(config, platform_access::list_ssh_keys(config, project.fid)));
     if (keys.empty()) {
         return fail(fmt::format("No SSH keys found for project '{}'. Please add SSH keys before creating instances.",
                                 term::visible(project.name)));
@@ -121,7 +121,8 @@ Result<void> run_instance_create(context::Context& ctx, const Create& args) {
     auto request = build_create_bid_request(project.fid, args.region, chosen.fid, args.max_price_per_hour,
                                             args.num_instances, bid_name, std::move(ssh_keys), cluster_fid);
     ctx.out.print("\nCreating bid '{}'...\n", bid_name);
-    ZELK_TRY_ASSIGN(auto bid, platform_access::wait(config, platform_access::create_bid(config, std::move(request))));
+    ZELK_TRY_ASSIGN(auto bid,
+                    platform_access::block_on(config, platform_access::create_bid(config, std::move(request))));
 
     if (args.json) {
         ZELK_TRY_ASSIGN(auto text, output::json_document_text(build_created_bid_json(bid)));

@@ -15,6 +15,7 @@
 #include "platform_access/pickers.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
+#include "util/try_context.hpp"
 
 namespace zelk::commands::instance {
 
@@ -29,7 +30,8 @@ Result<bool> ask(context::Context& ctx, const std::string& question) {
 }
 
 Result<BidList> fetch_all_bids(const platform_access::ApiConfiguration& config) {
-    return platform_access::wait(config, platform_access::list_bids(config, std::nullopt, std::nullopt, std::nullopt));
+    return platform_access::block_on(config,
+                                     platform_access::list_bids(config, std::nullopt, std::nullopt, std::nullopt));
 }
 
 void print_bid_lines(context::Context& ctx, const BidList& bids) {
@@ -48,7 +50,7 @@ Result<void> cancel_each(context::Context& ctx, const platform_access::ApiConfig
     for (const auto& bid : bids) {
         const auto name = term::visible(bid.name);
         ctx.out.print("Cancelling '{}'...\n", name);
-        auto done = platform_access::wait(config, platform_access::cancel_bid(config, bid.fid));
+        auto done = platform_access::block_on(config, platform_access::cancel_bid(config, bid.fid));
         if (done) {
             ctx.out.print("  Cancelled '{}'\n", name);
             ++cancelled;
@@ -142,7 +144,7 @@ Result<void> cancel_one(context::Context& ctx, const platform_access::ApiConfigu
         }
     }
     ctx.out.print("Cancelling bid '{}'...\n", name);
-    ZELK_TRY(platform_access::wait(config, platform_access::cancel_bid(config, bid.fid)));
+    ZELK_TRY(platform_access::block_on(config, platform_access::cancel_bid(config, bid.fid)));
     ctx.out.print("Bid '{}' cancelled successfully.\n", name);
     return {};
 }

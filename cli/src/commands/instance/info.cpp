@@ -33,8 +33,9 @@ namespace {
 // even for a single bid.
 Result<models::BidModel> pick_any_bid(context::Context& ctx, const platform_access::ApiConfiguration& config) {
     ctx.out.print("Fetching bids...\n");
-    ZELK_TRY_ASSIGN(auto bids, platform_access::wait(config, platform_access::list_bids(config, std::nullopt,
-                                                                                        std::nullopt, std::nullopt)));
+    ZELK_TRY_ASSIGN(auto bids,
+                    platform_access::block_on(
+                        config, platform_access::list_bids(config, std::nullopt, std::nullopt, std::nullopt)));
     if (bids.empty()) return fail("No bids found");
     output::sort_bids(bids);
     ZELK_TRY_ASSIGN(auto chosen, platform_access::pick_one(ctx.prompts, "Select bid to view",
@@ -85,7 +86,8 @@ Result<void> run_instance_info(context::Context& ctx, const Info& args) {
     ZELK_TRY_ASSIGN(auto bid, args.bid_name ? find_named_bid(ctx, config, *args.bid_name, "Select which bid")
                                             : pick_any_bid(ctx, config));
 
-    ZELK_TRY_ASSIGN(auto fetched, platform_access::wait(config, platform_access::list_instances(config, bid.project)));
+    ZELK_TRY_ASSIGN(auto fetched,
+                    platform_access::block_on(config, platform_access::list_instances(config, bid.project)));
     const auto instances = output::retain_listed_instances(std::move(fetched), bid.instances);
 
     if (!args.json) {

@@ -29,11 +29,12 @@ using InstanceListFetches = std::tuple<std::vector<quorvan::models::BidModel>, p
 
 // The bids (all pages, or one page with a limit), the instance types and the
 // teammates, in flight together; the first failure ends all three.
-Result<InstanceListFetches> join_instance_list_fetches(const platform_access::ApiConfiguration& config,
-                                                       std::optional<std::string> status,
-                                                       std::optional<std::int32_t> limit) {
-    return platform_access::join(config, platform_access::list_bids(config, std::nullopt, std::move(status), limit),
-                                 platform_access::list_instance_types(config), platform_access::list_teammates(config));
+Result<InstanceListFetches> block_on_instance_list_fetches(const platform_access::ApiConfiguration& config,
+                                                           std::optional<std::string> status,
+                                                           std::optional<std::int32_t> limit) {
+    return platform_access::block_on_together(
+        config, platform_access::list_bids(config, std::nullopt, std::move(status), limit),
+        platform_access::list_instance_types(config), platform_access::list_teammates(config));
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ Result<void> run_instance_list(context::Context& ctx, const List& args) {
     std::optional<std::string> status;
     if (args.state) status = std::string(state_filter_text(*args.state));
 
-    ZELK_TRY_ASSIGN(auto fetched, join_instance_list_fetches(config, std::move(status), args.limit));
+    ZELK_TRY_ASSIGN(auto fetched, block_on_instance_list_fetches(config, std::move(status), args.limit));
     auto& [bids, types, teammates] = fetched;
 
     const TeammateNames names = map_teammate_names(teammates);

@@ -29,8 +29,8 @@ void print_table(context::Context& ctx, const std::vector<InstanceTypeAvailabili
 
 // The instance types (by FID) and the spot availability, both requests in
 // flight together; the first failure ends both.
-Result<std::pair<platform_access::InstanceTypeMap, std::vector<quorvan::models::AuctionModel>>> join_list_types_fetches(
-    const platform_access::ApiConfiguration& config) {
+Result<std::pair<platform_access::InstanceTypeMap, std::vector<quorvan::models::AuctionModel>>>
+block_on_list_types_fetches(const platform_access::ApiConfiguration& config) {
     return platform_access::fetch_types_and_availability(config);
 }
 
@@ -40,7 +40,7 @@ Result<void> run_instance_list_types(context::Context& ctx, const ListTypes& arg
     ZELK_TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching instance types...\n");
-    ZELK_TRY_ASSIGN(auto fetched, join_list_types_fetches(config));
+    ZELK_TRY_ASSIGN(auto fetched, block_on_list_types_fetches(config));
     auto& [types, availability] = fetched;
 
     if (args.region) retain_availability_in_region(availability, *args.region);
@@ -57,7 +57,7 @@ Result<void> run_instance_list_types(context::Context& ctx, const ListTypes& arg
         // The platform's order, unsorted.
         nlohmann::json list = nlohmann::json::array();
         for (const auto& record : availability) {
-            if (auto object = join_type_with_availability_json(types, record)) list.push_back(std::move(*object));
+            if (auto object = pair_type_with_availability_json(types, record)) list.push_back(std::move(*object));
         }
         ZELK_TRY_ASSIGN(auto text, output::json_document_text(list));
         ctx.out.write(text);
@@ -67,7 +67,7 @@ Result<void> run_instance_list_types(context::Context& ctx, const ListTypes& arg
     std::vector<InstanceTypeAvailability> entries;
     entries.reserve(availability.size());
     for (const auto& record : availability) {
-        if (auto entry = join_type_with_availability(types, record)) entries.push_back(std::move(*entry));
+        if (auto entry = pair_type_with_availability(types, record)) entries.push_back(std::move(*entry));
     }
     output::stable_sort_by(entries, [](const InstanceTypeAvailability& left, const InstanceTypeAvailability& right) {
         return output::instance_type_order({left.name, left.region}, {right.name, right.region});

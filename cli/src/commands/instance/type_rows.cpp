@@ -21,7 +21,7 @@ void retain_availability_in_region(std::vector<models::AuctionModel>& availabili
     std::erase_if(availability, [region](const models::AuctionModel& record) { return record.region != region; });
 }
 
-std::optional<InstanceTypeAvailability> join_type_with_availability(const platform_access::InstanceTypeMap& types,
+std::optional<InstanceTypeAvailability> pair_type_with_availability(const platform_access::InstanceTypeMap& types,
                                                                     const models::AuctionModel& record) {
     const auto found = types.find(record.instance_type);
     if (found == types.end()) return std::nullopt;
@@ -38,7 +38,7 @@ std::optional<InstanceTypeAvailability> join_type_with_availability(const platfo
                                     record.capacity};
 }
 
-std::optional<nlohmann::json> join_type_with_availability_json(const platform_access::InstanceTypeMap& types,
+std::optional<nlohmann::json> pair_type_with_availability_json(const platform_access::InstanceTypeMap& types,
                                                                const models::AuctionModel& record) {
     const auto found = types.find(record.instance_type);
     if (found == types.end()) return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 // What `instance list-types` makes of the spot market: each availability
-// record joined with its instance type, as a table row or a JSON object.
+// record paired with its instance type, as a table row or a JSON object.
 
 #include <array>
 #include <cstdint>
@@ -34,9 +34,9 @@ struct InstanceTypeAvailability {
 void retain_availability_in_region(std::vector<quorvan::models::AuctionModel>& availability, std::string_view region);
 
 // Nothing when the record names an instance type the map does not hold.
-std::optional<InstanceTypeAvailability> join_type_with_availability(const platform_access::InstanceTypeMap& types,
+std::optional<InstanceTypeAvailability> pair_type_with_availability(const platform_access::InstanceTypeMap& types,
                                                                     const quorvan::models::AuctionModel& record);
-std::optional<nlohmann::json> join_type_with_availability_json(const platform_access::InstanceTypeMap& types,
+std::optional<nlohmann::json> pair_type_with_availability_json(const platform_access::InstanceTypeMap& types,
                                                                const quorvan::models::AuctionModel& record);
 
 struct InstanceTypeRow {

@@ -33,12 +33,13 @@ struct KeysAndInstances {
     std::vector<platform_access::ProjectInstance> instances;
 };
 
-// Both lists of the project at once; the first failure ends the wait and
+// Both lists of the project at once; the first failure ends both and
 // drops the other request.
 Result<KeysAndInstances> fetch_cluster_keys_and_instances(const platform_access::ApiConfiguration& config,
                                                           const std::string& project) {
-    ZELK_TRY_ASSIGN(auto both, platform_access::join(config, platform_access::list_ssh_keys(config, project),
-                                                     platform_access::list_instances(config, project)));
+    ZELK_TRY_ASSIGN(auto both,
+                    platform_access::block_on_together(config, platform_access::list_ssh_keys(config, project),
+                                                       platform_access::list_instances(config, project)));
     auto& [keys, instances] = both;
     return KeysAndInstances{std::move(keys), std::move(instances)};
 }
@@ -130,7 +131,7 @@ Result<void> run_kubernetes_info(context::Context& ctx, const Info& args) {
     ZELK_TRY_ASSIGN(auto config, ctx.api());
 
     ZELK_TRY_ASSIGN(auto project,
-                    platform_access::wait(config, platform_access::select_project(ctx, config, std::nullopt)));
+                    platform_access::block_on(config, platform_access::select_project(ctx, config, std::nullopt)));
 
     ZELK_TRY_ASSIGN(auto cluster,
                     args.cluster ? platform_access::select_cluster_in_project(ctx, config, project.fid, *args.cluster)

@@ -46,13 +46,13 @@ platform_access::Operation<ProjectClusters> fetch_project_clusters_for_kubernete
 
 // One cluster fetch per project, all in flight together; the results in
 // project order, or the first failure.
-Result<std::vector<ProjectClusters>> join_kubernetes_list_cluster_fetches(
+Result<std::vector<ProjectClusters>> block_on_kubernetes_list_cluster_fetches(
     const platform_access::ApiConfiguration& config, const std::vector<models::ProjectModel>& projects) {
     std::vector<platform_access::Operation<ProjectClusters>> fetches;
     fetches.reserve(projects.size());
     for (const auto& project : projects)
         fetches.push_back(fetch_project_clusters_for_kubernetes_list(project.fid, config));
-    return platform_access::join_all(config, std::move(fetches));
+    return platform_access::block_on_all(config, std::move(fetches));
 }
 
 // Every instance of each project (all pages), all in flight together.
@@ -66,10 +66,10 @@ make_kubernetes_list_instance_fetches(const std::vector<std::string>& projects,
     return fetches;
 }
 
-Result<std::vector<std::vector<platform_access::ProjectInstance>>> join_kubernetes_list_instance_fetches(
+Result<std::vector<std::vector<platform_access::ProjectInstance>>> block_on_kubernetes_list_instance_fetches(
     const platform_access::ApiConfiguration& config,
     std::vector<platform_access::Operation<std::vector<platform_access::ProjectInstance>>> fetches) {
-    return platform_access::join_all(config, std::move(fetches));
+    return platform_access::block_on_all(config, std::move(fetches));
 }
 
 }  // namespace
@@ -78,10 +78,10 @@ Result<void> run_kubernetes_list(context::Context& ctx, const List& args) {
     ZELK_TRY_ASSIGN(auto config, ctx.api());
 
     ctx.out.print("Fetching clusters...\n");
-    ZELK_TRY_ASSIGN(auto projects, platform_access::wait(config, platform_access::list_projects(config)));
+    ZELK_TRY_ASSIGN(auto projects, platform_access::block_on(config, platform_access::list_projects(config)));
     const output::FidNames project_names(projects);
 
-    ZELK_TRY_ASSIGN(auto per_project, join_kubernetes_list_cluster_fetches(config, projects));
+    ZELK_TRY_ASSIGN(auto per_project, block_on_kubernetes_list_cluster_fetches(config, projects));
 
     std::vector<models::KubernetesClusterModel> clusters;
     std::vector<std::string> owners;
@@ -92,7 +92,7 @@ Result<void> run_kubernetes_list(context::Context& ctx, const List& args) {
         for (auto& cluster : project_clusters) clusters.push_back(std::move(cluster));
     }
 
-    ZELK_TRY_ASSIGN(auto instances, join_kubernetes_list_instance_fetches(
+    ZELK_TRY_ASSIGN(auto instances, block_on_kubernetes_list_instance_fetches(
                                         config, make_kubernetes_list_instance_fetches(owners, config)));
     const ActiveInstances active = collect_active_instance_ids(instances);
 

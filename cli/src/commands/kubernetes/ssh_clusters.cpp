@@ -31,7 +31,7 @@ platform_access::Operation<platform_access::ClusterList> clusters_or_none(std::s
 Result<models::KubernetesClusterModel> pick_active_cluster(context::Context& ctx,
                                                            const platform_access::ApiConfiguration& config) {
     ctx.out.print("Fetching clusters...\n");
-    ZELK_TRY_ASSIGN(const auto projects, platform_access::wait(config, platform_access::list_projects(config)));
+    ZELK_TRY_ASSIGN(const auto projects, platform_access::block_on(config, platform_access::list_projects(config)));
     if (projects.empty()) return fail("No projects found");
     const output::FidNames project_names(projects);
 
@@ -46,7 +46,7 @@ Result<models::KubernetesClusterModel> pick_active_cluster(context::Context& ctx
 }
 
 Result<platform_access::ClusterList> clusters_of_every_project(const platform_access::ApiConfiguration& config) {
-    ZELK_TRY_ASSIGN(const auto projects, platform_access::wait(config, platform_access::list_projects(config)));
+    ZELK_TRY_ASSIGN(const auto projects, platform_access::block_on(config, platform_access::list_projects(config)));
     return gather_clusters_of_projects(config, projects);
 }
 
@@ -57,9 +57,9 @@ platform_access::ClusterList gather_clusters_of_projects(const platform_access::
     std::vector<platform_access::Operation<platform_access::ClusterList>> fetches;
     fetches.reserve(projects.size());
     for (const auto& project : projects) fetches.push_back(clusters_or_none(project.fid, config));
-    auto lists = platform_access::join_all(config, std::move(fetches));
+    auto lists = platform_access::block_on_all(config, std::move(fetches));
     platform_access::ClusterList clusters;
-    // Members never fail, so the join cannot either; were it to, no cluster
+    // Members never fail, so blocking on them cannot either; were it to, no cluster
     // is known, as when every request fails.
     if (!lists) return clusters;
     for (auto& list : *lists)

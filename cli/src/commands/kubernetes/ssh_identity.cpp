@@ -51,7 +51,8 @@ Result<std::optional<std::string>> resolve_cluster_identity(const context::Envir
     if (identity) return identity;
     if (cluster.ssh_keys.empty()) return std::optional<std::string>();
 
-    ZELK_TRY_ASSIGN(auto keys, platform_access::wait(config, platform_access::list_ssh_keys(config, cluster.project)));
+    ZELK_TRY_ASSIGN(auto keys,
+                    platform_access::block_on(config, platform_access::list_ssh_keys(config, cluster.project)));
     const auto names = listed_key_names(keys, cluster.ssh_keys);
 
     ZELK_TRY_ASSIGN(auto home, home_directory(env.get("HOME")));

@@ -19,6 +19,7 @@
 #include "term/outside_text.hpp"
 #include "util/file.hpp"
 #include "util/shell_quote.hpp"
+#include "util/try_context.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -54,11 +55,11 @@ Result<bool> accept_conflict(context::Context& ctx, const KubeConfigConflict& co
 
 }  // namespace
 
-Result<void> run_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig& args) {
+Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig& args) {
     ZELK_TRY_ASSIGN(auto config, ctx.api());
 
     auto project_selection = platform_access::select_project(ctx, config, std::nullopt);
-    ZELK_TRY_ASSIGN(auto project, platform_access::wait(config, std::move(project_selection)));
+    ZELK_TRY_ASSIGN(auto project, platform_access::block_on(config, std::move(project_selection)));
 
     ZELK_TRY_ASSIGN(auto cluster, choose_cluster(ctx, config, project.fid, args.cluster));
     if (!cluster.kube_host || cluster.kube_host->empty())

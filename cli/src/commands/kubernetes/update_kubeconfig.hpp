@@ -17,6 +17,6 @@ struct UpdateKubeconfig {
     friend bool operator==(const UpdateKubeconfig&, const UpdateKubeconfig&) = default;
 };
 
-Result<void> run_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig& args);
+Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const UpdateKubeconfig& args);
 
 }  // namespace zelk::commands::kubernetes

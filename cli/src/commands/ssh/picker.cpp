@@ -52,12 +52,12 @@ Result<std::vector<SshCandidate>> gather_candidates(context::Context& ctx,
                                                     const platform_access::ApiConfiguration& config,
                                                     platform_access::InstanceTypeMap& types) {
     ctx.out.print("Fetching all running instances...\n");
-    ZELK_TRY_ASSIGN(auto projects, platform_access::wait(config, platform_access::list_projects(config)));
+    ZELK_TRY_ASSIGN(auto projects, platform_access::block_on(config, platform_access::list_projects(config)));
     // The debug form escapes controls and format characters but shows
     // letters, and the Hangul fillers are letters that draw nothing.
     ctx.out.print("Found projects: {}\n", term::visible(models::debug_format_model(projects)));
 
-    ZELK_TRY_ASSIGN(auto type_map, platform_access::wait(config, platform_access::list_instance_types(config)));
+    ZELK_TRY_ASSIGN(auto type_map, platform_access::block_on(config, platform_access::list_instance_types(config)));
     types = std::move(type_map);
 
     std::vector<platform_access::Operation<std::vector<platform_access::ProjectInstance>>> fetches;
@@ -68,7 +68,7 @@ Result<std::vector<SshCandidate>> gather_candidates(context::Context& ctx,
     }
     ctx.out.print("Created {} fetch tasks\n", fetches.size());
     ctx.out.flush();
-    ZELK_TRY_ASSIGN(auto results, platform_access::join_all(config, std::move(fetches)));
+    ZELK_TRY_ASSIGN(auto results, platform_access::block_on_all(config, std::move(fetches)));
     ctx.out.print("Successfully fetched instances from {} projects\n", results.size());
 
     std::set<InstanceStatus> filtered_out;

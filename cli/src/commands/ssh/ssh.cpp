@@ -9,8 +9,8 @@
 #include "commands/ssh/picker.hpp"
 #include "platform_access/configuration.hpp"
 #include "platform_access/pickers.hpp"
-#include "platform_access/wait_instances.hpp"
-#include "platform_access/wait_ssh.hpp"
+#include "platform_access/poll_instances.hpp"
+#include "platform_access/poll_ssh.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 
@@ -28,11 +28,11 @@ bool usable(const models::InstanceModel& instance) {
 Result<platform_access::BidWithInstances> find_bid(context::Context& ctx,
                                                    const platform_access::ApiConfiguration& config,
                                                    const std::string& bid_name) {
-    return platform_access::wait(config, platform_access::select_bid_with_instances(ctx, config, bid_name));
+    return platform_access::block_on(config, platform_access::select_bid_with_instances(ctx, config, bid_name));
 }
 
-// With no usable instance: fail at once, or wait for the bid and look it
-// up again.
+// With no usable instance: fail at once, or poll the bid until its
+// instances run and look it up again.
 Result<void> settle_unusable_bid(context::Context& ctx, const platform_access::ApiConfiguration& config,
                                  const std::string& bid_name, bool no_wait, platform_access::BidWithInstances& found) {
     const auto& bid = found.bid;
@@ -52,22 +52,22 @@ Result<void> settle_unusable_bid(context::Context& ctx, const platform_access::A
             break;
     }
     ZELK_TRY_ASSIGN(auto outcome,
-                    platform_access::wait_for_instances_running(ctx, config, bid.fid, bid.name, std::nullopt));
-    if (outcome == platform_access::InstanceWaitOutcome::BidTerminated)
+                    platform_access::poll_instances_until_running(ctx, config, bid.fid, bid.name, std::nullopt));
+    if (outcome == platform_access::InstancePollOutcome::BidTerminated)
         return fail(fmt::format("Bid '{}' was terminated while waiting", term::visible(bid.name)));
     ZELK_TRY_ASSIGN(auto again, find_bid(ctx, config, bid_name));
     found = std::move(again);
     return {};
 }
 
-Result<void> wait_unless(context::Context& ctx, bool skip, const models::InstanceModel& instance) {
+Result<void> poll_ssh_unless(context::Context& ctx, bool skip, const models::InstanceModel& instance) {
     if (skip || !instance.ssh_destination) return {};
-    return platform_access::wait_for_ssh_ready(ctx, *instance.ssh_destination);
+    return platform_access::poll_ssh_until_ready(ctx, *instance.ssh_destination);
 }
 
 }  // namespace
 
-Result<void> run_ssh(context::Context& ctx, const SshArgs& args) {
+Result<void> run_ssh(context::Context& ctx, const Ssh& args) {
     ZELK_TRY_ASSIGN(auto config, ctx.api());
     if (!args.bid_name) return run_instance_picker(ctx, config, args.show);
 
@@ -87,14 +87,14 @@ Result<void> run_ssh(context::Context& ctx, const SshArgs& args) {
     if (args.command.empty() || args.node) {
         const auto node = static_cast<std::size_t>(args.node.value_or(0));
         const auto& instance = instances[node];
-        ZELK_TRY(wait_unless(ctx, args.no_wait || args.show, instance));
+        ZELK_TRY(poll_ssh_unless(ctx, args.no_wait || args.show, instance));
         if (args.command.empty()) return exec_ssh_session(ctx, instance, node, count, args.show);
         return exec_ssh_command(ctx, instance, node, args.command, args.show);
     }
 
     if (!args.no_wait && !args.show) {
         for (const auto& instance : instances) {
-            ZELK_TRY(wait_unless(ctx, false, instance));
+            ZELK_TRY(poll_ssh_unless(ctx, false, instance));
         }
     }
     return run_command_on_all_nodes(ctx, instances, args.command, args.show);

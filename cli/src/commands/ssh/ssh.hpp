@@ -11,15 +11,15 @@
 namespace zelk::commands::ssh {
 
 // `ssh` and `instance ssh` read the same record.
-struct SshArgs {
+struct Ssh {
     std::optional<std::string> bid_name;
     std::optional<std::int32_t> node;
     bool show = false;
     bool no_wait = false;
     std::vector<std::string> command;
-    friend bool operator==(const SshArgs&, const SshArgs&) = default;
+    friend bool operator==(const Ssh&, const Ssh&) = default;
 };
 
-Result<void> run_ssh(context::Context& ctx, const SshArgs& args);
+Result<void> run_ssh(context::Context& ctx, const Ssh& args);
 
 }  // namespace zelk::commands::ssh

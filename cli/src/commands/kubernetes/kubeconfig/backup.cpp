@@ -12,6 +12,7 @@
 #include "support/utf8.hpp"
 #include "util/file.hpp"
 #include "util/temporary_file.hpp"
+#include "util/try_context.hpp"
 
 namespace zelk::commands::kubernetes {
 

@@ -17,6 +17,7 @@
 #include "support/expected.hpp"
 #include "util/process.hpp"
 #include "util/temporary_file.hpp"
+#include "util/try_context.hpp"
 
 namespace zelk::commands::kubernetes {
 

@@ -10,6 +10,7 @@
 #include "support/utf8.hpp"
 #include "util/file.hpp"
 #include "util/process.hpp"
+#include "util/try_context.hpp"
 
 namespace zelk::commands::kubernetes {
 

@@ -10,6 +10,7 @@
 #include "commands/kubernetes/kubeconfig/yaml_merge_keys.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
+#include "util/try_context.hpp"
 #include "yaml/composer.hpp"
 
 namespace zelk::commands::kubernetes {

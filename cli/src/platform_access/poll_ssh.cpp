@@ -1,4 +1,4 @@
-#include "platform_access/wait_ssh.hpp"
+#include "platform_access/poll_ssh.hpp"
 
 #include <variant>
 
@@ -42,7 +42,7 @@ std::vector<std::string> ssh_probe_argv(const std::string& destination) {
             "true"};
 }
 
-Result<void> wait_for_ssh_ready(context::Context& ctx, const std::string& destination) {
+Result<void> poll_ssh_until_ready(context::Context& ctx, const std::string& destination) {
     ctx.out.print("Waiting for SSH to become available... (press Ctrl+C to cancel)");
     ctx.out.flush();
     using Answered = std::optional<std::monostate>;

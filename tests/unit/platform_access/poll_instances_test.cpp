@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform_access/poll_instances.hpp"
 #include "test_support/model_fixtures.hpp"
-#include "test_support/stand_in_platform.hpp"
-#include "platform_access/wait_instances.hpp"
 #include "test_support/run_context.hpp"
+#include "test_support/stand_in_platform.hpp"
 #include "test_support/test_configuration.hpp"
 
 namespace zelk::platform_access {
@@ -47,29 +47,29 @@ json scenario(json bids, json pages) {
 }
 
 struct Outcome {
-    Result<InstanceWaitOutcome> result;
+    Result<InstancePollOutcome> result;
     std::string out;
 };
 
-Outcome run_wait(const StandInPlatform& platform, FakeTime& time, std::optional<std::int32_t> expected) {
+Outcome run_poll(const StandInPlatform& platform, FakeTime& time, std::optional<std::int32_t> expected) {
     auto config = zelk_test::configuration(platform.url());
     zelk_test::TestRun run({.env = {}, .clock = time.clock()});
-    auto result = wait_for_instances_running(run.ctx, config, "b1", "train", expected);
+    auto result = poll_instances_until_running(run.ctx, config, "b1", "train", expected);
     return {std::move(result), run.sink.text};
 }
 
 const std::string opening = "Waiting for instance(s) to start... (press Ctrl+C to cancel)\n";
 
-TEST(WaitForInstancesRunning, PollsUntilAllocatedWithEnoughDestinations) {
+TEST(PollInstancesUntilRunning, PollsUntilAllocatedWithEnoughDestinations) {
     StandInPlatform platform(
         scenario({ok(bid("Open")), ok(bid("Allocated")), ok(bid("Allocated")), ok(bid("Allocated"))},
                  {page(json::array()), page({instance("i1", "h1"), instance("i2", "")}),
                   page({instance("i1", "h1"), instance("i2", "h2"), instance("i3", nullptr)})}));
     platform.expect_every_route_reached();
     FakeTime time(seconds(65));
-    auto [result, out] = run_wait(platform, time, std::nullopt);
+    auto [result, out] = run_poll(platform, time, std::nullopt);
     ASSERT_TRUE(result) << result.error().message();
-    EXPECT_EQ(*result, InstanceWaitOutcome::Running);
+    EXPECT_EQ(*result, InstancePollOutcome::Running);
     // The bid's own quantity (2) is expected; more ready than expected ends it too.
     EXPECT_EQ(out, opening +
                        "\r\x1b[K⠋ [00:00] Open | Instances: 0/2"
@@ -83,20 +83,20 @@ TEST(WaitForInstancesRunning, PollsUntilAllocatedWithEnoughDestinations) {
     EXPECT_EQ(platform.targets(), expected_targets);
 }
 
-TEST(WaitForInstancesRunning, ExpectedCountAndStatusDecideTheEnd) {
+TEST(PollInstancesUntilRunning, ExpectedCountAndStatusDecideTheEnd) {
     struct Case {
         const char* id;
         json bid;
         json instances;
         std::optional<std::int32_t> expected;
         std::string out;                             // after the opening line
-        std::optional<InstanceWaitOutcome> outcome;  // none: still waiting after the first poll
+        std::optional<InstancePollOutcome> outcome;  // none: still polling after the first poll
     };
     const std::vector<Case> cases = {
         {"nothing expected", bid("Allocated", 5), json::array(), 0,
          "\r\x1b[K⠋ [00:00] Allocated | Instances: 0/0\n\nAll 0 instance(s) are now running!\n"
          "Use 'zelk ssh train' to connect.\n",
-         InstanceWaitOutcome::Running},
+         InstancePollOutcome::Running},
         {"the caller's count wins", bid("Allocated", 1), json::array({instance("i1", "h1")}), 3,
          "\r\x1b[K⠋ [00:00] Allocated | Instances: 1/3", std::nullopt},
         {"ready but still open", bid("Open"), json::array({instance("i1", "h1"), instance("i2", "h2")}), std::nullopt,
@@ -105,15 +105,15 @@ TEST(WaitForInstancesRunning, ExpectedCountAndStatusDecideTheEnd) {
         {"negative count", bid("Allocated", 5), json::array({instance("i1", "")}), -1,
          "\r\x1b[K⠋ [00:00] Allocated | Instances: 0/-1 (1 provisioning)\n\nAll 0 instance(s) are now running!\n"
          "Use 'zelk ssh train' to connect.\n",
-         InstanceWaitOutcome::Running},
+         InstancePollOutcome::Running},
         {"terminated", bid("Terminated"), json::array({instance("i1", "")}), std::nullopt,
-         "\r\x1b[K⠋ [00:00] Terminated | Instances: 0/2 (1 provisioning)\n", InstanceWaitOutcome::BidTerminated},
+         "\r\x1b[K⠋ [00:00] Terminated | Instances: 0/2 (1 provisioning)\n", InstancePollOutcome::BidTerminated},
     };
     for (const auto& c : cases) {
         // A second poll that fails shows where a case would have gone on.
         StandInPlatform platform(scenario({ok(c.bid), {{"status", 503}, {"body", "busy"}}}, {page(c.instances)}));
         FakeTime time(seconds(2));
-        auto [result, out] = run_wait(platform, time, c.expected);
+        auto [result, out] = run_poll(platform, time, c.expected);
         EXPECT_TRUE(out.starts_with(opening + c.out)) << c.id << ": " << out;
         if (c.outcome) {
             ASSERT_TRUE(result) << c.id;
@@ -124,19 +124,19 @@ TEST(WaitForInstancesRunning, ExpectedCountAndStatusDecideTheEnd) {
             EXPECT_EQ(result.error().message(),
                       "ResponseError(ResponseContent { status: 503, content: \"busy\", entity: None })")
                 << c.id;
-            // A failed poll ends the wait at once, without a line break.
+            // A failed poll ends the polling at once, without a line break.
             EXPECT_EQ(out, opening + c.out) << c.id;
         }
     }
 }
 
-TEST(WaitForInstancesRunning, GivesUpAfterTenMinutes) {
+TEST(PollInstancesUntilRunning, GivesUpAfterTenMinutes) {
     StandInPlatform platform(scenario({ok(bid("Open"))}, {page(json::array())}));
     // Time moves only inside the injected sleep, 100 s at a time, so the
     // polls, frames and elapsed texts are the same on every run however
     // long the requests take.
     FakeTime time(seconds(100));
-    auto [result, out] = run_wait(platform, time, std::nullopt);
+    auto [result, out] = run_poll(platform, time, std::nullopt);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "Timeout waiting for instances to start (10 minutes)");
     // Polls at 0, 100, ... 600 seconds (600 is not past the limit), one

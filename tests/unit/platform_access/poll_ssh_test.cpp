@@ -1,4 +1,4 @@
-#include "platform_access/wait_ssh.hpp"
+#include "platform_access/poll_ssh.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 class StandInSsh {
   public:
     explicit StandInSsh(int failures, bool present = true)
-        : dir_(fs::temp_directory_path() / ("zelk-wait-ssh-" + std::to_string(::getpid()))) {
+        : dir_(fs::temp_directory_path() / ("zelk-poll-ssh-" + std::to_string(::getpid()))) {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         if (present) {
@@ -65,21 +65,21 @@ class StandInSsh {
 
 // The probe's children get the run's environment, read after the stand-in
 // went first on PATH, as a run would read it.
-struct Waited {
+struct Polled {
     Result<void> ready;
     std::string out;
 };
 
-Waited wait_for(const std::string& destination, zelk_test::FakeTime& clock) {
+Polled poll_for(const std::string& destination, zelk_test::FakeTime& clock) {
     zelk_test::TestRun run({.env = context::Environment::capture().entries(), .clock = clock.clock()});
-    auto ready = wait_for_ssh_ready(run.ctx, destination);
+    auto ready = poll_ssh_until_ready(run.ctx, destination);
     return {std::move(ready), run.sink.text};
 }
 
-TEST(WaitForSshReady, AnswersTheFirstProbeWithoutSleeping) {
+TEST(PollSshUntilReady, AnswersTheFirstProbeWithoutSleeping) {
     StandInSsh ssh(0);
     zelk_test::FakeTime clock(2s);  // time passes only when the loop sleeps
-    auto [ready, out] = wait_for("10.0.0.5", clock);
+    auto [ready, out] = poll_for("10.0.0.5", clock);
     ASSERT_TRUE(ready) << ready.error().message();
     EXPECT_EQ(out, "Waiting for SSH to become available... (press Ctrl+C to cancel)\r\x1b[KSSH is ready!\n");
     EXPECT_TRUE(clock.sleeps.empty());
@@ -88,10 +88,10 @@ TEST(WaitForSshReady, AnswersTheFirstProbeWithoutSleeping) {
                                        "ubuntu@10.0.0.5 true"});
 }
 
-TEST(WaitForSshReady, RedrawsItsLineUntilAProbeSucceeds) {
+TEST(PollSshUntilReady, RedrawsItsLineUntilAProbeSucceeds) {
     StandInSsh ssh(2);
     zelk_test::FakeTime clock(2s);  // time passes only when the loop sleeps
-    auto [ready, out] = wait_for("host.example", clock);
+    auto [ready, out] = poll_for("host.example", clock);
     ASSERT_TRUE(ready) << ready.error().message();
     EXPECT_EQ(out,
               "Waiting for SSH to become available... (press Ctrl+C to cancel)"
@@ -102,10 +102,10 @@ TEST(WaitForSshReady, RedrawsItsLineUntilAProbeSucceeds) {
     EXPECT_EQ(ssh.calls().size(), 3u);
 }
 
-TEST(WaitForSshReady, TimesOutAfterTwoMinutesWhenSshCannotEvenStart) {
+TEST(PollSshUntilReady, TimesOutAfterTwoMinutesWhenSshCannotEvenStart) {
     StandInSsh ssh(0, /*present=*/false);
     zelk_test::FakeTime clock(2s);  // time passes only when the loop sleeps
-    auto [ready, out] = wait_for("h", clock);
+    auto [ready, out] = poll_for("h", clock);
     ASSERT_FALSE(ready);
     EXPECT_EQ(ready.error().message(), "Timeout waiting for SSH to become available (2 minutes)");
     // Cycles start at 0, 2, ..., 120 s (61 probes); the one at 122 s ends it.

@@ -1,9 +1,9 @@
 #pragma once
-// Waiting for an instance to answer SSH: a short non-interactive login is
-// tried every two seconds, with one progress line redrawn in place on
+// Polling an instance until it answers SSH: a short non-interactive login
+// is tried every two seconds, with one progress line redrawn in place on
 // the run's output, for at most two minutes.
 //
-//     ZELK_TRY(wait_for_ssh_ready(ctx, *instance.ssh_destination));
+//     ZELK_TRY(poll_ssh_until_ready(ctx, *instance.ssh_destination));
 
 #include <string>
 #include <vector>
@@ -21,6 +21,6 @@ std::vector<std::string> ssh_probe_argv(const std::string& destination);
 // Succeeds once a probe exits with status 0. A probe that cannot be started
 // or fails counts as not ready; its output is never shown. Fails after two
 // minutes. `destination` is the host without the user part.
-Result<void> wait_for_ssh_ready(context::Context& ctx, const std::string& destination);
+Result<void> poll_ssh_until_ready(context::Context& ctx, const std::string& destination);
 
 }  // namespace zelk::platform_access

@@ -1,4 +1,4 @@
-#include "platform_access/wait_instances.hpp"
+#include "platform_access/poll_instances.hpp"
 
 #include <fmt/format.h>
 
@@ -36,17 +36,17 @@ std::string status_text(const models::BidModel& bid, std::uint64_t ready, std::i
 
 }  // namespace
 
-Result<InstanceWaitOutcome> wait_for_instances_running(context::Context& ctx, const ApiConfiguration& config,
-                                                       const std::string& bid_fid, const std::string& bid_name,
-                                                       std::optional<std::int32_t> expected) {
+Result<InstancePollOutcome> poll_instances_until_running(context::Context& ctx, const ApiConfiguration& config,
+                                                         const std::string& bid_fid, const std::string& bid_name,
+                                                         std::optional<std::int32_t> expected) {
     auto& out = ctx.out;
     out.print("Waiting for instance(s) to start... (press Ctrl+C to cancel)\n");
     out.flush();
-    using Ended = std::optional<InstanceWaitOutcome>;
-    return poll_until<InstanceWaitOutcome>(ctx, limits, [&](PollProgress& progress) -> Result<Ended> {
-        ZELK_TRY_ASSIGN(auto bid, wait(config, get_bid(config, bid_fid)));
+    using Ended = std::optional<InstancePollOutcome>;
+    return poll_until<InstancePollOutcome>(ctx, limits, [&](PollProgress& progress) -> Result<Ended> {
+        ZELK_TRY_ASSIGN(auto bid, block_on(config, get_bid(config, bid_fid)));
         const std::int32_t wanted = expected.value_or(bid.instance_quantity);
-        ZELK_TRY_ASSIGN(auto instances, wait(config, list_bid_instances(config, bid.project, bid_fid)));
+        ZELK_TRY_ASSIGN(auto instances, block_on(config, list_bid_instances(config, bid.project, bid_fid)));
 
         const std::uint64_t ready = count_ready(instances);
         progress.show(status_text(bid, ready, wanted, instances.size()));
@@ -57,12 +57,12 @@ Result<InstanceWaitOutcome> wait_for_instances_running(context::Context& ctx, co
             out.print("\n\nAll {} instance(s) are now running!\n", ready);
             out.print("Use 'zelk ssh {}' to connect.\n", util::shell_quote(term::visible(bid_name)));
             out.flush();
-            return InstanceWaitOutcome::Running;
+            return InstancePollOutcome::Running;
         }
         if (bid.status == models::BidStatus::Terminated) {
             out.print("\n");
             out.flush();
-            return InstanceWaitOutcome::BidTerminated;
+            return InstancePollOutcome::BidTerminated;
         }
         return Ended();
     });
