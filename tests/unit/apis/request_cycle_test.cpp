@@ -265,8 +265,11 @@ TEST(Endpoints, RequestFraming) {
         EXPECT_EQ(headers["authorization"], "Bearer secret-key");
         EXPECT_EQ(headers["accept"], "*/*");
         EXPECT_EQ(headers.contains("content-type"), expected[i].first == "POST") << i;
+        // The one POST, found by its method: a call added to the list moves it.
+        if (expected[i].first == "POST") {
+            EXPECT_EQ(records[i]["body"], models::serialize_create_bid_request(create));
+        }
     }
-    EXPECT_EQ(records[7]["body"], models::serialize_create_bid_request(create));
     EXPECT_EQ(platform.connections(), 1u);
 }
 
