@@ -16,8 +16,6 @@ import signal
 import time
 from pathlib import Path
 
-OWN_VARIABLES = ("QUORVAN_API_KEY", "QUORVAN_API_URL")
-
 RECORDER = r"""#!/usr/bin/python3
 import json, os, signal, sys, time
 here = os.path.dirname(os.path.abspath(__file__))

@@ -13,8 +13,8 @@ import demo_data
 
 
 def ssh_key(fid: str, name: str, project: str) -> dict:
-    return {"fid": fid, "name": name, "project": project, "public_key": f"ssh-ed25519 AAAA{fid} {name}",
-            "created_at": "2024-01-01T00:00:00Z", "required": False}
+    """An SSH key of `project` that is not required."""
+    return demo_data.ssh_key(fid, name, project, required=False, created_at="2024-01-01T00:00:00Z")
 
 
 def cluster_account() -> dict:
@@ -39,13 +39,7 @@ def cluster_account() -> dict:
 def scenario(data: dict) -> dict:
     """The demo routes, each cluster by FID, and the SSH keys by project."""
     s = demo_data.scenario_from(data)
-    for project, listed in data["clusters"].items():
-        for c in listed:
-            s["routes"].append({"method": "GET", "path": f"/v2/kubernetes/clusters/{c['fid']}",
-                                "responses": [demo_data.ok(c)]})
-    for project, keys in data.get("keys", {}).items():
-        s["routes"].append({"method": "GET", "path": "/v2/ssh-keys", "query": f"project={project}",
-                            "responses": [demo_data.ok(keys)]})
+    s["routes"] += demo_data.cluster_and_key_routes(data)
     return s
 
 

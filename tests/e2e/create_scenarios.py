@@ -74,9 +74,8 @@ def scenario(keys=KEYS, created=None, polls=None, instances=None) -> dict:
         {"method": "GET", "path": f"/v2/spot/bids/{NEW_BID}",
          "responses": polls or [demo_data.ok(created_bid(status="Allocated"))]},
         {"method": "GET", "path": "/v2/instances", "query": INSTANCES_QUERY,
-         "responses": [demo_data.ok({"data": instances if instances is not None else [
-             instance("inst_n1", "my-run-1", "n1.example"), instance("inst_n2", "my-run-2", "n2.example")],
-             "next_cursor": None})]},
+         "responses": [demo_data.listing(instances if instances is not None else [
+             instance("inst_n1", "my-run-1", "n1.example"), instance("inst_n2", "my-run-2", "n2.example")])]},
     ]
     return s
 

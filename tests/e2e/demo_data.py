@@ -142,6 +142,11 @@ def ok(value, delay: float = 0) -> dict:
     return response
 
 
+def listing(records: list, delay: float = 0) -> dict:
+    """A page that holds every record and names no next one."""
+    return ok({"data": records, "next_cursor": None}, delay)
+
+
 def served(records: list) -> list:
     """Bids or clusters in the order the stand-in serves them: reversed, so
     that the records `account` lists in display order arrive out of it and
@@ -157,7 +162,7 @@ def scenario_from(data: dict, delay: float = 0) -> dict:
     routes = [
         {"method": "GET", "path": "/v2/projects", "responses": [ok(data["projects"], delay)]},
         {"method": "GET", "path": "/v2/spot/bids",
-         "responses": [ok({"data": served(data["bids"]), "next_cursor": None}, delay)]},
+         "responses": [listing(served(data["bids"]), delay)]},
         {"method": "GET", "path": "/v2/me/teammates", "responses": [ok(data["teammates"], delay)]},
         {"method": "GET", "path": "/v2/instance-types", "responses": [ok(data["types"], delay)]},
         {"method": "GET", "path": "/v2/spot/availability", "responses": [ok(data["availability"], delay)]},
@@ -170,7 +175,7 @@ def scenario_from(data: dict, delay: float = 0) -> dict:
                        "responses": [ok(served(listed), delay)]})
     for project, listed in data["instances"].items():
         routes.append({"method": "GET", "path": "/v2/instances", "query": f"project={project}",
-                       "responses": [ok({"data": listed, "next_cursor": None}, delay)]})
+                       "responses": [listing(listed, delay)]})
     return {"routes": routes}
 
 
@@ -178,14 +183,30 @@ def scenario(now: datetime.datetime | None = None) -> dict:
     return scenario_from(account(now))
 
 
+def cluster_and_key_routes(data: dict) -> list[dict]:
+    """Routes for what the commands look up one by one: each cluster by
+    FID, and each project's SSH keys when `data` has them ("keys", by
+    project)."""
+    routes = []
+    for listed in data["clusters"].values():
+        for record in listed:
+            routes.append({"method": "GET", "path": f"/v2/kubernetes/clusters/{record['fid']}",
+                           "responses": [ok(record)]})
+    for project, keys in data.get("keys", {}).items():
+        routes.append({"method": "GET", "path": "/v2/ssh-keys", "query": f"project={project}",
+                       "responses": [ok(keys)]})
+    return routes
+
+
 # What `instance create` makes in the demo, whatever name was asked for:
 # the stand-in answers every create with this one bid.
 CREATED_BID = "bid_demo_new"
 
 
-def ssh_key(fid, name, project) -> dict:
+def ssh_key(fid: str, name: str, project: str, required: bool = True,
+            created_at: str = "2025-01-01T00:00:00Z") -> dict:
     return {"fid": fid, "name": name, "project": project, "public_key": f"ssh-ed25519 AAAA{fid} {name}",
-            "created_at": "2025-01-01T00:00:00Z", "required": True}
+            "created_at": created_at, "required": required}
 
 
 def demo_account(now: datetime.datetime | None = None) -> dict:
@@ -214,10 +235,6 @@ def created_bid(now, status, instances) -> dict:
     return record
 
 
-def listing(records) -> dict:
-    return ok({"data": records, "next_cursor": None})
-
-
 def demo_scenario(now: datetime.datetime | None = None) -> dict:
     """The routes of `scenario_from(demo_account())`, and: GET /v2/spot/bids
     by name (an unknown name finds none) and by FID, each bid's instances,
@@ -238,13 +255,7 @@ def demo_scenario(now: datetime.datetime | None = None) -> dict:
         query = urllib.parse.urlencode({"project": record["project"], "bid_fid_in": record["fid"]})
         routes.append({"method": "GET", "path": "/v2/instances", "query": query,
                        "responses": [listing([i for i in all_instances if i["bid"] == record["fid"]])]})
-    for listed in data["clusters"].values():
-        for record in listed:
-            routes.append({"method": "GET", "path": f"/v2/kubernetes/clusters/{record['fid']}",
-                           "responses": [ok(record)]})
-    for project, keys in data["keys"].items():
-        routes.append({"method": "GET", "path": "/v2/ssh-keys", "query": f"project={project}",
-                       "responses": [ok(keys)]})
+    routes += cluster_and_key_routes(data)
 
     started = [instance(now, f"inst_new{n}", f"demo-run-{n}", "proj_training", "STATUS_RUNNING", CREATED_BID,
                         seconds=3) for n in (1, 2)]

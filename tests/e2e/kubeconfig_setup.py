@@ -198,10 +198,16 @@ class Setup:
 
     def view(self) -> dict:
         """The written file as the real kubectl reads it."""
-        out = subprocess.run([REAL_KUBECTL, "config", "view", "--raw", "-o", "json"], capture_output=True,
-                             env={"KUBECONFIG": str(self.kube), "HOME": str(self.zelk.home), "PATH": "/usr/bin"},
-                             check=True)
-        return json.loads(out.stdout)
+        return kubectl_view(self.kube, self.zelk.home)
+
+
+def kubectl_view(kubeconfig: Path, home: Path) -> dict:
+    """`kubeconfig` as the real kubectl reads it, with nothing of the
+    machine's own kubectl setup."""
+    out = subprocess.run([REAL_KUBECTL, "config", "view", "--raw", "-o", "json"], capture_output=True,
+                         env={"KUBECONFIG": str(kubeconfig), "HOME": str(home), "PATH": "/usr/bin"},
+                         check=True, timeout=30)
+    return json.loads(out.stdout)
 
 
 def names(view: dict, kind: str) -> list[str]:

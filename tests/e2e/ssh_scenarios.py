@@ -95,13 +95,12 @@ def gpu_bid(now, status="Allocated", instances=(), quantity=None):
 def scenario(bid_answers: list[dict], instance_answers: list[list[dict]]) -> dict:
     """The bid found by name (one answer per lookup), its polls, and its
     instances (one answer per fetch; the last repeats)."""
-    ok = demo_data.ok
+    ok, listing = demo_data.ok, demo_data.listing
     return {"routes": [
         {"method": "GET", "path": "/v2/spot/bids", "query": urllib.parse.urlencode({"name": "gpu-run"}),
-         "responses": [ok({"data": [b], "next_cursor": None}) for b in bid_answers]},
+         "responses": [listing([b]) for b in bid_answers]},
         {"method": "GET", "path": "/v2/spot/bids/bid_g1", "responses": [ok(b) for b in bid_answers[1:] or bid_answers]},
-        {"method": "GET", "path": "/v2/instances",
-         "responses": [ok({"data": listed, "next_cursor": None}) for listed in instance_answers]},
+        {"method": "GET", "path": "/v2/instances", "responses": [listing(listed) for listed in instance_answers]},
     ]}
 
 

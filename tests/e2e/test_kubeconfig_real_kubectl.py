@@ -9,17 +9,16 @@ from __future__ import annotations
 import base64
 import json
 import os
-import subprocess
 
 import pytest
 
 import certificates
 import demo_data
-from conftest import REAL_KUBECTL
+import kubeconfig_setup as kube
 from kube_api import KubeApi
 from platform_env import platform_env
 
-pytestmark = pytest.mark.skipif(not os.access(REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
+pytestmark = kube.needs_kubectl
 
 TOKEN = "cluster-token-1"
 ADMIN = "kubernetes-admin"
@@ -80,20 +79,9 @@ def certificate(name: str):
 def scenario() -> dict:
     """One project (taken without a question) with the cluster lab-k8s,
     whose API is reached at 127.0.0.1, and the SSH key `laptop`."""
-    now = demo_data.utc_now()
-    data = demo_data.account(now)
-    data["projects"] = data["projects"][:1]
-    lab = demo_data.cluster(now, "clust_lab", "proj_research", "lab-k8s", "eu-west1-b", "Available", [],
-                            kube_host="127.0.0.1", days=1)
-    data["clusters"] = {"proj_research": [lab]}
-    s = demo_data.scenario_from(data)
-    key = {"fid": "sshkey_1", "name": "laptop", "project": "proj_research", "public_key": "ssh-ed25519 AAAA laptop",
-           "created_at": demo_data.stamp(now, days=9), "required": False}
-    s["routes"] += [
-        {"method": "GET", "path": "/v2/ssh-keys", "query": "project=proj_research", "responses": [demo_data.ok([key])]},
-        {"method": "GET", "path": "/v2/kubernetes/clusters/clust_lab", "responses": [demo_data.ok(lab)]},
-    ]
-    return s
+    lab = demo_data.cluster(demo_data.utc_now(), "clust_lab", "proj_research", "lab-k8s", "eu-west1-b", "Available",
+                            [], kube_host="127.0.0.1", days=1)
+    return kube.scenario(kube.account(clusters={"proj_research": [lab]}))
 
 
 class Setup:
@@ -113,10 +101,7 @@ class Setup:
 
     def view(self) -> dict:
         """The written file as the real kubectl reads it back."""
-        out = subprocess.run([REAL_KUBECTL, "config", "view", "--raw", "-o", "json"], capture_output=True,
-                             env={"KUBECONFIG": str(self.kube), "HOME": str(self.zelk.home), "PATH": "/usr/bin"},
-                             check=True, timeout=30)
-        return json.loads(out.stdout)
+        return kube.kubectl_view(self.kube, self.zelk.home)
 
 
 def updated(s: Setup, validation: str = "Validating kubeconfig...\nKubeconfig validated successfully.\n") -> str:

@@ -7,7 +7,6 @@ serves the fixture; the real kubectl merges."""
 from __future__ import annotations
 
 import json
-import os
 import signal
 import subprocess
 import sys

@@ -2,7 +2,6 @@
 // once, the prompts and standard error that put the output on screen first,
 // and the API configuration built on first use.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
