@@ -32,8 +32,8 @@ namespace zelk::platform_access {
 
 inline constexpr std::string_view log_target = "_zelk::api";
 
-// The clock a call is timed on.
-using TimingClock = std::function<std::chrono::steady_clock::time_point()>;
+// The clock a call is timed on: the configuration's.
+using TimingClock = decltype(ApiConfiguration::now);
 
 // `start` is when the call began on `now`; `label()` gives the text in front
 // of " took ". Neither the clock nor the label is read unless the record is

@@ -35,7 +35,9 @@ std::string os_error_text(int error_number) {
     return text;
 }
 
-tl::unexpected<CommandError> os_failure(int error_number) { return fail(os_error_text(error_number)); }
+CommandError os_error(int error_number) { return CommandError(os_error_text(error_number)); }
+
+tl::unexpected<CommandError> os_failure(int error_number) { return tl::unexpected(os_error(error_number)); }
 
 namespace {
 

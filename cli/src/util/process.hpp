@@ -209,6 +209,8 @@ std::vector<std::string> child_environment(std::vector<std::string> environment)
 
 // The text of an errno value, as the failures above report it.
 std::string os_error_text(int error_number);
+// An error with that text, for a caller that adds its own context.
+CommandError os_error(int error_number);
 // A failure with that text.
 tl::unexpected<CommandError> os_failure(int error_number);
 

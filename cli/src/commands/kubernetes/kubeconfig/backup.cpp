@@ -11,6 +11,7 @@
 #include "support/expected.hpp"
 #include "support/utf8.hpp"
 #include "util/file.hpp"
+#include "util/process.hpp"
 #include "util/temporary_file.hpp"
 #include "util/try_context.hpp"
 
@@ -24,7 +25,7 @@ namespace {
 constexpr int kMaxBackupNumber = 1000;
 
 tl::unexpected<CommandError> os_failure(int error_number, std::string context) {
-    return tl::unexpected(os_error(error_number).context(std::move(context)));
+    return tl::unexpected(util::os_error(error_number).context(std::move(context)));
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
         if (!file && file.error().value() == EEXIST) continue;
         if (!file) return os_failure(file.error().value(), "Failed to create backup");
         auto written = file->write(bytes);
-        if (written && ::fchmod(file->fd(), owner_only(info.st_mode)) != 0) written = tl::unexpected(os_error(errno));
+        if (written && ::fchmod(file->fd(), owner_only(info.st_mode)) != 0)
+            written = tl::unexpected(util::os_error(errno));
         if (written) written = file->sync();
         if (written) written = file->close();
         ZELK_TRY_CONTEXT(written, "Failed to create backup");

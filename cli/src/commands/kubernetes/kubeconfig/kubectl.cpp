@@ -36,7 +36,7 @@ tl::unexpected<CommandError> temporary_failure(const fs::path& directory, Comman
 }
 
 tl::unexpected<CommandError> temporary_failure(const fs::path& directory, const std::error_code& error) {
-    return temporary_failure(directory, os_error(error.value()));
+    return temporary_failure(directory, util::os_error(error.value()));
 }
 
 // kubectl splits KUBECONFIG at ':' and has no way to quote it.

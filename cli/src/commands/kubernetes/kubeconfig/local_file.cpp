@@ -9,7 +9,6 @@
 #include "support/expected.hpp"
 #include "support/utf8.hpp"
 #include "util/file.hpp"
-#include "util/process.hpp"
 #include "util/try_context.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -32,8 +31,6 @@ fs::path follow_links(fs::path path) {
 }
 
 }  // namespace
-
-CommandError os_error(int error_number) { return CommandError(util::os_error_text(error_number)); }
 
 mode_t owner_only(mode_t mode) { return mode & 07700; }
 

@@ -42,8 +42,4 @@ Result<void> write_kubeconfig(const std::filesystem::path& path, const KubeConfi
 // a copy of it may be readable by anyone else.
 mode_t owner_only(mode_t mode);
 
-// The system's text for an errno value, as the kubeconfig's file steps
-// report it.
-CommandError os_error(int error_number);
-
 }  // namespace zelk::commands::kubernetes
