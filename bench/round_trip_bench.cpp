@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "test_support/stand_in_platform.hpp"
-#include "test_support/test_configuration.hpp"
 #include "apis/instance_types_api.hpp"
 #include "apis/kubernetes_clusters_api.hpp"
 #include "apis/profile_api.hpp"
 #include "apis/spot_api.hpp"
 #include "http/drive.hpp"
+#include "test_support/stand_in_platform.hpp"
+#include "test_support/test_configuration.hpp"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include "apis/instance_types_api.hpp"
 #include "apis/instances_api.hpp"
 #include "apis/kubernetes_clusters_api.hpp"
-#include "test_support/model_fixtures.hpp"
 #include "apis/profile_api.hpp"
 #include "apis/projects_api.hpp"
 #include "apis/spot_api.hpp"
 #include "apis/ssh_keys_api.hpp"
 #include "http/drive.hpp"
+#include "test_support/model_fixtures.hpp"
 #include "test_support/stand_in_platform.hpp"
 #include "test_support/test_configuration.hpp"
 

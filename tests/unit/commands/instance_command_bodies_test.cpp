@@ -11,15 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support/model_fixtures.hpp"
 #include "commands/instance/delete.hpp"
 #include "commands/instance/info.hpp"
 #include "commands/instance/list.hpp"
 #include "commands/instance/list_types.hpp"
 #include "dispatch.hpp"
-#include "test_support/stand_in_platform.hpp"
+#include "test_support/model_fixtures.hpp"
 #include "test_support/outcome.hpp"
 #include "test_support/run_context.hpp"
+#include "test_support/stand_in_platform.hpp"
 
 namespace zelk::commands::instance {
 namespace {

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support/model_fixtures.hpp"
 #include "commands/instance/create.hpp"
-#include "test_support/stand_in_platform.hpp"
+#include "test_support/model_fixtures.hpp"
 #include "test_support/run_context.hpp"
+#include "test_support/stand_in_platform.hpp"
 
 namespace zelk::commands::instance {
 namespace {

@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support/model_fixtures.hpp"
 #include "commands/kubernetes/update_kubeconfig.hpp"
-#include "test_support/stand_in_platform.hpp"
+#include "test_support/model_fixtures.hpp"
 #include "test_support/run_context.hpp"
+#include "test_support/stand_in_platform.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {

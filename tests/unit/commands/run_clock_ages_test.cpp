@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support/model_fixtures.hpp"
 #include "commands/instance/info.hpp"
 #include "commands/instance/list.hpp"
 #include "commands/kubernetes/info.hpp"
 #include "commands/kubernetes/list.hpp"
-#include "test_support/stand_in_platform.hpp"
+#include "test_support/model_fixtures.hpp"
 #include "test_support/run_context.hpp"
+#include "test_support/stand_in_platform.hpp"
 
 namespace zelk::commands {
 namespace {

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support/model_fixtures.hpp"
 #include "commands/ssh/ssh.hpp"
-#include "test_support/stand_in_platform.hpp"
+#include "test_support/model_fixtures.hpp"
 #include "test_support/outcome.hpp"
 #include "test_support/run_context.hpp"
+#include "test_support/stand_in_platform.hpp"
 
 namespace zelk::commands::ssh {
 namespace {

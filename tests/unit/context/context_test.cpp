@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "context/context.hpp"
-#include "test_support/run_context.hpp"
 #include "term/colour.hpp"
 #include "test_support/pty_child.hpp"
+#include "test_support/run_context.hpp"
 #include "util/output_buffer.hpp"
 
 namespace zelk::context {

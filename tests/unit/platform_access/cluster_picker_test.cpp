@@ -13,15 +13,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "test_support/model_fixtures.hpp"
-#include "test_support/stand_in_platform.hpp"
 #include "models/account_models.hpp"
 #include "output/cluster_items.hpp"
 #include "platform_access/cluster_picker.hpp"
 #include "platform_access/configuration.hpp"
+#include "test_support/model_fixtures.hpp"
+#include "test_support/pty_child.hpp"
 #include "test_support/real_streams.hpp"
 #include "test_support/run_context.hpp"
-#include "test_support/pty_child.hpp"
+#include "test_support/stand_in_platform.hpp"
 
 namespace zelk::platform_access {
 namespace {

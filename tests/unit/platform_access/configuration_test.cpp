@@ -5,9 +5,9 @@
 #include <map>
 
 #include "build_config.hpp"
-#include "test_support/stand_in_platform.hpp"
 #include "platform_access/account_lists.hpp"
 #include "platform_access/configuration.hpp"
+#include "test_support/stand_in_platform.hpp"
 
 namespace zelk::platform_access {
 namespace {

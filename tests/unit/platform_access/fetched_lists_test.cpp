@@ -3,13 +3,13 @@
 #include <chrono>
 
 #include "apis/instances_api.hpp"
-#include "test_support/model_fixtures.hpp"
 #include "apis/spot_api.hpp"
-#include "test_support/stand_in_platform.hpp"
 #include "platform_access/account_lists.hpp"
 #include "platform_access/bids.hpp"
 #include "platform_access/paging.hpp"
 #include "platform_access/project_lists.hpp"
+#include "test_support/model_fixtures.hpp"
+#include "test_support/stand_in_platform.hpp"
 #include "test_support/test_configuration.hpp"
 #include "util/log.hpp"
 
@@ -175,8 +175,8 @@ TEST(Paging, AListingStopsOnceItsBodiesComeToMoreThanTheLimit) {
     widened["name"] = "n@";
     std::string second = page_json({widened}, nullptr).dump();
     second.replace(second.find("n@"), 2, "n\xFF");
-    StandInPlatform platform(json{{"routes", {paged("/v2/spot/bids", {{"", exact_body(first)},
-                                                                       {"\"c2\"", exact_body(second)}})}}});
+    StandInPlatform platform(
+        json{{"routes", {paged("/v2/spot/bids", {{"", exact_body(first)}, {"\"c2\"", exact_body(second)}})}}});
     auto config = zelk_test::configuration(platform.url());
     auto page = [&config](const quorvan::apis::GetBidsQuery& query) {
         return quorvan::apis::get_bids_v2_spot_bids_get(config, query);

@@ -14,13 +14,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "test_support/model_fixtures.hpp"
-#include "test_support/stand_in_platform.hpp"
 #include "platform_access/configuration.hpp"
 #include "platform_access/pickers.hpp"
+#include "test_support/model_fixtures.hpp"
+#include "test_support/pty_child.hpp"
 #include "test_support/real_streams.hpp"
 #include "test_support/run_context.hpp"
-#include "test_support/pty_child.hpp"
+#include "test_support/stand_in_platform.hpp"
 
 namespace {
 

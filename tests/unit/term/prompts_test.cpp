@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "test_support/pty_child.hpp"
 #include "term/colour.hpp"
+#include "test_support/pty_child.hpp"
 #include "util/exit_cleanup.hpp"
 
 namespace zelk::term {

@@ -46,8 +46,7 @@ class StandInPlatform {
         // interpreter than /usr/bin/python3, is for runs by hand: nothing
         // sets it. An empty value counts as unset.
         const char* source = non_empty(std::getenv("ZELK_SOURCE_DIR"));
-        const std::string script =
-            fs::path(source ? source : ZELK_TEST_SOURCE_DIR) / "tests/e2e/stand_in_platform.py";
+        const std::string script = fs::path(source ? source : ZELK_TEST_SOURCE_DIR) / "tests/e2e/stand_in_platform.py";
         const char* python_env = non_empty(std::getenv("ZELK_PYTHON"));
         const std::string python = python_env ? python_env : "/usr/bin/python3";
         const std::string scenario_arg = scenario_file.string();

@@ -144,10 +144,18 @@ TEST(OutputBuffer, SendsTheBytesWhenStdioWould) {
         for (const auto& step : c.steps(buffer->block_size())) {
             SCOPED_TRACE(step_number++);
             switch (step.act) {
-                case Act::Write: EXPECT_EQ(buffer->write(step.text), 0); break;
-                case Act::Flush: EXPECT_EQ(buffer->flush(), 0); break;
-                case Act::FlushAll: flush_output_buffers(); break;
-                case Act::Drop: buffer.reset(); break;
+                case Act::Write:
+                    EXPECT_EQ(buffer->write(step.text), 0);
+                    break;
+                case Act::Flush:
+                    EXPECT_EQ(buffer->flush(), 0);
+                    break;
+                case Act::FlushAll:
+                    flush_output_buffers();
+                    break;
+                case Act::Drop:
+                    buffer.reset();
+                    break;
             }
             EXPECT_EQ(arrived(channel->read_end, step.arrives.size()), step.arrives);
         }
