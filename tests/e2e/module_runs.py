@@ -123,6 +123,15 @@ class Background:
     def pid(self) -> int:
         return self.process.pid
 
+    def wait_for_file(self, path: Path, timeout: float = 30) -> None:
+        """Waits until `path` exists (a stand-in marks where the run has got
+        to), failing when the run ends first or the time is up."""
+        deadline = time.monotonic() + timeout
+        while not path.exists():
+            assert self.process.poll() is None, self.finish()
+            assert time.monotonic() < deadline
+            time.sleep(0.05)
+
     def send_signal(self, number: int) -> None:
         self.process.send_signal(number)
 

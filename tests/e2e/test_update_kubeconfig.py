@@ -10,7 +10,6 @@ import re
 import signal
 import stat
 import sys
-import time
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable
@@ -303,11 +302,7 @@ def test_a_signal_during_the_merge_leaves_no_temporary_file(zelk, platform):
     s.local(LOCAL_OTHER)
     marker = s.root / "merging"
     with zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", env=s.env()) as run:
-        deadline = time.monotonic() + 30
-        while not marker.exists():
-            assert run.process.poll() is None, run.finish()
-            assert time.monotonic() < deadline
-            time.sleep(0.05)
+        run.wait_for_file(marker)
         temporary = Path(marker.read_text().split(":")[0])
         assert temporary.parent == zelk.tmpdir and temporary.exists()
         assert stat.S_IMODE(temporary.stat().st_mode) == 0o600

@@ -213,11 +213,7 @@ def test_concurrent_writers_lose_no_update(zelk, platform):
     with zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", "--skip-validation",
                     env=s.env()) as first:
         try:
-            deadline = time.monotonic() + 30
-            while not (s.root / "merging").exists():
-                assert first.process.poll() is None, first.finish()
-                assert time.monotonic() < deadline
-                time.sleep(0.05)
+            first.wait_for_file(s.root / "merging")
             assert lock.exists()
 
             # A second run, and kubectl itself, wait their turn instead of
@@ -248,11 +244,7 @@ def test_a_signal_while_locked_removes_the_lock(zelk, platform):
     s.local(LOCAL_OTHER)
     with zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", env=s.env()) as run:
         try:
-            deadline = time.monotonic() + 30
-            while not (s.root / "merging").exists():
-                assert run.process.poll() is None, run.finish()
-                assert time.monotonic() < deadline
-                time.sleep(0.05)
+            run.wait_for_file(s.root / "merging")
             run.send_signal(signal.SIGTERM)
             result = run.finish()
         finally:
