@@ -67,7 +67,6 @@ def wait_for_hung(zelk, run, count: int, timeout: float = 30) -> list[int]:
         if run.process.poll() is not None:
             raise AssertionError(f"the run ended before {count} call(s) hung: {run.finish()}")
         if time.monotonic() > deadline:
-            run.kill()
             raise AssertionError(f"only {hung_pids(zelk)} hung")
         time.sleep(0.02)
     return hung_pids(zelk)

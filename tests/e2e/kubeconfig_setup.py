@@ -28,7 +28,7 @@ from pathlib import Path
 import pytest
 
 import demo_data
-from conftest import REAL_KUBECTL
+from module_runs import REAL_KUBECTL
 from platform_env import platform_env
 
 needs_kubectl = pytest.mark.skipif(not os.access(REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")

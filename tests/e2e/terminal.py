@@ -23,7 +23,7 @@ import subprocess
 import termios
 import time
 
-from conftest import _DRIVER, PYTHON
+from module_runs import driver_command
 
 DOWN, UP, ENTER, SPACE, CTRL_C = "\x1b[B", "\x1b[A", "\r", " ", "\x03"
 
@@ -42,7 +42,7 @@ class Terminal:
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
         self.process = subprocess.Popen(
-            [PYTHON, "-c", _DRIVER, str(self.result_path), json.dumps(["zelk", *args])],
+            driver_command(self.result_path, ["zelk", *args]),
             stdin=slave, stdout=slave, stderr=slave, env=zelk.env(env), cwd=zelk.root,
             preexec_fn=become_session_leader)
         os.close(slave)

@@ -3,13 +3,11 @@ ends the run quietly: nothing more is written, nothing on standard error,
 no exception, and run() returns 141 as a shell reports a writer ended by
 SIGPIPE."""
 
-import json
 import subprocess
 
 import pytest
 
 import demo_data
-from conftest import PYTHON, _DRIVER
 from platform_env import platform_env
 
 CLOSED = 141
@@ -25,38 +23,28 @@ def many_bids(count: int) -> dict:
 
 def run_with_reader(zelk, args, env, lines_read: int, timeout: float = 60):
     """Runs zelk with standard output on a pipe of which `lines_read` lines
-    are read before the pipe is closed. Gives the run's outcome, its
-    standard error and the lines read."""
-    result_path = zelk.root / "closed-result.json"
-    process = subprocess.Popen([PYTHON, "-c", _DRIVER, str(result_path), json.dumps(["zelk", *args])],
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               env=zelk.env(env), cwd=zelk.root)
-    try:
-        read = [process.stdout.readline() for _ in range(lines_read)]
-        process.stdout.close()
-        _, stderr = process.communicate(timeout=timeout)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
-    outcome = json.loads(result_path.read_text()) if result_path.exists() else {}
-    return outcome, process.returncode, stderr, read
+    are read before the pipe is closed. Gives the run's Result and the
+    lines read."""
+    with zelk.start(*args, env=env, stdin=subprocess.DEVNULL) as run:
+        read = [run.process.stdout.readline() for _ in range(lines_read)]
+        run.process.stdout.close()
+        return run.finish(timeout=timeout), read
 
 
 @pytest.mark.parametrize("args", [["instance", "list"], ["instance", "list", "--json"]], ids=["table", "json"])
 def test_long_listing_into_a_pipe_closed_after_one_line(zelk, platform, args):
     platform.set_scenario(demo_data.scenario_from(many_bids(3000)))
     env = platform_env(platform)
-    outcome, returncode, stderr, read = run_with_reader(zelk, args, env, lines_read=1)
+    result, read = run_with_reader(zelk, args, env, lines_read=1)
     assert read == [b"Fetching bids...\n"]
-    assert outcome == {"status": CLOSED}, (outcome, stderr)
-    assert stderr == b""
-    assert returncode == 0
+    assert result.returned and result.status == CLOSED, result
+    assert result.stderr == b""
+    assert result.returncode == 0
 
 
 def test_help_into_a_pipe_nobody_reads(zelk):
     # The reader is gone before anything is written: the last flush finds it.
-    outcome, returncode, stderr, read = run_with_reader(zelk, ["--help"], {}, lines_read=0)
-    assert outcome == {"status": CLOSED}, (outcome, stderr)
-    assert stderr == b""
-    assert returncode == 0
+    result, read = run_with_reader(zelk, ["--help"], {}, lines_read=0)
+    assert result.returned and result.status == CLOSED, result
+    assert result.stderr == b""
+    assert result.returncode == 0

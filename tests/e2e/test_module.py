@@ -10,7 +10,7 @@ from pathlib import Path
 import pytest
 
 import demo_data
-from conftest import module_dir, start_blocked
+from module_runs import module_dir, start_blocked
 from platform_env import platform_env
 
 

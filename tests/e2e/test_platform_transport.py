@@ -11,8 +11,8 @@ import time
 import pytest
 
 import demo_data
-from conftest import RESTORE, SIGNAL_STATUSES
 from demo_tables import ACTIVE_TABLE
+from module_runs import RESTORE, SIGNAL_STATUSES
 from platform_env import platform_env
 from stand_in_platform import Platform
 
@@ -219,13 +219,13 @@ def test_signal_ends_a_run_waiting_on_a_later_page(zelk, platform, number, statu
         '"c2"': {"never": True},
     }}] + EMPTY["routes"][1:]
     platform.set_scenario(scenario)
-    run = zelk.start("instance", "list", env=platform_env(platform))
-    deadline = time.monotonic() + 30
-    while len(platform.requests) < 4 and time.monotonic() < deadline:
-        time.sleep(0.02)
-    assert len(platform.requests) == 4
-    run.send_signal(number)
-    result = run.finish()
+    with zelk.start("instance", "list", env=platform_env(platform)) as run:
+        deadline = time.monotonic() + 30
+        while len(platform.requests) < 4 and time.monotonic() < deadline:
+            time.sleep(0.02)
+        assert len(platform.requests) == 4
+        run.send_signal(number)
+        result = run.finish()
     assert not result.returned and result.returncode == status
     assert RESTORE not in result.stdout, result.stdout
 

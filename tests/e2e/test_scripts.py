@@ -17,7 +17,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import module_dir
+from module_runs import module_dir
 
 SOURCE = Path(os.environ.get("ZELK_SOURCE_DIR") or Path(__file__).resolve().parents[2])
 

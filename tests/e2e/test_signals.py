@@ -6,7 +6,7 @@ import signal
 
 import pytest
 
-from conftest import RESTORE, SIGNAL_STATUSES, start_blocked
+from module_runs import RESTORE, SIGNAL_STATUSES, start_blocked
 from platform_env import platform_env
 from terminal import Terminal
 
@@ -15,9 +15,9 @@ from terminal import Terminal
 @pytest.mark.parametrize("to_file", [False, True], ids=["stdout-pipe", "stdout-file"])
 def test_signal_ends_a_blocked_run(zelk, silent_platform, tmp_path, number, status, to_file):
     stdout_file = tmp_path / "out" if to_file else None
-    run = start_blocked(zelk, silent_platform, stdout_file=stdout_file)
-    run.send_signal(number)
-    result = run.finish()
+    with start_blocked(zelk, silent_platform, stdout_file=stdout_file) as run:
+        run.send_signal(number)
+        result = run.finish()
     assert not result.returned and result.exception is None, result
     assert result.returncode == status
     assert result.stdout == b"Fetching bids...\n", result.stdout

@@ -12,7 +12,7 @@ import time
 import pytest
 
 import demo_data
-from conftest import SIGNAL_STATUSES
+from module_runs import SIGNAL_STATUSES
 from platform_env import platform_env
 
 
@@ -35,7 +35,6 @@ def wait_until_pipe_is_full(run, timeout: float = 30) -> None:
         elif now_unread > 16384 and time.monotonic() - steady_since > 0.3:
             return
         time.sleep(0.02)
-    run.kill()
     pytest.fail(f"stdout never filled up ({last} bytes unread)")
 
 
@@ -47,8 +46,7 @@ def test_signal_ends_a_run_blocked_on_stdout(zelk, platform, number, status):
     data["bids"] = [demo_data.bid(now, f"bid_{i:05}", f"a-long-bid-name-for-a-wide-table-{i:05}", "proj_training",
                                   "Open", "it_h100x8", "us-central1-a", [], 1, minutes=i) for i in range(4000)]
     platform.set_scenario(demo_data.scenario_from(data))
-    run = zelk.start("instance", "list", env=platform_env(platform))
-    try:
+    with zelk.start("instance", "list", env=platform_env(platform)) as run:
         wait_until_pipe_is_full(run)
         run.send_signal(number)
         # Nothing is read until the run has ended: reading would unblock it.
@@ -57,8 +55,6 @@ def test_signal_ends_a_run_blocked_on_stdout(zelk, platform, number, status):
         except subprocess.TimeoutExpired:
             pytest.fail("the signal did not end a run blocked on its output")
         result = run.finish()
-    finally:
-        run.kill()
     assert not result.returned and result.exception is None, result.err
     assert result.returncode == status
     assert result.stdout.startswith(b"Fetching bids...\n")

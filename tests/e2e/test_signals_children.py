@@ -15,7 +15,7 @@ import child_recorder
 import demo_data
 import kubeconfig_setup as kube
 import ssh_scenarios
-from conftest import REAL_KUBECTL, RESTORE
+from module_runs import REAL_KUBECTL, RESTORE
 from platform_env import platform_env
 
 
@@ -63,13 +63,10 @@ def test_a_signal_ends_the_children_zelk_waits_for(zelk, platform, tmp_path, sta
     if stage.real_kubectl and not os.access(REAL_KUBECTL, os.X_OK):
         pytest.skip("kubectl is not installed")
     env = prepare(zelk, platform, stage)
-    run = zelk.start(*stage.args, env=env, stdout_file=tmp_path / "stdout")
-    try:
+    with zelk.start(*stage.args, env=env, stdout_file=tmp_path / "stdout") as run:
         hung = child_recorder.wait_for_hung(zelk, run, stage.hung)
         run.send_signal(stage.signal)
         result = run.finish()
-    finally:
-        run.kill()
     assert not result.returned and result.returncode == 128 + stage.signal, result
     assert {pid: child_recorder.ended_by(zelk, pid) for pid in hung} == {pid: stage.signal.name for pid in hung}
     # What the command printed is there; the terminal codes are not.

@@ -10,7 +10,6 @@ import re
 import signal
 import stat
 import sys
-import time
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable
@@ -301,19 +300,15 @@ def test_a_signal_during_the_merge_leaves_no_temporary_file(zelk, platform):
     s = Setup(zelk, platform)
     zelk.add_program("kubectl", SLOW_KUBECTL)
     s.local(LOCAL_OTHER)
-    run = zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", env=s.env())
     marker = s.root / "merging"
-    deadline = time.monotonic() + 30
-    while not marker.exists():
-        assert run.process.poll() is None, run.finish()
-        assert time.monotonic() < deadline
-        time.sleep(0.05)
-    temporary = Path(marker.read_text().split(":")[0])
-    assert temporary.parent == zelk.tmpdir and temporary.exists()
-    assert stat.S_IMODE(temporary.stat().st_mode) == 0o600
+    with zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", env=s.env()) as run:
+        run.wait_for_file(marker)
+        temporary = Path(marker.read_text().split(":")[0])
+        assert temporary.parent == zelk.tmpdir and temporary.exists()
+        assert stat.S_IMODE(temporary.stat().st_mode) == 0o600
 
-    run.send_signal(signal.SIGTERM)
-    result = run.finish()
+        run.send_signal(signal.SIGTERM)
+        result = run.finish()
     assert result.status == 143
     assert not temporary.exists()
     assert s.kube.read_text() == LOCAL_OTHER

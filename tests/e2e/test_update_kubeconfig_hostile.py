@@ -15,9 +15,9 @@ from pathlib import Path
 
 import pytest
 
-from conftest import REAL_KUBECTL
 from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, PROGRAM_WARNING, REMOTE, Setup, account, entry, names,
                               needs_kubectl, scenario)
+from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
 
@@ -210,29 +210,25 @@ def test_concurrent_writers_lose_no_update(zelk, platform):
     s.local(LOCAL_OTHER)
     lock = Path(str(s.kube) + ".lock")
 
-    first = zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", "--skip-validation",
-                       env=s.env())
-    try:
-        deadline = time.monotonic() + 30
-        while not (s.root / "merging").exists():
-            assert first.process.poll() is None, first.finish()
-            assert time.monotonic() < deadline
-            time.sleep(0.05)
-        assert lock.exists()
+    with zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", "--skip-validation",
+                    env=s.env()) as first:
+        try:
+            first.wait_for_file(s.root / "merging")
+            assert lock.exists()
 
-        # A second run, and kubectl itself, wait their turn instead of
-        # writing a file that the first run is about to replace.
-        second = s.run("new-k8s", "--no-backup", "--skip-validation")
-        assert second.exception == ("RuntimeError", (
-            f"The kubeconfig is locked: {lock} exists, so kubectl or another zelk is changing it. Try again when it "
-            "is done, or remove the lock file if no such process is running.")), second
-        edit = subprocess.run([REAL_KUBECTL, "config", "set-context", "extra", "--cluster=home"],
-                              capture_output=True, text=True, timeout=30,
-                              env={"KUBECONFIG": str(s.kube), "HOME": str(zelk.home), "PATH": "/usr/bin"})
-        assert edit.returncode != 0 and "config.lock" in edit.stderr, edit
-    finally:
-        (s.root / "release").write_text("")
-    result = first.finish()
+            # A second run, and kubectl itself, wait their turn instead of
+            # writing a file that the first run is about to replace.
+            second = s.run("new-k8s", "--no-backup", "--skip-validation")
+            assert second.exception == ("RuntimeError", (
+                f"The kubeconfig is locked: {lock} exists, so kubectl or another zelk is changing it. Try again "
+                "when it is done, or remove the lock file if no such process is running.")), second
+            edit = subprocess.run([REAL_KUBECTL, "config", "set-context", "extra", "--cluster=home"],
+                                  capture_output=True, text=True, timeout=30,
+                                  env={"KUBECONFIG": str(s.kube), "HOME": str(zelk.home), "PATH": "/usr/bin"})
+            assert edit.returncode != 0 and "config.lock" in edit.stderr, edit
+        finally:
+            (s.root / "release").write_text("")
+        result = first.finish()
     assert result.exception is None, result
     assert not lock.exists()
 
@@ -246,17 +242,13 @@ def test_a_signal_while_locked_removes_the_lock(zelk, platform):
     s = Setup(zelk, platform)
     zelk.add_program("kubectl", WAITING_KUBECTL)
     s.local(LOCAL_OTHER)
-    run = zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", env=s.env())
-    try:
-        deadline = time.monotonic() + 30
-        while not (s.root / "merging").exists():
-            assert run.process.poll() is None, run.finish()
-            assert time.monotonic() < deadline
-            time.sleep(0.05)
-        run.send_signal(signal.SIGTERM)
-        result = run.finish()
-    finally:
-        (s.root / "release").write_text("")
+    with zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", env=s.env()) as run:
+        try:
+            run.wait_for_file(s.root / "merging")
+            run.send_signal(signal.SIGTERM)
+            result = run.finish()
+        finally:
+            (s.root / "release").write_text("")
     assert result.status == 143
     assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
     assert list(zelk.tmpdir.iterdir()) == []

@@ -15,8 +15,8 @@ from pathlib import Path
 
 import pytest
 
-from conftest import REAL_KUBECTL
 from kubeconfig_setup import LOCAL_OTHER, LOCAL_STALE, Setup, account, entry, names, needs_kubectl, scenario
+from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
 

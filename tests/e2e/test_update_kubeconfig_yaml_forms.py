@@ -13,9 +13,9 @@ from dataclasses import dataclass
 
 import pytest
 
-from conftest import REAL_KUBECTL
 from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, PROGRAM_WARNING, REMOTE, Setup, account, entry, needs_kubectl,
                               scenario)
+from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
 
