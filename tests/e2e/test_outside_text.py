@@ -31,8 +31,16 @@ SHOWN = r"x\x1b]0;owned\x07\x1b[2J\x0dY\x7fZ\u009b1m\u202eab\u2066c\u2069"
 INVISIBLE = "ad\u200bmin\u200e\ufeff\U000e0001\U000e0041\u2028b\u2029\u3164\u00a0c"
 INVISIBLE_SHOWN = r"ad\u200bmin\u200e\ufeff\udb40\udc01\udb40\udc41\u2028b\u2029\u3164" + "\u00a0c"
 
+# "prod" followed by what many terminals draw as nothing or as a blank:
+# noncharacters (the last of the BMP, the first of their block, one of
+# plane 1), unassigned code points, the blank braille pattern and
+# private-use characters.
+BLANK = "prod\uffff\ufdd0\U0001fffe\u0378\U0001fb93\u2800\ue000\U0010fffd"
+BLANK_SHOWN = r"prod\uffff\ufdd0\ud83f\udffe\u0378\ud83e\udf93\u2800\ue000\udbff\udffd"
+
 TEXTS = [pytest.param(HOSTILE, SHOWN, id="controls"),
-         pytest.param(INVISIBLE, INVISIBLE_SHOWN, id="characters that draw nothing")]
+         pytest.param(INVISIBLE, INVISIBLE_SHOWN, id="characters that draw nothing"),
+         pytest.param(BLANK, BLANK_SHOWN, id="characters that look blank")]
 
 OWN_SGR = re.compile(r"\x1b\[[0-9;]*m")
 FILLERS = "\u115f\u1160\u3164\uffa0"
@@ -40,9 +48,12 @@ FILLERS = "\u115f\u1160\u3164\uffa0"
 
 def hidden_characters(text: str) -> list[str]:
     """Controls but the line feed, format characters (the bidirectional ones
-    among them), line and paragraph separators, and the Hangul fillers."""
+    among them), line and paragraph separators, the Hangul fillers,
+    unassigned code points (noncharacters among them), private-use
+    characters and the blank braille pattern."""
     return [c for c in text
-            if c != "\n" and (unicodedata.category(c) in ("Cc", "Cf", "Zl", "Zp") or c in FILLERS)]
+            if c != "\n" and (unicodedata.category(c) in ("Cc", "Cf", "Zl", "Zp", "Cn", "Co")
+                              or c in FILLERS or c == "\u2800")]
 
 
 def assert_shown_safely(text: str, shown: str = SHOWN) -> None:
@@ -110,6 +121,7 @@ def test_tables_and_blocks(zelk, platform, args, make_hostile, text, shown):
     pytest.param(HOSTILE, ["\\u001b]0;owned\\u0007", "Y\\u007fZ\\u009b1m", "\\u202eab\\u2066c\\u2069"], id="controls"),
     # The same escapes as in a table.
     pytest.param(INVISIBLE, [INVISIBLE_SHOWN], id="characters that draw nothing"),
+    pytest.param(BLANK, [BLANK_SHOWN], id="characters that look blank"),
 ])
 def test_json_keeps_the_platform_text(zelk, platform, text, escapes):
     data = demo_data.account()

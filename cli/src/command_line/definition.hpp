@@ -60,6 +60,11 @@ struct ArgDef {
     std::vector<std::string> conflicts_with;
     // Writes the matched values into the field of the command's record.
     std::function<void(std::any& record, const std::vector<MatchedValue>& values)> store;
+    // Reads the field back as the values that would store it: none for an
+    // absent value, every word of a trailing one, a fixed choice as its
+    // text. What shows a record field by field under the ids of its command,
+    // with no second list of its fields to keep.
+    std::function<std::vector<MatchedValue>(const std::any& record)> load;
 };
 
 // A command body behind its type-erased record.

@@ -100,6 +100,18 @@ inline ArgDef named(std::string id, ArgKind kind, std::string help) {
     return a;
 }
 
+// The value of a field that holds one, or of an optional one if present, as
+// `convert` gives it.
+template <class T, class Convert>
+std::vector<MatchedValue> loaded(const T& value, const Convert& convert) {
+    if constexpr (IsOptional<T>::value) {
+        if (!value) return {};
+        return convert(*value);
+    } else {
+        return convert(value);
+    }
+}
+
 template <class R, class T>
 ArgDef bound(std::string id, ArgKind kind, T R::*field, std::string help) {
     ArgDef a = named(std::move(id), kind, std::move(help));
@@ -109,11 +121,19 @@ ArgDef bound(std::string id, ArgKind kind, T R::*field, std::string help) {
             auto& words = std::any_cast<R&>(record).*field;
             for (const auto& v : values) words.push_back(std::get<std::string>(v));
         };
+        a.load = [field](const std::any& record) {
+            const auto& words = std::any_cast<const R&>(record).*field;
+            return std::vector<MatchedValue>(words.begin(), words.end());
+        };
     } else {
         a.value_type = value_type_of<T>();
         a.store = [field](std::any& record, const std::vector<MatchedValue>& values) {
             if (values.empty()) return;
             std::any_cast<R&>(record).*field = std::get<Plain<T>>(values.front());
+        };
+        a.load = [field](const std::any& record) {
+            return loaded(std::any_cast<const R&>(record).*field,
+                          [](const Plain<T>& value) { return std::vector<MatchedValue>{value}; });
         };
     }
     return a;
@@ -154,6 +174,14 @@ Arg<R> choice(std::string id, T R::*field, std::optional<char> short_name, std::
     a.def.short_name = short_name;
     a.def.value_type = ValueType::Text;
     for (const auto& pair : pairs) a.def.choices.push_back(pair.first);
+    a.def.load = [field, pairs](const std::any& record) {
+        return table_detail::loaded(std::any_cast<const R&>(record).*field, [&pairs](const Value& held) {
+            for (const auto& [choice_text, value] : pairs) {
+                if (value == held) return std::vector<MatchedValue>{choice_text};
+            }
+            return std::vector<MatchedValue>{};
+        });
+    };
     a.def.store = [field, pairs = std::move(pairs)](std::any& record, const std::vector<MatchedValue>& values) {
         if (values.empty()) return;
         const auto& text = std::get<std::string>(values.front());

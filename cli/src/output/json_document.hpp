@@ -4,8 +4,10 @@
 // written as is, except the characters a terminal would act on or that draw
 // nothing (DEL, the C1 controls, format characters such as the bidirectional
 // controls and U+200B, U+2028 and U+2029, the default-ignorable code
-// points), which are written as \u escapes (beyond the BMP as the UTF-16
-// pair), so the parsed document is the same (see term::visible_json).
+// points, unassigned code points and noncharacters, private-use characters,
+// the blank braille pattern U+2800), which are written as \u escapes
+// (beyond the BMP as the UTF-16 pair), so the parsed document is the same
+// (see term::visible_json).
 
 #include <optional>
 #include <string>

@@ -10,19 +10,31 @@ namespace zelk::term {
 
 namespace {
 
+// The braille pattern with no dots: a graphic character that draws a blank
+// cell, yet is no space, so nothing else here catches it.
+constexpr UChar32 blank_braille_pattern = 0x2800;
+
 // Controls act on the terminal; format characters, the line and paragraph
 // separators and the default-ignorable code points draw nothing (or, for a
 // few such as the soft hyphen, something a terminal may or may not show), so
-// two names that differ only in them look the same. The bidirectional
+// two names that differ only in them look the same. So do the code points
+// that are no character: the unassigned ones and the noncharacters (which
+// ICU classes as unassigned, and which stay so), drawn as nothing, a blank
+// or one box alike for each. Private-use characters mean what a font makes
+// of them: a box, a blank or some font's icon, and one box looks like
+// another, so they are shown by their number too. The bidirectional
 // controls are format characters, and ICU's classes follow each Unicode
 // release, so no hand-kept range is needed.
 bool hidden_or_acting(UChar32 c) {
     if (c < 0x20 || (c >= 0x7f && c < 0xa0)) return true;
     if (c < 0xa0) return false;
+    if (c == blank_braille_pattern) return true;
     switch (u_charType(c)) {
         case U_FORMAT_CHAR:
         case U_LINE_SEPARATOR:
         case U_PARAGRAPH_SEPARATOR:
+        case U_UNASSIGNED:
+        case U_PRIVATE_USE_CHAR:
             return true;
         default:
             return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;

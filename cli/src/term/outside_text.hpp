@@ -22,9 +22,12 @@ namespace zelk::term {
 // bidirectional controls among them, which reorder the text around them;
 // zero-width characters; the byte order mark; the tag characters), as a
 // line or paragraph separator (U+2028, U+2029) or as a default-ignorable
-// code point (the variation selectors, the Hangul fillers...). The few of
-// these that a terminal draws (the soft hyphen, the Arabic number signs)
-// are escaped too: the class decides, not the font. The joiner and the
+// code point (the variation selectors, the Hangul fillers...); the code
+// points ICU classes as unassigned (the noncharacters U+FDD0 to U+FDEF and
+// every U+xFFFE and U+xFFFF among them) or as private use; and the blank
+// braille pattern U+2800. The few of these that a terminal draws (the soft
+// hyphen, the Arabic number signs, an icon a font puts in the private use
+// area) are escaped too: the class decides, not the font. The joiner and the
 // variation selectors are escaped inside emoji sequences as well. Spaces,
 // however wide, are left as they are: they take a column.
 //

@@ -4,9 +4,7 @@
 
 #include <any>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "commands/kubernetes/update_kubeconfig.hpp"
 #include "commands/ssh/ssh.hpp"
 #include "test_support/case_names.hpp"
+#include "test_support/record_text.hpp"
 
 namespace zelk::command_line {
 namespace {
@@ -41,32 +40,13 @@ std::string join(const std::vector<std::string>& words) {
     return out;
 }
 
-template <class T>
-std::string opt(const std::optional<T>& v) {
-    if (!v) return "-";
-    std::ostringstream s;
-    if constexpr (std::is_same_v<T, StateFilter>) {
-        s << "state#" << static_cast<int>(*v);
-    } else {
-        s << *v;
-    }
-    return s.str();
-}
-
-std::string describe(const Ssh& a) {
-    return "bid=" + opt(a.bid_name) + " node=" + opt(a.node) + " show=" + std::to_string(a.show) +
-           " no_wait=" + std::to_string(a.no_wait) + " command=" + join(a.command);
-}
-
 // What a parse should give: the chosen command's path and record, or the
 // words passed on. A record matches only as the type the case gives it.
 struct Cli {
     std::string path;  // empty when no command is chosen
     std::vector<std::string> args;
     std::function<bool(const std::any&)> same_record;  // empty when no command is chosen
-    // A parsed record, read as the expected type; and the expected one.
-    std::function<std::string(const std::any&)> describe_record;
-    std::string record_text;
+    std::string record_text;                           // every field of the expected record
 };
 
 bool matches(const CommandLine& line, const Cli& expected) {
@@ -74,21 +54,10 @@ bool matches(const CommandLine& line, const Cli& expected) {
     return !line.command || (line.command->path == expected.path && expected.same_record(line.command->record));
 }
 
-// Enough of a record to see what went wrong in a failed comparison.
+// Enough of a parse to see what went wrong in a failed comparison: every
+// field of the record, so the one that differs shows.
 std::string describe(const std::vector<std::string>& args, const std::string& path, const std::string& record) {
-    return "args=" + join(args) + " command=" + (path.empty() ? "none" : path) + record;
-}
-
-template <class R>
-std::string describe_fields(const R& record) {
-    if constexpr (std::is_same_v<R, Ssh>) {
-        return " " + describe(record);
-    } else if constexpr (std::is_same_v<R, k8s::Ssh>) {
-        return " cluster=" + opt(record.cluster) + " show=" + std::to_string(record.show) +
-               " identity=" + opt(record.identity) + " command=" + join(record.command);
-    } else {
-        return "";
-    }
+    return "args=" + join(args) + " command=" + (path.empty() ? "none" : path) + (record.empty() ? "" : " " + record);
 }
 
 // The path of the one command of `group` ("" for the root's own) whose
@@ -108,19 +77,15 @@ std::string path_in(const std::string& group) {
 
 template <class R>
 Cli chosen(const std::string& group, R record) {
-    Cli cli{path_in<R>(group), {}, {}, {}, describe_fields(record)};
+    Cli cli{path_in<R>(group), {}, {}, zelk_test::record_text(zelk::command_table(), record)};
     cli.same_record = [record](const std::any& got) {
         const R* parsed = std::any_cast<R>(&got);
         return parsed != nullptr && *parsed == record;
     };
-    cli.describe_record = [](const std::any& got) {
-        const R* parsed = std::any_cast<R>(&got);
-        return parsed != nullptr ? describe_fields(*parsed) : std::string(" (a record of another type)");
-    };
     return cli;
 }
 
-Cli pass_through(std::vector<std::string> args) { return Cli{"", std::move(args), {}, {}, ""}; }
+Cli pass_through(std::vector<std::string> args) { return Cli{"", std::move(args), {}, ""}; }
 Cli ssh(Ssh a) { return chosen("", std::move(a)); }
 template <class R>
 Cli inst(R record) {
@@ -162,7 +127,7 @@ TEST_P(ParseCliRecords, ReadsTheRecord) {
     const CommandLine& got = *parsed;
     const std::string got_path = got.command ? got.command->path : "";
     const std::string got_record =
-        got.command && expected.describe_record ? expected.describe_record(got.command->record) : "";
+        got.command ? zelk_test::record_text(zelk::command_table(), got.command->record) : "";
     EXPECT_TRUE(matches(got, expected)) << "got      " << describe(got.args, got_path, got_record) << "\nexpected "
                                         << describe(expected.args, expected.path, expected.record_text);
 }

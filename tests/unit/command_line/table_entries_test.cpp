@@ -2,16 +2,19 @@
 // the run function is the one its arguments filled, and that a command
 // cannot come before its group.
 
+#include <any>
 #include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "command_line/parse_cli.hpp"
+#include "test_support/record_text.hpp"
 #include "test_support/run_context.hpp"
 
 namespace zelk::command_line {
@@ -222,6 +225,29 @@ TEST(TableEntries, AChoiceListsItsTextsInHelpAndErrors) {
               "error: invalid value 'Paid' for '--tier <TIER>'\n  [possible values: team, free, paid]\n\n"
               "  tip: a similar value exists: 'paid'\n\nUsage: zelk subscribe [OPTIONS]\n\n"
               "For more information, try '--help'.\n");
+}
+
+// Each argument reads its field back as the values that would store it, so
+// a record is shown field by field under its command's ids, and stored
+// again from what is read it is the same record.
+TEST(TableEntries, EachArgumentReadsItsFieldBack) {
+    const Deploy full{"prod", 2, 3, 1.5, true, {"x", "--y"}};
+    const Deploy bare{};
+    const Subscribe chosen{Tier::Team, Tier::Paid};
+    EXPECT_EQ(zelk_test::record_text(table(), full),
+              R"(target="prod" replicas=2 retries=3 budget=1.5 force=true rest=["x" "--y"])");
+    EXPECT_EQ(zelk_test::record_text(table(), bare), "target=- replicas=- retries=0 budget=0 force=false rest=[]");
+    EXPECT_EQ(zelk_test::record_text(choice_table(), chosen), R"(tier="team" fallback="paid")");
+    EXPECT_EQ(zelk_test::record_text(choice_table(), Subscribe{}), R"(tier=- fallback="free")");
+    EXPECT_EQ(zelk_test::record_text(table(), chosen), "(a record that no command of the table takes)");
+
+    const CommandTable deploy_table = table();
+    const CommandEntry& deploy = deploy_table.commands.at(1);
+    std::any again = deploy.new_record();
+    for (const auto& arg : deploy.args) arg.store(again, arg.load(std::any(full)));
+    const auto& stored = std::any_cast<const Deploy&>(again);
+    EXPECT_EQ(std::tie(stored.target, stored.replicas, stored.retries, stored.budget, stored.force, stored.rest),
+              std::tie(full.target, full.replicas, full.retries, full.budget, full.force, full.rest));
 }
 
 }  // namespace

@@ -162,6 +162,10 @@ TEST(JsonDocument, CharactersThatDrawNothingAreEscapedAndReadBackTheSame) {
         {"joiners inside an emoji sequence", "👨\u200d👩\u200d👧 ❤\ufe0f", R"(👨\u200d👩\u200d👧 ❤\ufe0f)"},
         {"soft hyphen, number sign, variation selector", "co\u00adop\u0600\U000e0100",
          R"(co\u00adop\u0600\udb40\udd00)"},
+        {"noncharacters", "prod\uffff\ufdd0\U0001fffe", R"(prod\uffff\ufdd0\ud83f\udffe)"},
+        {"unassigned code points", "prod\u0378\U0001fb93", R"(prod\u0378\ud83e\udf93)"},
+        {"blank braille pattern, not one with dots", "prod\u2800\u2801", "prod\\u2800\u2801"},
+        {"private use", "prod\ue000\U0010fffd", R"(prod\ue000\udbff\udffd)"},
         {"spaces and combining marks kept", "a\u00a0b\u2003c\u3000e\u0301", "a\u00a0b\u2003c\u3000e\u0301"},
         {"the writer's own escapes", "\x1b\n\"\\\u200b", R"(\u001b\n\"\\\u200b)"},
     };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include "support/utf8.hpp"
 #include "term/colour.hpp"
@@ -57,6 +58,14 @@ const Case cases[] = {
      R"(👨\u200d👩 ❤\ufe0f)"},
     {"hidden characters that some fonts draw", "co\u00adop \u0600 \u034f \U000e0100",
      R"(co\u00adop \u0600 \u034f \udb40\udd00)", R"(co\u00adop \u0600 \u034f \udb40\udd00)"},
+    {"noncharacter after a name", "prod\uffff", R"(prod\uffff)", R"(prod\uffff)"},
+    {"noncharacters at both ends of their block and of a plane", "\ufdd0\ufdef\ufffe\U0001fffe\U0010ffff",
+     R"(\ufdd0\ufdef\ufffe\ud83f\udffe\udbff\udfff)", R"(\ufdd0\ufdef\ufffe\ud83f\udffe\udbff\udfff)"},
+    {"unassigned code points", "prod\u0378 \U0001fb93 \U0003134b", R"(prod\u0378 \ud83e\udf93 \ud884\udf4b)",
+     R"(prod\u0378 \ud83e\udf93 \ud884\udf4b)"},
+    {"blank braille pattern, beside one with dots", "prod\u2800 \u2801", "prod\\u2800 \u2801", "prod\\u2800 \u2801"},
+    {"private use", "prod\ue000\uf8ff\U000f0000\U0010fffd", R"(prod\ue000\uf8ff\udb80\udc00\udbff\udffd)",
+     R"(prod\ue000\uf8ff\udb80\udc00\udbff\udffd)"},
     {"spaces take a column and stay", "a\u00a0b\u2000c\u200ad\u202fe\u3000f", "a\u00a0b\u2000c\u200ad\u202fe\u3000f",
      "a\u00a0b\u2000c\u200ad\u202fe\u3000f"},
     {"truncated sequence", "\xe6\x9d", R"(\xe6\x9d)", R"(\xe6\x9d)"},
@@ -85,32 +94,49 @@ void PrintTo(const Range& r, std::ostream* os) {
     *os << std::hex << "U+" << static_cast<std::uint32_t>(r.first) << "-U+" << static_cast<std::uint32_t>(r.last);
 }
 
-// The characters escaped, as ICU 72.1 (Unicode 15.0) classes them: the
-// controls, then format characters, U+2028 and U+2029, and default-ignorable
-// code points (assigned or not). A newer ICU may add some; that is a change
-// to read, not a fault, and this list is then brought up to date.
-const Range escaped_ranges[] = {
-    {0x0000, 0x001f},   {0x007f, 0x009f},   {0x00ad, 0x00ad},   {0x034f, 0x034f},   {0x0600, 0x0605},
-    {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},   {0x0890, 0x0891},   {0x08e2, 0x08e2},
-    {0x115f, 0x1160},   {0x17b4, 0x17b5},   {0x180b, 0x180f},   {0x200b, 0x200f},   {0x2028, 0x202e},
-    {0x2060, 0x206f},   {0x3164, 0x3164},   {0xfe00, 0xfe0f},   {0xfeff, 0xfeff},   {0xffa0, 0xffa0},
-    {0xfff0, 0xfffb},   {0x110bd, 0x110bd}, {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3},
-    {0x1d173, 0x1d17a}, {0xe0000, 0xe0fff},
+// The assigned characters escaped, as ICU 72.1 (Unicode 15.0) classes
+// them: the controls, then format characters, U+2028 and U+2029, assigned
+// default-ignorable code points, the blank braille pattern U+2800 and the
+// private-use areas. Every unassigned code point is escaped besides (the
+// noncharacters among them), and ICU 72.1 counts 825345 of them in 707
+// runs. A newer ICU may move some; that is a change to read, not a fault,
+// and these figures are then brought up to date.
+const Range escaped_assigned_ranges[] = {
+    {0x0000, 0x001f},   {0x007f, 0x009f},   {0x00ad, 0x00ad},   {0x034f, 0x034f},     {0x0600, 0x0605},
+    {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},   {0x0890, 0x0891},     {0x08e2, 0x08e2},
+    {0x115f, 0x1160},   {0x17b4, 0x17b5},   {0x180b, 0x180f},   {0x200b, 0x200f},     {0x2028, 0x202e},
+    {0x2060, 0x2064},   {0x2066, 0x206f},   {0x2800, 0x2800},   {0x3164, 0x3164},     {0xe000, 0xf8ff},
+    {0xfe00, 0xfe0f},   {0xfeff, 0xfeff},   {0xffa0, 0xffa0},   {0xfff9, 0xfffb},     {0x110bd, 0x110bd},
+    {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a},   {0xe0001, 0xe0001},
+    {0xe0020, 0xe007f}, {0xe0100, 0xe01ef}, {0xf0000, 0xffffd}, {0x100000, 0x10fffd},
 };
+constexpr std::size_t unassigned_code_points = 825345;
+constexpr std::size_t unassigned_runs = 707;
+
+void extend(std::vector<Range>& ranges, char32_t c) {
+    if (!ranges.empty() && ranges.back().last == c - 1) {
+        ranges.back().last = c;
+    } else {
+        ranges.push_back({c, c});
+    }
+}
 
 TEST(OutsideText, EscapesExactlyTheControlsAndTheCharactersThatDrawNothing) {
-    std::vector<Range> escaped;
+    std::vector<Range> escaped_assigned;
+    std::vector<Range> unassigned;
+    std::vector<Range> unassigned_kept;
     for (char32_t c = 0; c <= 0x10ffff; ++c) {
         if (c >= 0xd800 && c <= 0xdfff) continue;
         std::string text;
         quorvan::support::append_utf8(text, c);
         const auto shown = visible(text);
-        if (shown == text) continue;
-        if (!escaped.empty() && escaped.back().last == c - 1) {
-            escaped.back().last = c;
-        } else {
-            escaped.push_back({c, c});
+        const bool is_unassigned = u_charType(static_cast<UChar32>(c)) == U_UNASSIGNED;
+        if (is_unassigned) extend(unassigned, c);
+        if (shown == text) {
+            if (is_unassigned) extend(unassigned_kept, c);
+            continue;
         }
+        if (!is_unassigned) extend(escaped_assigned, c);
         // One escape, in ASCII; beyond ASCII the same one a --json document
         // writes, so a name reads the same in a table and in JSON.
         ASSERT_EQ(shown[0], '\\') << std::hex << static_cast<std::uint32_t>(c);
@@ -119,7 +145,13 @@ TEST(OutsideText, EscapesExactlyTheControlsAndTheCharactersThatDrawNothing) {
             EXPECT_EQ(visible_json(text), shown) << std::hex << static_cast<std::uint32_t>(c);
         }
     }
-    EXPECT_EQ(escaped, std::vector<Range>(std::begin(escaped_ranges), std::end(escaped_ranges)));
+    EXPECT_EQ(escaped_assigned,
+              std::vector<Range>(std::begin(escaped_assigned_ranges), std::end(escaped_assigned_ranges)));
+    EXPECT_EQ(unassigned_kept, std::vector<Range>{});
+    std::size_t unassigned_count = 0;
+    for (const auto& r : unassigned) unassigned_count += r.last - r.first + 1;
+    EXPECT_EQ(unassigned_count, unassigned_code_points);
+    EXPECT_EQ(unassigned.size(), unassigned_runs);
 }
 
 TEST(OutsideText, TableColumnsAreAsWideAsWhatIsShown) {
@@ -150,6 +182,26 @@ TEST(OutsideText, HiddenCharactersTakeTheColumnsOfTheirEscapes) {
               "│ ad\\u200bmin │\n"
               "│ \\u3164      │\n"
               "╰─────────────╯");
+}
+
+TEST(OutsideText, NamesThatLookAlikeKeepTheTableAligned) {
+    // "prod" and "prod" followed by a blank-looking character: each escape
+    // is as wide as it is long, beyond the BMP too.
+    const auto table = render_table({"Name", "Region"}, {{visible("prod"), "us"},
+                                                         {visible("prod\u2800"), "us"},
+                                                         {visible("prod\uffff"), "us"},
+                                                         {visible("prod\U0001fffe"), "us"},
+                                                         {visible("prod\U000f0041"), "us"}});
+    EXPECT_EQ(table,
+              "╭──────────────────┬────────╮\n"
+              "│ Name             │ Region │\n"
+              "├──────────────────┼────────┤\n"
+              "│ prod             │ us     │\n"
+              "│ prod\\u2800       │ us     │\n"
+              "│ prod\\uffff       │ us     │\n"
+              "│ prod\\ud83f\\udffe │ us     │\n"
+              "│ prod\\udb80\\udc41 │ us     │\n"
+              "╰──────────────────┴────────╯");
 }
 
 }  // namespace

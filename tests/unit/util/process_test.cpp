@@ -1,14 +1,19 @@
 #include "util/process.hpp"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "util/output_buffer.hpp"
 #include "util/runtime.hpp"
 
 namespace zelk::util {
@@ -214,6 +219,48 @@ TEST(Process, FailedReplacementReportsAndPutsSignalsBack) {
     sigaction(SIGPIPE, &previous, nullptr);
     EXPECT_EQ(error.message(), std::strerror(ENOENT));
     EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
+TEST(Process, ReplacementSendsWhatTheOutputBuffersHoldFirst) {
+    // Standard output over a pipe sends a block at a time, as stdio would, so
+    // these bytes without a line end are held only in the run's buffer when
+    // the process is about to become another program. A child does it, so
+    // that this test's own standard output stays where it is; it ends with
+    // _exit, which leaves the buffer's destructor (a flush of its own)
+    // unrun: what reaches the pipe is what the replacement sent.
+    const std::string held = "Connecting to gpu-run...";
+    enum ChildStatus { Sent = 0, NotBlockBuffered = 2, NotHeld = 3 };
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // Nothing of this process's own stdio is left for the child to flush.
+    std::cout.flush();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        if (stdio_buffering(STDOUT_FILENO) != Buffering::Blocks) ::_exit(NotBlockBuffered);
+        OutputBuffer out(STDOUT_FILENO, stdio_buffering(STDOUT_FILENO));
+        (void)out.write(held);
+        pollfd sent{fds[0], POLLIN, 0};
+        if (::poll(&sent, 1, 0) != 0) ::_exit(NotHeld);
+        (void)exec_replace({"zelk-no-such-program-anywhere"});
+        ::_exit(Sent);
+    }
+    ::close(fds[1]);
+    std::string arrived;
+    char piece[256];
+    for (ssize_t n; (n = ::read(fds[0], piece, sizeof piece)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        ASSERT_GT(n, 0) << std::strerror(errno);
+        arrived.append(piece, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), Sent);
+    EXPECT_EQ(arrived, held);
 }
 
 }  // namespace
