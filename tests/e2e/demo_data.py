@@ -235,16 +235,28 @@ def created_bid(now, status, instances) -> dict:
     return record
 
 
+def newest_first(records: list) -> list:
+    return sorted(records, key=lambda record: record["created_at"], reverse=True)
+
+
 def demo_scenario(now: datetime.datetime | None = None) -> dict:
-    """The routes of `scenario_from(demo_account())`, and: GET /v2/spot/bids
-    by name (an unknown name finds none) and by FID, each bid's instances,
-    each cluster by FID, each project's SSH keys, and POST /v2/spot/bids,
-    whose bid is Open at the first poll and Allocated with two running
-    instances from the second on."""
+    """The routes of `scenario_from(demo_account())`, except that the bids
+    are listed as the platform lists them: narrowed by the query's status,
+    paged by its limit, newest first (the stand-in's "listing" route); and:
+    GET /v2/spot/bids by name (an unknown name finds none) and by FID, each
+    bid's instances, each cluster by FID, each project's SSH keys, and POST
+    /v2/spot/bids, whose bid is Open at the first poll and Allocated with
+    two running instances from the second on."""
     now = now or utc_now()
     data = demo_account(now)
     result = scenario_from(data)
     routes = result["routes"]
+    # The tests' listing answers whatever the query asks, so that they see
+    # what zelk itself does with the bids; a newcomer trying `--state` or
+    # `--limit` would read that as zelk's filter being broken.
+    (bid_list,) = [r for r in routes if r["method"] == "GET" and r["path"] == "/v2/spot/bids"]
+    del bid_list["responses"]
+    bid_list["listing"] = newest_first(data["bids"])
     all_instances = [i for listed in data["instances"].values() for i in listed]
     for name in sorted({b["name"] for b in data["bids"]}):
         routes.append({"method": "GET", "path": "/v2/spot/bids", "query": urllib.parse.urlencode({"name": name}),

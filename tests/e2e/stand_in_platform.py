@@ -14,8 +14,10 @@ Scenario (a dict, or a JSON file):
          "responses": [RESPONSE, ...],     # served in turn, the last repeats
          "pages": {"": RESPONSE,           # or: by next_cursor (form-decoded
                    "\"c2\"": RESPONSE},    #   raw value, "" when absent)
-         "endless_pages": [ITEM, ...]}],   # or: pages of these items, each
+         "endless_pages": [ITEM, ...],     # or: pages of these items, each
                                            #   with a cursor never sent before
+         "listing": [ITEM, ...]}],         # or: these items listed as the
+                                           #   platform lists (below)
      "default": RESPONSE}                  # when no route matches (404)
 
 RESPONSE:
@@ -33,6 +35,15 @@ RESPONSE:
      "truncate": 10,         # announce 10 more body bytes than sent, close
      "drip": {"parts": 6, "interval": 0.5}}  # the body in parts, a pause
                                               #   before each
+
+A "listing" route narrows and pages its items by the request's query, as
+the platform's list endpoints do: "status" (a JSON string, as zelk sends
+it) keeps the items whose "status" is that text exactly, "limit" (a
+positive decimal) puts at most that many of them on a page, and the page's
+"next_cursor" names where the next page starts (null on the last one); a
+request carries that cursor back as its JSON text. Without a limit every
+item is on one page. A value it cannot read is answered 422, as the
+platform answers a query it refuses. Other query parameters are ignored.
 
 A "json" body gets "content-type: application/json" unless "headers" is
 given.  Content-Length is always added unless a header already sets it.
@@ -65,6 +76,7 @@ import http.server
 import itertools
 import json
 import os
+import re
 import socketserver
 import ssl
 import sys
@@ -202,6 +214,47 @@ def _matches(route, method, path, query, parameters) -> bool:
     return True
 
 
+def _invalid_query(parameter, message, kind):
+    return {"status": 422, "json": {"detail": [{"loc": ["query", parameter], "msg": message, "type": kind}]}}
+
+
+def _json_string(text):
+    """The string whose JSON text `text` is; None when it is no such text."""
+    try:
+        value = json.loads(text)
+    except ValueError:
+        return None
+    return value if isinstance(value, str) else None
+
+
+def _count(text):
+    """The number that `text` writes in ASCII decimal digits; None for any other text."""
+    return int(text) if re.fullmatch("[0-9]+", text) else None
+
+
+def _listing_page(items, query):
+    """The page of a "listing" route's `items` that `query` asks for."""
+    values = dict(urllib.parse.parse_qsl(query, keep_blank_values=True))
+    if "status" in values:
+        status = _json_string(values["status"])
+        if status is None:
+            return _invalid_query("status", "Invalid JSON string", "json_invalid")
+        items = [item for item in items if item.get("status") == status]
+    start = 0
+    if "next_cursor" in values:
+        cursor = _json_string(values["next_cursor"])
+        start = _count(cursor or "")
+        if start is None or start > len(items):
+            return _invalid_query("next_cursor", "Invalid cursor", "value_error")
+    end = len(items)
+    if "limit" in values:
+        limit = _count(values["limit"])
+        if not limit:
+            return _invalid_query("limit", "Input should be greater than 0", "greater_than")
+        end = min(end, start + limit)
+    return {"status": 200, "json": {"data": items[start:end], "next_cursor": str(end) if end < len(items) else None}}
+
+
 def _reason(status):
     try:
         return http.HTTPStatus(status).phrase
@@ -289,6 +342,8 @@ class Platform:
                         break
                 pages = route["pages"]
                 return index, pages.get(cursor, {"status": 404, "json": {"detail": f"no page {cursor}"}})
+            if "listing" in route:
+                return index, _listing_page(route["listing"], query)
             if "endless_pages" in route:
                 n = self._counters.get(index, 0) + 1
                 self._counters[index] = n

@@ -11,8 +11,15 @@ the module under test, with a `cmake` that builds nothing."""
 
 from __future__ import annotations
 
+import fcntl
 import os
+import pty
+import select
+import shutil
+import signal
 import subprocess
+import termios
+import time
 from pathlib import Path
 
 import pytest
@@ -112,10 +119,11 @@ def scripts_tree(tmp_path: Path) -> Path:
     return root
 
 
-def run_script(tmp_path: Path, script: str, *args: str, env: dict[str, str] | None = None,
-               programs: Path | None = None) -> subprocess.CompletedProcess:
-    """Runs one of the scripts with the caller's HOME in tmp_path, no QUORVAN_
-    variables and `programs` (a folder) first on PATH."""
+def script_run(tmp_path: Path, script: str, *args: str, env: dict[str, str] | None = None,
+               programs: Path | None = None) -> tuple[list[str], dict[str, str]]:
+    """The command line and environment that run one of the scripts with the
+    caller's HOME in tmp_path, no QUORVAN_ variables and `programs` (a
+    folder) first on PATH."""
     root = scripts_tree(tmp_path)
     home = tmp_path / "home"
     home.mkdir()
@@ -124,8 +132,23 @@ def run_script(tmp_path: Path, script: str, *args: str, env: dict[str, str] | No
         path = f"{programs}{os.pathsep}{path}"
     environment = {key: value for key, value in os.environ.items() if not key.startswith("QUORVAN_")}
     environment.update(PATH=path, HOME=str(home), **(env or {}))
-    return subprocess.run([str(root / "scripts" / script), *args], env=environment, capture_output=True, text=True,
-                          stdin=subprocess.DEVNULL, timeout=120)
+    return [str(root / "scripts" / script), *args], environment
+
+
+def run_script(tmp_path: Path, script: str, *args: str, env: dict[str, str] | None = None,
+               programs: Path | None = None, timeout: float = 120) -> subprocess.CompletedProcess:
+    """Runs one of the scripts as `script_run` sets it up, in a session of
+    its own: past `timeout` seconds the whole session is ended (the
+    stand-in platform the demo started among it) and the test fails."""
+    argv, environment = script_run(tmp_path, script, *args, env=env, programs=programs)
+    with subprocess.Popen(argv, env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          stdin=subprocess.DEVNULL, start_new_session=True) as process:
+        try:
+            stdout, stderr = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            raise
+    return subprocess.CompletedProcess(argv, process.returncode, stdout, stderr)
 
 
 # Command lines the README shows, each with lines its output holds whole.
@@ -170,6 +193,34 @@ def test_demo_finds_no_bid_of_an_unknown_name(tmp_path):
     assert (done.returncode, done.stderr) == (1, "zelk: Bid 'typo' not found\n"), done
 
 
+def table_names(stdout: str) -> list[str]:
+    """The first column of the table in `stdout`, without its header."""
+    rows = [line for line in stdout.splitlines() if line.startswith("│ ")]
+    return [row.split("│")[1].strip() for row in rows[1:]]
+
+
+# The demo lists bids as the platform does: only the status that --state
+# asks for, at most --limit of them, newest first (batch-infer, eval-sweep,
+# llama-finetune, notebook, old-run); zelk shows them in its own order.
+DEMO_LISTINGS = [
+    pytest.param(["-s", "open"], ["eval-sweep"], id="state"),
+    pytest.param(["--state", "allocated"], ["llama-finetune"], id="another state"),
+    pytest.param(["--limit", "2"], ["eval-sweep", "batch-infer"], id="limit"),
+    pytest.param(["--all", "--limit", "4"], ["llama-finetune", "eval-sweep", "batch-infer", "notebook"],
+                 id="limit with all"),
+    # The newest bid is not open: the status narrows before the limit counts.
+    pytest.param(["-s", "open", "--limit", "1"], ["eval-sweep"], id="state and limit"),
+]
+
+
+@pytest.mark.parametrize("args,names", DEMO_LISTINGS)
+def test_demo_lists_the_bids_its_filters_ask_for(tmp_path, args, names):
+    done = run_script(tmp_path, "demo", "instance", "list", *args)
+    assert (done.returncode, done.stderr) == (0, ""), done
+    assert table_names(done.stdout) == names, done.stdout
+    assert f"Total: {len(names)} bid(s)" in done.stdout.splitlines()
+
+
 # Records where it was asked to log in and the HOME and KUBECONFIG it got.
 RECORDING_SSH = """#!/bin/sh
 { printf 'HOME=%s\\n' "$HOME"; printf 'KUBECONFIG=%s\\n' "${KUBECONFIG-(unset)}"; printf '%s\\n' "$@"; } >"$SSH_RECORD"
@@ -192,6 +243,114 @@ def test_demo_runs_its_command_with_a_home_of_its_own(tmp_path):
     assert not Path(home.removeprefix("HOME=")).exists()  # removed with the demo's other files
     assert kubeconfig == "KUBECONFIG=(unset)"
     assert argv == ["ubuntu@inst_3.demo.example"]
+
+
+# The user's ssh, failing as ssh fails on a host name that does not resolve;
+# records each call's arguments on one line.
+UNRESOLVING_SSH = """#!/bin/sh
+printf '%s\\n' "$*" >>"$SSH_RECORD"
+for word in "$@"; do
+  case $word in ubuntu@*) host=${word#ubuntu@} ;; esac
+done
+echo "ssh: Could not resolve hostname $host: Name or service not known" >&2
+exit 255
+"""
+
+
+def programs_folder(tmp_path: Path, **programs: str) -> Path:
+    folder = tmp_path / "user-bin"
+    folder.mkdir()
+    for name, text in programs.items():
+        (folder / name).write_text(text)
+        (folder / name).chmod(0o755)
+    return folder
+
+
+# What the README says of the commands that connect: they go straight to the
+# connection, which fails on the demo's host, and ssh's own words end the
+# run. `ssh NAME` first waits until the host answers a batch login: the
+# demo's hosts answer it at once, the user's ssh never sees it, and the run
+# ends well before the two minutes that wait allows.
+DEMO_CONNECTIONS = [
+    pytest.param(["ssh", "llama-finetune"], "Connecting to ubuntu@inst_1.demo.example (node 0/2)...",
+                 ["ubuntu@inst_1.demo.example"], id="ssh"),
+    pytest.param(["instance", "ssh", "batch-infer"], "Connecting to ubuntu@inst_3.demo.example...",
+                 ["ubuntu@inst_3.demo.example"], id="instance ssh"),
+    pytest.param(["k8s", "ssh", "research-k8s"],
+                 "Connecting to cluster 'research-k8s' at research-k8s.demo.example...",
+                 ["ubuntu@research-k8s.demo.example"], id="k8s ssh"),
+]
+
+
+@pytest.mark.parametrize("args,line,calls", DEMO_CONNECTIONS)
+def test_demo_ssh_stops_at_the_connection(tmp_path, args, line, calls):
+    record = tmp_path / "ssh-record"
+    done = run_script(tmp_path, "demo", *args, programs=programs_folder(tmp_path, ssh=UNRESOLVING_SSH),
+                      env={"SSH_RECORD": str(record)}, timeout=60)
+    host = calls[-1].removeprefix("ubuntu@")
+    assert (done.returncode, done.stderr) == (
+        255, f"ssh: Could not resolve hostname {host}: Name or service not known\n"), done
+    assert line in done.stdout.splitlines(), done.stdout
+    assert record.read_text().splitlines() == calls
+
+
+def test_demo_ssh_reaches_the_machines_own_ssh(tmp_path):
+    if shutil.which("ssh") is None:
+        pytest.skip("no ssh on PATH")
+    done = run_script(tmp_path, "demo", "ssh", "batch-infer", timeout=60)
+    assert done.returncode == 255, done
+    assert "SSH is ready!" in done.stdout and "inst_3.demo.example" in done.stderr, done
+
+
+def run_in_terminal(argv: list[str], env: dict[str, str], prompt: str, keys: str) -> tuple[int, str]:
+    """Runs `argv` with a fresh terminal as its controlling terminal and its
+    standard streams, types `keys` once `prompt` is shown; gives the exit
+    status and everything shown."""
+    master, slave = pty.openpty()
+
+    def become_session_leader():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env,
+                               preexec_fn=become_session_leader)
+    os.close(slave)
+    shown, typed = b"", False
+    deadline = time.monotonic() + 60
+    try:
+        while time.monotonic() < deadline:
+            if not select.select([master], [], [], 0.1)[0]:
+                continue
+            try:
+                data = os.read(master, 4096)
+            except OSError:  # the terminal's last other end is closed
+                break
+            if not data:
+                break
+            shown += data
+            if not typed and prompt.encode() in shown:
+                os.write(master, keys.encode())
+                typed = True
+        assert time.monotonic() < deadline, shown
+        return process.wait(timeout=10), shown.decode("utf-8", "replace")
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)  # the session it leads
+            process.wait()
+        os.close(master)
+
+
+def test_demo_update_kubeconfig_stops_at_the_fetch(tmp_path):
+    # It asks for the project on the terminal first.
+    record = tmp_path / "ssh-record"
+    argv, env = script_run(tmp_path, "demo", "k8s", "update-kubeconfig", "research-k8s",
+                           programs=programs_folder(tmp_path, ssh=UNRESOLVING_SSH), env={"SSH_RECORD": str(record)})
+    status, shown = run_in_terminal(argv, env, "Select project:", "\r")
+    assert status == 1, shown
+    assert ("zelk: Failed to fetch kubeconfig via SSH: ssh: Could not resolve hostname research-k8s.demo.example: "
+            "Name or service not known") in shown
+    (call,) = record.read_text().splitlines()
+    assert call.endswith("ubuntu@research-k8s.demo.example cat ~/.kube/config"), call
 
 
 def test_launcher_reports_a_failed_command_in_one_line(tmp_path):
