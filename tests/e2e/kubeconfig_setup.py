@@ -12,9 +12,11 @@ cluster's key, and an account of one project whose research-k8s has a host.
     view = s.view()                           # the written file as kubectl reads it
     entry(view, "clusters", "quorvan:research-k8s")
 
-Files and tests that run the real kubectl carry `needs_kubectl`. The
-stand-ins read these files under the test's root: ssh-failure (ssh fails
-with its text), cluster-down (the validation fails).
+`PROBING_KUBECTL` stands in for a kubectl that runs the selected context's
+credential program on every call; `marking_login_helper` is such a program
+that leaves a mark. Files and tests that run the real kubectl carry
+`needs_kubectl`. The stand-ins read these files under the test's root:
+ssh-failure (ssh fails with its text), cluster-down (the validation fails).
 """
 
 from __future__ import annotations
@@ -128,6 +130,60 @@ if sys.argv[1:2] == ["version"]:
     print("Client Version: v1.30.0")
     sys.exit(0)
 os.execv("{REAL_KUBECTL}", ["kubectl"] + sys.argv[1:])
+"""
+
+
+# Some kubectl builds ask the current context's server for its version before
+# any command, `config view` included, and so run that context's credential
+# program on every call. This one does the same: it finds the context that
+# would be selected (`--context`, else the first file to name a current
+# context; each entry is taken from the first file that holds its name),
+# records it and which of the files it was handed that context, its cluster
+# and its user come from, and runs the user's `exec` program. Then it
+# answers `version` itself, and the real kubectl does the rest.
+PROBING_KUBECTL = f"""#!{sys.executable}
+import json, os, subprocess, sys
+root = os.environ["STAND_IN_ROOT"]
+args = sys.argv[1:]
+files = os.environ.get("KUBECONFIG") or os.path.join(os.environ["HOME"], ".kube", "config")
+# Each file read with a context that none defines, so reading runs nothing.
+documents = [json.loads(subprocess.run(["{REAL_KUBECTL}", "config", "view", "--raw", "-o", "json",
+                                        "--kubeconfig", name, "--context", "probe-selects-nothing"],
+                                       capture_output=True, check=True).stdout)
+             for name in files.split(":") if os.path.exists(name)]
+def first(kind, name):
+    return next((i for i, d in enumerate(documents) for e in d.get(kind) or [] if e["name"] == name), None)
+def found(kind, name):
+    i = first(kind, name)
+    return {{}} if i is None else next(e for e in documents[i][kind] if e["name"] == name)[kind[:-1]] or {{}}
+current = next((d["current-context"] for d in documents if d.get("current-context")), "")
+if "--context" in args:
+    current = args[args.index("--context") + 1]
+origin = {{"context": first("contexts", current)}}
+if origin["context"] is not None:
+    chosen = found("contexts", current)
+    origin["cluster"] = first("clusters", chosen.get("cluster"))
+    origin["user"] = first("users", chosen.get("user"))
+    plugin = found("users", chosen.get("user")).get("exec")
+    if plugin:
+        try:
+            subprocess.run([plugin["command"], *(plugin.get("args") or [])], stdout=subprocess.DEVNULL)
+        except OSError:
+            pass
+if args[:1] == ["version"]:
+    print("Client Version: v1.30.0")
+    sys.exit(0)
+with open(os.path.join(root, "probe.json"), "w") as f:
+    json.dump({{"current": current, "origin": origin}}, f)
+os.execv("{REAL_KUBECTL}", ["kubectl"] + args)
+"""
+
+# The user's login helper, named by the `exec` entry of the local files'
+# own user: it leaves a mark for every run, and a token.
+def marking_login_helper(marks: Path) -> str:
+    return f"""#!/bin/sh
+echo "$*" >> '{marks}'
+echo '{{"apiVersion": "client.authentication.k8s.io/v1beta1", "kind": "ExecCredential", "status": {{"token": "home"}}}}'
 """
 
 

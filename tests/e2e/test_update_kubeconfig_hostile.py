@@ -1,5 +1,6 @@
 """`k8s update-kubeconfig` with what a hostile or unusual control node and
-machine give it: kubeconfigs naming programs and local files, an alias bomb,
+machine give it: kubeconfigs naming programs and local files, contexts
+naming entries the file lacks, an alias bomb,
 an endless stream, paths holding ':', two runs on one kubeconfig, a backup
 name already taken, IPv6 hosts and a merge without users. The stand-in ssh
 serves the fixture; the real kubectl merges."""
@@ -15,8 +16,8 @@ from pathlib import Path
 
 import pytest
 
-from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, PROGRAM_WARNING, REMOTE, Setup, account, entry, names,
-                              needs_kubectl, scenario)
+from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, PROGRAM_WARNING, REMOTE, Setup, account, entry,
+                              names, needs_kubectl, scenario)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
@@ -85,6 +86,32 @@ def test_fields_naming_local_files_are_refused_before_anything_is_written(zelk, 
     assert result.out == FETCH
     assert s.calls("kubectl") == []
     assert s.kube.read_text() == LOCAL_OTHER
+    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
+
+
+@pytest.mark.parametrize("remote, kind, name", [
+    (REMOTE[:REMOTE.index("users:")] + "users: []\n", "user", "kubernetes-admin"),
+    (REMOTE[:REMOTE.index("users:")], "user", "kubernetes-admin"),
+    (REMOTE.replace("- name: kubernetes-admin\n", "- name: someone-else\n"), "user", "kubernetes-admin"),
+    (REMOTE.replace("  name: kubernetes\n", "  name: another\n"), "cluster", "kubernetes"),
+    ("clusters: []\n" + REMOTE[REMOTE.index("contexts:"):], "cluster", "kubernetes"),
+], ids=["no users", "users left out", "another user", "another cluster", "no clusters"])
+def test_a_context_naming_what_the_file_lacks_is_refused_before_anything_is_written(zelk, platform, remote, kind,
+                                                                                     name):
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    (s.root / "remote.yaml").write_text(remote)
+    # Entries of the cluster's name that the context would otherwise use.
+    s.local(LOCAL_STALE)
+
+    result = s.run("research-k8s", "--yes")
+    assert result.exception == ("RuntimeError", (
+        f"The cluster's kubeconfig was refused: context \"kubernetes-admin@kubernetes\" names the {kind} \"{name}\", "
+        "which the file does not define (the context would use what your own kubeconfig holds instead). "
+        "Nothing was written.")), result
+    assert result.out == FETCH
+    assert s.calls("kubectl") == []
+    assert s.kube.read_text() == LOCAL_STALE
     assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
 
 
@@ -288,13 +315,15 @@ def test_ipv6_hosts_and_servers(zelk, platform):
 
 
 def test_a_merge_without_users(zelk, platform):
-    """kubectl writes the empty list as null."""
+    """kubectl writes the empty list as null. (A context naming a user needs
+    that user in the file, so the cluster's file has neither.)"""
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
-    (s.root / "remote.yaml").write_text(REMOTE[:REMOTE.index("users:")])
+    (s.root / "remote.yaml").write_text(REMOTE[:REMOTE.index("contexts:")])
 
     result = s.run("research-k8s", "--skip-validation")
     assert result.exception is None, result
     view = s.view()
     assert names(view, "clusters") == ["quorvan:research-k8s"]
+    assert names(view, "contexts") == []
     assert names(view, "users") == []

@@ -1,8 +1,9 @@
 """What `k8s update-kubeconfig` hands kubectl for the merge and leaves on
 disk: no context at all is current while kubectl reads the files, so no
 credential program runs; the written kubeconfig and its backup are private
-to their owner; and the temporary file cannot be blocked by a name planted
-in advance. The stand-in ssh serves the fixture; the real kubectl merges."""
+to their owner; a kubeconfig its owner made read-only is left alone; and
+the temporary file cannot be blocked by a name planted in advance. The
+stand-in ssh serves the fixture; the real kubectl merges."""
 
 from __future__ import annotations
 
@@ -10,71 +11,16 @@ import json
 import os
 import stat
 import subprocess
-import sys
-from pathlib import Path
 
 import pytest
 
-from kubeconfig_setup import LOCAL_OTHER, LOCAL_STALE, Setup, account, entry, names, needs_kubectl, scenario
+from kubeconfig_setup import (FETCH, LOCAL_OTHER, LOCAL_STALE, PROBING_KUBECTL, Setup, account, entry,
+                              marking_login_helper, names, needs_kubectl, scenario)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
 
 CONTEXT = "quorvan:research-k8s"
-
-# Some kubectl builds ask the current context's server for its version before
-# any command, `config view` included, and so run that context's credential
-# program on every call. This one does the same: it finds the context that
-# would be selected (`--context`, else the first file to name a current
-# context; each entry is taken from the first file that holds its name),
-# records it and which of the files it was handed that context, its cluster
-# and its user come from, and runs the user's `exec` program. Then it
-# answers `version` itself, and the real kubectl does the rest.
-PROBING_KUBECTL = f"""#!{sys.executable}
-import json, os, subprocess, sys
-root = os.environ["STAND_IN_ROOT"]
-args = sys.argv[1:]
-files = os.environ.get("KUBECONFIG") or os.path.join(os.environ["HOME"], ".kube", "config")
-# Each file read with a context that none defines, so reading runs nothing.
-documents = [json.loads(subprocess.run(["{REAL_KUBECTL}", "config", "view", "--raw", "-o", "json",
-                                        "--kubeconfig", name, "--context", "probe-selects-nothing"],
-                                       capture_output=True, check=True).stdout)
-             for name in files.split(":") if os.path.exists(name)]
-def first(kind, name):
-    return next((i for i, d in enumerate(documents) for e in d.get(kind) or [] if e["name"] == name), None)
-def found(kind, name):
-    i = first(kind, name)
-    return {{}} if i is None else next(e for e in documents[i][kind] if e["name"] == name)[kind[:-1]] or {{}}
-current = next((d["current-context"] for d in documents if d.get("current-context")), "")
-if "--context" in args:
-    current = args[args.index("--context") + 1]
-origin = {{"context": first("contexts", current)}}
-if origin["context"] is not None:
-    chosen = found("contexts", current)
-    origin["cluster"] = first("clusters", chosen.get("cluster"))
-    origin["user"] = first("users", chosen.get("user"))
-    plugin = found("users", chosen.get("user")).get("exec")
-    if plugin:
-        try:
-            subprocess.run([plugin["command"], *(plugin.get("args") or [])], stdout=subprocess.DEVNULL)
-        except OSError:
-            pass
-if args[:1] == ["version"]:
-    print("Client Version: v1.30.0")
-    sys.exit(0)
-with open(os.path.join(root, "probe.json"), "w") as f:
-    json.dump({{"current": current, "origin": origin}}, f)
-os.execv("{REAL_KUBECTL}", ["kubectl"] + args)
-"""
-
-# The user's login helper, named by the `exec` entry of the local files'
-# own user: it leaves a mark for every run, and a token.
-def marking_login_helper(marks: Path) -> str:
-    return f"""#!/bin/sh
-echo "$*" >> '{marks}'
-echo '{{"apiVersion": "client.authentication.k8s.io/v1beta1", "kind": "ExecCredential", "status": {{"token": "home"}}}}'
-"""
-
 
 # The local file already made this cluster's context its current one.
 LOCAL_CURRENT_IS_FETCHED = LOCAL_STALE.replace("current-context: home\n", f"current-context: {CONTEXT}\n")
@@ -169,6 +115,36 @@ def test_the_kubeconfig_and_its_backup_are_private(zelk, platform, before):
         [backup] = s.backups()
         assert backup.read_text() == LOCAL_WITH_KEY_FILES
         assert stat.S_IMODE(backup.stat().st_mode) == before & 0o700
+
+
+@pytest.mark.parametrize("mode, link", [(0o444, False), (0o400, False), (0o500, False), (0o444, True)],
+                         ids=["0444", "0400", "0500", "a link to a 0444 file"])
+def test_a_read_only_kubeconfig_is_left_alone(zelk, platform, mode, link):
+    # Judged by the mode: these tests may run as root, whom the system lets
+    # write anyway.
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    if link:
+        target = zelk.root / "kept" / "kubeconfig"
+        target.parent.mkdir()
+        target.write_text(LOCAL_OTHER)
+        target.chmod(mode)
+        s.kube.parent.mkdir()
+        s.kube.symlink_to(target)
+    else:
+        target = s.kube
+        s.local(LOCAL_OTHER, mode)
+
+    result = s.run("research-k8s", "--yes")
+    assert result.exception == ("RuntimeError", (
+        f"The kubeconfig {s.kube} is read-only (mode {mode:04o}), and zelk does not replace a file its owner made "
+        "read-only: make it writable (chmod u+w) to update it. Nothing was written or backed up.")), result
+    assert result.out == FETCH
+    assert s.calls("kubectl") == []
+    assert target.read_text() == LOCAL_OTHER
+    assert stat.S_IMODE(target.stat().st_mode) == mode
+    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
+    assert list(zelk.tmpdir.iterdir()) == []
 
 
 # Plants a file or a link at the name that a run of this process id would

@@ -1,5 +1,7 @@
 #include "commands/kubernetes/update_kubeconfig.hpp"
 
+#include <algorithm>
+
 #include "commands/kubernetes/kubeconfig/backup.hpp"
 #include "commands/kubernetes/kubeconfig/credentials.hpp"
 #include "commands/kubernetes/kubeconfig/kubectl.hpp"
@@ -76,12 +78,14 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     ZELK_TRY_ASSIGN(auto fetched, fetch_remote_kubeconfig(ctx.env, host, identity));
     // Checked before anything is written: the file comes from the cluster.
     ZELK_TRY(refuse_local_file_fields(fetched));
-    const auto programs = credential_programs(fetched);
+    ZELK_TRY(refuse_missing_entries(fetched));
+    auto programs = credential_programs(fetched);
     const KubeConfig renamed = rename_kubeconfig_entries(std::move(fetched), cluster.name, host);
 
     // kubectl's own lock, held from reading the local file to writing it.
     ZELK_TRY_ASSIGN(auto lock, lock_kubeconfig(path));
 
+    ZELK_TRY(refuse_read_only_kubeconfig(path));
     ZELK_TRY_ASSIGN(auto local, read_local_kubeconfig(path));
 
     const auto conflict = find_conflicting_kubeconfig_entries(local ? &*local : nullptr, renamed, context);
@@ -106,13 +110,19 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     lock.remove();
     ctx.out.print("Updated kubeconfig at {}\n", path_text(path));
 
+    // Validation reads the written file alone, where the context may name a
+    // user that the cluster's file did not replace.
+    for (auto& program : context_credential_programs(merged, context)) {
+        if (std::find(programs.begin(), programs.end(), program) == programs.end())
+            programs.push_back(std::move(program));
+    }
     if (!programs.empty()) {
-        // Validation would run the programs the cluster's file names.
+        // Validation would run these programs.
         ctx.err.write(format_credential_program_warning(programs, context));
     } else if (!args.skip_validation) {
         ctx.out.print("Validating kubeconfig...\n");
         ctx.out.flush();
-        if (auto valid = validate_kubeconfig(ctx.env, context); valid) {
+        if (auto valid = validate_kubeconfig(ctx.env, path, context); valid) {
             ctx.out.print("Kubeconfig validated successfully.\n");
         } else {
             ctx.err.print("Warning: Kubeconfig validation failed: {}\n", valid.error().message());

@@ -86,6 +86,71 @@ TEST(KubeconfigCredentials, ProgramsAreNamedWithTheirWordsEscaped) {
     EXPECT_EQ(credential_programs(hidden), (std::vector<std::string>{R"(exec "/tmp/x" "--y")", R"(exec "second")"}));
 }
 
+TEST(KubeconfigCredentials, ContextsNamingEntriesTheFileLacksAreRefused) {
+    const std::string cluster = "clusters:\n- name: k\n  cluster: {server: s}\n";
+    const std::string user = "users:\n- name: admin\n  user: {token: t}\n";
+    struct Case {
+        std::string yaml;
+        const char* message;  // nullptr: accepted
+    } const cases[] = {
+        {cluster + "contexts:\n- name: c\n  context: {cluster: k, user: admin}\n" + user, nullptr},
+        // No context: nothing is named. (What the local file keeps for the
+        // cluster is then judged from the written file.)
+        {cluster + user, nullptr},
+        {cluster + "contexts:\n- name: c\n  context: {cluster: k, user: admin}\nusers: []\n",
+         "The cluster's kubeconfig was refused: context \"c\" names the user \"admin\", which the file does not "
+         "define (the context would use what your own kubeconfig holds instead). Nothing was written."},
+        {"contexts:\n- name: c\n  context: {cluster: k, user: admin}\n" + user,
+         "The cluster's kubeconfig was refused: context \"c\" names the cluster \"k\", which the file does not "
+         "define (the context would use what your own kubeconfig holds instead). Nothing was written."},
+        // An empty name names nothing the file holds either; the names are
+        // shown escaped.
+        {cluster + "contexts:\n- name: \"c\\e[2J\"\n  context: {cluster: k, user: ''}\n" + user,
+         "The cluster's kubeconfig was refused: context \"c\\x1b[2J\" names the user \"\", which the file does not "
+         "define (the context would use what your own kubeconfig holds instead). Nothing was written."},
+        // Every context counts, not the first only.
+        {cluster +
+             "contexts:\n- name: a\n  context: {cluster: k, user: admin}\n"
+             "- name: b\n  context: {cluster: k, user: other}\n" +
+             user,
+         "The cluster's kubeconfig was refused: context \"b\" names the user \"other\", which the file does not "
+         "define (the context would use what your own kubeconfig holds instead). Nothing was written."},
+    };
+    for (const auto& c : cases) {
+        const auto checked = refuse_missing_entries(read(c.yaml));
+        if (c.message == nullptr) {
+            EXPECT_TRUE(checked.has_value()) << c.yaml << checked.error().message();
+        } else {
+            ASSERT_FALSE(checked.has_value()) << c.yaml;
+            EXPECT_EQ(checked.error().message(), c.message);
+        }
+    }
+}
+
+TEST(KubeconfigCredentials, TheContextsUserDecidesWhatValidationWouldRun) {
+    const KubeConfig written = read(
+        "contexts:\n"
+        "- name: quorvan:dev\n  context: {cluster: quorvan:dev, user: mine}\n"
+        "- name: home\n  context: {cluster: home, user: home-user}\n"
+        "users:\n"
+        "- name: quorvan:dev\n  user: {token: t}\n"
+        "- name: mine\n  user:\n    exec: {command: sso-login, args: [--browser]}\n"
+        "- name: home-user\n  user:\n    auth-provider: {name: oidc}\n");
+    // The user that the context names, whatever its own name.
+    EXPECT_EQ(context_credential_programs(written, "quorvan:dev"),
+              (std::vector<std::string>{R"(exec "sso-login" "--browser")"}));
+    EXPECT_EQ(context_credential_programs(written, "home"), (std::vector<std::string>{R"(auth-provider "oidc")"}));
+    // No such context, or a context whose user is not there: kubectl runs nothing.
+    EXPECT_TRUE(context_credential_programs(written, "quorvan:other").empty());
+    KubeConfig no_user = written;
+    no_user.users.erase(no_user.users.begin() + 1);
+    EXPECT_TRUE(context_credential_programs(no_user, "quorvan:dev").empty());
+    // A user without a program.
+    KubeConfig token_user = written;
+    token_user.contexts[0].context.user = "quorvan:dev";
+    EXPECT_TRUE(context_credential_programs(token_user, "quorvan:dev").empty());
+}
+
 TEST(KubeconfigMergeKeys, RefusedNamingEntryPathAndPosition) {
     struct Case {
         const char* yaml;

@@ -99,7 +99,7 @@ TEST(KubeconfigRename, ConflictsAndTheirSummary) {
               "  Context entries will be updated\n  User credentials will be updated\n");
 
     // The fetched document has no context and no user: still a conflict,
-    // and the summary names what the local side holds.
+    // and the summary says that kubectl's merge keeps the local ones.
     KubeConfig bare = local;
     bare.contexts.clear();
     bare.users.clear();
@@ -108,7 +108,23 @@ TEST(KubeconfigRename, ConflictsAndTheirSummary) {
     EXPECT_FALSE(conflict->new_side.context);
     EXPECT_EQ(format_kubeconfig_changes(conflict->old_side, conflict->new_side),
               "  Old cluster server: https://old:6443\n  New cluster server: https://old:6443\n"
-              "  Context entries will be updated\n  User credentials will be updated\n");
+              "  Context entries will be kept\n  User credentials will be kept\n");
+    // A user but no context: the local context stays, the user is replaced.
+    KubeConfig user_only = bare;
+    user_only.users = local.users;
+    user_only.users[0].user = read("users:\n- name: x\n  user: {token: other}\n").users[0].user;
+    conflict = find_conflicting_kubeconfig_entries(&local, user_only, name);
+    ASSERT_TRUE(conflict);
+    EXPECT_EQ(format_kubeconfig_changes(conflict->old_side, conflict->new_side),
+              "  Old cluster server: https://old:6443\n  New cluster server: https://old:6443\n"
+              "  Context entries will be kept\n  User credentials will be updated\n");
+    // Entries only on the new side are updated (written) too.
+    KubeConfigEntrySet cluster_only = conflict->old_side;
+    cluster_only.context.reset();
+    cluster_only.user.reset();
+    EXPECT_EQ(format_kubeconfig_changes(cluster_only, conflict->new_side),
+              "  Old cluster server: https://old:6443\n  New cluster server: https://old:6443\n"
+              "  User credentials will be updated\n");
 
     // Only the credentials differ; only the first entry of a name counts.
     KubeConfig new_user = local;

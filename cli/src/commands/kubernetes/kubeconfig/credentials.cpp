@@ -52,6 +52,35 @@ tl::unexpected<CommandError> local_file_refused(std::string_view kind, const std
                     kind, quoted(name), field));
 }
 
+// Appends the programs the user names for its credentials.
+void add_user_programs(const UserEntry& entry, std::vector<std::string>& programs) {
+    for (const yaml::Value* exec : set_values(entry.user, "exec")) {
+        const yaml::Value* command = last_value(*exec, "command");
+        std::string text = "exec ";
+        text += command && command->node == yaml::Value::Node::Scalar ? shown(*command) : "(no command)";
+        if (const yaml::Value* args = last_value(*exec, "args")) {
+            for (const auto& arg : args->items) {
+                if (arg.node == yaml::Value::Node::Scalar) text += ' ' + shown(arg);
+            }
+        }
+        programs.push_back(std::move(text));
+    }
+    for (const yaml::Value* provider : set_values(entry.user, "auth-provider")) {
+        const yaml::Value* name = last_value(*provider, "name");
+        programs.push_back(fmt::format("auth-provider {}", name && name->node == yaml::Value::Node::Scalar
+                                                               ? shown(*name)
+                                                               : std::string("(no name)")));
+    }
+}
+
+tl::unexpected<CommandError> missing_entry_refused(const std::string& context, std::string_view kind,
+                                                   const std::string& name) {
+    return fail(
+        fmt::format("The cluster's kubeconfig was refused: context {} names the {} {}, which the file does not "
+                    "define (the context would use what your own kubeconfig holds instead). Nothing was written.",
+                    quoted(context), kind, quoted(name)));
+}
+
 }  // namespace
 
 Result<void> refuse_local_file_fields(const KubeConfig& fetched) {
@@ -70,25 +99,30 @@ Result<void> refuse_local_file_fields(const KubeConfig& fetched) {
     return {};
 }
 
+Result<void> refuse_missing_entries(const KubeConfig& fetched) {
+    for (const auto& entry : fetched.contexts) {
+        if (!first_named(fetched.clusters, entry.context.cluster))
+            return missing_entry_refused(entry.name, "cluster", entry.context.cluster);
+        if (!first_named(fetched.users, entry.context.user))
+            return missing_entry_refused(entry.name, "user", entry.context.user);
+    }
+    return {};
+}
+
 std::vector<std::string> credential_programs(const KubeConfig& fetched) {
     std::vector<std::string> programs;
-    for (const auto& entry : fetched.users) {
-        for (const yaml::Value* exec : set_values(entry.user, "exec")) {
-            const yaml::Value* command = last_value(*exec, "command");
-            std::string text = "exec ";
-            text += command && command->node == yaml::Value::Node::Scalar ? shown(*command) : "(no command)";
-            if (const yaml::Value* args = last_value(*exec, "args")) {
-                for (const auto& arg : args->items) {
-                    if (arg.node == yaml::Value::Node::Scalar) text += ' ' + shown(arg);
-                }
-            }
-            programs.push_back(std::move(text));
-        }
-        for (const yaml::Value* provider : set_values(entry.user, "auth-provider")) {
-            const yaml::Value* name = last_value(*provider, "name");
-            programs.push_back(fmt::format("auth-provider {}", name && name->node == yaml::Value::Node::Scalar
-                                                                   ? shown(*name)
-                                                                   : std::string("(no name)")));
+    for (const auto& entry : fetched.users) add_user_programs(entry, programs);
+    return programs;
+}
+
+std::vector<std::string> context_credential_programs(const KubeConfig& written, const std::string& context) {
+    // Every entry of a name counts, so that a second one cannot hide what
+    // a reader taking another of them would run.
+    std::vector<std::string> programs;
+    for (const auto& context_entry : written.contexts) {
+        if (context_entry.name != context) continue;
+        for (const auto& user : written.users) {
+            if (user.name == context_entry.context.user) add_user_programs(user, programs);
         }
     }
     return programs;

@@ -6,6 +6,9 @@
 //   are kept, since the cluster may need them, but zelk runs none of them:
 //   validation is skipped and the user is told which program kubectl will
 //   run, so nothing from the file runs before the user has seen it;
+// - a context that names a cluster or a user the file does not define is
+//   refused: renamed after the cluster, it would take whatever the user's
+//   own kubeconfig holds under that name, credentials included;
 // - fields that name files on this machine (`tokenFile`, and
 //   `client-certificate`, `client-key`, `certificate-authority` as paths)
 //   are refused: flattening would copy the named file into the kubeconfig
@@ -29,9 +32,20 @@ namespace zelk::commands::kubernetes {
 // document that names a local file.
 Result<void> refuse_local_file_fields(const KubeConfig& fetched);
 
+// Fails, before anything is written, naming the first context of the
+// document and the cluster or user it names that the document lacks.
+Result<void> refuse_missing_entries(const KubeConfig& fetched);
+
 // The programs that the document's users name, one text each, the words
 // quoted and escaped: `exec "get-token" "--profile" "x"`, `auth-provider "oidc"`.
 std::vector<std::string> credential_programs(const KubeConfig& fetched);
+
+// The programs that kubectl runs for `--context {context}` when it reads
+// `written` alone: those of the users that its contexts of that name name,
+// wherever those entries came from (a user's own file keeps the entries the
+// cluster's file does not replace). Nothing when no such context or user
+// exists.
+std::vector<std::string> context_credential_programs(const KubeConfig& written, const std::string& context);
 
 // The warning shown on standard error instead of validating a context whose
 // user names programs.

@@ -122,9 +122,13 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env
     return merged;
 }
 
-Result<void> validate_kubeconfig(const context::Environment& env, const std::string& context) {
+Result<void> validate_kubeconfig(const context::Environment& env, const fs::path& path, const std::string& context) {
+    KubectlNames names(env);
+    ZELK_TRY_ASSIGN(const fs::path written, names.name_for(path, "written"));
+    auto environment = util::with_variable(env.entries(), "KUBECONFIG", written.native());
     ZELK_TRY_ASSIGN_CONTEXT(
-        auto output, run_captured({"kubectl", "version", "--context", context, "--request-timeout=5s"}, env.entries()),
+        auto output,
+        run_captured({"kubectl", "version", "--context", context, "--request-timeout=5s"}, std::move(environment)),
         "Failed to execute kubectl");
     if (!output.status.success()) return fail(fmt::format("kubectl validation failed: {}", child_error_text(output)));
     return {};

@@ -28,7 +28,12 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env
                                                  const KubeConfig* local, const KubeConfig& fetched,
                                                  const std::string& context);
 
-// `kubectl version --context {context} --request-timeout=5s`.
-Result<void> validate_kubeconfig(const context::Environment& env, const std::string& context);
+// `kubectl version --context {context} --request-timeout=5s` with KUBECONFIG
+// naming the file at `path` alone (through a link when the path holds ':'),
+// so that kubectl reads what was written there and nothing else: not the
+// other files the user's KUBECONFIG lists, nor another file when that
+// variable is not valid text.
+Result<void> validate_kubeconfig(const context::Environment& env, const std::filesystem::path& path,
+                                 const std::string& context);
 
 }  // namespace zelk::commands::kubernetes

@@ -4,10 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include "commands/kubernetes/home_directory.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 #include "support/expected.hpp"
 #include "support/utf8.hpp"
+#include "term/outside_text.hpp"
 #include "util/file.hpp"
 #include "util/try_context.hpp"
 
@@ -55,6 +58,16 @@ Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
             CommandError("stream did not contain valid UTF-8").context("Failed to read local kubeconfig"));
     ZELK_TRY_ASSIGN_CONTEXT(auto config, parse_kubeconfig(bytes), "Failed to parse local kubeconfig");
     return std::optional<KubeConfig>(std::move(config));
+}
+
+Result<void> refuse_read_only_kubeconfig(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || (info.st_mode & S_IWUSR) != 0) return {};
+    return fail(
+        fmt::format("The kubeconfig {} is read-only (mode {:04o}), and zelk does not replace a file its owner "
+                    "made read-only: make it writable (chmod u+w) to update it. Nothing was written or backed "
+                    "up.",
+                    term::visible(path_text(path)), info.st_mode & 07777));
 }
 
 Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {

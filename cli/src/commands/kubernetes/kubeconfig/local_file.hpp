@@ -30,6 +30,13 @@ std::string path_text(const std::filesystem::path& path);
 // Nothing when the file is absent, else the parsed document.
 Result<std::optional<KubeConfig>> read_local_kubeconfig(const std::filesystem::path& path);
 
+// Fails, naming the file, when the file at `path` (following symbolic links)
+// lacks its owner's write permission: its owner made it read-only, which
+// kubectl honours, and replacing it through a rename would not. Judged by
+// the mode bits, so that the rule holds for a user whom the system lets
+// write anyway. An absent file passes.
+Result<void> refuse_read_only_kubeconfig(const std::filesystem::path& path);
+
 // Replaces the file at `path` (following a symbolic link to the file it
 // names) with the document; a new file is created 0600, an existing one
 // keeps its owner's permission bits and loses group and other access, since

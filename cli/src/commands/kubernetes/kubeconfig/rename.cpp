@@ -82,8 +82,18 @@ std::string format_kubeconfig_changes(const KubeConfigEntrySet& old_side, const 
     if (new_side.cluster) {
         text += fmt::format("  New cluster server: {}\n", term::visible(new_side.cluster->cluster.server));
     }
-    if (old_side.context || new_side.context) text += "  Context entries will be updated\n";
-    if (old_side.user || new_side.user) text += "  User credentials will be updated\n";
+    // kubectl's merge keeps a local entry that the new side has no entry
+    // of that name for.
+    if (new_side.context) {
+        text += "  Context entries will be updated\n";
+    } else if (old_side.context) {
+        text += "  Context entries will be kept\n";
+    }
+    if (new_side.user) {
+        text += "  User credentials will be updated\n";
+    } else if (old_side.user) {
+        text += "  User credentials will be kept\n";
+    }
     return text;
 }
 

@@ -41,6 +41,9 @@ struct KubeConfigConflict {
 std::optional<KubeConfigConflict> find_conflicting_kubeconfig_entries(const KubeConfig* local, const KubeConfig& fresh,
                                                                       const std::string& context_name);
 
+// The summary shown before replacing: the two servers, then whether the
+// context and the user of that name are updated (the new side has one) or
+// kept as the local file holds them (only the old side has one).
 std::string format_kubeconfig_changes(const KubeConfigEntrySet& old_side, const KubeConfigEntrySet& new_side);
 
 }  // namespace zelk::commands::kubernetes
