@@ -1,5 +1,7 @@
 #include "http/request_cycle.hpp"
 
+#include "support/size_text.hpp"
+
 namespace quorvan::http {
 
 std::string text_body_message(std::string_view type_text) {
@@ -16,6 +18,10 @@ std::string unsupported_body_message(std::string_view content_type, std::string_
     out += type_text;
     out += '`';
     return out;
+}
+
+std::string decoded_too_large_cause(std::size_t limit) {
+    return "decoded response body larger than " + support::size_text(limit);
 }
 
 Request build_request(const ApiConfiguration& config, EndpointRequest endpoint) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "support/size_text.hpp"
 #include "support/utf8.hpp"
 
 namespace quorvan::json {
@@ -80,6 +81,8 @@ DecodeError Reader::take_error() const {
     if (!error_) return error_at("no error", pos_);
     return error_at(error_->message, error_->offset.value_or(pos_));
 }
+
+bool Reader::fail_budget() { return fail_here("decoded value larger than " + support::size_text(budget_->limit)); }
 
 bool Reader::enter_nesting() {
     if (++depth_ > max_nesting_depth) return fail_peek("recursion limit exceeded");
