@@ -9,14 +9,22 @@ process that ran the module, the wall time and how the run ended.
 Shapes (one page each unless named otherwise):
   strings-16, strings-64, strings-250   a bid whose `instances` is ["","",...]
                                         of 16, 64 or 250 MiB
+  name-250           a bid whose name is 250 MiB of one letter: an answer
+                     that decodes to about its own size, under every limit
+  bad-bytes-64       a bid whose name is 64 MiB of the byte 0xFF, not UTF-8:
+                     each byte becomes a three-byte replacement character
+                     before the body is decoded
   empty-bids-64      64 MiB of bids with every text empty and every list
                      empty (the positional form, the fewest bytes a bid takes)
   error-objects-64   an error answer (500) of 64 MiB: [{},{},...]
   error-arrays-64    an error answer (500) of 64 MiB: [[[[[]]]]],...]
   long-numbers-64    an error answer (500) of 64 MiB: [1111...1,...] of
-                     numbers of 1000 digits, and one of a single number
+                     numbers of 1000 digits
+  long-number-64     an error answer (500) of 64 MiB: one number
   many-pages-4       pages of 4 MiB of ["","",...] (63 pages: just under the
                      listing's 256 MiB of bodies), each with a fresh cursor
+  many-bid-pages-4   pages of 4 MiB of empty bids as in empty-bids-64 (63
+                     pages)
 
 The run's address space is capped (8 GiB unless told), so a build that
 decodes without a bound ends when it runs out instead of taking the
@@ -75,6 +83,16 @@ EMPTY_BID = '["","","","","",null,"",0,"",null,[],[[],[],null,null,null,null],"O
 def shape_routes(name: str) -> list:
     if name.startswith("strings-"):
         return [body_route(strings_page(int(name.split("-")[1]) * MIB, None))]
+    if name == "name-250":
+        named = bid()
+        named["name"] = "n" * (250 * MIB)
+        return [body_route(json.dumps({"data": [named], "next_cursor": None}, separators=(",", ":")))]
+    if name == "bad-bytes-64":
+        named = bid()
+        named["name"] = "@"
+        text = json.dumps({"data": [named], "next_cursor": None}, separators=(",", ":"))
+        return [{"method": "GET", "path": "/v2/spot/bids", "responses": [
+            {"status": 200, "headers": JSON_TYPE, "body_latin1": text.replace('"@"', '"' + "\xff" * (64 * MIB) + '"')}]}]
     if name == "empty-bids-64":
         return [body_route(repeated('{"data":[', EMPTY_BID, '],"next_cursor":null}', 64 * MIB))]
     if name == "error-objects-64":
@@ -85,19 +103,23 @@ def shape_routes(name: str) -> list:
         return [body_route(repeated("[", "1" * 1000, "]", 64 * MIB), 500)]
     if name == "long-number-64":
         return [body_route("1" * (64 * MIB), 500)]
-    if name == "many-pages-4":
+    if name in ("many-pages-4", "many-bid-pages-4"):
         # Pages served one after the other by cursor, the last without one.
         pages = {}
         for index in range(63):
             key = "" if index == 0 else json.dumps(f"page-{index}")
             cursor = f"page-{index + 1}" if index < 62 else None
-            pages[key] = {"status": 200, "headers": JSON_TYPE, "body": strings_page(4 * MIB, cursor)}
+            if name == "many-pages-4":
+                body = strings_page(4 * MIB, cursor)
+            else:
+                body = repeated('{"data":[', EMPTY_BID, '],"next_cursor":' + json.dumps(cursor) + "}", 4 * MIB)
+            pages[key] = {"status": 200, "headers": JSON_TYPE, "body": body}
         return [{"method": "GET", "path": "/v2/spot/bids", "pages": pages}]
     raise SystemExit(f"no shape {name}")
 
 
-SHAPES = ["strings-16", "strings-64", "strings-250", "empty-bids-64", "error-objects-64", "error-arrays-64",
-          "long-numbers-64", "long-number-64", "many-pages-4"]
+SHAPES = ["strings-16", "strings-64", "strings-250", "name-250", "bad-bytes-64", "empty-bids-64", "error-objects-64", "error-arrays-64",
+          "long-numbers-64", "long-number-64", "many-pages-4", "many-bid-pages-4"]
 
 
 def run_shape(name: str, module_dir: str, address_space: int) -> dict:
@@ -105,7 +127,7 @@ def run_shape(name: str, module_dir: str, address_space: int) -> dict:
         {"method": "GET", "path": "/v2/instance-types", "responses": [{"json": []}]},
         {"method": "GET", "path": "/v2/me/teammates", "responses": [{"json": []}]},
     ]
-    body_bytes = sum(len(r["body"].encode()) for route in routes[:1]
+    body_bytes = sum(len(r["body"].encode()) if "body" in r else len(r["body_latin1"]) for route in routes[:1]
                      for r in (route.get("responses") or list(route.get("pages", {}).values())))
     with tempfile.TemporaryDirectory() as workdir:
         scenario_file = os.path.join(workdir, "scenario.json")

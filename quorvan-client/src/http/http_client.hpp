@@ -7,7 +7,8 @@
 // Settings that never change: HTTP/1.1, http and https only (redirects
 // included), at most 10 redirects, TLS 1.2 or later with the peer and host
 // name verified, proxies read from the environment once, no verbose output.
-// Its limits (HttpClientLimits) bound the body and the time-outs; the heads of
+// Its limits (HttpClientLimits) bound the body and the time-outs, and what
+// decoding an answer may build (applied by the request cycle); the heads of
 // one request's answers are bounded too (kMaxResponseHeaderBytes).  Only one
 // thread may use a client.
 

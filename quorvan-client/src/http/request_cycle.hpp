@@ -50,6 +50,11 @@ std::string unsupported_body_message(std::string_view content_type, std::string_
 // 256 MiB".
 std::string decoded_too_large_cause(std::size_t limit);
 
+// The body as UTF-8 text (invalid bytes replaced), taken from `body`: only
+// the text is kept while it is decoded, so a body at its limit is not held
+// twice; it is a copy only when the body is not valid UTF-8.
+std::string take_text(std::string& body);
+
 // Headers of every request made with this configuration.
 Request build_request(const ApiConfiguration& config, EndpointRequest endpoint);
 
@@ -111,7 +116,7 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
     RawResponse& response = *sent;
 
     if (response.status >= 400 && response.status <= 599) {
-        std::string content = support::to_utf8_lossy(response.body);
+        std::string content = take_text(response.body);
         // The error text is shown to the user; a platform or proxy that echoes
         // the request back must not put a credential on the screen. The entity
         // is read from the cleared text, so it cannot hold one either.
@@ -125,11 +130,13 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
     } else {
         const std::string type = content_type_text(response.content_type);
         const ResponseBodyKind kind = classify_content_type(type);
-        const std::string text = support::to_utf8_lossy(response.body);
+        const std::size_t body_bytes = response.body.size();
+        const std::string text = take_text(response.body);
         switch (kind.kind) {
             case ResponseBodyKind::Kind::Json: {
                 auto decoded = decode_success(std::string_view(text), &budget);
                 if (budget.exceeded()) {
+                    support::redact_secrets(shown_url, request_secrets(config));
                     co_return failure(TransportError{TransportErrorKind::Body, std::move(shown_url),
                                                      decoded_too_large_cause(budget.limit)});
                 }
@@ -140,7 +147,7 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
                     co_return failure(models::DecodeFailure::at(std::move(e.message), e.line, e.column));
                 }
                 if constexpr (is_received<M>::value) {
-                    co_return M{std::move(*decoded), response.body.size(), budget.used};
+                    co_return M{std::move(*decoded), body_bytes, budget.used};
                 } else {
                     co_return std::move(*decoded);
                 }

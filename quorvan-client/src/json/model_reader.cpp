@@ -221,7 +221,7 @@ bool deserialize_model_list(Reader& reader, const ModelDescriptor& model, void* 
 bool read_text(Reader& reader, std::string& out) {
     reader.skip_whitespace();
     const int c = reader.peek();
-    if (c == '"') return reader.read_string(out) && reader.charge_text(out);
+    if (c == '"') return reader.read_string(out);
     if (c == -1) return fail_eof_value(reader);
     return reader.fail_invalid_type("a string");
 }

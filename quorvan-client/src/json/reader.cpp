@@ -95,7 +95,11 @@ bool Reader::read_string(std::string& out) {
     std::string_view view;
     out.clear();
     if (!read_string_raw(out, view, true)) return false;
-    if (view.data() != out.data()) out.assign(view);
+    // Built while its escapes were resolved: counted as it stands. A copy
+    // of the text is counted before it is made.
+    if (view.data() == out.data()) return charge_text(out);
+    if (view.size() > small_text_capacity && !charge(view.size() + 1)) return false;
+    out.assign(view);
     return true;
 }
 

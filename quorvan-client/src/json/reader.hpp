@@ -83,10 +83,6 @@ class Reader {
         budget_->used += bytes;
         return budget_->used <= budget_->limit || fail_budget();
     }
-    // A string's own buffer, when it is not held inside the object.
-    bool charge_text(const std::string& text) {
-        return text.capacity() <= small_text_capacity || charge(text.capacity() + 1);
-    }
 
     // ---- nesting ---------------------------------------------------------
     // Counts one more array or object level before its bracket is eaten;
@@ -96,7 +92,8 @@ class Reader {
 
     // ---- values ----------------------------------------------------------
     // Next byte must be '"'. Reads the string with escapes resolved and
-    // checks it is valid UTF-8. `out` is overwritten.
+    // checks it is valid UTF-8. `out` is overwritten; its own buffer, when
+    // it needs one, is counted against the budget (`charge_text`).
     bool read_string(std::string& out);
     // Next byte must be '"'. Like read_string, but when the string holds no
     // escape the result points into the text (no copy); otherwise into
@@ -140,6 +137,10 @@ class Reader {
     static constexpr std::size_t small_text_capacity = std::string().capacity();
 
     bool fail_budget();
+    // A string's own buffer, when it is not held inside the object.
+    bool charge_text(const std::string& text) {
+        return text.capacity() <= small_text_capacity || charge(text.capacity() + 1);
+    }
     bool member_separator(bool& first, int& c, char close, bool& closed);
     bool scan_number(bool skipping, Number* out);
     bool read_string_raw(std::string& scratch, std::string_view& out, bool validate_utf8);

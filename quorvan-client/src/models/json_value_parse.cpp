@@ -35,7 +35,7 @@ bool read_value(json::Reader& reader, JsonValue& out) {
             return reader.fail_peek("EOF while parsing a value");
         case '"': {
             std::string text;
-            if (!reader.read_string(text) || !reader.charge_text(text)) return false;
+            if (!reader.read_string(text)) return false;
             out = JsonValue(std::move(text));
             return true;
         }
@@ -77,7 +77,7 @@ bool read_value(json::Reader& reader, JsonValue& out) {
                 if (!reader.object_step(first, more)) return false;
                 if (!more) break;
                 std::string key;
-                if (!reader.read_string(key) || !reader.charge_text(key)) return false;
+                if (!reader.read_string(key)) return false;
                 if (!reader.charge(object_member_bytes)) return false;
                 if (!reader.read_colon()) return false;
                 JsonValue member;

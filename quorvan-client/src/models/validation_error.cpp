@@ -15,7 +15,7 @@ bool read_loc_inner(json::Reader& reader, ValidationErrorLocInner& out) {
     const int c = reader.peek();
     if (c == '"') {
         std::string text;
-        if (!reader.read_string(text) || !reader.charge_text(text)) return false;
+        if (!reader.read_string(text)) return false;
         out.value = std::move(text);
         return true;
     }
