@@ -29,7 +29,9 @@ import demo_data  # noqa: E402
 from command_round_trips import PYTHON  # noqa: E402
 
 # Runs `instance list` once with the address space capped; its time, peak
-# memory and outcome go to standard error as the last line.
+# memory and outcome go to standard error as the last line. The peak is the
+# process's own high-water mark (VmHWM): ru_maxrss would carry over the peak
+# of the process that started it, which may have built large answers.
 RUN = r"""
 import json, os, resource, sys, time
 limit = int(sys.argv[1])
@@ -42,7 +44,8 @@ try:
 except BaseException as exc:
     outcome = "%s: %s" % (type(exc).__name__, exc)
 elapsed = time.perf_counter() - start
-peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+with open("/proc/self/status") as f:
+    peak = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
 print(json.dumps({"seconds": elapsed, "peak_kib": peak, "outcome": outcome}), file=sys.stderr)
 """
 

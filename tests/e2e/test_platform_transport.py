@@ -341,6 +341,28 @@ def test_a_listing_whose_pages_come_to_more_than_one_body_stops_in_bounded_memor
     assert len([r for r in platform.requests if r["target"].startswith("/v2/spot/bids")]) == pages
 
 
+def test_a_page_that_decodes_to_more_than_one_body_ends_in_a_transport_error_in_bounded_memory(zelk, platform):
+    # One page of 64 MiB, far under the body limit, whose bid lists empty
+    # strings: each is 3 bytes of JSON and a 32-byte string once decoded, so
+    # decoded whole it would take about 1.2 GB and end in an allocation
+    # failure under an address space of 1 GiB. The decoding stops once what
+    # it built passes 256 MiB, with an error that names the response.
+    bid = demo_data.served(demo_data.account()["bids"])[0]
+    bid["instances"] = ["@"]
+    text = json.dumps({"data": [bid], "next_cursor": None}, separators=(",", ":"))
+    count = (64 << 20) // 3
+    body = text.replace('["@"]', "[" + ",".join(['""'] * count) + "]")
+    scenario = dict(EMPTY)
+    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "responses": [
+        {"status": 200, "headers": [["content-type", "application/json"]], "body": body}]}] + EMPTY["routes"][1:]
+    platform.set_scenario(scenario)
+    outcome, done = list_in_address_space(zelk, platform, 1 << 30)
+    assert outcome == {"exception": [
+        "RuntimeError",
+        f'Transport(TransportError {{ kind: Body, url: Some("{platform.url}/v2/spot/bids"), '
+        'cause: "decoded response body larger than 256 MiB" })']}, done
+
+
 def bids_answer_with_headers(lines):
     """A whole answer of an empty bid page, with these header lines."""
     body = '{"data":[],"next_cursor":null}'

@@ -22,15 +22,31 @@ std::string page_limit_message(const std::string& label, std::size_t page_limit)
     return out;
 }
 
-std::string listing_size_message(const std::string& label, std::size_t pages, std::size_t body_limit) {
+namespace {
+
+// "Paged listing L stopped after N pages: their W came to more than S together".
+std::string listing_total_message(const std::string& label, std::size_t pages, std::string_view what,
+                                  std::size_t limit) {
     std::string out = "Paged listing ";
     out += label;
     out += " stopped after ";
     out += std::to_string(pages);
-    out += " pages: their bodies came to more than ";
-    out += quorvan::support::size_text(body_limit);
+    out += " pages: their ";
+    out += what;
+    out += " came to more than ";
+    out += quorvan::support::size_text(limit);
     out += " together";
     return out;
+}
+
+}  // namespace
+
+std::string listing_size_message(const std::string& label, std::size_t pages, std::size_t body_limit) {
+    return listing_total_message(label, pages, "bodies", body_limit);
+}
+
+std::string listing_decoded_size_message(const std::string& label, std::size_t pages, std::size_t decoded_limit) {
+    return listing_total_message(label, pages, "decoded models", decoded_limit);
 }
 
 }  // namespace zelk::platform_access

@@ -4,8 +4,9 @@
 // every page's `data` in order.  A page without a cursor ends the listing;
 // so does the first page when `one_page` is set (a listing with a limit).
 // The first failure ends it with that page's error and drops the rest.
-// Each page comes with the size of its body (http::Received), so a listing
-// is bounded by what it received, not only by its number of pages.
+// Each page comes with the size of its body and of what decoding it built
+// (http::Received), so a listing is bounded by what it received and by what
+// it keeps, not only by its number of pages.
 
 #include <cstddef>
 #include <set>
@@ -40,19 +41,30 @@ inline constexpr std::size_t max_listing_body_bytes = quorvan::http::kMaxRespons
 
 std::string listing_size_message(const std::string& label, std::size_t pages, std::size_t body_limit);
 
+// What the pages' decoded models may take together. The bodies' bound alone
+// lets a listing keep many times its bytes (a page of empty strings takes
+// about 18 times its text); with this, what a listing keeps stays within one
+// response's decoded worth.
+inline constexpr std::size_t max_listing_decoded_bytes = quorvan::http::kMaxDecodedResponseBytes;
+
+std::string listing_decoded_size_message(const std::string& label, std::size_t pages, std::size_t decoded_limit);
+
 // `request(query)` gives the task of one page (an http::Received value), the
 // query's `next_cursor` set to the cursor of the page before; `label()` the
 // text of its timing record (each page is timed on `config.now`). A listing
 // that still has a next page after `page_limit` pages fails, and so does one
 // whose pages' bodies, the last included, come to more than `body_limit`
-// bytes together.
+// bytes together, or whose pages' decoded models to more than
+// `decoded_limit` (bodies are checked first).
 template <class Item, class Query, class Request, class Label>
 Operation<std::vector<Item>> collect_pages(const ApiConfiguration& config, Query query, Request request, Label label,
                                            bool one_page, std::size_t page_limit = max_listing_pages,
-                                           std::size_t body_limit = max_listing_body_bytes) {
+                                           std::size_t body_limit = max_listing_body_bytes,
+                                           std::size_t decoded_limit = max_listing_decoded_bytes) {
     std::vector<Item> items;
     std::set<std::string> cursors_sent;
     std::size_t body_bytes = 0;
+    std::size_t decoded_bytes = 0;
     for (std::size_t pages = 1;; ++pages) {
         auto call = call_platform(
             config, [&request, &query] { return request(query); }, std::cref(label));
@@ -62,6 +74,10 @@ Operation<std::vector<Item>> collect_pages(const ApiConfiguration& config, Query
             co_return fail(listing_size_message(label(), pages, body_limit));
         }
         body_bytes += received.body_bytes;
+        if (received.decoded_bytes > decoded_limit - decoded_bytes) {
+            co_return fail(listing_decoded_size_message(label(), pages, decoded_limit));
+        }
+        decoded_bytes += received.decoded_bytes;
         auto& page = received.value;
         if (items.empty()) {
             items = std::move(page.data);

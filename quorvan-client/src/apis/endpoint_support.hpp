@@ -19,8 +19,8 @@ using http::Task;
 
 template <class E>
 struct EndpointErrorReader {
-    std::optional<E> operator()(std::string_view body) const {
-        auto decoded = models::decode_endpoint_error<E>(body);
+    std::optional<E> operator()(std::string_view body, json::DecodeBudget* budget) const {
+        auto decoded = models::decode_endpoint_error<E>(body, budget);
         if (!decoded) return std::nullopt;
         return std::optional<E>(std::move(*decoded));
     }

@@ -7,7 +7,8 @@
 // Settings that never change: HTTP/1.1, http and https only (redirects
 // included), at most 10 redirects, TLS 1.2 or later with the peer and host
 // name verified, proxies read from the environment once, no verbose output.
-// Its limits (HttpClientLimits) bound the body and the time-outs; the heads of
+// Its limits (HttpClientLimits) bound the body and the time-outs, and what
+// decoding an answer may build (applied by the request cycle); the heads of
 // one request's answers are bounded too (kMaxResponseHeaderBytes).  Only one
 // thread may use a client.
 
@@ -40,6 +41,14 @@ using SendResult = tl::expected<RawResponse, TransportError>;
 // request with a transport error.
 inline constexpr std::size_t kMaxResponseBodyBytes = std::size_t{256} << 20;
 
+// What the models decoded from one response body may take in memory (their
+// objects and the buffers of their strings and lists, as json::DecodeBudget
+// counts them), the error entity of a failed response included. A body far
+// under its own limit may decode to many times its length (a list of empty
+// strings: 3 bytes of JSON for each 32-byte string); past this the request
+// ends with a transport error instead of memory running out.
+inline constexpr std::size_t kMaxDecodedResponseBytes = std::size_t{256} << 20;
+
 // What the heads of one request's answers may hold together, every answer of
 // a redirect chain and every 1xx included, as received (status lines, header
 // lines and the blank lines that end them). curl refuses a single header line
@@ -54,6 +63,7 @@ inline constexpr std::size_t kMaxResponseHeaderBytes = std::size_t{100} << 10;
 // lower them to see them at work within a second or two.
 struct HttpClientLimits {
     std::size_t max_body_bytes = kMaxResponseBodyBytes;
+    std::size_t max_decoded_bytes = kMaxDecodedResponseBytes;
     std::chrono::milliseconds connect_timeout = std::chrono::seconds(30);
     std::chrono::seconds stall_timeout = std::chrono::seconds(120);
 };

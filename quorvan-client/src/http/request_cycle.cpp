@@ -1,5 +1,8 @@
 #include "http/request_cycle.hpp"
 
+#include "support/size_text.hpp"
+#include "support/utf8.hpp"
+
 namespace quorvan::http {
 
 std::string text_body_message(std::string_view type_text) {
@@ -16,6 +19,17 @@ std::string unsupported_body_message(std::string_view content_type, std::string_
     out += type_text;
     out += '`';
     return out;
+}
+
+std::string decoded_too_large_cause(std::size_t limit) {
+    return "decoded response body larger than " + support::size_text(limit);
+}
+
+std::string take_text(std::string& body) {
+    std::string text = std::move(body);
+    body.clear();
+    if (!support::is_valid_utf8(text)) text = support::to_utf8_lossy(text);
+    return text;
 }
 
 Request build_request(const ApiConfiguration& config, EndpointRequest endpoint) {

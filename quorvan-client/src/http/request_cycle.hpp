@@ -17,6 +17,7 @@
 #include "http/content_type.hpp"
 #include "http/received.hpp"
 #include "http/task.hpp"
+#include "http/url.hpp"
 #include "json/decode_error.hpp"
 #include "models/client_error.hpp"
 #include "support/secret_redaction.hpp"
@@ -44,6 +45,16 @@ struct EndpointRequest {
 std::string text_body_message(std::string_view type_text);
 std::string unsupported_body_message(std::string_view content_type, std::string_view type_text);
 
+// The cause of the transport error that ends a request whose success body
+// decodes to more than `limit` bytes: "decoded response body larger than
+// 256 MiB".
+std::string decoded_too_large_cause(std::size_t limit);
+
+// The body as UTF-8 text (invalid bytes replaced), taken from `body`: only
+// the text is kept while it is decoded, so a body at its limit is not held
+// twice; it is a copy only when the body is not valid UTF-8.
+std::string take_text(std::string& body);
+
 // Headers of every request made with this configuration.
 Request build_request(const ApiConfiguration& config, EndpointRequest endpoint);
 
@@ -68,11 +79,13 @@ std::optional<E> entity_of(Decoded decoded) {
 
 }  // namespace detail
 
-// `decode_success(text)` gives json::Decoded<M>; `decode_error(text)` gives
-// the error enum as an optional or expected value.  `type_text` names the
-// model in the content-type messages and must outlive the task.  With M a
-// Received<V>, `decode_success` gives json::Decoded<V> and the success
-// carries the length of the body it was read from.
+// `decode_success(text, budget)` gives json::Decoded<M>; `decode_error(text,
+// budget)` gives the error enum as an optional or expected value; both count
+// what they build against the budget (a json::DecodeBudget* of the client's
+// `max_decoded_bytes`). `type_text` names the model in the content-type
+// messages and must outlive the task.  With M a Received<V>,
+// `decode_success` gives json::Decoded<V> and the success carries the length
+// of the body it was read from and what its decoding built.
 template <class M, class E, class SuccessDecoder, class ErrorDecoder>
 Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest endpoint,
                                  SuccessDecoder decode_success, ErrorDecoder decode_error, std::string_view type_text) {
@@ -80,6 +93,9 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
     const bool is_delete = endpoint.method == Method::Delete;
     Request request = build_request(config, std::move(endpoint));
     request.discard_success_body = is_delete;
+    json::DecodeBudget budget{config.http_client->limits().max_decoded_bytes};
+    // The URL as the transport's own errors show it, for the decoding's.
+    std::string shown_url = redact_url(request.url);
     // Operations are bound to a name before being awaited: g++ 12 may
     // destroy temporaries of a co_await expression twice.
     auto send = config.http_client->send(std::move(request));
@@ -100,12 +116,12 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
     RawResponse& response = *sent;
 
     if (response.status >= 400 && response.status <= 599) {
-        std::string content = support::to_utf8_lossy(response.body);
+        std::string content = take_text(response.body);
         // The error text is shown to the user; a platform or proxy that echoes
         // the request back must not put a credential on the screen. The entity
         // is read from the cleared text, so it cannot hold one either.
         support::redact_secrets(content, request_secrets(config));
-        std::optional<E> entity = detail::entity_of<E>(decode_error(std::string_view(content)));
+        std::optional<E> entity = detail::entity_of<E>(decode_error(std::string_view(content), &budget));
         co_return failure(models::ResponseContent<E>{static_cast<std::uint16_t>(response.status), std::move(content),
                                                      std::move(entity)});
     }
@@ -114,10 +130,16 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
     } else {
         const std::string type = content_type_text(response.content_type);
         const ResponseBodyKind kind = classify_content_type(type);
-        const std::string text = support::to_utf8_lossy(response.body);
+        const std::size_t body_bytes = response.body.size();
+        const std::string text = take_text(response.body);
         switch (kind.kind) {
             case ResponseBodyKind::Kind::Json: {
-                auto decoded = decode_success(std::string_view(text));
+                auto decoded = decode_success(std::string_view(text), &budget);
+                if (budget.exceeded()) {
+                    support::redact_secrets(shown_url, request_secrets(config));
+                    co_return failure(TransportError{TransportErrorKind::Body, std::move(shown_url),
+                                                     decoded_too_large_cause(budget.limit)});
+                }
                 if (!decoded) {
                     auto& e = decoded.error();
                     // The reader quotes what it found, which may be an echo.
@@ -125,7 +147,7 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
                     co_return failure(models::DecodeFailure::at(std::move(e.message), e.line, e.column));
                 }
                 if constexpr (is_received<M>::value) {
-                    co_return M{std::move(*decoded), response.body.size()};
+                    co_return M{std::move(*decoded), body_bytes, budget.used};
                 } else {
                     co_return std::move(*decoded);
                 }

@@ -65,11 +65,28 @@ struct ModelDescriptor {
     std::string_view expected;
     const FieldDescriptor* fields;
     std::size_t field_count;
-    // Appends a default model to a std::vector of it and returns the element.
-    void* (*emplace_back)(void* vector);
+    // Appends a default model to a std::vector of it and returns the element
+    // (emplace_counted); null past the reader's budget.
+    void* (*emplace_back)(void* vector, Reader& reader);
     // Engages a std::optional<std::vector<model>> and returns the vector.
     void* (*emplace_optional_list)(void* optional);
 };
+
+// Counts `bytes` against the reader's budget (Reader::charge).
+bool charge(Reader& reader, std::size_t bytes);
+
+// Appends a default element to `out`, its buffer doubled when full; the
+// growth is counted against the reader's budget before it is made. The
+// element, or null past the budget.
+template <class T>
+T* emplace_counted(Reader& reader, std::vector<T>& out) {
+    if (out.size() == out.capacity()) {
+        const std::size_t added = out.empty() ? 1 : out.size();
+        if (!charge(reader, added * sizeof(T))) return nullptr;
+        out.reserve(out.size() + added);
+    }
+    return &out.emplace_back();
+}
 
 namespace detail {
 
@@ -88,8 +105,8 @@ void* locate_member(void* object) {
 }
 
 template <class T>
-void* emplace_back_into(void* vector) {
-    return &static_cast<std::vector<T>*>(vector)->emplace_back();
+void* emplace_back_into(void* vector, Reader& reader) {
+    return emplace_counted(reader, *static_cast<std::vector<T>*>(vector));
 }
 
 template <class T>

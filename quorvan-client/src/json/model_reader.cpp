@@ -9,6 +9,8 @@
 
 namespace quorvan::json {
 
+bool charge(Reader& reader, std::size_t bytes) { return reader.charge(bytes); }
+
 bool close_after_failure(Reader& reader, bool array) {
     if (reader.pending()) {
         if (array)
@@ -210,7 +212,10 @@ bool deserialize_model(Reader& reader, const ModelDescriptor& model, void* objec
 }
 
 bool deserialize_model_list(Reader& reader, const ModelDescriptor& model, void* vector) {
-    return read_sequence(reader, [&](Reader& r) { return deserialize_model(r, model, model.emplace_back(vector)); });
+    return read_sequence(reader, [&](Reader& r) {
+        void* element = model.emplace_back(vector, r);
+        return element != nullptr && deserialize_model(r, model, element);
+    });
 }
 
 bool read_text(Reader& reader, std::string& out) {
@@ -273,7 +278,10 @@ bool read_boolean(Reader& reader, bool& out) {
 }
 
 bool read_text_list(Reader& reader, std::vector<std::string>& out) {
-    return read_sequence(reader, [&](Reader& r) { return read_text(r, out.emplace_back()); });
+    return read_sequence(reader, [&](Reader& r) {
+        std::string* element = emplace_counted(r, out);
+        return element != nullptr && read_text(r, *element);
+    });
 }
 
 bool read_enum(Reader& reader, const EnumDescriptor& enumeration, std::uint8_t& out) {

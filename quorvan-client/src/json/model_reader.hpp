@@ -66,17 +66,23 @@ bool read_sequence(Reader& reader, ReadElement&& read_element) {
     return reader.end_array();
 }
 
+// With a budget, what the value takes is counted against it; past it the
+// reading fails ("decoded value larger than ...") and `budget.exceeded()`.
 template <class T>
-Decoded<T> decode_model(std::string_view body, const ModelDescriptor& model) {
-    Reader reader(body);
+Decoded<T> decode_model(std::string_view body, const ModelDescriptor& model, DecodeBudget* budget = nullptr) {
+    DecodeBudget unbounded;
+    Reader reader(body, budget != nullptr ? *budget : unbounded);
     T value{};
-    if (!deserialize_model(reader, model, &value) || !finish_body(reader)) return tl::unexpected(reader.take_error());
+    if (!reader.charge(sizeof(T)) || !deserialize_model(reader, model, &value) || !finish_body(reader))
+        return tl::unexpected(reader.take_error());
     return value;
 }
 
 template <class T>
-Decoded<std::vector<T>> decode_model_list(std::string_view body, const ModelDescriptor& model) {
-    Reader reader(body);
+Decoded<std::vector<T>> decode_model_list(std::string_view body, const ModelDescriptor& model,
+                                          DecodeBudget* budget = nullptr) {
+    DecodeBudget unbounded;
+    Reader reader(body, budget != nullptr ? *budget : unbounded);
     std::vector<T> values;
     if (!deserialize_model_list(reader, model, &values) || !finish_body(reader))
         return tl::unexpected(reader.take_error());

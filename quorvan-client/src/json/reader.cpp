@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "support/size_text.hpp"
 #include "support/utf8.hpp"
 
 namespace quorvan::json {
@@ -81,6 +82,8 @@ DecodeError Reader::take_error() const {
     return error_at(error_->message, error_->offset.value_or(pos_));
 }
 
+bool Reader::fail_budget() { return fail_here("decoded value larger than " + support::size_text(budget_->limit)); }
+
 bool Reader::enter_nesting() {
     if (++depth_ > max_nesting_depth) return fail_peek("recursion limit exceeded");
     return true;
@@ -92,7 +95,11 @@ bool Reader::read_string(std::string& out) {
     std::string_view view;
     out.clear();
     if (!read_string_raw(out, view, true)) return false;
-    if (view.data() != out.data()) out.assign(view);
+    // Built while its escapes were resolved: counted as it stands. A copy
+    // of the text is counted before it is made.
+    if (view.data() == out.data()) return charge_text(out);
+    if (view.size() > small_text_capacity && !charge(view.size() + 1)) return false;
+    out.assign(view);
     return true;
 }
 

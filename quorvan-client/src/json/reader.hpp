@@ -40,6 +40,9 @@ inline constexpr int max_nesting_depth = 127;
 class Reader {
   public:
     explicit Reader(std::string_view text) noexcept : text_(text) {}
+    // Reads with what it builds counted against `budget` (not owned; its
+    // `used` is updated as the reading goes).
+    Reader(std::string_view text, DecodeBudget& budget) noexcept : text_(text), budget_(&budget) {}
 
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -71,6 +74,16 @@ class Reader {
     // Line and column of a byte offset of the text.
     DecodeError error_at(std::string message, std::size_t offset) const;
 
+    // ---- memory built --------------------------------------------------
+    // Counts `bytes` of memory built for the value being read; past the
+    // budget, fails with "decoded value larger than {limit}" where the
+    // reader stands. Without a budget nothing is counted.
+    bool charge(std::size_t bytes) {
+        if (budget_ == nullptr) return true;
+        budget_->used += bytes;
+        return budget_->used <= budget_->limit || fail_budget();
+    }
+
     // ---- nesting ---------------------------------------------------------
     // Counts one more array or object level before its bracket is eaten;
     // fails with "recursion limit exceeded" past `max_nesting_depth`.
@@ -79,7 +92,8 @@ class Reader {
 
     // ---- values ----------------------------------------------------------
     // Next byte must be '"'. Reads the string with escapes resolved and
-    // checks it is valid UTF-8. `out` is overwritten.
+    // checks it is valid UTF-8. `out` is overwritten; its own buffer, when
+    // it needs one, is counted against the budget (`charge_text`).
     bool read_string(std::string& out);
     // Next byte must be '"'. Like read_string, but when the string holds no
     // escape the result points into the text (no copy); otherwise into
@@ -120,6 +134,13 @@ class Reader {
     bool fail_invalid_type(std::string_view expected);
 
   private:
+    static constexpr std::size_t small_text_capacity = std::string().capacity();
+
+    bool fail_budget();
+    // A string's own buffer, when it is not held inside the object.
+    bool charge_text(const std::string& text) {
+        return text.capacity() <= small_text_capacity || charge(text.capacity() + 1);
+    }
     bool member_separator(bool& first, int& c, char close, bool& closed);
     bool scan_number(bool skipping, Number* out);
     bool read_string_raw(std::string& scratch, std::string_view& out, bool validate_utf8);
@@ -129,6 +150,7 @@ class Reader {
     std::string_view text_;
     std::size_t pos_ = 0;
     int depth_ = 0;
+    DecodeBudget* budget_ = nullptr;
     struct Failure {
         std::string message;
         std::optional<std::size_t> offset;

@@ -16,8 +16,9 @@
 namespace quorvan::models {
 
 // Every body decoder, once: X(name, Value, descriptor) stands for
-// `json::Decoded<Value> decode_<name>(std::string_view body)`, which reads a
-// model (or a list of models) by that model's descriptor. The declarations
+// `json::Decoded<Value> decode_<name>(std::string_view body, json::DecodeBudget* budget = nullptr)`,
+// which reads a model (or a list of models) by that model's descriptor,
+// counting what it builds against the budget when one is given. The declarations
 // below, their definitions and `for_each_body_decoder` all come from this
 // list, so a decoder added here is also one the decoding tests can name and
 // the fuzzer feeds.
@@ -33,15 +34,18 @@ namespace quorvan::models {
     X(get_instances_response, GetInstancesResponse, get_instances_response_descriptor)                   \
     X(bid_model, BidModel, bid_model_descriptor)
 
-#define QUORVAN_DECLARE_BODY_DECODER(name, Value, descriptor) json::Decoded<Value> decode_##name(std::string_view body);
+#define QUORVAN_DECLARE_BODY_DECODER(name, Value, descriptor) \
+    json::Decoded<Value> decode_##name(std::string_view body, json::DecodeBudget* budget = nullptr);
 QUORVAN_BODY_DECODERS(QUORVAN_DECLARE_BODY_DECODER)
 #undef QUORVAN_DECLARE_BODY_DECODER
 
-// Calls `visit(name, &decode_<name>)` for every decoder, in the list's order
-// ("bid_model" names `decode_bid_model`).
+// Calls `visit(name, decode)` for every decoder, in the list's order, where
+// `decode(body)` is `decode_<name>(body)` ("bid_model" names
+// `decode_bid_model`).
 template <class Visit>
 void for_each_body_decoder(Visit&& visit) {
-#define QUORVAN_VISIT_BODY_DECODER(name, Value, descriptor) visit(std::string_view(#name), &decode_##name);
+#define QUORVAN_VISIT_BODY_DECODER(name, Value, descriptor) \
+    visit(std::string_view(#name), [](std::string_view body) { return decode_##name(body); });
     QUORVAN_BODY_DECODERS(QUORVAN_VISIT_BODY_DECODER)
 #undef QUORVAN_VISIT_BODY_DECODER
 }

@@ -7,13 +7,14 @@
 namespace quorvan::models {
 
 tl::expected<std::variant<Status422, UnknownValue>, std::string> read_endpoint_error(std::string_view text,
-                                                                                     bool try_status_422) {
+                                                                                     bool try_status_422,
+                                                                                     json::DecodeBudget* budget) {
     // Text that is not one JSON value reads as no variant at all; only then
     // are the variants tried, in order.
-    auto value = parse_json_value(text);
+    auto value = parse_json_value(text, budget);
     if (!value) return tl::unexpected(json::describe(value.error()));
     if (try_status_422) {
-        if (auto validation = decode_http_validation_error(text)) {
+        if (auto validation = decode_http_validation_error(text, budget)) {
             return Status422{std::move(*validation)};
         }
     }

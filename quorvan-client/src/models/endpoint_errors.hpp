@@ -88,14 +88,15 @@ void for_each_endpoint_error(Visit&& visit) {
 }
 
 // What an error body reads as, shared by every enum: `Status422` when it is
-// tried and reads, else `UnknownValue`; or the reader's failure text.
-tl::expected<std::variant<Status422, UnknownValue>, std::string> read_endpoint_error(std::string_view text,
-                                                                                     bool try_status_422);
+// tried and reads, else `UnknownValue`; or the reader's failure text. With a
+// budget, both readings are counted against it together.
+tl::expected<std::variant<Status422, UnknownValue>, std::string> read_endpoint_error(
+    std::string_view text, bool try_status_422, json::DecodeBudget* budget = nullptr);
 
 // Reads the enum from the whole text (whitespace may follow the value).
 template <class E>
-tl::expected<E, std::string> deserialize_endpoint_error(std::string_view text) {
-    ZELK_TRY_ASSIGN(auto read, read_endpoint_error(text, E::has_status_422));
+tl::expected<E, std::string> deserialize_endpoint_error(std::string_view text, json::DecodeBudget* budget = nullptr) {
+    ZELK_TRY_ASSIGN(auto read, read_endpoint_error(text, E::has_status_422, budget));
     if constexpr (E::has_status_422) {
         return E{std::move(read)};
     } else {
@@ -104,10 +105,10 @@ tl::expected<E, std::string> deserialize_endpoint_error(std::string_view text) {
 }
 
 // The entity of a failed response: the enum, or nothing when the body is
-// not one JSON value.
+// not one JSON value (or, with a budget, would take more than it allows).
 template <class E>
-std::optional<E> decode_endpoint_error(std::string_view body) {
-    auto read = deserialize_endpoint_error<E>(body);
+std::optional<E> decode_endpoint_error(std::string_view body, json::DecodeBudget* budget = nullptr) {
+    auto read = deserialize_endpoint_error<E>(body, budget);
     if (!read) return std::nullopt;
     return std::move(*read);
 }

@@ -1,6 +1,6 @@
 #include "models/json_value_parse.hpp"
 
-#include "json/reader.hpp"
+#include "json/model_reader.hpp"
 
 namespace quorvan::models {
 namespace {
@@ -21,6 +21,10 @@ bool read_literal(json::Reader& reader, std::string_view rest) {
     reader.advance();
     return reader.read_ident_rest(rest);
 }
+
+// A member of an object as the map holds it: the key and value in a tree
+// node with its colour and three links.
+constexpr std::size_t object_member_bytes = sizeof(JsonObject::value_type) + 4 * sizeof(void*);
 
 // Recursion is bounded by the reader's nesting limit.
 bool read_value(json::Reader& reader, JsonValue& out) {
@@ -56,8 +60,8 @@ bool read_value(json::Reader& reader, JsonValue& out) {
             while (true) {
                 if (!reader.array_step(first, more)) return false;
                 if (!more) break;
-                elements.emplace_back();
-                if (!read_value(reader, elements.back())) return false;
+                JsonValue* element = json::emplace_counted(reader, elements);
+                if (element == nullptr || !read_value(reader, *element)) return false;
             }
             if (!reader.end_array()) return false;
             out = JsonValue(std::move(elements));
@@ -74,6 +78,7 @@ bool read_value(json::Reader& reader, JsonValue& out) {
                 if (!more) break;
                 std::string key;
                 if (!reader.read_string(key)) return false;
+                if (!reader.charge(object_member_bytes)) return false;
                 if (!reader.read_colon()) return false;
                 JsonValue member;
                 if (!read_value(reader, member)) return false;
@@ -96,10 +101,11 @@ bool read_value(json::Reader& reader, JsonValue& out) {
 
 }  // namespace
 
-json::Decoded<JsonValue> parse_json_value(std::string_view text) {
-    json::Reader reader(text);
+json::Decoded<JsonValue> parse_json_value(std::string_view text, json::DecodeBudget* budget) {
+    json::DecodeBudget unbounded;
+    json::Reader reader(text, budget != nullptr ? *budget : unbounded);
     JsonValue value;
-    if (read_value(reader, value)) {
+    if (reader.charge(sizeof(JsonValue)) && read_value(reader, value)) {
         reader.skip_whitespace();
         if (reader.peek() == -1) return value;
         reader.fail_peek("trailing characters");

@@ -10,7 +10,7 @@
 namespace quorvan::models {
 
 // One JSON value followed only by whitespace; at most 127 levels of arrays
-// and objects.
-json::Decoded<JsonValue> parse_json_value(std::string_view text);
+// and objects. With a budget, the tree is counted against it as it is built.
+json::Decoded<JsonValue> parse_json_value(std::string_view text, json::DecodeBudget* budget = nullptr);
 
 }  // namespace quorvan::models

@@ -40,7 +40,10 @@ bool read_loc_inner(json::Reader& reader, ValidationErrorLocInner& out) {
 
 bool read_loc(json::Reader& reader, void* target) {
     auto& loc = *static_cast<std::vector<ValidationErrorLocInner>*>(target);
-    return json::read_sequence(reader, [&](json::Reader& r) { return read_loc_inner(r, loc.emplace_back()); });
+    return json::read_sequence(reader, [&](json::Reader& r) {
+        ValidationErrorLocInner* inner = json::emplace_counted(r, loc);
+        return inner != nullptr && read_loc_inner(r, *inner);
+    });
 }
 
 constexpr json::FieldDescriptor validation_error_fields[] = {
@@ -60,8 +63,8 @@ const json::ModelDescriptor validation_error_descriptor =
 const json::ModelDescriptor http_validation_error_descriptor =
     json::describe_model<HttpValidationError>("struct HttpValidationError", http_validation_error_fields);
 
-json::Decoded<HttpValidationError> decode_http_validation_error(std::string_view body) {
-    return json::decode_model<HttpValidationError>(body, http_validation_error_descriptor);
+json::Decoded<HttpValidationError> decode_http_validation_error(std::string_view body, json::DecodeBudget* budget) {
+    return json::decode_model<HttpValidationError>(body, http_validation_error_descriptor, budget);
 }
 
 }  // namespace quorvan::models

@@ -40,6 +40,7 @@ extern const json::ModelDescriptor validation_error_descriptor;
 extern const json::ModelDescriptor http_validation_error_descriptor;
 
 // Reads a whole body as an HttpValidationError (whitespace may follow).
-json::Decoded<HttpValidationError> decode_http_validation_error(std::string_view body);
+json::Decoded<HttpValidationError> decode_http_validation_error(std::string_view body,
+                                                                json::DecodeBudget* budget = nullptr);
 
 }  // namespace quorvan::models

@@ -115,6 +115,64 @@ TEST(RequestCycle, ErrorStatusesCarryTheBodyAndTheEntity) {
               std::string::npos);
 }
 
+ApiConfiguration configuration_decoding_at_most(const std::string& url, std::size_t max_decoded_bytes) {
+    auto config = zelk_test::configuration(url, key);
+    config.http_client = http::HttpClient::create({}, {.max_decoded_bytes = max_decoded_bytes}).value();
+    return config;
+}
+
+// A page of a few hundred bytes that decodes to many times that (each empty
+// string is 3 bytes of JSON and a std::string in the list): the client's
+// decoded limit ends the request with a transport error that names it. The
+// byte limit is far away. (A small limit stands in for the real one.)
+TEST(RequestCycle, ASuccessThatDecodesToMoreThanTheLimitEndsTheRequest) {
+    json bid = zelk_test::bid_json("b1");
+    bid["instances"] = json::array();
+    for (int i = 0; i < 100; ++i) bid["instances"].push_back("");
+    const std::string page = zelk_test::page_json({bid}, nullptr).dump();
+    quorvan::json::DecodeBudget counted;
+    ASSERT_TRUE(models::decode_get_bids_response(page, &counted));
+    const std::size_t built = counted.used;
+    ASSERT_GT(built, 4 * page.size());
+    StandInPlatform platform(json{{"default", answer(200, header("content-type", "application/json"), page)}});
+
+    auto enough = configuration_decoding_at_most(platform.url(), built);
+    auto fits = run(enough, get_bids_v2_spot_bids_get(enough, {}));
+    ASSERT_TRUE(fits) << models::debug_format_client_error(fits.error());
+    EXPECT_EQ(fits->value.data.at(0).instances.size(), 100u);
+    EXPECT_EQ(fits->body_bytes, page.size());
+    EXPECT_EQ(fits->decoded_bytes, built);
+
+    auto short_of_it = configuration_decoding_at_most(platform.url(), built - 1);
+    auto stopped = run(short_of_it, get_bids_v2_spot_bids_get(short_of_it, {}));
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(models::debug_format_client_error(stopped.error()),
+              "Transport(TransportError { kind: Body, url: Some(\"" + platform.url() +
+                  "/v2/spot/bids\"), cause: \"decoded response body larger than " + std::to_string(built - 1) +
+                  " bytes\" })");
+}
+
+// An error body's entity counts against the same limit: past it the answer
+// is still the error with its status and text, only without an entity.
+TEST(RequestCycle, AnErrorEntityPastTheDecodedLimitIsLeftOut) {
+    std::string objects = "[{}";
+    for (int i = 0; i < 100; ++i) objects += ",{}";
+    objects += "]";
+    StandInPlatform platform(json{{"default", answer(500, header("content-type", "application/json"), objects)}});
+    // 101 empty objects take 101 generic values in a list's buffer of 128.
+    for (const auto& [limit, entity] :
+         {std::pair{std::size_t{1} << 20, true}, std::pair{std::size_t{1} << 10, false}}) {
+        SCOPED_TRACE(limit);
+        auto config = configuration_decoding_at_most(platform.url(), limit);
+        auto failed = run(config, get_projects_v2_projects_get(config));
+        ASSERT_FALSE(failed);
+        ASSERT_NE(failed.error().response(), nullptr);
+        EXPECT_EQ(failed.error().response()->status, 500);
+        EXPECT_EQ(failed.error().response()->content, objects);
+        EXPECT_EQ(failed.error().response()->entity.has_value(), entity);
+    }
+}
+
 TEST(RequestCycle, DeleteSucceedsWithoutReadingAndFailsOnErrorStatuses) {
     StandInPlatform platform(
         json{{"routes",

@@ -162,6 +162,47 @@ extern const ModelDescriptor node_descriptor;
 constexpr FieldDescriptor node_fields[] = {field<&Node::kids>("kids", &node_descriptor)};
 const ModelDescriptor node_descriptor = describe_model<Node>("struct Node", node_fields);
 
+// What a decoding builds, as the budget counts it: the value itself, each
+// list's buffer at its capacity, and a string's own buffer once it no longer
+// fits inside the string.
+struct Holder {
+    std::vector<std::string> texts;
+    std::optional<std::string> note;
+    std::vector<Node> nodes;
+};
+constexpr FieldDescriptor holder_fields[] = {field<&Holder::texts>("texts"), field<&Holder::note>("note"),
+                                             field<&Holder::nodes>("nodes", &node_descriptor)};
+const ModelDescriptor holder_descriptor = describe_model<Holder>("struct Holder", holder_fields);
+
+TEST(Reader, WhatADecodingBuildsIsCountedAgainstItsBudget) {
+    const std::string long_note(100, 'n');
+    struct Case {
+        std::string text;
+        std::size_t built;
+    };
+    const Case cases[] = {
+        {R"({"texts":[],"nodes":[]})", sizeof(Holder)},
+        {R"({"texts":["","",""],"nodes":[]})", sizeof(Holder) + 4 * sizeof(std::string)},
+        {R"({"texts":["short"],"note":"short","nodes":[]})", sizeof(Holder) + sizeof(std::string)},
+        {R"({"texts":[],"note":")" + long_note + R"(","nodes":[]})", sizeof(Holder) + long_note.size() + 1},
+        {R"({"texts":[],"nodes":[{"kids":[]},{"kids":[{"kids":[]}]}]})", sizeof(Holder) + 3 * sizeof(Node)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        DecodeBudget enough{c.built};
+        EXPECT_TRUE(decode_model<Holder>(c.text, holder_descriptor, &enough));
+        EXPECT_EQ(enough.used, c.built);
+        EXPECT_FALSE(enough.exceeded());
+        DecodeBudget short_of_it{c.built - 1};
+        const auto stopped = decode_model<Holder>(c.text, holder_descriptor, &short_of_it);
+        ASSERT_FALSE(stopped);
+        EXPECT_EQ(stopped.error().message, "decoded value larger than " + std::to_string(c.built - 1) + " bytes");
+        EXPECT_TRUE(short_of_it.exceeded());
+        // Without a budget nothing stops it.
+        EXPECT_TRUE(decode_model<Holder>(c.text, holder_descriptor));
+    }
+}
+
 TEST(Reader, ModelNestingStopsAt127Levels) {
     auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
     // Odd levels are lists, even levels nodes: 127 levels end in an empty list.

@@ -215,6 +215,66 @@ TEST(Paging, AListingStopsOnceItsBodiesComeToMoreThanTheLimit) {
     }
 }
 
+// What the pages decoded to is counted too, the last page included: pages
+// of a few hundred bytes whose empty strings take many times that stop a
+// listing that its bodies' limit lets through. (Small limits stand in for
+// the real one.)
+TEST(Paging, AListingStopsOnceItsDecodedModelsComeToMoreThanTheLimit) {
+    json first_bid = bid_json("b1");
+    json second_bid = bid_json("b2");
+    for (int i = 0; i < 100; ++i) {
+        first_bid["instances"].push_back("");
+        second_bid["instances"].push_back("");
+    }
+    const std::string first = page_json({first_bid}, "c2").dump();
+    const std::string second = page_json({second_bid}, nullptr).dump();
+    std::size_t decoded[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        quorvan::json::DecodeBudget budget;
+        ASSERT_TRUE(quorvan::models::decode_get_bids_response(i == 0 ? first : second, &budget));
+        decoded[i] = budget.used;
+    }
+    StandInPlatform platform(
+        json{{"routes", {paged("/v2/spot/bids", {{"", exact_body(first)}, {"\"c2\"", exact_body(second)}})}}});
+    auto config = zelk_test::configuration(platform.url());
+    auto page = [&config](const quorvan::apis::GetBidsQuery& query) {
+        return quorvan::apis::get_bids_v2_spot_bids_get(config, query);
+    };
+    const auto both = decoded[0] + decoded[1];
+    const std::size_t bodies = first.size() + second.size();
+    ASSERT_LT(bodies, decoded[0]);
+    struct Case {
+        std::size_t limit;
+        std::size_t requests;
+        std::string error;  // empty: the listing ends as usual
+    };
+    const Case cases[] = {
+        {both, 2, ""},
+        {both - 1, 2,
+         "Paged listing GET /v2/spot/bids stopped after 2 pages: their decoded models came to more than " +
+             std::to_string(both - 1) + " bytes together"},
+        {decoded[0] - 1, 1,
+         "Paged listing GET /v2/spot/bids stopped after 1 pages: their decoded models came to more than " +
+             std::to_string(decoded[0] - 1) + " bytes together"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const auto before = platform.targets().size();
+        auto bids = block_on(
+            config, collect_pages<quorvan::models::BidModel>(
+                        config, quorvan::apis::GetBidsQuery{}, page, [] { return std::string("GET /v2/spot/bids"); },
+                        false, max_listing_pages, bodies, c.limit));
+        EXPECT_EQ(platform.targets().size() - before, c.requests);
+        if (c.error.empty()) {
+            ASSERT_TRUE(bids) << bids.error().message();
+            EXPECT_EQ(fids(*bids), (std::vector<std::string>{"b1", "b2"}));
+        } else {
+            ASSERT_FALSE(bids);
+            EXPECT_EQ(bids.error().message(), c.error);
+        }
+    }
+}
+
 TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {
     StandInPlatform platform(
         json{{"routes",

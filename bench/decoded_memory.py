@@ -1,0 +1,175 @@
+"""What decoding costs in memory: `instance list` against a stand-in platform
+whose bid listing is one of the shapes that decode to many times their bytes.
+Gives, for each shape, the body size, the peak resident memory of the
+process that ran the module, the wall time and how the run ended.
+
+    /usr/bin/python3 bench/decoded_memory.py [--module-dir build/commands-release/python]
+        [--shape NAME ...] [--address-space-gib 8]
+
+Shapes (one page each unless named otherwise):
+  strings-16, strings-64, strings-250   a bid whose `instances` is ["","",...]
+                                        of 16, 64 or 250 MiB
+  name-250           a bid whose name is 250 MiB of one letter: an answer
+                     that decodes to about its own size, under every limit
+  bad-bytes-64       a bid whose name is 64 MiB of the byte 0xFF, not UTF-8:
+                     each byte becomes a three-byte replacement character
+                     before the body is decoded
+  empty-bids-64      64 MiB of bids with every text empty and every list
+                     empty (the positional form, the fewest bytes a bid takes)
+  error-objects-64   an error answer (500) of 64 MiB: [{},{},...]
+  error-arrays-64    an error answer (500) of 64 MiB: [[[[[]]]]],...]
+  long-numbers-64    an error answer (500) of 64 MiB: [1111...1,...] of
+                     numbers of 1000 digits
+  long-number-64     an error answer (500) of 64 MiB: one number
+  many-pages-4       pages of 4 MiB of ["","",...] (63 pages: just under the
+                     listing's 256 MiB of bodies), each with a fresh cursor
+  many-bid-pages-4   pages of 4 MiB of empty bids as in empty-bids-64 (63
+                     pages)
+
+The run's address space is capped (8 GiB unless told), so a build that
+decodes without a bound ends when it runs out instead of taking the
+machine's memory.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+E2E = os.path.join(ROOT, "tests", "e2e")
+sys.path.insert(0, E2E)
+sys.path.insert(0, HERE)
+
+import demo_data  # noqa: E402
+from command_round_trips import PYTHON  # noqa: E402
+from paged_listing import RUN  # noqa: E402
+
+MIB = 1 << 20
+JSON_TYPE = [["content-type", "application/json"]]
+
+
+def bid() -> dict:
+    return demo_data.served(demo_data.account()["bids"])[0]
+
+
+def repeated(open_text: str, item: str, close_text: str, size: int) -> str:
+    """open_text, then `item` joined by commas up to about `size` bytes, then close_text."""
+    count = max(1, (size - len(open_text) - len(close_text)) // (len(item) + 1))
+    return open_text + ",".join([item] * count) + close_text
+
+
+def strings_page(size: int, cursor) -> str:
+    text = json.dumps({"data": [bid()], "next_cursor": cursor}, separators=(",", ":"))
+    head, tail = text.split('"instances":[', 1)
+    tail = tail.split("]", 1)[1]
+    return repeated(head + '"instances":[', '""', "]" + tail, size)
+
+
+def body_route(body: str, status: int = 200) -> dict:
+    return {"method": "GET", "path": "/v2/spot/bids",
+            "responses": [{"status": status, "headers": JSON_TYPE, "body": body}]}
+
+
+EMPTY_BID = '["","","","","",null,"",0,"",null,[],[[],[],null,null,null,null],"Open"]'
+
+
+def shape_routes(name: str) -> list:
+    if name.startswith("strings-"):
+        return [body_route(strings_page(int(name.split("-")[1]) * MIB, None))]
+    if name == "name-250":
+        named = bid()
+        named["name"] = "n" * (250 * MIB)
+        return [body_route(json.dumps({"data": [named], "next_cursor": None}, separators=(",", ":")))]
+    if name == "bad-bytes-64":
+        named = bid()
+        named["name"] = "@"
+        text = json.dumps({"data": [named], "next_cursor": None}, separators=(",", ":"))
+        return [{"method": "GET", "path": "/v2/spot/bids", "responses": [
+            {"status": 200, "headers": JSON_TYPE, "body_latin1": text.replace('"@"', '"' + "\xff" * (64 * MIB) + '"')}]}]
+    if name == "empty-bids-64":
+        return [body_route(repeated('{"data":[', EMPTY_BID, '],"next_cursor":null}', 64 * MIB))]
+    if name == "error-objects-64":
+        return [body_route(repeated("[", "{}", "]", 64 * MIB), 500)]
+    if name == "error-arrays-64":
+        return [body_route(repeated("[", "[[[[]]]]", "]", 64 * MIB), 500)]
+    if name == "long-numbers-64":
+        return [body_route(repeated("[", "1" * 1000, "]", 64 * MIB), 500)]
+    if name == "long-number-64":
+        return [body_route("1" * (64 * MIB), 500)]
+    if name in ("many-pages-4", "many-bid-pages-4"):
+        # Pages served one after the other by cursor, the last without one.
+        pages = {}
+        for index in range(63):
+            key = "" if index == 0 else json.dumps(f"page-{index}")
+            cursor = f"page-{index + 1}" if index < 62 else None
+            if name == "many-pages-4":
+                body = strings_page(4 * MIB, cursor)
+            else:
+                body = repeated('{"data":[', EMPTY_BID, '],"next_cursor":' + json.dumps(cursor) + "}", 4 * MIB)
+            pages[key] = {"status": 200, "headers": JSON_TYPE, "body": body}
+        return [{"method": "GET", "path": "/v2/spot/bids", "pages": pages}]
+    raise SystemExit(f"no shape {name}")
+
+
+SHAPES = ["strings-16", "strings-64", "strings-250", "name-250", "bad-bytes-64", "empty-bids-64", "error-objects-64", "error-arrays-64",
+          "long-numbers-64", "long-number-64", "many-pages-4", "many-bid-pages-4"]
+
+
+def run_shape(name: str, module_dir: str, address_space: int) -> dict:
+    routes = shape_routes(name) + [
+        {"method": "GET", "path": "/v2/instance-types", "responses": [{"json": []}]},
+        {"method": "GET", "path": "/v2/me/teammates", "responses": [{"json": []}]},
+    ]
+    body_bytes = sum(len(r["body"].encode()) if "body" in r else len(r["body_latin1"]) for route in routes[:1]
+                     for r in (route.get("responses") or list(route.get("pages", {}).values())))
+    with tempfile.TemporaryDirectory() as workdir:
+        scenario_file = os.path.join(workdir, "scenario.json")
+        port_file = os.path.join(workdir, "port")
+        with open(scenario_file, "w") as f:
+            json.dump({"routes": routes}, f)
+        del routes
+        server = subprocess.Popen([PYTHON, os.path.join(E2E, "stand_in_platform.py"), "--scenario", scenario_file,
+                                   "--port-file", port_file])
+        try:
+            deadline = time.monotonic() + 120
+            while not os.path.exists(port_file):
+                if time.monotonic() > deadline or server.poll() is not None:
+                    raise SystemExit("the stand-in platform did not start")
+                time.sleep(0.05)
+            with open(port_file) as f:
+                url = f"http://127.0.0.1:{f.read().strip()}"
+            env = {k: v for k, v in os.environ.items() if not k.upper().endswith("_PROXY")}
+            env.update(PYTHONPATH=os.path.abspath(module_dir), QUORVAN_API_KEY="bench-key", QUORVAN_API_URL=url)
+            err = subprocess.run([PYTHON, "-c", RUN, str(address_space)], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+            figures = json.loads(err.splitlines()[-1])
+        finally:
+            server.terminate()
+            server.wait()
+    figures["body_bytes"] = body_bytes
+    return figures
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--module-dir", default=os.path.join(ROOT, "build", "commands-release", "python"))
+    parser.add_argument("--shape", nargs="*", default=SHAPES)
+    parser.add_argument("--address-space-gib", type=int, default=8)
+    args = parser.parse_args()
+    print("| shape | body | peak RSS | wall time | how it ended |")
+    print("|---|---|---|---|---|")
+    for name in args.shape:
+        figures = run_shape(name, args.module_dir, args.address_space_gib << 30)
+        print(f"| {name} | {figures['body_bytes'] / MIB:.1f} MiB | {figures['peak_kib'] / 1024:.0f} MB | "
+              f"{figures['seconds']:.2f} s | {figures['outcome'][:160]} |", flush=True)
+
+
+if __name__ == "__main__":
+    main()
