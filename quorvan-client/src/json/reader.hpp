@@ -134,7 +134,9 @@ class Reader {
     bool fail_invalid_type(std::string_view expected);
 
   private:
-    static constexpr std::size_t small_text_capacity = std::string().capacity();
+    // Not constexpr: clang does not evaluate libstdc++'s std::string at
+    // compile time.
+    static inline const std::size_t small_text_capacity = std::string().capacity();
 
     bool fail_budget();
     // A string's own buffer, when it is not held inside the object.

@@ -41,11 +41,12 @@ QUORVAN_BODY_DECODERS(QUORVAN_DECLARE_BODY_DECODER)
 
 // Calls `visit(name, decode)` for every decoder, in the list's order, where
 // `decode(body)` is `decode_<name>(body)` ("bid_model" names
-// `decode_bid_model`).
+// `decode_bid_model`), `decode(body, budget)` the same with a budget.
 template <class Visit>
 void for_each_body_decoder(Visit&& visit) {
 #define QUORVAN_VISIT_BODY_DECODER(name, Value, descriptor) \
-    visit(std::string_view(#name), [](std::string_view body) { return decode_##name(body); });
+    visit(std::string_view(#name),                          \
+          [](std::string_view body, json::DecodeBudget* budget = nullptr) { return decode_##name(body, budget); });
     QUORVAN_BODY_DECODERS(QUORVAN_VISIT_BODY_DECODER)
 #undef QUORVAN_VISIT_BODY_DECODER
 }
