@@ -19,6 +19,7 @@ import json
 import os
 import pty
 import select
+import signal
 import subprocess
 import termios
 import time
@@ -34,6 +35,18 @@ class Terminal:
 
     def __init__(self, zelk, args: list[str], env: dict):
         self.result_path = zelk.root / "pty-result.json"
+        self._start(driver_command(self.result_path, ["zelk", *args]), zelk.env(env), zelk.root)
+
+    @classmethod
+    def program(cls, argv: list[str], env: dict) -> Terminal:
+        """Any program (a script of the tree, say) in such a terminal, with
+        exactly `env`; its `finish` gives no driver outcome ({})."""
+        term = cls.__new__(cls)
+        term.result_path = None
+        term._start(argv, env, None)
+        return term
+
+    def _start(self, argv: list[str], env: dict, cwd) -> None:
         master, slave = pty.openpty()
         termios.tcsetwinsize(slave, (24, 120))
 
@@ -41,10 +54,8 @@ class Terminal:
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        self.process = subprocess.Popen(
-            driver_command(self.result_path, ["zelk", *args]),
-            stdin=slave, stdout=slave, stderr=slave, env=zelk.env(env), cwd=zelk.root,
-            preexec_fn=become_session_leader)
+        self.process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env, cwd=cwd,
+                                        preexec_fn=become_session_leader)
         os.close(slave)
         self.master: int | None = master
         self.output = ""
@@ -54,7 +65,8 @@ class Terminal:
 
     def __exit__(self, *_) -> None:
         if self.process.poll() is None:
-            self.process.kill()
+            # The session it leads, so what it started (a script's servers) goes too.
+            os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
         self._close()
 
@@ -76,10 +88,10 @@ class Terminal:
         self.output += data.decode("utf-8", "replace")
         return True
 
-    def expect(self, text: str, start: int = 0) -> int:
+    def expect(self, text: str, start: int = 0, timeout: float = 20) -> int:
         """Waits until `text` is shown at or after `start`; gives the index
         just past it, to search on from."""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + timeout
         while text not in self.output[start:]:
             assert time.monotonic() < deadline, f"never shown: {text!r}\n{self.output!r}"
             if not self._pump(0.05):
@@ -89,16 +101,17 @@ class Terminal:
     def send(self, keys: str) -> None:
         os.write(self.master, keys.encode())
 
-    def finish(self) -> tuple[int, dict]:
+    def finish(self, timeout: float = 20) -> tuple[int, dict]:
         """Waits for the run to end and reads what is left to show; gives
         the exit status and the driver's outcome ({"status": n},
         {"exception": [type, text]}, or {} when run() never returned)."""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + timeout
         while self.process.poll() is None:
             assert time.monotonic() < deadline, self.output
             self._pump(0.05)
         while self._pump(0.05) and select.select([self.master], [], [], 0)[0]:
             pass
         self._close()
-        outcome = json.loads(self.result_path.read_text()) if self.result_path.exists() else {}
+        has_outcome = self.result_path is not None and self.result_path.exists()
+        outcome = json.loads(self.result_path.read_text()) if has_outcome else {}
         return self.process.returncode, outcome

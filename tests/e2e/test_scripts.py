@@ -11,20 +11,16 @@ the module under test, with a `cmake` that builds nothing."""
 
 from __future__ import annotations
 
-import fcntl
 import os
-import pty
-import select
 import shutil
 import signal
 import subprocess
-import termios
-import time
 from pathlib import Path
 
 import pytest
 
 from module_runs import module_dir
+from terminal import ENTER, Terminal
 
 SOURCE = Path(os.environ.get("ZELK_SOURCE_DIR") or Path(__file__).resolve().parents[2])
 
@@ -302,50 +298,16 @@ def test_demo_ssh_reaches_the_machines_own_ssh(tmp_path):
     assert "SSH is ready!" in done.stdout and "inst_3.demo.example" in done.stderr, done
 
 
-def run_in_terminal(argv: list[str], env: dict[str, str], prompt: str, keys: str) -> tuple[int, str]:
-    """Runs `argv` with a fresh terminal as its controlling terminal and its
-    standard streams, types `keys` once `prompt` is shown; gives the exit
-    status and everything shown."""
-    master, slave = pty.openpty()
-
-    def become_session_leader():
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-    process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env,
-                               preexec_fn=become_session_leader)
-    os.close(slave)
-    shown, typed = b"", False
-    deadline = time.monotonic() + 60
-    try:
-        while time.monotonic() < deadline:
-            if not select.select([master], [], [], 0.1)[0]:
-                continue
-            try:
-                data = os.read(master, 4096)
-            except OSError:  # the terminal's last other end is closed
-                break
-            if not data:
-                break
-            shown += data
-            if not typed and prompt.encode() in shown:
-                os.write(master, keys.encode())
-                typed = True
-        assert time.monotonic() < deadline, shown
-        return process.wait(timeout=10), shown.decode("utf-8", "replace")
-    finally:
-        if process.poll() is None:
-            os.killpg(process.pid, signal.SIGKILL)  # the session it leads
-            process.wait()
-        os.close(master)
-
-
 def test_demo_update_kubeconfig_stops_at_the_fetch(tmp_path):
     # It asks for the project on the terminal first.
     record = tmp_path / "ssh-record"
     argv, env = script_run(tmp_path, "demo", "k8s", "update-kubeconfig", "research-k8s",
                            programs=programs_folder(tmp_path, ssh=UNRESOLVING_SSH), env={"SSH_RECORD": str(record)})
-    status, shown = run_in_terminal(argv, env, "Select project:", "\r")
+    with Terminal.program(argv, env) as term:
+        term.expect("Select project:", timeout=60)
+        term.send(ENTER)
+        status, _ = term.finish(timeout=60)
+    shown = term.output
     assert status == 1, shown
     assert ("zelk: Failed to fetch kubeconfig via SSH: ssh: Could not resolve hostname research-k8s.demo.example: "
             "Name or service not known") in shown
