@@ -147,6 +147,19 @@ def test_a_read_only_kubeconfig_is_left_alone(zelk, platform, mode, link):
     assert list(zelk.tmpdir.iterdir()) == []
 
 
+def test_a_folder_without_write_access_at_the_kubeconfig_path_is_not_called_a_read_only_file(zelk, platform):
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    s.kube.mkdir(parents=True)
+    s.kube.chmod(0o555)
+    try:
+        result = s.run("research-k8s", "--yes")
+    finally:
+        s.kube.chmod(0o755)
+    assert result.exception is not None and result.exception[1].startswith("Failed to read local kubeconfig"), result
+    assert list(s.kube.iterdir()) == [] and sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
+
+
 # Plants a file or a link at the name that a run of this process id would
 # once have used for its temporary kubeconfig, then becomes that process.
 PLANT = """\

@@ -62,7 +62,9 @@ Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
 
 Result<void> refuse_read_only_kubeconfig(const fs::path& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || (info.st_mode & S_IWUSR) != 0) return {};
+    // Only a file: anything else at the path fails where it is read, with
+    // what it is, not with advice to chmod it.
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) != 0) return {};
     return fail(
         fmt::format("The kubeconfig {} is read-only (mode {:04o}), and zelk does not replace a file its owner "
                     "made read-only: make it writable (chmod u+w) to update it. Nothing was written or backed "
