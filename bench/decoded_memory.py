@@ -25,6 +25,17 @@ Shapes (one page each unless named otherwise):
                      listing's 256 MiB of bodies), each with a fresh cursor
   many-bid-pages-4   pages of 4 MiB of empty bids as in empty-bids-64 (63
                      pages)
+  status-250         a bid whose status is 250 MiB of one letter: no variant,
+                     and the error quotes what it found
+  bad-status-250     a bid whose status is 250 MiB of the byte 0xFF: the
+                     same, its text three times the body
+  echoed-key-250     an error answer (500) of 250 MiB that echoes the API key
+                     between runs of the byte 0xFF: the key is redacted from
+                     the text of the answer (three times the body)
+  halving-pages      five pages of empty bids, 2^18 on the first and half as
+                     many on each next one: their models just under the
+                     listing's 256 MiB together, the list that joins them
+                     doubling at the second page
 
 The run's address space is capped (8 GiB unless told), so a build that
 decodes without a bound ends when it runs out instead of taking the
@@ -103,6 +114,25 @@ def shape_routes(name: str) -> list:
         return [body_route(repeated("[", "1" * 1000, "]", 64 * MIB), 500)]
     if name == "long-number-64":
         return [body_route("1" * (64 * MIB), 500)]
+    if name in ("status-250", "bad-status-250"):
+        letter = "s" if name == "status-250" else "\xff"
+        named = bid()
+        named["status"] = "@"
+        text = json.dumps({"data": [named], "next_cursor": None}, separators=(",", ":"))
+        return [{"method": "GET", "path": "/v2/spot/bids", "responses": [
+            {"status": 200, "headers": JSON_TYPE, "body_latin1": text.replace('"@"', '"' + letter * (250 * MIB) + '"')}]}]
+    if name == "echoed-key-250":
+        unit = "bench-key" + "\xff" * 9
+        return [{"method": "GET", "path": "/v2/spot/bids", "responses": [
+            {"status": 500, "headers": JSON_TYPE, "body_latin1": unit * (250 * MIB // len(unit))}]}]
+    if name == "halving-pages":
+        pages = {}
+        for index in range(5):
+            key = "" if index == 0 else json.dumps(f"page-{index}")
+            cursor = f"page-{index + 1}" if index < 4 else None
+            pages[key] = {"status": 200, "headers": JSON_TYPE, "body": '{"data":[' + ",".join([EMPTY_BID] * (1 << (18 - index))) +
+                          '],"next_cursor":' + json.dumps(cursor) + "}"}
+        return [{"method": "GET", "path": "/v2/spot/bids", "pages": pages}]
     if name in ("many-pages-4", "many-bid-pages-4"):
         # Pages served one after the other by cursor, the last without one.
         pages = {}
@@ -119,7 +149,8 @@ def shape_routes(name: str) -> list:
 
 
 SHAPES = ["strings-16", "strings-64", "strings-250", "name-250", "bad-bytes-64", "empty-bids-64", "error-objects-64", "error-arrays-64",
-          "long-numbers-64", "long-number-64", "many-pages-4", "many-bid-pages-4"]
+          "long-numbers-64", "long-number-64", "many-pages-4", "many-bid-pages-4", "status-250", "bad-status-250",
+          "echoed-key-250", "halving-pages"]
 
 
 def run_shape(name: str, module_dir: str, address_space: int) -> dict:

@@ -145,6 +145,7 @@ bool read_variant_name(Reader& reader, const EnumDescriptor& enumeration, std::u
             return true;
         }
     }
+    if (!reader.charge_quote(name.size())) return false;
     reader.fail_pending(unknown_variant_message(name, enumeration));
     reader.fix_position();
     return false;

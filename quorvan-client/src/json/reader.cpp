@@ -586,6 +586,7 @@ bool Reader::fail_invalid_type(std::string_view expected) {
             std::string text;
             if (!read_string(text)) return false;
             found = describe_string(text);
+            if (!charge_quote(found.size())) return false;
             break;
         }
         case '[':

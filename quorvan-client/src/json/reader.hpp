@@ -84,6 +84,11 @@ class Reader {
         return budget_->used <= budget_->limit || fail_budget();
     }
 
+    // An error message that quotes `bytes` of what was read is built from
+    // the text as the models are, and may be as long as the body: it is
+    // counted before it is made, with the copy `take_error` makes of it.
+    bool charge_quote(std::size_t bytes) { return charge(2 * bytes); }
+
     // ---- nesting ---------------------------------------------------------
     // Counts one more array or object level before its bracket is eaten;
     // fails with "recursion limit exceeded" past `max_nesting_depth`.

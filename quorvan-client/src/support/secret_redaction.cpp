@@ -147,32 +147,51 @@ bool stands_alone(std::string_view text, std::size_t begin, std::size_t end) {
     return (begin == 0 || !is_word_byte(text[begin - 1])) && (end >= text.size() || !is_word_byte(text[end]));
 }
 
-// Replaces the occurrences of the secret, left to right: as written, or
-// (`escaped`) through escapes, where the search starts at each backslash
-// and each byte that starts the secret.
-void replace_occurrences(std::string& text, std::string_view secret, bool escaped) {
+// Calls `found(begin, end)` for each occurrence of the secret, left to
+// right: as written, or (`escaped`) through escapes, where the search
+// starts at each backslash and each byte that starts the secret.
+template <class Found>
+void for_each_occurrence(std::string_view text, std::string_view secret, bool escaped, Found found) {
     const bool whole_words_only = secret.size() < kShortSecret;
-    std::string out;
-    std::size_t copied = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::optional<std::size_t> end;
         if (!escaped) {
             pos = text.find(secret, pos);
-            if (pos == std::string::npos) break;
+            if (pos == std::string_view::npos) break;
             end = pos + secret.size();
         } else if (text[pos] == secret.front() || text[pos] == '\\') {
             end = match_at(text, pos, secret);
         }
         if (end && (!whole_words_only || stands_alone(text, pos, *end))) {
-            out.append(text, copied, pos - copied);
-            out.append(redacted_secret);
-            copied = pos = *end;
+            found(pos, *end);
+            pos = *end;
         } else {
             ++pos;
         }
     }
-    if (copied == 0) return;
+}
+
+// Replaces the occurrences of the secret. The text may be a whole error
+// body of hundreds of megabytes that echoes the secret throughout: its
+// cleared copy is sized before it is made, rather than grown by doubling
+// beside it.
+void replace_occurrences(std::string& text, std::string_view secret, bool escaped) {
+    std::size_t size = text.size();
+    bool found_any = false;
+    for_each_occurrence(text, secret, escaped, [&](std::size_t begin, std::size_t end) {
+        size = size - (end - begin) + redacted_secret.size();
+        found_any = true;
+    });
+    if (!found_any) return;
+    std::string out;
+    out.reserve(size);
+    std::size_t copied = 0;
+    for_each_occurrence(text, secret, escaped, [&](std::size_t begin, std::size_t end) {
+        out.append(text, copied, begin - copied);
+        out.append(redacted_secret);
+        copied = end;
+    });
     out.append(text, copied, std::string::npos);
     text = std::move(out);
 }

@@ -48,12 +48,14 @@ bool is_valid_utf8(std::string_view text) noexcept {
     return true;
 }
 
-std::string to_utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
+namespace {
+
+// Walks `bytes` as to_utf8_lossy reads them: `run(text)` for each run of
+// ASCII and well-formed sequences, `bad()` for each ill-formed one.
+template <class Run, class Bad>
+void for_each_lossy_part(std::string_view bytes, Run run, Bad bad) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        // Runs of ASCII and of well-formed sequences are copied whole.
         const std::size_t start = pos;
         while (pos < bytes.size()) {
             if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
@@ -64,12 +66,28 @@ std::string to_utf8_lossy(std::string_view bytes) {
             if (length == 0) break;
             pos += length;
         }
-        out.append(bytes.substr(start, pos - start));
+        run(bytes.substr(start, pos - start));
         if (pos < bytes.size()) {
-            out.append(replacement_character);
+            bad();
             pos += decode_utf8_at(bytes, pos).length;
         }
     }
+}
+
+}  // namespace
+
+std::string to_utf8_lossy(std::string_view bytes) {
+    // Sized before it is filled: a whole response body may become three
+    // times its length, and grown by doubling it would also need its old
+    // buffer and room it never uses.
+    std::size_t size = 0;
+    for_each_lossy_part(
+        bytes, [&size](std::string_view run) { size += run.size(); },
+        [&size] { size += replacement_character.size(); });
+    std::string out;
+    out.reserve(size);
+    for_each_lossy_part(
+        bytes, [&out](std::string_view run) { out.append(run); }, [&out] { out.append(replacement_character); });
     return out;
 }
 

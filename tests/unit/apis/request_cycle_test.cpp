@@ -152,6 +152,50 @@ TEST(RequestCycle, ASuccessThatDecodesToMoreThanTheLimitEndsTheRequest) {
                   " bytes\" })");
 }
 
+// A failure that quotes what it found (a status that names no variant, a
+// string where a number belongs) builds its message from the text, and the
+// message may be as long as the body: it counts against the decoded limit
+// too, so a long quote ends as the limit does while a short one is still
+// reported as it stands.
+TEST(RequestCycle, AFailureQuotingALongTextCountsAgainstTheDecodedLimit) {
+    const std::string plain_page = zelk_test::page_json({zelk_test::bid_json("b1")}, nullptr).dump();
+    quorvan::json::DecodeBudget counted;
+    ASSERT_TRUE(models::decode_get_bids_response(plain_page, &counted));
+    // Room for the page and for a long string read whole, not for two
+    // copies of it quoted.
+    const std::string long_text(4000, 'x');
+    const std::size_t limit = counted.used + 6000;
+    struct Case {
+        std::string field;
+        std::string value;
+        std::string shown_start;  // empty: past the limit
+    };
+    const Case cases[] = {
+        {"status", long_text, ""},
+        {"instance_quantity", long_text, ""},
+        {"status", "Nope", R"(Decode(DecodeError { message: "unknown variant `Nope`, expected one of)"},
+        {"instance_quantity", "many", R"(Decode(DecodeError { message: "invalid type: string \"many\", expected i32")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field + " " + c.value.substr(0, 8));
+        json bid = zelk_test::bid_json("b1");
+        bid[c.field] = c.value;
+        StandInPlatform platform(json{{"default", answer(200, header("content-type", "application/json"),
+                                                         zelk_test::page_json({bid}, nullptr).dump())}});
+        auto config = configuration_decoding_at_most(platform.url(), limit);
+        auto failed = run(config, get_bids_v2_spot_bids_get(config, {}));
+        ASSERT_FALSE(failed);
+        const std::string shown = models::debug_format_client_error(failed.error());
+        if (c.shown_start.empty()) {
+            EXPECT_EQ(shown, "Transport(TransportError { kind: Body, url: Some(\"" + platform.url() +
+                                 "/v2/spot/bids\"), cause: \"decoded response body larger than " +
+                                 std::to_string(limit) + " bytes\" })");
+        } else {
+            EXPECT_TRUE(shown.starts_with(c.shown_start)) << shown;
+        }
+    }
+}
+
 // An error body's entity counts against the same limit: past it the answer
 // is still the error with its status and text, only without an entity.
 TEST(RequestCycle, AnErrorEntityPastTheDecodedLimitIsLeftOut) {

@@ -66,5 +66,17 @@ TEST(SecretRedaction, ALongerSecretGoesWholeBeforeOneItHolds) {
     EXPECT_EQ(text, "[REDACTED] and [REDACTED]");
 }
 
+// An error body may echo the key throughout; its cleared copy is made at
+// its final size, not grown by doubling beside the text it replaces.
+TEST(SecretRedaction, TheClearedTextIsMadeAtItsFinalSize) {
+    const std::vector<std::string> secrets = {"key-1234"};
+    std::string echoes;
+    for (int i = 0; i < 1000; ++i) echoes += i % 3 == 0 ? "key-1234 " : "k\\u0065y-1234 ";
+    std::string text = echoes;
+    redact_secrets(text, secrets);
+    EXPECT_EQ(text.find("1234"), std::string::npos);
+    EXPECT_EQ(text.capacity(), text.size());
+}
+
 }  // namespace
 }  // namespace quorvan::support

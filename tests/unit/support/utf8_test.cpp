@@ -91,5 +91,17 @@ TEST(Utf8, CharacterCodesStepOverOneCharacterEach) {
     EXPECT_EQ(positions, (std::vector<std::size_t>{1, 3, 4, 8, 9, 10, 13}));
 }
 
+// A whole response body goes through the repair; its text, up to three
+// times the body, is made at its final size, without the slack and the
+// old buffer that growing by doubling would need beside the body.
+TEST(Utf8, TheRepairedTextIsMadeAtItsFinalSize) {
+    for (const std::string& bytes : {std::string(1000, '\xFF'), std::string(700, 'a') + std::string(300, '\xC3'),
+                                     "ok " + std::string(5000, '\x80')}) {
+        const std::string text = to_utf8_lossy(bytes);
+        EXPECT_GT(text.size(), bytes.size());
+        EXPECT_EQ(text.capacity(), text.size());
+    }
+}
+
 }  // namespace
 }  // namespace quorvan::support
