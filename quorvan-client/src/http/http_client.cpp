@@ -268,10 +268,7 @@ TransportError timeout_error(const Transfer& t) {
 
 // A response part past its limit, for `what` ("response body").
 TransportError too_large_error(const Transfer& t, std::string_view what, std::size_t limit) {
-    std::string cause(what);
-    cause += " larger than ";
-    cause += support::size_text(limit);
-    return TransportError{TransportErrorKind::Body, t.url_for_messages, std::move(cause)};
+    return TransportError{TransportErrorKind::Body, t.url_for_messages, too_large_cause(what, limit)};
 }
 
 // Whether the heads went past their limit: counted here, or a single line
@@ -293,6 +290,13 @@ std::string scheme_of(std::string_view url) {
 }
 
 }  // namespace
+
+std::string too_large_cause(std::string_view what, std::size_t limit) {
+    std::string cause(what);
+    cause += " larger than ";
+    cause += support::size_text(limit);
+    return cause;
+}
 
 HttpClient::HttpClient(void* multi, ProxySettings proxies, HttpClientLimits limits)
     : multi_(multi), proxies_(std::move(proxies)), proxy_secrets_(proxy_credentials(proxies_)), limits_(limits) {}

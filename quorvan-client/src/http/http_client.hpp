@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -55,6 +56,11 @@ inline constexpr std::size_t kMaxDecodedResponseBytes = std::size_t{256} << 20;
 // of this length itself; counting them all ends a head of endless lines too,
 // and either way the request ends with one transport error.
 inline constexpr std::size_t kMaxResponseHeaderBytes = std::size_t{100} << 10;
+
+// The cause of the transport error (kind Body) that ends a request when a
+// part of its answer passes its limit: "response body larger than 256 MiB",
+// and the same words for the heads and for what decoding built.
+std::string too_large_cause(std::string_view what, std::size_t limit);
 
 // What ends a request that would otherwise wait for ever: a connection
 // (name, TCP and TLS, or the proxy's) not made within `connect_timeout`, or

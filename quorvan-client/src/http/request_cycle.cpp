@@ -1,6 +1,5 @@
 #include "http/request_cycle.hpp"
 
-#include "support/size_text.hpp"
 #include "support/utf8.hpp"
 
 namespace quorvan::http {
@@ -19,10 +18,6 @@ std::string unsupported_body_message(std::string_view content_type, std::string_
     out += type_text;
     out += '`';
     return out;
-}
-
-std::string decoded_too_large_cause(std::size_t limit) {
-    return "decoded response body larger than " + support::size_text(limit);
 }
 
 std::string take_text(std::string& body) {

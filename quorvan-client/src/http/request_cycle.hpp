@@ -45,11 +45,6 @@ struct EndpointRequest {
 std::string text_body_message(std::string_view type_text);
 std::string unsupported_body_message(std::string_view content_type, std::string_view type_text);
 
-// The cause of the transport error that ends a request whose success body
-// decodes to more than `limit` bytes: "decoded response body larger than
-// 256 MiB".
-std::string decoded_too_large_cause(std::size_t limit);
-
 // The body as UTF-8 text (invalid bytes replaced), taken from `body`: only
 // the text is kept while it is decoded, so a body at its limit is not held
 // twice; it is a copy only when the body is not valid UTF-8.
@@ -106,13 +101,13 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
         Error error{std::move(value), request_secrets(config)};
         return tl::unexpected(std::move(error));
     };
-    if (!sent) {
-        TransportError& e = sent.error();
+    auto transport_failure = [&config, &failure](TransportError e) {
         const auto secrets = request_secrets(config);
         support::redact_secrets(e.cause, secrets);
         if (e.url) support::redact_secrets(*e.url, secrets);
-        co_return failure(std::move(e));
-    }
+        return failure(std::move(e));
+    };
+    if (!sent) co_return transport_failure(std::move(sent.error()));
     RawResponse& response = *sent;
 
     if (response.status >= 400 && response.status <= 599) {
@@ -136,9 +131,8 @@ Task<ClientResult<M, E>> execute(const ApiConfiguration& config, EndpointRequest
             case ResponseBodyKind::Kind::Json: {
                 auto decoded = decode_success(std::string_view(text), &budget);
                 if (budget.exceeded()) {
-                    support::redact_secrets(shown_url, request_secrets(config));
-                    co_return failure(TransportError{TransportErrorKind::Body, std::move(shown_url),
-                                                     decoded_too_large_cause(budget.limit)});
+                    co_return transport_failure(TransportError{TransportErrorKind::Body, std::move(shown_url),
+                                                               too_large_cause("decoded response body", budget.limit)});
                 }
                 if (!decoded) {
                     auto& e = decoded.error();

@@ -70,8 +70,7 @@ bool read_sequence(Reader& reader, ReadElement&& read_element) {
 // reading fails ("decoded value larger than ...") and `budget.exceeded()`.
 template <class T>
 Decoded<T> decode_model(std::string_view body, const ModelDescriptor& model, DecodeBudget* budget = nullptr) {
-    DecodeBudget unbounded;
-    Reader reader(body, budget != nullptr ? *budget : unbounded);
+    Reader reader(body, budget);
     T value{};
     if (!reader.charge(sizeof(T)) || !deserialize_model(reader, model, &value) || !finish_body(reader))
         return tl::unexpected(reader.take_error());
@@ -81,8 +80,7 @@ Decoded<T> decode_model(std::string_view body, const ModelDescriptor& model, Dec
 template <class T>
 Decoded<std::vector<T>> decode_model_list(std::string_view body, const ModelDescriptor& model,
                                           DecodeBudget* budget = nullptr) {
-    DecodeBudget unbounded;
-    Reader reader(body, budget != nullptr ? *budget : unbounded);
+    Reader reader(body, budget);
     std::vector<T> values;
     if (!deserialize_model_list(reader, model, &values) || !finish_body(reader))
         return tl::unexpected(reader.take_error());

@@ -39,10 +39,9 @@ inline constexpr int max_nesting_depth = 127;
 
 class Reader {
   public:
-    explicit Reader(std::string_view text) noexcept : text_(text) {}
-    // Reads with what it builds counted against `budget` (not owned; its
-    // `used` is updated as the reading goes).
-    Reader(std::string_view text, DecodeBudget& budget) noexcept : text_(text), budget_(&budget) {}
+    // Reads with what it builds counted against `budget` when one is given
+    // (not owned; its `used` is updated as the reading goes).
+    explicit Reader(std::string_view text, DecodeBudget* budget = nullptr) noexcept : text_(text), budget_(budget) {}
 
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;

@@ -102,8 +102,7 @@ bool read_value(json::Reader& reader, JsonValue& out) {
 }  // namespace
 
 json::Decoded<JsonValue> parse_json_value(std::string_view text, json::DecodeBudget* budget) {
-    json::DecodeBudget unbounded;
-    json::Reader reader(text, budget != nullptr ? *budget : unbounded);
+    json::Reader reader(text, budget);
     JsonValue value;
     if (reader.charge(sizeof(JsonValue)) && read_value(reader, value)) {
         reader.skip_whitespace();
