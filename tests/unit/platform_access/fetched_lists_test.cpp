@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "apis/instances_api.hpp"
 #include "apis/spot_api.hpp"
@@ -165,6 +168,48 @@ json exact_body(const std::string& bytes) {
     return {{"status", 200}, {"headers", {{"content-type", "application/json"}}}, {"body_latin1", latin1}};
 }
 
+// One collection of a listing whose limits a case sets, with what it sent.
+struct LimitCase {
+    std::size_t body_limit;
+    std::size_t decoded_limit;
+    std::size_t requests;
+    std::string error;  // empty: the listing ends as usual
+};
+
+// Serves `first` and `second`, byte for byte, as the two pages of the bid
+// listing and collects it once for each case, with that case's limits. A
+// listing that ends as usual gives both bids, the second named
+// `second_name` when one is given.
+void expect_listing_limits(const std::string& first, const std::string& second, const std::vector<LimitCase>& cases,
+                           const std::optional<std::string>& second_name = std::nullopt) {
+    StandInPlatform platform(
+        json{{"routes", {paged("/v2/spot/bids", {{"", exact_body(first)}, {"\"c2\"", exact_body(second)}})}}});
+    auto config = zelk_test::configuration(platform.url());
+    auto page = [&config](const quorvan::apis::GetBidsQuery& query) {
+        return quorvan::apis::get_bids_v2_spot_bids_get(config, query);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body_limit);
+        SCOPED_TRACE(c.decoded_limit);
+        const auto before = platform.targets().size();
+        auto bids = block_on(
+            config, collect_pages<quorvan::models::BidModel>(
+                        config, quorvan::apis::GetBidsQuery{}, page, [] { return std::string("GET /v2/spot/bids"); },
+                        false, max_listing_pages, c.body_limit, c.decoded_limit));
+        EXPECT_EQ(platform.targets().size() - before, c.requests);
+        if (c.error.empty()) {
+            ASSERT_TRUE(bids) << bids.error().message();
+            EXPECT_EQ(fids(*bids), (std::vector<std::string>{"b1", "b2"}));
+            if (second_name) {
+                EXPECT_EQ((*bids)[1].name, *second_name);
+            }
+        } else {
+            ASSERT_FALSE(bids);
+            EXPECT_EQ(bids.error().message(), c.error);
+        }
+    }
+}
+
 // The pages' bodies are counted as received, the last page included; the
 // second page's name holds a byte that becomes a three-byte replacement
 // character when read, so counting the decoded text would stop a listing
@@ -175,44 +220,20 @@ TEST(Paging, AListingStopsOnceItsBodiesComeToMoreThanTheLimit) {
     widened["name"] = "n@";
     std::string second = page_json({widened}, nullptr).dump();
     second.replace(second.find("n@"), 2, "n\xFF");
-    StandInPlatform platform(
-        json{{"routes", {paged("/v2/spot/bids", {{"", exact_body(first)}, {"\"c2\"", exact_body(second)}})}}});
-    auto config = zelk_test::configuration(platform.url());
-    auto page = [&config](const quorvan::apis::GetBidsQuery& query) {
-        return quorvan::apis::get_bids_v2_spot_bids_get(config, query);
-    };
     const auto both = first.size() + second.size();
-    struct Case {
-        std::size_t limit;
-        std::size_t requests;
-        std::string error;  // empty: the listing ends as usual
-    };
-    const Case cases[] = {
-        {both, 2, ""},
-        {both - 1, 2,
-         "Paged listing GET /v2/spot/bids stopped after 2 pages: their bodies came to more than " +
-             std::to_string(both - 1) + " bytes together"},
-        {first.size() - 1, 1,
-         "Paged listing GET /v2/spot/bids stopped after 1 pages: their bodies came to more than " +
-             std::to_string(first.size() - 1) + " bytes together"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.limit);
-        const auto before = platform.targets().size();
-        auto bids =
-            block_on(config, collect_pages<quorvan::models::BidModel>(
-                                 config, quorvan::apis::GetBidsQuery{}, page,
-                                 [] { return std::string("GET /v2/spot/bids"); }, false, max_listing_pages, c.limit));
-        EXPECT_EQ(platform.targets().size() - before, c.requests);
-        if (c.error.empty()) {
-            ASSERT_TRUE(bids) << bids.error().message();
-            EXPECT_EQ(fids(*bids), (std::vector<std::string>{"b1", "b2"}));
-            EXPECT_EQ((*bids)[1].name, "n\xEF\xBF\xBD");
-        } else {
-            ASSERT_FALSE(bids);
-            EXPECT_EQ(bids.error().message(), c.error);
-        }
-    }
+    const std::size_t decoded = max_listing_decoded_bytes;
+    expect_listing_limits(
+        first, second,
+        {
+            {both, decoded, 2, ""},
+            {both - 1, decoded, 2,
+             "Paged listing GET /v2/spot/bids stopped after 2 pages: their bodies came to more than " +
+                 std::to_string(both - 1) + " bytes together"},
+            {first.size() - 1, decoded, 1,
+             "Paged listing GET /v2/spot/bids stopped after 1 pages: their bodies came to more than " +
+                 std::to_string(first.size() - 1) + " bytes together"},
+        },
+        "n\xEF\xBF\xBD");
 }
 
 // What the pages decoded to is counted too, the last page included: pages
@@ -234,45 +255,20 @@ TEST(Paging, AListingStopsOnceItsDecodedModelsComeToMoreThanTheLimit) {
         ASSERT_TRUE(quorvan::models::decode_get_bids_response(i == 0 ? first : second, &budget));
         decoded[i] = budget.used;
     }
-    StandInPlatform platform(
-        json{{"routes", {paged("/v2/spot/bids", {{"", exact_body(first)}, {"\"c2\"", exact_body(second)}})}}});
-    auto config = zelk_test::configuration(platform.url());
-    auto page = [&config](const quorvan::apis::GetBidsQuery& query) {
-        return quorvan::apis::get_bids_v2_spot_bids_get(config, query);
-    };
     const auto both = decoded[0] + decoded[1];
     const std::size_t bodies = first.size() + second.size();
     ASSERT_LT(bodies, decoded[0]);
-    struct Case {
-        std::size_t limit;
-        std::size_t requests;
-        std::string error;  // empty: the listing ends as usual
-    };
-    const Case cases[] = {
-        {both, 2, ""},
-        {both - 1, 2,
-         "Paged listing GET /v2/spot/bids stopped after 2 pages: their decoded models came to more than " +
-             std::to_string(both - 1) + " bytes together"},
-        {decoded[0] - 1, 1,
-         "Paged listing GET /v2/spot/bids stopped after 1 pages: their decoded models came to more than " +
-             std::to_string(decoded[0] - 1) + " bytes together"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.limit);
-        const auto before = platform.targets().size();
-        auto bids = block_on(
-            config, collect_pages<quorvan::models::BidModel>(
-                        config, quorvan::apis::GetBidsQuery{}, page, [] { return std::string("GET /v2/spot/bids"); },
-                        false, max_listing_pages, bodies, c.limit));
-        EXPECT_EQ(platform.targets().size() - before, c.requests);
-        if (c.error.empty()) {
-            ASSERT_TRUE(bids) << bids.error().message();
-            EXPECT_EQ(fids(*bids), (std::vector<std::string>{"b1", "b2"}));
-        } else {
-            ASSERT_FALSE(bids);
-            EXPECT_EQ(bids.error().message(), c.error);
-        }
-    }
+    expect_listing_limits(
+        first, second,
+        {
+            {bodies, both, 2, ""},
+            {bodies, both - 1, 2,
+             "Paged listing GET /v2/spot/bids stopped after 2 pages: their decoded models came to more than " +
+                 std::to_string(both - 1) + " bytes together"},
+            {bodies, decoded[0] - 1, 1,
+             "Paged listing GET /v2/spot/bids stopped after 1 pages: their decoded models came to more than " +
+                 std::to_string(decoded[0] - 1) + " bytes together"},
+        });
 }
 
 TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {
