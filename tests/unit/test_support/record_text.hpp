@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "command_line/table_entries.hpp"
+#include "support/join.hpp"
 
 namespace zelk_test {
 
@@ -37,19 +38,20 @@ inline std::string matched_value_text(const zelk::command_line::MatchedValue& va
 inline std::string record_text(const zelk::command_line::CommandTable& table, const std::any& record) {
     for (const auto& entry : table) {
         if (!entry.new_record || entry.new_record().type() != record.type()) continue;
-        std::string text;
+        std::vector<std::string> fields;
         for (const auto& arg : entry.args) {
             const auto values = arg.load(record);
-            std::string shown;
-            for (const auto& value : values) shown += (shown.empty() ? "" : " ") + matched_value_text(value);
+            std::vector<std::string> words;
+            for (const auto& value : values) words.push_back(matched_value_text(value));
+            std::string shown = quorvan::support::join(words, " ");
             if (arg.multiple) {
                 shown = "[" + shown + "]";
             } else if (values.empty()) {
                 shown = "-";
             }
-            text += (text.empty() ? "" : " ") + arg.id + "=" + shown;
+            fields.push_back(arg.id + "=" + shown);
         }
-        return text;
+        return quorvan::support::join(fields, " ");
     }
     return "(a record that no command of the table takes)";
 }
