@@ -71,27 +71,41 @@ def five_projects() -> dict:
     return data
 
 
-def start_platform(scenario: dict, workdir: str) -> tuple[subprocess.Popen, str]:
+def start_platform(scenario: dict, workdir: str, record_file: str | None = None,
+                   timeout: float = 20) -> tuple[subprocess.Popen, str]:
+    """Starts the stand-in platform serving `scenario`; gives it and its URL.
+
+    A scenario of hundreds of MiB takes the platform well over the usual
+    `timeout` to load, so such callers pass a longer one."""
     scenario_file = os.path.join(workdir, "scenario.json")
     port_file = os.path.join(workdir, "port")
     with open(scenario_file, "w") as f:
         json.dump(scenario, f)
-    server = subprocess.Popen([PYTHON, os.path.join(E2E, "stand_in_platform.py"), "--scenario", scenario_file,
-                               "--port-file", port_file])
-    deadline = time.monotonic() + 20
+    argv = [PYTHON, os.path.join(E2E, "stand_in_platform.py"), "--scenario", scenario_file, "--port-file", port_file]
+    if record_file is not None:
+        argv += ["--record-file", record_file]
+    server = subprocess.Popen(argv)
+    deadline = time.monotonic() + timeout
     while not os.path.exists(port_file):
         if time.monotonic() > deadline or server.poll() is not None:
             server.kill()
+            server.wait()
             raise SystemExit("the stand-in platform did not start")
         time.sleep(0.02)
     with open(port_file) as f:
         return server, f"http://127.0.0.1:{f.read().strip()}"
 
 
-def time_command(module_dir: str, url: str, args: list[str], iterations: int) -> list[float]:
+def module_env(module_dir: str, url: str) -> dict:
+    """This environment without proxies, with the module and the platform at `url`."""
     env = {k: v for k, v in os.environ.items() if not k.upper().endswith("_PROXY")}
     env.update(PYTHONPATH=module_dir, QUORVAN_API_KEY="bench-key", QUORVAN_API_URL=url)
-    out = subprocess.run([PYTHON, "-c", TIMER, json.dumps(["zelk", *args]), str(iterations)], env=env,
+    return env
+
+
+def time_command(module_dir: str, url: str, args: list[str], iterations: int) -> list[float]:
+    out = subprocess.run([PYTHON, "-c", TIMER, json.dumps(["zelk", *args]), str(iterations)],
+                         env=module_env(module_dir, url),
                          check=True, capture_output=True, text=True).stdout
     return json.loads(out)
 

@@ -47,10 +47,8 @@ from __future__ import annotations
 import argparse
 import json
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -59,8 +57,8 @@ sys.path.insert(0, E2E)
 sys.path.insert(0, HERE)
 
 import demo_data  # noqa: E402
-from command_round_trips import PYTHON  # noqa: E402
-from paged_listing import RUN  # noqa: E402
+from command_round_trips import start_platform  # noqa: E402
+from paged_listing import run_capped  # noqa: E402
 
 MIB = 1 << 20
 JSON_TYPE = [["content-type", "application/json"]]
@@ -161,26 +159,11 @@ def run_shape(name: str, module_dir: str, address_space: int) -> dict:
     body_bytes = sum(len(r["body"].encode()) if "body" in r else len(r["body_latin1"]) for route in routes[:1]
                      for r in (route.get("responses") or list(route.get("pages", {}).values())))
     with tempfile.TemporaryDirectory() as workdir:
-        scenario_file = os.path.join(workdir, "scenario.json")
-        port_file = os.path.join(workdir, "port")
-        with open(scenario_file, "w") as f:
-            json.dump({"routes": routes}, f)
+        # Hundreds of MiB of scenario take the platform a while to load.
+        server, url = start_platform({"routes": routes}, workdir, timeout=120)
         del routes
-        server = subprocess.Popen([PYTHON, os.path.join(E2E, "stand_in_platform.py"), "--scenario", scenario_file,
-                                   "--port-file", port_file])
         try:
-            deadline = time.monotonic() + 120
-            while not os.path.exists(port_file):
-                if time.monotonic() > deadline or server.poll() is not None:
-                    raise SystemExit("the stand-in platform did not start")
-                time.sleep(0.05)
-            with open(port_file) as f:
-                url = f"http://127.0.0.1:{f.read().strip()}"
-            env = {k: v for k, v in os.environ.items() if not k.upper().endswith("_PROXY")}
-            env.update(PYTHONPATH=os.path.abspath(module_dir), QUORVAN_API_KEY="bench-key", QUORVAN_API_URL=url)
-            err = subprocess.run([PYTHON, "-c", RUN, str(address_space)], env=env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
-            figures = json.loads(err.splitlines()[-1])
+            figures = run_capped(module_dir, url, address_space)
         finally:
             server.terminate()
             server.wait()

@@ -18,7 +18,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -26,7 +25,7 @@ E2E = os.path.join(ROOT, "tests", "e2e")
 sys.path.insert(0, E2E)
 
 import demo_data  # noqa: E402
-from command_round_trips import PYTHON  # noqa: E402
+from command_round_trips import PYTHON, module_env, start_platform  # noqa: E402
 
 # Runs `instance list` once with the address space capped; its time, peak
 # memory and outcome go to standard error as the last line. The peak is the
@@ -60,6 +59,14 @@ def scenario(page_mib: int) -> dict:
     ]}
 
 
+def run_capped(module_dir: str, url: str, address_space: int) -> dict:
+    """Runs RUN with the module in `module_dir` against the platform at `url`,
+    its address space capped at `address_space` bytes; gives its figures."""
+    err = subprocess.run([PYTHON, "-c", RUN, str(address_space)], env=module_env(os.path.abspath(module_dir), url),
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+    return json.loads(err.splitlines()[-1])
+
+
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--module-dir", default=os.path.join(ROOT, "build", "commands-release", "python"))
@@ -67,26 +74,10 @@ def main() -> None:
     parser.add_argument("--address-space-gib", type=int, default=8)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as workdir:
-        scenario_file = os.path.join(workdir, "scenario.json")
-        port_file = os.path.join(workdir, "port")
         record_file = os.path.join(workdir, "requests.jsonl")
-        with open(scenario_file, "w") as f:
-            json.dump(scenario(args.page_mib), f)
-        server = subprocess.Popen([PYTHON, os.path.join(E2E, "stand_in_platform.py"), "--scenario", scenario_file,
-                                   "--port-file", port_file, "--record-file", record_file])
+        server, url = start_platform(scenario(args.page_mib), workdir, record_file=record_file)
         try:
-            deadline = time.monotonic() + 20
-            while not os.path.exists(port_file):
-                if time.monotonic() > deadline or server.poll() is not None:
-                    raise SystemExit("the stand-in platform did not start")
-                time.sleep(0.02)
-            with open(port_file) as f:
-                url = f"http://127.0.0.1:{f.read().strip()}"
-            env = {k: v for k, v in os.environ.items() if not k.upper().endswith("_PROXY")}
-            env.update(PYTHONPATH=os.path.abspath(args.module_dir), QUORVAN_API_KEY="bench-key", QUORVAN_API_URL=url)
-            err = subprocess.run([PYTHON, "-c", RUN, str(args.address_space_gib << 30)], env=env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
-            figures = json.loads(err.splitlines()[-1])
+            figures = run_capped(args.module_dir, url, args.address_space_gib << 30)
         finally:
             server.terminate()
             server.wait()

@@ -36,7 +36,7 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import demo_data  # noqa: E402
-from command_round_trips import PYTHON, TIMER, start_platform  # noqa: E402
+from command_round_trips import PYTHON, TIMER, module_env, start_platform  # noqa: E402
 
 STAND_IN_SSH = """#!/bin/sh
 log="$(dirname "$0")/spans.log"
@@ -114,9 +114,8 @@ def most_at_once(spans: list[tuple[float, float]]) -> int:
 
 
 def run_env(module_dir: str, url: str, bin_dir: str) -> dict:
-    env = {k: v for k, v in os.environ.items() if not k.upper().endswith("_PROXY")}
-    env.update(PYTHONPATH=module_dir, QUORVAN_API_KEY="bench-key", QUORVAN_API_URL=url,
-               PATH=bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin"))
+    env = module_env(module_dir, url)
+    env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin")
     return env
 
 

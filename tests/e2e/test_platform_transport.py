@@ -21,6 +21,18 @@ EMPTY = {"routes": [
     {"method": "GET", "path": "/v2/instance-types", "responses": [{"json": []}]},
     {"method": "GET", "path": "/v2/me/teammates", "responses": [{"json": []}]},
 ]}
+JSON_TYPE = [["content-type", "application/json"]]
+
+
+def with_bids_route(**fields):
+    """EMPTY with the bid listing answered as `fields` (responses, pages,
+    endless_pages) tell the stand-in platform."""
+    return {"routes": [{"method": "GET", "path": "/v2/spot/bids", **fields}] + EMPTY["routes"][1:]}
+
+
+def bids_body_error(platform, cause):
+    """The message of a transport error in the body of the bid listing's answer."""
+    return f'Transport(TransportError {{ kind: Body, url: Some("{platform.url}/v2/spot/bids"), cause: "{cause}" }})'
 
 
 @pytest.fixture
@@ -119,15 +131,10 @@ def test_an_endless_body_ends_in_a_transport_error_in_bounded_memory(zelk, platf
     # With the address space capped at 1 GiB, a body that grew without a
     # limit would end in an allocation failure (an internal error); the
     # 256 MiB limit ends it first, as an ordinary transport error.
-    scenario = dict(EMPTY)
-    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "responses": [{"endless": True}]}] + \
-        EMPTY["routes"][1:]
-    platform.set_scenario(scenario)
+    platform.set_scenario(with_bids_route(responses=[{"endless": True}]))
     outcome, done = list_in_address_space(zelk, platform, 1 << 30)
     assert outcome == {"exception": [
-        "RuntimeError",
-        f'Transport(TransportError {{ kind: Body, url: Some("{platform.url}/v2/spot/bids"), '
-        'cause: "response body larger than 256 MiB" })']}, done
+        "RuntimeError", bids_body_error(platform, "response body larger than 256 MiB")]}, done
 
 
 @pytest.mark.parametrize("key, url", [
@@ -150,11 +157,7 @@ def test_failures_show_neither_key_nor_password(zelk, platform, key, url):
 def test_key_echoes_never_show_the_key(zelk, platform, status, echo):
     # An error status shows the body; a success whose body does not decode
     # shows the reader's message, which quotes the string it found.
-    scenario = dict(EMPTY)
-    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "responses": [
-        {"status": status, "headers": [["content-type", "application/json"]], "body": f'"{echo}"'}]}] + \
-        EMPTY["routes"][1:]
-    platform.set_scenario(scenario)
+    platform.set_scenario(with_bids_route(responses=[{"status": status, "headers": JSON_TYPE, "body": f'"{echo}"'}]))
     result = zelk.run("instance", "list", env=platform_env(platform, key="sk-AB/CD"))
     assert result.exception is not None and "[REDACTED]" in result.exception[1], result
     text = result.exception[1] + result.out + result.err
@@ -197,8 +200,7 @@ def test_a_proxy_echoing_its_credentials_in_a_407_body(zelk, platform):
     # Written by hand: the echo's escapes must stay single in the body.
     body = ('{"got": "Proxy-Authorization: Basic ' + token + '", "json": "' + token.replace("/", "\\/") +
             '", "escaped": "' + escaped + '", "user": "someone", "password": "PROXYPW???"}')
-    platform.set_scenario({"default": {"status": 407, "headers": [["content-type", "application/json"]],
-                                       "body": body}})
+    platform.set_scenario({"default": {"status": 407, "headers": JSON_TYPE, "body": body}})
     proxy = platform.url.replace("http://", "http://someone:PROXYPW%3F%3F%3F@")
     result = zelk.run("instance", "list", env=platform_env("http://127.0.0.9:9", HTTP_PROXY=proxy))
     sent = {name.lower(): value for name, value in platform.requests[0]["headers"]}
@@ -213,12 +215,10 @@ def test_a_proxy_echoing_its_credentials_in_a_407_body(zelk, platform):
 def test_signal_ends_a_run_waiting_on_a_later_page(zelk, platform, number, status):
     # The other fetches in flight together are done; the bid listing waits for ever on
     # its second page.
-    scenario = dict(EMPTY)
-    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "pages": {
+    platform.set_scenario(with_bids_route(pages={
         "": {"json": {"data": [], "next_cursor": "c2"}},
         '"c2"': {"never": True},
-    }}] + EMPTY["routes"][1:]
-    platform.set_scenario(scenario)
+    }))
     with zelk.start("instance", "list", env=platform_env(platform)) as run:
         deadline = time.monotonic() + 30
         while len(platform.requests) < 4 and time.monotonic() < deadline:
@@ -260,15 +260,13 @@ def test_a_huge_body_is_cut_in_the_message_and_the_key_stays_hidden(zelk, platfo
         prefix = 'ResponseError(ResponseContent { status: 502, content: "'
     elif case == "JSON error body":
         body = json.dumps({"detail": huge_json_string()})
-        response = {"status": 500, "headers": [["content-type", "application/json"]], "body": body}
+        response = {"status": 500, "headers": JSON_TYPE, "body": body}
         prefix = 'ResponseError(ResponseContent { status: 500, content: "'
     else:
         body = json.dumps({"data": huge_json_string(), "next_cursor": None})
-        response = {"status": 200, "headers": [["content-type", "application/json"]], "body": body}
+        response = {"status": 200, "headers": JSON_TYPE, "body": body}
         prefix = 'Decode(DecodeError { message: "invalid type: string '
-    scenario = dict(EMPTY)
-    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "responses": [response]}] + EMPTY["routes"][1:]
-    platform.set_scenario(scenario)
+    platform.set_scenario(with_bids_route(responses=[response]))
     result = zelk.run("instance", "list", env=platform_env(platform, key=ECHOED_KEY))
     assert result.exception is not None and result.exception[0] == "RuntimeError", result.err
     message = result.exception[1]
@@ -292,9 +290,7 @@ def test_a_huge_body_is_cut_in_the_message_and_the_key_stays_hidden(zelk, platfo
 def test_a_listing_that_never_ends_stops_at_the_page_limit(zelk, platform):
     # Every page hands out a cursor never sent before: the listing is
     # followed for 10,000 pages and then ends with an error.
-    scenario = dict(EMPTY)
-    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "endless_pages": []}] + EMPTY["routes"][1:]
-    platform.set_scenario(scenario)
+    platform.set_scenario(with_bids_route(endless_pages=[]))
     result = zelk.run("instance", "list", env=platform_env(platform),
                       timeout=120)
     assert result.exception == (
@@ -310,10 +306,7 @@ def test_running_out_of_memory_ends_the_run_with_a_runtime_error(zelk, platform)
     data = demo_data.account()
     big = demo_data.served(data["bids"])[0]
     big["name"] = "n" * (256 << 10)
-    scenario = dict(EMPTY)
-    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "endless_pages": [big] * 16}] + \
-        EMPTY["routes"][1:]
-    platform.set_scenario(scenario)
+    platform.set_scenario(with_bids_route(endless_pages=[big] * 16))
     outcome, done = list_in_address_space(zelk, platform, 256 << 20)
     assert outcome == {"exception": [
         "RuntimeError", "out of memory: the command was stopped when it could not get more memory"]}, done
@@ -327,9 +320,7 @@ def test_a_listing_whose_pages_come_to_more_than_one_body_stops_in_bounded_memor
     data = demo_data.account()
     big = demo_data.served(data["bids"])[0]
     big["name"] = "n" * (4 << 20)
-    scenario = dict(EMPTY)
-    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "endless_pages": [big]}] + EMPTY["routes"][1:]
-    platform.set_scenario(scenario)
+    platform.set_scenario(with_bids_route(endless_pages=[big]))
     received, pages = 0, 0
     while received <= 256 << 20:
         pages += 1
@@ -352,15 +343,10 @@ def test_a_page_that_decodes_to_more_than_one_body_ends_in_a_transport_error_in_
     text = json.dumps({"data": [bid], "next_cursor": None}, separators=(",", ":"))
     count = (64 << 20) // 3
     body = text.replace('["@"]', "[" + ",".join(['""'] * count) + "]")
-    scenario = dict(EMPTY)
-    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids", "responses": [
-        {"status": 200, "headers": [["content-type", "application/json"]], "body": body}]}] + EMPTY["routes"][1:]
-    platform.set_scenario(scenario)
+    platform.set_scenario(with_bids_route(responses=[{"status": 200, "headers": JSON_TYPE, "body": body}]))
     outcome, done = list_in_address_space(zelk, platform, 1 << 30)
     assert outcome == {"exception": [
-        "RuntimeError",
-        f'Transport(TransportError {{ kind: Body, url: Some("{platform.url}/v2/spot/bids"), '
-        'cause: "decoded response body larger than 256 MiB" })']}, done
+        "RuntimeError", bids_body_error(platform, "decoded response body larger than 256 MiB")]}, done
 
 
 def bids_answer_with_headers(lines):
@@ -375,14 +361,10 @@ def bids_answer_with_headers(lines):
     [f"X-Header-{i}: " + "h" * 1000 + "\r\n" for i in range(120)],
 ], ids=["one long line", "many lines"])
 def test_response_headers_past_the_limit_end_in_a_transport_error(zelk, platform, lines):
-    scenario = dict(EMPTY)
-    scenario["routes"] = [{"method": "GET", "path": "/v2/spot/bids",
-                           "responses": [{"raw": bids_answer_with_headers(lines)}]}] + EMPTY["routes"][1:]
-    platform.set_scenario(scenario)
+    platform.set_scenario(with_bids_route(responses=[{"raw": bids_answer_with_headers(lines)}]))
     result = zelk.run("instance", "list", env=platform_env(platform))
     assert result.exception == (
-        "RuntimeError", f'Transport(TransportError {{ kind: Body, url: Some("{platform.url}/v2/spot/bids"), '
-                        'cause: "response headers larger than 100 KiB" })'), result
+        "RuntimeError", bids_body_error(platform, "response headers larger than 100 KiB")), result
 
 
 def test_a_platform_that_never_answers_the_handshake_ends_at_the_connect_time_out(zelk):
