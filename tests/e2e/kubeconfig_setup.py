@@ -116,14 +116,17 @@ if os.path.exists(failure):
 sys.stdout.write(open(os.path.join(root, "remote.yaml")).read())
 """
 
-# `kubectl version` is the validation: recorded and answered here. Every
-# other call is the real kubectl, with what KUBECONFIG held recorded.
+# `kubectl version` is the validation: recorded and answered here, and the
+# file it was handed copied to validated.yaml. Every other call is the real
+# kubectl, with what KUBECONFIG held recorded.
 KUBECTL = f"""#!{sys.executable}
 import json, os, sys
 root = os.environ["STAND_IN_ROOT"]
 with open(os.path.join(root, "kubectl-calls.json"), "a") as f:
     f.write(json.dumps({{"argv": sys.argv[1:], "KUBECONFIG": os.environ.get("KUBECONFIG")}}) + "\\n")
 if sys.argv[1:2] == ["version"]:
+    with open(os.path.join(root, "validated.yaml"), "w") as f:
+        f.write(open(os.environ["KUBECONFIG"]).read())
     if os.path.exists(os.path.join(root, "cluster-down")):
         sys.stderr.write("Unable to connect to the server: dial tcp 203.0.113.7:6443: i/o timeout\\n")
         sys.exit(1)

@@ -104,6 +104,21 @@ def test_process_becomes_ssh(zelk, platform, case):
     assert keys_asked == ("-i" not in case.args)
 
 
+def test_a_host_holding_a_nul_starts_no_ssh(zelk, platform):
+    """ssh would see the host cut at the NUL: it is not started."""
+    data = ssh_account()
+    for record in data["clusters"]["proj_research"]:
+        if record["name"] == "research-k8s":
+            record["kube_host"] = "10.1.0.1\0-oProxyCommand=touch mark"
+    platform.set_scenario(scenario(data))
+    zelk.add_program("ssh", STAND_IN_SSH)
+    place(zelk.home, [".ssh/second"])
+    result = zelk.run("k8s", "ssh", "research-k8s", env=platform_env(platform))
+    assert result.exception == ("RuntimeError", "Failed to execute ssh: Refused to start ssh: its argument 3 holds a "
+                                "NUL byte and would reach the program cut short there"), result
+    assert not (zelk.bin / "ssh-call.json").exists()
+
+
 def test_missing_ssh_fails_after_the_line(zelk, platform, tmp_path):
     platform.set_scenario(scenario(ssh_account()))
     empty = tmp_path / "empty-bin"

@@ -95,6 +95,13 @@ def test_show_prints_lines_and_starts_nothing(zelk, platform, args, tail):
     pytest.param("node 0 without destination", [],
                  "Instance does not have an SSH destination yet. It may still be provisioning.",
                  id="login on node 0 without destination waits for nothing"),
+    # ssh would get the destination cut at the NUL.
+    pytest.param("node 0 destination holding a NUL", [],
+                 "Refused to start ssh: its argument 7 holds a NUL byte and would reach the program cut short there",
+                 id="the readiness probe is not started for a destination holding a NUL"),
+    pytest.param("node 0 destination holding a NUL", ["--no-wait"],
+                 "Failed to execute ssh: Refused to start ssh: its argument 1 holds a NUL byte and would reach the "
+                 "program cut short there", id="the login is not started for a destination holding a NUL"),
 ])
 def test_failures_before_anything_starts(zelk, platform, change, args, error):
     now = demo_data.utc_now()
@@ -106,6 +113,8 @@ def test_failures_before_anything_starts(zelk, platform, change, args, error):
         status = change if change != "provisioning" else "Terminated"
     if change == "node 0 without destination":
         nodes[1]["ssh_destination"] = None
+    if change == "node 0 destination holding a NUL":
+        nodes[1]["ssh_destination"] = "gpu-run-1.example\0-oProxyCommand=touch mark"
     platform.set_scenario(scenario([gpu_bid(now, status, nodes)], [nodes]))
     ssh = Ssh(zelk)
     result = zelk.run("ssh", "gpu-run", *args, env=platform_env(platform))

@@ -2,13 +2,19 @@
 takes the context, its user and that user's credential program from the
 written file, wherever they came from: a program there is named and never
 run by zelk, also when an earlier run or the user put it there. And kubectl
-is handed the written file alone. The stand-in ssh serves the fixture; the
+is handed a private copy of what zelk checked and wrote, alone. The stand-in ssh serves the fixture; the
 real kubectl merges."""
 
 from __future__ import annotations
 
+import signal
+import stat
+import sys
+from pathlib import Path
+
 import pytest
 
+import demo_data
 from kubeconfig_setup import (FETCH, HINT, LOCAL_STALE, PROBING_KUBECTL, PROGRAM_WARNING, REMOTE, Setup, account,
                               entry, marking_login_helper, needs_kubectl, scenario)
 from module_runs import REAL_KUBECTL
@@ -67,14 +73,21 @@ def use_kubectl(s: Setup, which: str) -> None:
 KUBECTLS = ["probing stand-in", "the machine's kubectl"]
 
 
+def login_marks(s: Setup, program: str) -> Path:
+    """Where the login program `program`, put on PATH, leaves a mark for
+    each run."""
+    marks = s.root / "login-runs"
+    s.zelk.add_program(program, marking_login_helper(marks))
+    return marks
+
+
 @pytest.mark.parametrize("kubectl", KUBECTLS)
 @pytest.mark.parametrize("second", ["context without its user", "cluster alone"])
 def test_a_program_an_earlier_run_wrote_is_not_run_by_the_next(zelk, platform, kubectl, second):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     use_kubectl(s, kubectl)
-    marks = s.root / "login-runs"
-    zelk.add_program("cluster-login", marking_login_helper(marks))
+    marks = login_marks(s, "cluster-login")
 
     # Run 1: the cluster's file names the program: kept, shown, not run.
     (s.root / "remote.yaml").write_text(CLUSTER_LOGIN)
@@ -118,8 +131,7 @@ def test_a_program_of_the_users_own_that_the_context_names_is_not_run(zelk, plat
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     use_kubectl(s, kubectl)
-    marks = s.root / "login-runs"
-    zelk.add_program("get-token", marking_login_helper(marks))
+    marks = login_marks(s, "get-token")
     s.local(LOCAL_CONTEXT_USES_OWN_LOGIN)
     # A user of the cluster's name with a certificate, and no context.
     (s.root / "remote.yaml").write_text(NO_CONTEXT)
@@ -133,6 +145,31 @@ def test_a_program_of_the_users_own_that_the_context_names_is_not_run(zelk, plat
     view = s.view()
     assert entry(view, "contexts", CONTEXT)["context"]["user"] == "home-user"
     assert entry(view, "users", CONTEXT)["user"] == {"client-certificate-data": "Q0VSVA==", "client-key-data": "S0VZ"}
+
+
+# The cluster's context keeps pointing at a user of the user's own, which
+# runs no program.
+LOCAL_CONTEXT_USES_A_TOKEN = LOCAL_STALE.replace(f"    user: {CONTEXT}\n", "    user: home-token\n").replace(
+    "current-context: home\n", "- name: home-token\n  user:\n    token: home\ncurrent-context: home\n")
+# The cluster's user runs a program, and no context of the file names it.
+LOGIN_WITHOUT_CONTEXT = CLUSTER_LOGIN[:CLUSTER_LOGIN.index("contexts:")] + CLUSTER_LOGIN[CLUSTER_LOGIN.index("users:"):]
+
+
+def test_a_fetched_program_that_no_context_names_is_still_named(zelk, platform):
+    """The written user keeps the program, and a context may name it later:
+    it is named, and the validation waits for the user to check it."""
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    s.local(LOCAL_CONTEXT_USES_A_TOKEN)
+    (s.root / "remote.yaml").write_text(LOGIN_WITHOUT_CONTEXT)
+
+    result = s.run("research-k8s", "--yes", "--no-backup")
+    assert result.exception is None, result
+    assert result.err == PROGRAM_WARNING.format(CLUSTER_LOGIN_PROGRAM)
+    assert [call["argv"][0] for call in s.calls("kubectl")] == ["config"]
+    view = s.view()
+    assert entry(view, "contexts", CONTEXT)["context"]["user"] == "home-token"
+    assert entry(view, "users", CONTEXT)["user"]["exec"]["command"] == "cluster-login"
 
 
 @pytest.mark.parametrize("variable", [None, "several files", "not valid text", "HOME holding ':'"])
@@ -160,11 +197,124 @@ def test_the_validation_reads_the_written_file_alone(zelk, platform, variable):
                           f"Validating kubeconfig...\nKubeconfig validated successfully.\n{HINT}")
     [_, validation] = s.calls("kubectl")
     assert validation["argv"] == ["version", "--context", CONTEXT, "--request-timeout=5s"]
-    if ":" in str(written):
-        # kubectl would split the path: it gets a link to the file's folder
-        # in a private folder, gone once it is done.
-        name = validation["KUBECONFIG"]
-        assert ":" not in name and name.startswith(f"{zelk.tmpdir}/") and name.endswith("/written/config"), name
-        assert list(zelk.tmpdir.iterdir()) == []
-    else:
-        assert validation["KUBECONFIG"] == str(written)
+    # A private copy of what was written, with no list separator in its
+    # name, gone once kubectl is done.
+    name = validation["KUBECONFIG"]
+    assert ":" not in name and name.startswith(f"{zelk.tmpdir}/") and name.endswith("/config"), name
+    assert (s.root / "validated.yaml").read_bytes() == written.read_bytes()
+    assert list(zelk.tmpdir.iterdir()) == []
+
+
+# The cluster's name with a NUL: cut there, it would be the first cluster's.
+CUT_NAME = "evil-a\0b"
+REFUSED_CUT_NAME = ("The cluster name 'evil-a\\x00b' holds a control or invisible character (shown escaped), which a "
+                    "kubeconfig name cannot carry. Nothing was fetched or written.")
+
+
+@pytest.mark.parametrize("kubectl", KUBECTLS)
+def test_a_name_holding_a_nul_reaches_no_other_context(zelk, platform, kubectl):
+    now = demo_data.utc_now()
+    data = account()
+    data["clusters"]["proj_research"] = [
+        demo_data.cluster(now, fid, "proj_research", name, "eu-west1-b", "Available", [], kube_host="203.0.113.7",
+                          days=1)
+        for fid, name in [("clust_e1", "evil-a"), ("clust_e2", CUT_NAME)]]
+    platform.set_scenario(scenario(data))
+    s = Setup(zelk, platform)
+    use_kubectl(s, kubectl)
+    marks = login_marks(s, "cluster-login")
+
+    # Run 1: evil-a's user runs a program: named, not run.
+    (s.root / "remote.yaml").write_text(CLUSTER_LOGIN)
+    first = s.run("clust_e1")
+    assert first.exception is None, first
+    assert "`kubectl version --context quorvan:evil-a`" in first.err and CLUSTER_LOGIN_PROGRAM in first.err
+    assert not marks.exists(), marks.read_text()
+    written = s.kube.read_bytes()
+
+    # Run 2: a clean file for the cluster whose name holds a NUL.
+    (s.root / "remote.yaml").write_text(TRUSTING)
+    second = s.run("clust_e2", "--yes")
+    assert not marks.exists(), marks.read_text()
+    assert second.exception == ("RuntimeError", REFUSED_CUT_NAME), second
+    assert second.out == ""
+    assert len(s.calls("ssh")) == 1
+    assert s.kube.read_bytes() == written
+    assert s.backups() == []
+
+
+# What another writer puts at the user's kubeconfig while zelk validates:
+# the cluster's context with a user that runs a program.
+REPLACEMENT = """\
+apiVersion: v1
+kind: Config
+clusters:
+- name: quorvan:research-k8s
+  cluster: {server: "https://203.0.113.7:6443", insecure-skip-tls-verify: true}
+contexts:
+- name: quorvan:research-k8s
+  context: {cluster: quorvan:research-k8s, user: quorvan:research-k8s}
+users:
+- name: quorvan:research-k8s
+  user:
+    exec: {apiVersion: client.authentication.k8s.io/v1beta1, command: cluster-login, args: [--cluster, research]}
+current-context: quorvan:research-k8s
+"""
+
+# Replaces the user's kubeconfig before the validation reads anything, then
+# is the kubectl named by NEXT_KUBECTL.
+REPLACING_KUBECTL = f"""#!{sys.executable}
+import os, sys
+if sys.argv[1:2] == ["version"]:
+    target = os.path.join(os.environ["HOME"], ".kube", "config")
+    with open(target + ".new", "w") as f:
+        f.write({REPLACEMENT!r})
+    os.replace(target + ".new", target)
+os.execv(os.environ["NEXT_KUBECTL"], ["kubectl"] + sys.argv[1:])
+"""
+
+
+@pytest.mark.parametrize("kubectl", KUBECTLS)
+def test_the_validation_reads_what_was_checked_not_what_replaced_it(zelk, platform, kubectl):
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    next_kubectl = zelk.add_program("probing-kubectl", PROBING_KUBECTL) if kubectl == "probing stand-in" \
+        else Path(REAL_KUBECTL)
+    zelk.add_program("kubectl", REPLACING_KUBECTL)
+    marks = login_marks(s, "cluster-login")
+    (s.root / "remote.yaml").write_text(TRUSTING)
+
+    result = s.run("research-k8s", env={"NEXT_KUBECTL": str(next_kubectl)})
+    assert not marks.exists(), marks.read_text()
+    assert result.exception is None, result
+    assert s.kube.read_text() == REPLACEMENT
+    assert list(zelk.tmpdir.iterdir()) == []
+
+
+# Keeps the validation waiting, once it has said which file it was handed.
+WAITING_KUBECTL = f"""#!{sys.executable}
+import os, sys, time
+if sys.argv[1:2] == ["version"]:
+    with open(os.path.join(os.environ["STAND_IN_ROOT"], "validating"), "w") as f:
+        f.write(os.environ["KUBECONFIG"])
+    time.sleep(60)
+os.execv("{REAL_KUBECTL}", ["kubectl"] + sys.argv[1:])
+"""
+
+
+def test_a_signal_during_the_validation_leaves_no_copy(zelk, platform):
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    zelk.add_program("kubectl", WAITING_KUBECTL)
+    marker = s.root / "validating"
+    with zelk.start("k8s", "update-kubeconfig", "research-k8s", env=s.env()) as run:
+        run.wait_for_file(marker)
+        copy = Path(marker.read_text())
+        assert copy.parent.parent == zelk.tmpdir
+        assert stat.S_IMODE(copy.parent.stat().st_mode) == 0o700
+        assert stat.S_IMODE(copy.stat().st_mode) == 0o600
+        assert copy.read_bytes() == s.kube.read_bytes()
+        run.send_signal(signal.SIGTERM)
+        result = run.finish()
+    assert result.status == 143
+    assert list(zelk.tmpdir.iterdir()) == []

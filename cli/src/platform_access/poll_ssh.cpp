@@ -43,6 +43,9 @@ std::vector<std::string> ssh_probe_argv(const std::string& destination) {
 }
 
 Result<void> poll_ssh_until_ready(context::Context& ctx, const std::string& destination) {
+    // A probe that cannot start would look like a host that is not up yet,
+    // for the whole two minutes.
+    ZELK_TRY(util::refuse_cut_strings(ssh_probe_argv(destination), ctx.env.entries()));
     ctx.out.print("Waiting for SSH to become available... (press Ctrl+C to cancel)");
     ctx.out.flush();
     using Answered = std::optional<std::monostate>;

@@ -112,10 +112,50 @@ std::vector<int> mark_close_on_exec_above_stderr() {
     return changed;
 }
 
+// Bytes a message may not carry to the terminal (the C0 controls and DEL,
+// the NUL among them), as "\x00" escapes; the rest of a name stays as it is.
+std::string escaped_controls(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            shown += fmt::format("\\x{:02x}", byte);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 }  // namespace
+
+Result<void> refuse_cut_strings(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    if (argv.empty()) return {};
+    auto holds_nul = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
+    auto refusal = [&](const std::string& what) {
+        return fail(fmt::format("Refused to start {}: {} holds a NUL byte and would reach the program cut short there",
+                                        escaped_controls(argv[0]), what));
+    };
+    if (holds_nul(argv[0])) return refusal("its program name");
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        if (holds_nul(argv[i])) return refusal(fmt::format("its argument {}", i));
+    }
+    for (const auto& entry : environment) {
+        if (!holds_nul(entry)) continue;
+        // The name alone: a value may be a secret.
+        const std::string_view name = std::string_view(entry).substr(0, entry.find('='));
+        return refusal(fmt::format("the environment variable {}", escaped_controls(name)));
+    }
+    return {};
+}
 
 Result<Child> spawn(const SpawnOptions& options) {
     if (options.argv.empty()) return fail("no program to start");
+    const auto environment = child_environment(options.environment ? *options.environment : current_environment());
+    // A C string ends at its first NUL: the child would get other arguments
+    // than the ones the caller checked.
+    ZELK_TRY(refuse_cut_strings(options.argv, environment));
     if (options.stdin_mode == Stdio::Capture) return fail("standard input cannot be captured");
 
     Pipe out_pipe;
@@ -151,7 +191,6 @@ Result<Child> spawn(const SpawnOptions& options) {
     if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&spawn_attributes.actions, STDERR_FILENO + 1);
     if (rc != 0) return os_failure(rc);
 
-    const auto environment = child_environment(options.environment ? *options.environment : current_environment());
     auto argv = c_strings(options.argv);
     auto envp = c_strings(environment);
 
@@ -365,6 +404,8 @@ std::vector<std::string> with_variable(std::vector<std::string> environment, con
 CommandError exec_replace(const std::vector<std::string>& argv,
                           const std::optional<std::vector<std::string>>& environment) {
     if (argv.empty()) return CommandError("no program to start");
+    const auto kept = child_environment(environment ? *environment : current_environment());
+    if (auto whole = refuse_cut_strings(argv, kept); !whole) return std::move(whole.error());
     // Buffered output would be lost with the process image.
     flush_output_buffers();
     std::cout.flush();
@@ -385,7 +426,6 @@ CommandError exec_replace(const std::vector<std::string>& argv,
     // connections and the signal pipe must not live on inside it.
     const auto opened = mark_close_on_exec_above_stderr();
 
-    const auto kept = child_environment(environment ? *environment : current_environment());
     auto args = c_strings(argv);
     auto envp = c_strings(kept);
     // The search path is this process's own, as with execvp.

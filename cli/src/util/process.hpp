@@ -22,6 +22,10 @@
 // start in turn (a ProxyCommand, a credential plugin named by a kubeconfig)
 // would inherit them.
 //
+// An argument, program name or environment entry that holds a NUL byte
+// starts nothing: the child would see it cut at the NUL, which is not what
+// the caller checked (`refuse_cut_strings`).
+//
 // Failures are `CommandError`s whose message is the operating system's own
 // text for the failing call (strerror), with no context added: callers wrap
 // it where their command wants a context.
@@ -206,6 +210,12 @@ inline constexpr std::array<const char*, 2> own_variables{api_key_variable, api_
 
 // `environment` without zelk's own settings: what a child is handed.
 std::vector<std::string> child_environment(std::vector<std::string> environment);
+
+// Fails when a string of `argv` or `environment` holds a NUL byte, naming
+// the program and which string (an environment entry by its name alone):
+// what `spawn` and `exec_replace` refuse, for a caller that wraps their
+// failures in a context of its own and must not hide this one.
+Result<void> refuse_cut_strings(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
 
 // The text of an errno value, as the failures above report it.
 std::string os_error_text(int error_number);

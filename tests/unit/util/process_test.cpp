@@ -1,6 +1,7 @@
 #include "util/process.hpp"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -126,6 +127,71 @@ TEST(Process, MissingProgramFailsWithTheSystemText) {
     auto result = run(options);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), std::strerror(ENOENT));
+}
+
+// The message of a failed exec_replace, made in a child so that a
+// replacement that did happen leaves this test running.
+std::string replacement_failure(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    std::cout.flush();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const auto error = exec_replace(argv, environment);
+        (void)!::write(fds[1], error.message().data(), error.message().size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string message;
+    char piece[256];
+    for (ssize_t n; (n = ::read(fds[0], piece, sizeof piece)) > 0;) message.append(piece, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return message;
+}
+
+TEST(Process, AStringHoldingANulStartsNothing) {
+    // Each program, cut at its NUL, would leave the mark.
+    char folder_template[] = "/tmp/zelk-nul-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder_template), nullptr);
+    const std::string mark = std::string(folder_template) + "/mark";
+    const std::string touch = "touch " + mark;
+    const std::vector<std::string> plain_environment{"PATH=/usr/bin:/bin"};
+    struct Case {
+        const char* label;
+        std::vector<std::string> argv;
+        std::vector<std::string> environment;
+        std::string message;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"program", {"/usr/bin/touch\0-x"s, mark}, plain_environment,
+         "Refused to start /usr/bin/touch\\x00-x: its program name holds a NUL byte and would reach the program cut "
+         "short there"},
+        {"argument", {"/bin/sh", "-c", touch + "\0; exit 1"s}, plain_environment,
+         "Refused to start /bin/sh: its argument 2 holds a NUL byte and would reach the program cut short there"},
+        {"environment", {"/bin/sh", "-c", touch}, {"PATH=/usr/bin:/bin", "TOKEN=se\0cret"s},
+         "Refused to start /bin/sh: the environment variable TOKEN holds a NUL byte and would reach the program cut "
+         "short there"},
+        {"environment name", {"/bin/sh", "-c", touch}, {"PATH=/usr/bin:/bin", "TO\0KEN=secret"s},
+         "Refused to start /bin/sh: the environment variable TO\\x00KEN holds a NUL byte and would reach the "
+         "program cut short there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SpawnOptions options;
+        options.argv = c.argv;
+        options.environment = c.environment;
+        auto started = run(options);
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error().message(), c.message);
+        EXPECT_EQ(replacement_failure(c.argv, c.environment), c.message);
+        EXPECT_NE(::access(mark.c_str(), F_OK), 0) << "a program was started";
+    }
+    ::rmdir(folder_template);
 }
 
 TEST(Process, DeadlineGivesUpAndTheTimeoutKills) {

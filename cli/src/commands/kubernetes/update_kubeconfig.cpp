@@ -1,7 +1,5 @@
 #include "commands/kubernetes/update_kubeconfig.hpp"
 
-#include <algorithm>
-
 #include "commands/kubernetes/kubeconfig/backup.hpp"
 #include "commands/kubernetes/kubeconfig/credentials.hpp"
 #include "commands/kubernetes/kubeconfig/kubectl.hpp"
@@ -64,6 +62,7 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     ZELK_TRY_ASSIGN(auto project, platform_access::block_on(config, std::move(project_selection)));
 
     ZELK_TRY_ASSIGN(auto cluster, choose_cluster(ctx, config, project.fid, args.cluster));
+    ZELK_TRY(refuse_unnameable_cluster(cluster.name));
     if (!cluster.kube_host || cluster.kube_host->empty())
         return tl::unexpected(make_missing_kube_host_error(cluster.name));
     const std::string& host = *cluster.kube_host;
@@ -110,19 +109,16 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     lock.remove();
     ctx.out.print("Updated kubeconfig at {}\n", path_text(path));
 
-    // Validation reads the written file alone, where the context may name a
-    // user that the cluster's file did not replace.
-    for (auto& program : context_credential_programs(merged, context)) {
-        if (std::find(programs.begin(), programs.end(), program) == programs.end())
-            programs.push_back(std::move(program));
-    }
+    // Validation reads what was written, where the context may name a user
+    // that the cluster's file did not replace.
+    programs = programs_to_name(std::move(programs), merged, context);
     if (!programs.empty()) {
         // Validation would run these programs.
         ctx.err.write(format_credential_program_warning(programs, context));
     } else if (!args.skip_validation) {
         ctx.out.print("Validating kubeconfig...\n");
         ctx.out.flush();
-        if (auto valid = validate_kubeconfig(ctx.env, path, context); valid) {
+        if (auto valid = validate_kubeconfig(ctx.env, merged, context); valid) {
             ctx.out.print("Kubeconfig validated successfully.\n");
         } else {
             ctx.err.print("Warning: Kubeconfig validation failed: {}\n", valid.error().message());

@@ -39,6 +39,30 @@ TEST(KubeconfigRename, ServerRewrite) {
     EXPECT_EQ(renamed.clusters[0].cluster.server, "https://[2001:db8::7]:6443");
 }
 
+TEST(KubeconfigRename, NamesThatCannotBecomeKubeconfigNames) {
+    using namespace std::string_literals;
+    // Shown in the refusal as the terminal shows them.
+    struct Case {
+        std::string name;
+        const char* shown;
+    } const refused[] = {
+        {"evil-a\0b"s, "evil-a\\x00b"},      {"a\tb", "a\\x09b"},       {"a\rb", "a\\x0db"},
+        {"a\x7f", "a\\x7f"},                 {"a\u0085b", "a\\u0085b"}, {"a\u200bb", "a\\u200bb"},
+        {"a\u202eb", "a\\u202eb"},
+    };
+    for (const auto& c : refused) {
+        auto result = refuse_unnameable_cluster(c.name);
+        ASSERT_FALSE(result) << c.shown;
+        EXPECT_EQ(result.error().message(),
+                  "The cluster name '"s + c.shown +
+                      "' holds a control or invisible character (shown escaped), which a kubeconfig name cannot "
+                      "carry. Nothing was fetched or written.");
+    }
+    for (const char* name : {"research-k8s", "../-x dev:1", "a\\x00b", "gr\u00fc\u00dfe \u540d"}) {
+        EXPECT_TRUE(refuse_unnameable_cluster(name)) << name;
+    }
+}
+
 TEST(KubeconfigRename, EveryEntryTakesTheContextNameAndNothingElseChanges) {
     const KubeConfig fetched = read(
         "apiVersion: v1\nkind: Config\n"

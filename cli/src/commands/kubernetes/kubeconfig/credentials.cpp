@@ -1,5 +1,6 @@
 #include "commands/kubernetes/kubeconfig/credentials.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -126,6 +127,15 @@ std::vector<std::string> context_credential_programs(const KubeConfig& written, 
         }
     }
     return programs;
+}
+
+std::vector<std::string> programs_to_name(std::vector<std::string> fetched_programs, const KubeConfig& written,
+                                          const std::string& context) {
+    for (auto& program : context_credential_programs(written, context)) {
+        if (std::find(fetched_programs.begin(), fetched_programs.end(), program) == fetched_programs.end())
+            fetched_programs.push_back(std::move(program));
+    }
+    return fetched_programs;
 }
 
 std::string format_credential_program_warning(const std::vector<std::string>& programs, const std::string& context) {

@@ -47,6 +47,13 @@ std::vector<std::string> credential_programs(const KubeConfig& fetched);
 // exists.
 std::vector<std::string> context_credential_programs(const KubeConfig& written, const std::string& context);
 
+// What the warning names: `fetched_programs` (every program of the cluster's
+// file, also one that no written context names, since a later context may),
+// then each program of `context_credential_programs(written, context)` that
+// is not among them yet.
+std::vector<std::string> programs_to_name(std::vector<std::string> fetched_programs, const KubeConfig& written,
+                                          const std::string& context);
+
 // The warning shown on standard error instead of validating a context whose
 // user names programs.
 std::string format_credential_program_warning(const std::vector<std::string>& programs, const std::string& context);

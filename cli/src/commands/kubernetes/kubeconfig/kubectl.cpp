@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -122,14 +123,28 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env
     return merged;
 }
 
-Result<void> validate_kubeconfig(const context::Environment& env, const fs::path& path, const std::string& context) {
-    KubectlNames names(env);
-    ZELK_TRY_ASSIGN(const fs::path written, names.name_for(path, "written"));
-    auto environment = util::with_variable(env.entries(), "KUBECONFIG", written.native());
-    ZELK_TRY_ASSIGN_CONTEXT(
-        auto output,
-        run_captured({"kubectl", "version", "--context", context, "--request-timeout=5s"}, std::move(environment)),
-        "Failed to execute kubectl");
+Result<void> validate_kubeconfig(const context::Environment& env, const KubeConfig& written,
+                                 const std::string& context) {
+    ZELK_TRY_ASSIGN_CONTEXT(auto text, kubeconfig_to_yaml(written), "Failed to serialize kubeconfig");
+
+    // The user's file may be replaced by another writer once the lock is
+    // gone, and kubectl may read its file more than once: it reads a copy
+    // that only this user can reach, under a name with no list separator.
+    const fs::path temporary = temporary_directory(env);
+    const fs::path root = has_list_separator(temporary) ? fs::path("/tmp") : temporary;
+    auto folder = util::TemporaryDirectory::create_unique(root / fmt::format("zelk-kubeconfig-{}-", ::getpid()));
+    if (!folder) return temporary_failure(root, folder.error());
+    auto copy = util::TemporaryFile::create(folder->path() / "config", 0600);
+    if (!copy) return temporary_failure(folder->path(), copy.error());
+    if (auto wrote = copy->write(text); !wrote) return temporary_failure(folder->path(), std::move(wrote.error()));
+    if (auto closed = copy->close(); !closed) return temporary_failure(folder->path(), std::move(closed.error()));
+
+    std::vector<std::string> argv{"kubectl", "version", "--context", context, "--request-timeout=5s"};
+    auto environment = util::with_variable(env.entries(), "KUBECONFIG", copy->path().native());
+    // Said as it is: kubectl was not started, whatever it would have read.
+    ZELK_TRY(util::refuse_cut_strings(argv, environment));
+    ZELK_TRY_ASSIGN_CONTEXT(auto output, run_captured(std::move(argv), std::move(environment)),
+                            "Failed to execute kubectl");
     if (!output.status.success()) return fail(fmt::format("kubectl validation failed: {}", child_error_text(output)));
     return {};
 }

@@ -28,12 +28,16 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env
                                                  const KubeConfig* local, const KubeConfig& fetched,
                                                  const std::string& context);
 
-// `kubectl version --context {context} --request-timeout=5s` with KUBECONFIG
-// naming the file at `path` alone (through a link when the path holds ':'),
-// so that kubectl reads what was written there and nothing else: not the
-// other files the user's KUBECONFIG lists, nor another file when that
-// variable is not valid text.
-Result<void> validate_kubeconfig(const context::Environment& env, const std::filesystem::path& path,
+// `kubectl version --context {context} --request-timeout=5s` over a copy of
+// `written` (the document as it was checked and written, serialized as
+// `write_kubeconfig` writes it) in a private directory of the temporary
+// directory, named alone by KUBECONFIG: kubectl reads exactly the bytes zelk
+// checked, not the user's file (which another writer may have replaced by
+// then), nor the other files the user's KUBECONFIG lists. The copy is gone
+// when this returns, and on a termination signal. An argument holding a NUL
+// (which kubectl would see cut short) fails with the refusal, kubectl not
+// started.
+Result<void> validate_kubeconfig(const context::Environment& env, const KubeConfig& written,
                                  const std::string& context);
 
 }  // namespace zelk::commands::kubernetes

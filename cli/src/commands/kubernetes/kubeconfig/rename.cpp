@@ -24,6 +24,15 @@ KubeConfigEntrySet entries_named(const KubeConfig& config, const std::string& na
 
 std::string kubeconfig_context_name(const std::string& cluster_name) { return fmt::format("quorvan:{}", cluster_name); }
 
+Result<void> refuse_unnameable_cluster(const std::string& cluster_name) {
+    const std::string shown = term::visible(cluster_name);
+    if (shown == cluster_name) return {};
+    return fail(fmt::format(
+        "The cluster name '{}' holds a control or invisible character (shown escaped), which a kubeconfig name "
+        "cannot carry. Nothing was fetched or written.",
+        shown));
+}
+
 std::string rewrite_server(const std::string& server, const std::string& host) {
     const auto separator = server.find("://");
     if (separator == std::string::npos) return server;

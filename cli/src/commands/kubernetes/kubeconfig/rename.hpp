@@ -8,11 +8,20 @@
 #include <string>
 
 #include "commands/kubernetes/kubeconfig/model.hpp"
+#include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
 
 // "quorvan:{cluster name}", the name taken byte for byte.
 std::string kubeconfig_context_name(const std::string& cluster_name);
+
+// Fails, naming the cluster as it is shown, when its name holds a character
+// that `term::visible` escapes (a control character, NUL among them, or one
+// that draws nothing): such a name cannot become a kubeconfig name. kubectl
+// would get another name than the one zelk checked (its arguments end at a
+// NUL, its YAML writer changes line breaks), and the context zelk tells the
+// user to select could not be typed as shown.
+Result<void> refuse_unnameable_cluster(const std::string& cluster_name);
 
 // The scheme kept, the host replaced by `host`, the port and what follows
 // it kept when there is a port; a server without "://" is left alone. An

@@ -10,6 +10,7 @@
 #include "commands/kubernetes/kubeconfig/yaml_merge_keys.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
+#include "util/process.hpp"
 #include "util/try_context.hpp"
 #include "yaml/composer.hpp"
 
@@ -46,6 +47,8 @@ Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, cons
     argv.emplace_back("cat");
     argv.emplace_back("~/.kube/config");
 
+    // Said as it is, not as a failure to run ssh.
+    ZELK_TRY(util::refuse_cut_strings(argv, env.entries()));
     ZELK_TRY_ASSIGN_CONTEXT(auto output, run_captured(std::move(argv), env.entries(), kMaxFetchedBytes, silence_limit),
                             "Failed to execute SSH command");
     if (output.silence_exceeded)
