@@ -106,8 +106,8 @@ def old_json(data: dict) -> str:
 
 
 def foreign_block(data: dict) -> str:
-    """A cluster of another project, fetched by FID: its keys and instances
-    are not among the chosen project's."""
+    """A cluster of another project than the chosen one, fetched by FID:
+    its keys and instances are those of its own project."""
     return f"""\
 
 Cluster: research-k8s
@@ -117,11 +117,29 @@ Project:          proj_research
 Status:           {G}Available{E}
 Region:           eu-west1-b
 Kube Host:        
-Active Instances: 0/2
+Active Instances: 1/2
 Created:          {cluster_of(data, "clust_r1")["created_at"]} (12d 3h ago)
-SSH Keys:         unknown
+SSH Keys:         research-key
+
+Instances:
+╭───┬─────────────────┬───────────────┬───────────────────────────────┬────────────╮
+│ # │ Name            │ Status        │ SSH                           │ Private IP │
+├───┼─────────────────┼───────────────┼───────────────────────────────┼────────────┤
+│ 0 │ batch-infer-1   │ StatusRunning │ ubuntu@inst_3.demo.example:22 │ 10.0.0.2   │
+│ 1 │ research-node-1 │ StatusStopped │ ubuntu@inst_4.demo.example:22 │ 10.0.0.2   │
+╰───┴─────────────────┴───────────────┴───────────────────────────────┴────────────╯
 
 """
+
+
+def foreign_json(data: dict) -> str:
+    c = cluster_of(data, "clust_r1")
+    return json_text({"cluster": {
+        "active_instances": 1, "created_at": c["created_at"], "deleted_at": None, "fid": "clust_r1",
+        "join_command": None, "kube_host": "", "name": "research-k8s", "project": "proj_research",
+        "region": "eu-west1-b", "ssh_keys": [{"fid": "sshkey_r", "name": "research-key"}], "status": "Available",
+        "total_instances": 2},
+        "instances": [instance_json(i) for i in data["instances"]["proj_research"]]})
 
 
 @dataclass
@@ -130,6 +148,7 @@ class Case:
     args: list[str]
     stdout: Callable[[dict], str]
     cluster_requests: list[str]
+    lists_of: str = "proj_training"  # the project whose keys and instances are fetched
 
 
 CASES = [
@@ -137,7 +156,10 @@ CASES = [
     Case("by name json", ["train-k8s", "--json"], train_json, ["/v2/kubernetes/clusters?project=proj_training"]),
     Case("ended, by fid", ["clust_t0"], old_block, ["/v2/kubernetes/clusters/clust_t0"]),
     Case("ended, by fid json", ["--json", "clust_t0"], old_json, ["/v2/kubernetes/clusters/clust_t0"]),
-    Case("another project's cluster by fid", ["clust_r1"], foreign_block, ["/v2/kubernetes/clusters/clust_r1"]),
+    Case("another project's cluster by fid", ["clust_r1"], foreign_block, ["/v2/kubernetes/clusters/clust_r1"],
+         "proj_research"),
+    Case("another project's cluster by fid json", ["clust_r1", "--json"], foreign_json,
+         ["/v2/kubernetes/clusters/clust_r1"], "proj_research"),
 ]
 
 
@@ -152,9 +174,9 @@ def test_k8s_info(zelk, platform, case):
     assert result.out == case.stdout(data)
     targets = [r["target"] for r in platform.requests]
     assert targets[:1 + len(case.cluster_requests)] == ["/v2/projects", *case.cluster_requests]
-    # Keys and instances of the chosen project, whatever project the cluster names.
-    assert sorted(targets[1 + len(case.cluster_requests):]) == ["/v2/instances?project=proj_training",
-                                                               "/v2/ssh-keys?project=proj_training"]
+    # Keys and instances of the project the cluster names.
+    assert sorted(targets[1 + len(case.cluster_requests):]) == [f"/v2/instances?project={case.lists_of}",
+                                                               f"/v2/ssh-keys?project={case.lists_of}"]
 
 
 def fail_route(path: str, query: str | None = None):
@@ -225,3 +247,20 @@ def test_project_then_cluster_picker(zelk, platform):
     assert output.index("> train-k8s | us-central1-a | Pending | 3 instances") < output.index(
         "  train-k8s-old | us-central1-a | Terminated | 0 instances")
     assert "Fetching clusters...\r\n" in output and '"name": "train-k8s-old"' in output
+
+
+def test_a_cluster_by_fid_shows_its_own_projects_figures_whichever_project_is_picked(zelk, platform):
+    # The project picker still comes first; training is picked, and the
+    # research cluster named by FID is shown with research's keys and instances.
+    data = cluster_account()
+    platform.set_scenario(scenario(data))
+    with Terminal(zelk, ["k8s", "info", "clust_r1", "--json"], platform_env(platform)) as term:
+        term.expect("training (proj_training)")
+        term.send(DOWN + ENTER)
+        status, outcome = term.finish()
+    assert outcome == {"status": 0}, term.output
+    document = json.loads(term.output[term.output.index("{"):].replace("\r\n", "\n"))
+    assert json_text(document) == foreign_json(data)
+    targets = [r["target"] for r in platform.requests]
+    assert targets[:2] == ["/v2/projects", "/v2/kubernetes/clusters/clust_r1"]
+    assert sorted(targets[2:]) == ["/v2/instances?project=proj_research", "/v2/ssh-keys?project=proj_research"]

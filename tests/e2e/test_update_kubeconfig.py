@@ -223,6 +223,21 @@ def test_kubeconfig_variable_picks_the_first_file_and_home_is_not_needed(zelk, p
     assert not any("/v2/ssh-keys" in r["target"] for r in platform.requests)
 
 
+def test_a_cluster_by_fid_of_another_project_logs_in_with_its_own_projects_key(zelk, platform):
+    # The one project listed (and so chosen) is not the cluster's: the key
+    # file is found by the names of the cluster's own project's keys.
+    data = account()
+    data["projects"] = [{**data["projects"][0], "fid": "proj_training", "name": "training"}]
+    platform.set_scenario(scenario(data))
+    s = Setup(zelk, platform)
+
+    result = s.run("clust_r1", "--skip-validation")
+    assert result.exception is None, result
+    assert s.calls("ssh")[0][:2] == ["-i", str(zelk.home / ".ssh" / "laptop")]
+    assert [r["target"] for r in platform.requests if "/v2/ssh-keys" in r["target"]] == \
+        ["/v2/ssh-keys?project=proj_research"]
+
+
 def test_platform_names_stay_single_arguments(zelk, platform):
     """A cluster name or host with blanks, dashes and slashes is never an
     option or a path: it only ever appears inside single arguments."""

@@ -95,7 +95,9 @@ def test_fields_naming_local_files_are_refused_before_anything_is_written(zelk, 
     (REMOTE.replace("- name: kubernetes-admin\n", "- name: someone-else\n"), "user", "kubernetes-admin"),
     (REMOTE.replace("  name: kubernetes\n", "  name: another\n"), "cluster", "kubernetes"),
     ("clusters: []\n" + REMOTE[REMOTE.index("contexts:"):], "cluster", "kubernetes"),
-], ids=["no users", "users left out", "another user", "another cluster", "no clusters"])
+    # Read as kubectl reads it, a context without a user names the user "".
+    (REMOTE.replace("    user: kubernetes-admin\n", ""), "user", ""),
+], ids=["no users", "users left out", "another user", "another cluster", "no clusters", "a context without a user"])
 def test_a_context_naming_what_the_file_lacks_is_refused_before_anything_is_written(zelk, platform, remote, kind,
                                                                                      name):
     platform.set_scenario(scenario(account()))

@@ -117,11 +117,23 @@ def test_the_kubeconfig_and_its_backup_are_private(zelk, platform, before):
         assert stat.S_IMODE(backup.stat().st_mode) == before & 0o700
 
 
+def with_the_right_to_write_any_mode() -> list[str]:
+    """What a run is started under so that the system lets it write a file
+    whatever the file's mode: nothing for root; for another user, root of a
+    user namespace of their own (`unshare -r`), which may write every file of
+    theirs. Only with that right does the mode alone tell a read-only file."""
+    if os.geteuid() == 0:
+        return []
+    if subprocess.run(["unshare", "-r", "true"], capture_output=True).returncode != 0:
+        pytest.skip("no user namespace here to give the run the right to write a read-only file")
+    return ["unshare", "-r"]
+
+
 @pytest.mark.parametrize("mode, link", [(0o444, False), (0o400, False), (0o500, False), (0o444, True)],
                          ids=["0444", "0400", "0500", "a link to a 0444 file"])
 def test_a_read_only_kubeconfig_is_left_alone(zelk, platform, mode, link):
-    # Judged by the mode: these tests may run as root, whom the system lets
-    # write anyway.
+    # Judged by the mode, not by whether the system would let the run write:
+    # it would, here, for whoever runs the tests.
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     if link:
@@ -135,7 +147,8 @@ def test_a_read_only_kubeconfig_is_left_alone(zelk, platform, mode, link):
         target = s.kube
         s.local(LOCAL_OTHER, mode)
 
-    result = s.run("research-k8s", "--yes")
+    result = zelk.run("k8s", "update-kubeconfig", "research-k8s", "--yes", env=s.env(),
+                      prefix=with_the_right_to_write_any_mode())
     assert result.exception == ("RuntimeError", (
         f"The kubeconfig {s.kube} is read-only (mode {mode:04o}), and zelk does not replace a file its owner made "
         "read-only: make it writable (chmod u+w) to update it. Nothing was written or backed up.")), result

@@ -52,13 +52,16 @@ Result<void> write_fd(int fd, std::string_view bytes) {
     return {};
 }
 
-Result<void> write_file_atomically(const fs::path& target, std::string_view bytes, mode_t mode) {
+Result<void> write_file_atomically(const fs::path& target, std::string_view bytes, mode_t mode,
+                                   const std::optional<FileOwner>& owner) {
     if (target.filename().empty()) return os_failure(ENOENT);
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
     auto created = TemporaryFile::create_unique(directory / ("." + target.filename().native() + ".zelk-"), ".tmp");
     if (!created) return os_failure(created.error().value());
     TemporaryFile& file = *created;
     ZELK_TRY(file.write(bytes));
+    // The owner before the mode: a change of owner may clear set-id bits.
+    if (owner) ZELK_TRY(give_owner(file.fd(), *owner));
     if (::fchmod(file.fd(), mode) != 0) return os_failure(errno);
     ZELK_TRY(file.sync());
     ZELK_TRY(file.rename_to(target));

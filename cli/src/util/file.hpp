@@ -4,12 +4,14 @@
 // their command wants.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <sys/types.h>
 
 #include "util/command_error.hpp"
+#include "util/file_owner.hpp"
 
 namespace zelk::util {
 
@@ -27,11 +29,13 @@ Result<std::string> read_fd(int fd);
 // Writes every byte, going on after short writes and interruptions.
 Result<void> write_fd(int fd, std::string_view bytes);
 
-// Makes `bytes` the whole content of `target` with permission bits `mode`:
+// Makes `bytes` the whole content of `target` with permission bits `mode`
+// (and, when given, that owner: see give_owner, which fails the write):
 // written to a new file in the same directory, synced, then renamed over
 // the target, so a reader or an interrupted run sees the old content or the
 // new, never a mixture. A symbolic link at `target` is replaced, not
 // followed.
-Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode);
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode,
+                                   const std::optional<FileOwner>& owner = std::nullopt);
 
 }  // namespace zelk::util

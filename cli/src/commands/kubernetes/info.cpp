@@ -137,9 +137,10 @@ Result<void> run_kubernetes_info(context::Context& ctx, const Info& args) {
                     args.cluster ? platform_access::select_cluster_in_project(ctx, config, project.fid, *args.cluster)
                                  : pick_project_cluster(ctx, config, project.fid));
 
-    // The chosen project's lists, also for a cluster fetched by FID from
-    // another project: what it lists there is simply not found here.
-    ZELK_TRY_ASSIGN(auto fetched, fetch_cluster_keys_and_instances(config, project.fid));
+    // The cluster's own project's lists: one fetched by FID may belong to
+    // another project than the one chosen, whose lists would not hold its
+    // keys and instances.
+    ZELK_TRY_ASSIGN(auto fetched, fetch_cluster_keys_and_instances(config, cluster.project));
     const output::FidNames key_names(fetched.keys);
     const auto instances = output::retain_listed_instances(std::move(fetched.instances), cluster.instances);
 

@@ -233,17 +233,11 @@ TEST(KubeconfigYaml, RefusedDocuments) {
         {"clusters: ''\n", "invalid type: string \"\", expected a sequence"},
         {"clusters: {}\n", "invalid type: map, expected a sequence"},
         {"kind: a\nkind: b\n", "duplicate field `kind`"},
-        {"clusters:\n- {}\n", "clusters[0]: missing field `name`"},
-        {"clusters:\n-\n", "missing field `name`"},
-        {"clusters:\n- name: x\n  cluster:\n", "clusters[0].cluster: missing field `server`"},
         {"clusters:\n- name: x\n  cluster: ~\n", "invalid type: unit value, expected struct ClusterData"},
         {"clusters:\n- 5\n", "invalid type: integer `5`, expected struct ClusterEntry"},
         {"clusters:\n- name: x\n  cluster: {server: s, server: t}\n", "duplicate field `server`"},
-        {"contexts:\n- name: x\n  context:\n", "missing field `cluster`"},
-        {"contexts:\n- name: x\n  context: {cluster: c}\n", "missing field `user`"},
         {"contexts:\n- name: x\n  context: []\n", "expected struct ContextData"},
         {"contexts:\n- true\n", "invalid type: boolean `true`, expected struct ContextEntry"},
-        {"users:\n- name: x\n", "users[0]: missing field `user`"},
         {"users:\n- 1.5\n", "invalid type: floating point `1.5`, expected struct UserEntry"},
         {"users:\n- name: x\n  user: {a: 1, a: 2}\n", "duplicate entry"},
         {"users:\n- name: x\n  user: {k: {0x10: a, 16: b}}\n", "duplicate entry with key integer `16`"},
@@ -265,9 +259,54 @@ TEST(KubeconfigYaml, RefusedDocuments) {
 }
 
 TEST(KubeconfigYaml, ErrorsSayWhere) {
-    auto config = parse_kubeconfig("apiVersion: v1\nclusters:\n- name: a\n  cluster:\n    insecure: true\n");
+    auto config = parse_kubeconfig("apiVersion: v1\nclusters:\n- name: a\n  cluster:\n    server: [a]\n");
     ASSERT_FALSE(config.has_value());
-    EXPECT_EQ(config.error().message(), "clusters[0].cluster: missing field `server` at line 5 column 5");
+    EXPECT_EQ(config.error().message(),
+              "clusters[0].cluster.server: invalid type: sequence, expected a string at line 5 column 13");
+}
+
+// kubectl reads a key an entry lacks as empty, lists the entry and keeps
+// it; so does this reader, and the entry is written back as kubectl reads it.
+TEST(KubeconfigYaml, EntriesLackingKeysReadAsKubectlReadsThem) {
+    struct Case {
+        const char* label;
+        const char* yaml;
+        KubeConfig expected;
+    };
+    const auto context = [](std::string name, std::string cluster, std::string user) {
+        KubeConfig config;
+        config.contexts.push_back(
+            ContextEntry{std::move(name), ContextData{std::move(cluster), std::move(user), {}, {}}});
+        return config;
+    };
+    const auto cluster = [](std::string name, std::string server) {
+        KubeConfig config;
+        config.clusters.push_back(ClusterEntry{std::move(name), ClusterData{std::move(server), {}, {}}});
+        return config;
+    };
+    KubeConfig user_without_body;
+    user_without_body.users.push_back(UserEntry{"x", yaml::Value::null()});
+    const Case cases[] = {
+        {"a context without a user", "contexts:\n- name: x\n  context: {cluster: c}\n", context("x", "c", "")},
+        {"a context without a cluster", "contexts:\n- name: x\n  context: {user: u}\n", context("x", "", "u")},
+        {"an empty context", "contexts:\n- name: x\n  context:\n", context("x", "", "")},
+        {"a context entry without its body", "contexts:\n- name: x\n", context("x", "", "")},
+        {"a context without a name", "contexts:\n- context: {cluster: c, user: u}\n", context("", "c", "u")},
+        {"a cluster without a server", "clusters:\n- name: x\n  cluster:\n", cluster("x", "")},
+        {"a cluster entry without a name or body", "clusters:\n- {}\n", cluster("", "")},
+        {"an empty cluster entry", "clusters:\n-\n", cluster("", "")},
+        {"a user entry without its body", "users:\n- name: x\n", user_without_body},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const KubeConfig config = read(c.yaml);
+        EXPECT_EQ(config, c.expected);
+        expect_stable(config);
+    }
+    // A key given twice is still refused, present or not elsewhere.
+    auto twice = parse_kubeconfig("contexts:\n- name: x\n  context: {user: u, user: v}\n");
+    ASSERT_FALSE(twice.has_value());
+    EXPECT_NE(twice.error().message().find("duplicate field `user`"), std::string::npos) << twice.error().message();
 }
 
 TEST(KubeconfigYaml, NestingAndAliasExpansionAreBounded) {

@@ -11,6 +11,7 @@
 #include "support/expected.hpp"
 #include "support/utf8.hpp"
 #include "util/file.hpp"
+#include "util/file_owner.hpp"
 #include "util/process.hpp"
 #include "util/temporary_file.hpp"
 #include "util/try_context.hpp"
@@ -52,6 +53,7 @@ Result<fs::path> backup_kubeconfig(const fs::path& path, std::time_t when) {
         if (!file && file.error().value() == EEXIST) continue;
         if (!file) return os_failure(file.error().value(), "Failed to create backup");
         auto written = file->write(bytes);
+        if (written) written = util::give_owner(file->fd(), util::owner_of(info));
         if (written && ::fchmod(file->fd(), owner_only(info.st_mode)) != 0)
             written = tl::unexpected(util::os_error(errno));
         if (written) written = file->sync();

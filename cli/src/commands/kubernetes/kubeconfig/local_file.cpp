@@ -1,5 +1,6 @@
 #include "commands/kubernetes/kubeconfig/local_file.hpp"
 
+#include <optional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "support/utf8.hpp"
 #include "term/outside_text.hpp"
 #include "util/file.hpp"
+#include "util/file_owner.hpp"
 #include "util/try_context.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -83,8 +85,12 @@ Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
 
     const fs::path target = follow_links(path);
     struct stat info {};
-    const mode_t mode = ::stat(target.c_str(), &info) == 0 ? owner_only(info.st_mode) : 0600;
-    ZELK_TRY_CONTEXT(util::write_file_atomically(target, text, mode), "Failed to write kubeconfig");
+    const bool replacing = ::stat(target.c_str(), &info) == 0;
+    const mode_t mode = replacing ? owner_only(info.st_mode) : 0600;
+    // Its owner too, as kubectl's write in place keeps it: root running with
+    // the user's HOME must not leave the user a file they cannot read.
+    const auto owner = replacing ? std::optional(util::owner_of(info)) : std::nullopt;
+    ZELK_TRY_CONTEXT(util::write_file_atomically(target, text, mode, owner), "Failed to write kubeconfig");
     return {};
 }
 

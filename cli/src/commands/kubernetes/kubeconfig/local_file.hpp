@@ -39,9 +39,10 @@ Result<void> refuse_read_only_kubeconfig(const std::filesystem::path& path);
 
 // Replaces the file at `path` (following a symbolic link to the file it
 // names) with the document; a new file is created 0600, an existing one
-// keeps its owner's permission bits and loses group and other access, since
-// kubectl's flatten copies private keys into it. Missing directories are
-// created.
+// keeps its user and group (a run that may not give them fails, see
+// util::give_owner) and its owner's permission bits, and loses group and
+// other access, since kubectl's flatten copies private keys into it.
+// Missing directories are created.
 Result<void> write_kubeconfig(const std::filesystem::path& path, const KubeConfig& config);
 
 // The owner's permission bits alone: kubectl's flatten copies the local

@@ -4,7 +4,9 @@
 // context's cluster/user/namespace, the current context) and everything else
 // carried through untouched as generic YAML values. A generic value keeps its
 // scalars' text and quoting as read, so writing it back changes nothing that
-// another YAML reader (kubectl's among them) might read differently.
+// another YAML reader (kubectl's among them) might read differently. A text
+// field that the file leaves out holds what kubectl reads there, the empty
+// text, and is written back as such, as kubectl writes it.
 
 #include <map>
 #include <optional>

@@ -107,10 +107,6 @@ Result<void> first_time(bool& seen, const yaml::Value& node, const std::string& 
     return {};
 }
 
-tl::unexpected<CommandError> missing(const yaml::Value& node, const std::string& path, std::string_view key) {
-    return tl::unexpected(error_at(node, path, fmt::format("missing field `{}`", key)));
-}
-
 // One typed field of a record: read by `read` into `target`, refused when
 // the mapping names it a second time.
 template <class Target, class Read>
@@ -143,6 +139,10 @@ Result<void> hold_extra(ExtraMap& extra, const std::string& key, const yaml::Val
     return {};
 }
 
+// A key that an entry lacks reads as kubectl reads it, as the empty text
+// or an empty body (a user's as null): kubectl lists such an entry and
+// keeps it, so a user's file holding one must not stop an update. Only a
+// key given twice or a value of the wrong kind is refused.
 Result<ClusterData> read_cluster_data(const yaml::Value& node, const std::string& path) {
     ClusterData data;
     bool seen_server = false, seen_ca = false;
@@ -153,7 +153,6 @@ Result<ClusterData> read_cluster_data(const yaml::Value& node, const std::string
         return hold_extra(data.extra, key, value, path);
     };
     ZELK_TRY(visit_record(node, path, "struct ClusterData", on_key));
-    if (!seen_server) return missing(node, path, "server");
     return data;
 }
 
@@ -168,8 +167,6 @@ Result<ContextData> read_context_data(const yaml::Value& node, const std::string
         return hold_extra(data.extra, key, value, path);
     };
     ZELK_TRY(visit_record(node, path, "struct ContextData", on_key));
-    if (!seen_cluster) return missing(node, path, "cluster");
-    if (!seen_user) return missing(node, path, "user");
     return data;
 }
 
@@ -186,8 +183,6 @@ Result<Entry> read_named_entry(const yaml::Value& node, const std::string& path,
         return {};
     };
     ZELK_TRY(visit_record(node, path, expected, on_key));
-    if (!seen_name) return missing(node, path, "name");
-    if (!seen_body) return missing(node, path, body_key);
     return entry;
 }
 

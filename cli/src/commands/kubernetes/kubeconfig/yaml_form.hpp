@@ -2,8 +2,10 @@
 // The YAML form of the kubeconfig document: one document in, one block-style
 // document out (no "---", final line break). Reading refuses a second
 // document, duplicate fields, nodes of the wrong kind and text that is not
-// UTF-8; the error says what is wrong and where ("clusters[0].cluster:
-// missing field `server` at line 4 column 5").
+// UTF-8; the error says what is wrong and where ("clusters[0].cluster.server:
+// invalid type: sequence, expected a string at line 5 column 13"). A field
+// left out reads as kubectl reads it: empty (a name, server, context's
+// cluster or user) or absent (the optional ones).
 
 #include <string>
 #include <string_view>

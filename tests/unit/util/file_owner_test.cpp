@@ -1,0 +1,117 @@
+#include "util/file_owner.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "util/fd.hpp"
+
+namespace zelk::util {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+class FileOwners : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zelk-owners-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        // An ordinary user (below) creates its files here too.
+        fs::permissions(dir_, fs::perms::all);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Fd create(const std::string& name) const {
+        return Fd(::open((dir_ / name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    }
+    static FileOwner owner(int fd) {
+        struct stat info {};
+        ::fstat(fd, &info);
+        return owner_of(info);
+    }
+
+    fs::path dir_;
+};
+
+// A group this process is not in.
+gid_t foreign_group() {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    groups.push_back(::getegid());
+    for (gid_t candidate : {gid_t{0}, gid_t{kNobody}, gid_t{54321}})
+        if (std::find(groups.begin(), groups.end(), candidate) == groups.end()) return candidate;
+    return gid_t{54321};
+}
+
+TEST_F(FileOwners, TheOwnerAFileHasAlreadyNeedsNoRight) {
+    Fd fd = create("same");
+    ASSERT_TRUE(fd);
+    const FileOwner before = owner(fd.get());
+    EXPECT_TRUE(give_owner(fd.get(), before).has_value());
+    EXPECT_EQ(owner(fd.get()), before);
+}
+
+TEST_F(FileOwners, RootGivesAnotherUserAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+    Fd fd = create("given");
+    ASSERT_TRUE(fd);
+    ASSERT_TRUE(give_owner(fd.get(), FileOwner{kNobody, kNobody}).has_value());
+    EXPECT_EQ(owner(fd.get()), (FileOwner{kNobody, kNobody}));
+}
+
+// What an ordinary user meets: another user cannot be given, and the file
+// stays theirs; a group they are not in, on their own file, is passed over.
+// Run as `nobody` in a child when the tests run as root.
+int ordinary_user_checks(const fs::path& dir) {
+    int failures = 0;
+    const uid_t self = ::geteuid();
+    Fd foreign(::open((dir / "foreign").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    Fd group(::open((dir / "group").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!foreign || !group) return 1;
+    struct stat before {};
+    ::fstat(group.get(), &before);
+
+    auto refused = give_owner(foreign.get(), FileOwner{self == 0 ? kNobody : 0, ::getegid()});
+    if (refused.has_value() || refused.error().message() != "Operation not permitted") failures |= 2;
+    struct stat after {};
+    ::fstat(foreign.get(), &after);
+    if (after.st_uid != self) failures |= 4;
+
+    if (!give_owner(group.get(), FileOwner{self, foreign_group()}).has_value()) failures |= 8;
+    ::fstat(group.get(), &after);
+    if (after.st_uid != self || after.st_gid != before.st_gid) failures |= 16;
+    return failures;
+}
+
+TEST_F(FileOwners, AnOrdinaryUserKeepsTheFileOrFails) {
+    if (::geteuid() != 0) {
+        EXPECT_EQ(ordinary_user_checks(dir_), 0);
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(100);
+        ::_exit(ordinary_user_checks(dir_));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failure bits (1 open, 2 refusal, 4 user kept, 8 group, 16 group kept)";
+}
+
+}  // namespace
+}  // namespace zelk::util
