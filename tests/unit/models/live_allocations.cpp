@@ -1,6 +1,9 @@
 // Replaces the global operator new and delete of this test binary, every
 // form but the over-aligned ones (which the library keeps to itself, from
 // aligned_alloc to free), so that the bytes held are known at any moment.
+// Under AddressSanitizer these take the place of its own: every block still
+// comes from its malloc, and a write past a block's end or a block never
+// freed is still reported.
 
 #include "live_allocations.hpp"
 

@@ -17,6 +17,8 @@
 #include "live_allocations.hpp"
 #include "models/body_decoders.hpp"
 #include "models/endpoint_errors.hpp"
+#include "models/json_value_parse.hpp"
+#include "models/validation_error.hpp"
 
 namespace quorvan::models {
 namespace {
@@ -176,12 +178,21 @@ TEST(DecodeMemory, EveryBodyDecoderCountsWhatItsValueKeeps) {
     });
 }
 
+// An error body is read as a generic value and, on the endpoints that can
+// answer 422, as a validation error too: each reading on its own, then every
+// endpoint's error as a whole.
 TEST(DecodeMemory, EveryEndpointErrorCountsWhatItsEntityKeeps) {
     BodyWriter writer;
+    const std::string any_value = writer.any_value();
+    const std::string validation_error = writer.validation_error();
+    expect_counted(decode_held(&parse_json_value, any_value), any_value, 2);
+    expect_counted(decode_held(&parse_json_value, validation_error), validation_error, 2);
+    expect_counted(decode_held(&decode_http_validation_error, validation_error), validation_error, 2);
+
     const struct {
-        std::string text;
+        const std::string& text;
         std::size_t factor;
-    } bodies[] = {{writer.any_value(), 2}, {writer.validation_error(), 4}};
+    } bodies[] = {{any_value, 2}, {validation_error, 4}};
     for_each_endpoint_error([&](auto type) {
         using Error = typename decltype(type)::type;
         SCOPED_TRACE(Error::name);
