@@ -19,9 +19,9 @@
 #include <type_traits>
 #include <vector>
 
-namespace quorvan::json {
+#include "json/reader.hpp"
 
-class Reader;
+namespace quorvan::json {
 
 enum class FieldKind : std::uint8_t {
     Text,               // std::string
@@ -71,22 +71,6 @@ struct ModelDescriptor {
     // Engages a std::optional<std::vector<model>> and returns the vector.
     void* (*emplace_optional_list)(void* optional);
 };
-
-// Counts `bytes` against the reader's budget (Reader::charge).
-bool charge(Reader& reader, std::size_t bytes);
-
-// Appends a default element to `out`, its buffer doubled when full; the
-// growth is counted against the reader's budget before it is made. The
-// element, or null past the budget.
-template <class T>
-T* emplace_counted(Reader& reader, std::vector<T>& out) {
-    if (out.size() == out.capacity()) {
-        const std::size_t added = out.empty() ? 1 : out.size();
-        if (!charge(reader, added * sizeof(T))) return nullptr;
-        out.reserve(out.size() + added);
-    }
-    return &out.emplace_back();
-}
 
 namespace detail {
 

@@ -9,8 +9,6 @@
 
 namespace quorvan::json {
 
-bool charge(Reader& reader, std::size_t bytes) { return reader.charge(bytes); }
-
 bool close_after_failure(Reader& reader, bool array) {
     if (reader.pending()) {
         if (array)

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/decode_error.hpp"
 
@@ -163,6 +164,20 @@ class Reader {
     };
     std::optional<Failure> error_;
 };
+
+// Appends a default element to `out`, its buffer doubled when full; the
+// growth is counted against the reader's budget (`Reader::charge`) before it
+// is made. The element, or null past the budget. Every reader of a list
+// grows it this way.
+template <class T>
+T* emplace_counted(Reader& reader, std::vector<T>& out) {
+    if (out.size() == out.capacity()) {
+        const std::size_t added = out.empty() ? 1 : out.size();
+        if (!reader.charge(added * sizeof(T))) return nullptr;
+        out.reserve(out.size() + added);
+    }
+    return &out.emplace_back();
+}
 
 // Descriptions used in "invalid type" and "invalid value" messages.
 std::string describe_unsigned(std::uint64_t value);   // "integer `7`"

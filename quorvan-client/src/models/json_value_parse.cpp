@@ -1,6 +1,6 @@
 #include "models/json_value_parse.hpp"
 
-#include "json/model_reader.hpp"
+#include "json/reader.hpp"
 
 namespace quorvan::models {
 namespace {

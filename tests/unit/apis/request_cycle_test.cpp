@@ -199,21 +199,33 @@ TEST(RequestCycle, AFailureQuotingALongTextCountsAgainstTheDecodedLimit) {
 // An error body's entity counts against the same limit: past it the answer
 // is still the error with its status and text, only without an entity.
 TEST(RequestCycle, AnErrorEntityPastTheDecodedLimitIsLeftOut) {
-    std::string objects = "[{}";
-    for (int i = 0; i < 100; ++i) objects += ",{}";
-    objects += "]";
-    StandInPlatform platform(json{{"default", answer(500, header("content-type", "application/json"), objects)}});
-    // 101 empty objects take 101 generic values in a list's buffer of 128.
-    for (const auto& [limit, entity] :
-         {std::pair{std::size_t{1} << 20, true}, std::pair{std::size_t{1} << 10, false}}) {
-        SCOPED_TRACE(limit);
-        auto config = configuration_decoding_at_most(platform.url(), limit);
-        auto failed = run(config, get_projects_v2_projects_get(config));
-        ASSERT_FALSE(failed);
-        ASSERT_NE(failed.error().response(), nullptr);
-        EXPECT_EQ(failed.error().response()->status, 500);
-        EXPECT_EQ(failed.error().response()->content, objects);
-        EXPECT_EQ(failed.error().response()->entity.has_value(), entity);
+    struct Case {
+        std::string object;  // 101 of them in a list
+        std::size_t kept_at;
+        std::size_t left_out_at;
+    };
+    // 101 empty objects take 101 generic values in a list's buffer of 128
+    // (some 7 KiB); with one member each, every object also holds a map
+    // entry of about 120 bytes for its 8 bytes of text, some 19 KiB in all.
+    const Case cases[] = {
+        {"{}", std::size_t{1} << 20, std::size_t{1} << 10},
+        {R"({"a":0})", std::size_t{1} << 20, std::size_t{16} << 10},
+    };
+    for (const auto& c : cases) {
+        std::string objects = "[" + c.object;
+        for (int i = 0; i < 100; ++i) objects += "," + c.object;
+        objects += "]";
+        StandInPlatform platform(json{{"default", answer(500, header("content-type", "application/json"), objects)}});
+        for (const auto& [limit, entity] : {std::pair{c.kept_at, true}, std::pair{c.left_out_at, false}}) {
+            SCOPED_TRACE(c.object + " " + std::to_string(limit));
+            auto config = configuration_decoding_at_most(platform.url(), limit);
+            auto failed = run(config, get_projects_v2_projects_get(config));
+            ASSERT_FALSE(failed);
+            ASSERT_NE(failed.error().response(), nullptr);
+            EXPECT_EQ(failed.error().response()->status, 500);
+            EXPECT_EQ(failed.error().response()->content, objects);
+            EXPECT_EQ(failed.error().response()->entity.has_value(), entity);
+        }
     }
 }
 

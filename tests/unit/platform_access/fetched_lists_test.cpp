@@ -268,7 +268,51 @@ TEST(Paging, AListingStopsOnceItsDecodedModelsComeToMoreThanTheLimit) {
             {bodies, decoded[0] - 1, 1,
              "Paged listing GET /v2/spot/bids stopped after 1 pages: their decoded models came to more than " +
                  std::to_string(decoded[0] - 1) + " bytes together"},
+            // A page past both limits is stopped by its bodies, which are
+            // counted first.
+            {bodies - 1, both - 1, 2,
+             "Paged listing GET /v2/spot/bids stopped after 2 pages: their bodies came to more than " +
+                 std::to_string(bodies - 1) + " bytes together"},
         });
+}
+
+// The real listing has a ceiling of its own for what its pages decoded to,
+// reached long before its bodies' one: pages of some 3 MiB, each one bid
+// with a million and one empty instance names, whose list's buffer then
+// holds room for two million (some 64 MiB), stop it at the page that takes
+// it past 256 MiB, though no page comes near a response's own limits.
+// Without that ceiling the listing ends one page later.
+TEST(ListBids, StopsWhereItsPagesDecodedToMoreThan256MiB) {
+    constexpr std::size_t ceiling = std::size_t{256} << 20;
+    constexpr std::size_t names = (std::size_t{1} << 20) + 1;
+    std::string instances = "[\"\"";
+    instances.reserve(3 * names + 1);
+    for (std::size_t i = 1; i < names; ++i) instances += ",\"\"";
+    instances += ']';
+    auto page = [&instances](const json& cursor) {
+        json bid = bid_json("b1");
+        bid["instances"] = json::array({"@"});
+        std::string text = page_json({bid}, cursor).dump();
+        text.replace(text.find(R"(["@"])"), 5, instances);
+        return text;
+    };
+    quorvan::json::DecodeBudget one_page;
+    ASSERT_TRUE(quorvan::models::decode_get_bids_response(page("c1"), &one_page));
+    ASSERT_LT(one_page.used, ceiling / 3);
+    const std::size_t stopping_page = ceiling / one_page.used + 1;
+    json pages = json::object();
+    for (std::size_t n = 1; n <= stopping_page + 1; ++n) {
+        const json cursor = n <= stopping_page ? json("c" + std::to_string(n)) : json(nullptr);
+        pages[n == 1 ? "" : "\"c" + std::to_string(n - 1) + "\""] = exact_body(page(cursor));
+    }
+    ASSERT_LT((stopping_page + 1) * page("c1").size(), max_listing_body_bytes / 8);
+    StandInPlatform platform(json{{"routes", {paged("/v2/spot/bids", std::move(pages))}}});
+    auto config = zelk_test::configuration(platform.url());
+    auto bids = block_on(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_FALSE(bids);
+    EXPECT_EQ(bids.error().message(), "Paged listing GET /v2/spot/bids stopped after " + std::to_string(stopping_page) +
+                                          " pages: their decoded models came to more than 256 MiB together");
+    EXPECT_EQ(platform.targets().size(), stopping_page);
 }
 
 TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {
