@@ -15,6 +15,10 @@ Shapes:
                       that name
   del-name-30         `instance list` of one bid named 30 MiB of DEL
   del-name-json-200   `instance list --json` of one bid named 200 MiB of DEL
+  del-name-250        `instance list` of one bid named 250 MiB of DEL: the
+                      longest name under the limits, shown four times as long
+  del-name-json-250   `instance list --json` of the same bid, written six
+                      times as long
   cluster-name-60     `k8s list` of one cluster named 60 MiB of one letter
                       among five others
   cluster-info-del-30 `k8s info` of a cluster by FID, named 30 MiB of DEL,
@@ -106,8 +110,11 @@ def shape(name: str) -> tuple[list, list[str]]:
         return bid_listing(bids, ["instance", "list"])
     if name == "del-name-30":
         return bid_listing([open_bid(now, 0, DEL * (30 * MIB))], ["instance", "list"])
-    if name == "del-name-json-200":
-        return bid_listing([open_bid(now, 0, DEL * (200 * MIB))], ["instance", "list", "--json"])
+    if name.startswith("del-name-json-"):
+        size = int(name.rsplit("-", 1)[1]) * MIB
+        return bid_listing([open_bid(now, 0, DEL * size)], ["instance", "list", "--json"])
+    if name == "del-name-250":
+        return bid_listing([open_bid(now, 0, DEL * (250 * MIB))], ["instance", "list"])
     if name == "cluster-name-60":
         routes = cluster_routes(now, "c" * (60 * MIB))
         return routes[2:] + routes[:2], ["k8s", "list"]
@@ -119,7 +126,7 @@ def shape(name: str) -> tuple[list, list[str]]:
 
 
 SHAPES = ["long-name-rows", "del-name-30", "del-name-json-200", "cluster-name-60", "cluster-info-del-30",
-          "named-pages-4"]
+          "named-pages-4", "del-name-250", "del-name-json-250"]
 
 
 if __name__ == "__main__":
