@@ -59,8 +59,9 @@ class VisibleJsonBuffer final : public std::streambuf {
 
     // Writes the first `count` bytes held and keeps the rest at the start.
     void pass_on(std::size_t count) {
+        if (count == 0) return;
         const std::string_view text = held();
-        if (out_ != nullptr && count > 0) out_->write(term::visible_json(text.substr(0, count)));
+        if (out_ != nullptr) out_->write(term::visible_json(text.substr(0, count)));
         const std::size_t kept = text.size() - count;
         std::copy(text.end() - static_cast<std::ptrdiff_t>(kept), text.end(), block_.data());
         setp(block_.data(), block_.data() + block_.size());
