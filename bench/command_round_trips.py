@@ -20,38 +20,12 @@ import json
 import os
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
-E2E = os.path.join(ROOT, "tests", "e2e")
-sys.path.insert(0, E2E)
+from bench_runs import PYTHON, RELEASE_MODULE_DIR, TIMER, module_env, start_platform, stop_platform
 
-import demo_data  # noqa: E402
-
-PYTHON = "/usr/bin/python3"
-
-# Runs one command `iterations` times in this process and prints the wall
-# times in seconds as a JSON list.
-TIMER = r"""
-import json, os, sys, time
-import _zelk
-argv, iterations = json.loads(sys.argv[1]), int(sys.argv[2])
-null = os.open(os.devnull, os.O_WRONLY)
-saved = os.dup(1)
-times = []
-for _ in range(iterations):
-    os.dup2(null, 1)
-    start = time.perf_counter()
-    status = _zelk.run(argv)
-    elapsed = time.perf_counter() - start
-    os.dup2(saved, 1)
-    assert status == 0, status
-    times.append(elapsed)
-print(json.dumps(times))
-"""
+import demo_data  # noqa: E402  (tests/e2e, put on the path by bench_runs)
 
 
 def five_projects() -> dict:
@@ -69,38 +43,6 @@ def five_projects() -> dict:
             for c in range(2)]
         data["instances"][fid] = [demo_data.instance(now, i, i, fid, "STATUS_RUNNING", hours=1) for i in ids]
     return data
-
-
-def start_platform(scenario: dict, workdir: str, record_file: str | None = None,
-                   timeout: float = 20) -> tuple[subprocess.Popen, str]:
-    """Starts the stand-in platform serving `scenario`; gives it and its URL.
-
-    A scenario of hundreds of MiB takes the platform well over the usual
-    `timeout` to load, so such callers pass a longer one."""
-    scenario_file = os.path.join(workdir, "scenario.json")
-    port_file = os.path.join(workdir, "port")
-    with open(scenario_file, "w") as f:
-        json.dump(scenario, f)
-    argv = [PYTHON, os.path.join(E2E, "stand_in_platform.py"), "--scenario", scenario_file, "--port-file", port_file]
-    if record_file is not None:
-        argv += ["--record-file", record_file]
-    server = subprocess.Popen(argv)
-    deadline = time.monotonic() + timeout
-    while not os.path.exists(port_file):
-        if time.monotonic() > deadline or server.poll() is not None:
-            server.kill()
-            server.wait()
-            raise SystemExit("the stand-in platform did not start")
-        time.sleep(0.02)
-    with open(port_file) as f:
-        return server, f"http://127.0.0.1:{f.read().strip()}"
-
-
-def module_env(module_dir: str, url: str) -> dict:
-    """This environment without proxies, with the module and the platform at `url`."""
-    env = {k: v for k, v in os.environ.items() if not k.upper().endswith("_PROXY")}
-    env.update(PYTHONPATH=module_dir, QUORVAN_API_KEY="bench-key", QUORVAN_API_URL=url)
-    return env
 
 
 def time_command(module_dir: str, url: str, args: list[str], iterations: int) -> list[float]:
@@ -121,7 +63,7 @@ def time_process(argv: list[str], env: dict, iterations: int) -> list[float]:
 
 def main() -> None:
     parser = argparse.ArgumentParser()
-    parser.add_argument("--module-dir", default=os.path.join(ROOT, "build", "commands-release", "python"))
+    parser.add_argument("--module-dir", default=RELEASE_MODULE_DIR)
     parser.add_argument("--iterations", type=int, default=20)
     parser.add_argument("--delay", type=float, default=0.1)
     args = parser.parse_args()
@@ -137,8 +79,7 @@ def main() -> None:
                 median = statistics.median(times)
                 rows.append((" ".join(command), ideal_trips, median, min(times), max(times), median / ideal))
         finally:
-            server.terminate()
-            server.wait()
+            stop_platform(server)
 
     print(f"delay {args.delay * 1000:.0f} ms per answer, {args.iterations} runs each")
     print(f"{'command':<14} {'trips':>5} {'median':>9} {'min':>9} {'max':>9} {'over ideal':>10}")

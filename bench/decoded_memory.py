@@ -44,24 +44,11 @@ machine's memory.
 
 from __future__ import annotations
 
-import argparse
 import json
-import os
-import sys
-import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
-E2E = os.path.join(ROOT, "tests", "e2e")
-sys.path.insert(0, E2E)
-sys.path.insert(0, HERE)
+from bench_runs import JSON_TYPE, MIB, shapes_main
 
-import demo_data  # noqa: E402
-from command_round_trips import start_platform  # noqa: E402
-from paged_listing import run_capped  # noqa: E402
-
-MIB = 1 << 20
-JSON_TYPE = [["content-type", "application/json"]]
+import demo_data  # noqa: E402  (tests/e2e, put on the path by bench_runs)
 
 
 def bid() -> dict:
@@ -151,39 +138,14 @@ SHAPES = ["strings-16", "strings-64", "strings-250", "name-250", "bad-bytes-64",
           "echoed-key-250", "halving-pages"]
 
 
-def run_shape(name: str, module_dir: str, address_space: int) -> dict:
+def shape(name: str) -> tuple[list, list[str]]:
+    """The bid listing in the shape, beside empty instance types and teammates; `instance list`."""
     routes = shape_routes(name) + [
         {"method": "GET", "path": "/v2/instance-types", "responses": [{"json": []}]},
         {"method": "GET", "path": "/v2/me/teammates", "responses": [{"json": []}]},
     ]
-    body_bytes = sum(len(r["body"].encode()) if "body" in r else len(r["body_latin1"]) for route in routes[:1]
-                     for r in (route.get("responses") or list(route.get("pages", {}).values())))
-    with tempfile.TemporaryDirectory() as workdir:
-        # Hundreds of MiB of scenario take the platform a while to load.
-        server, url = start_platform({"routes": routes}, workdir, timeout=120)
-        del routes
-        try:
-            figures = run_capped(module_dir, url, address_space)
-        finally:
-            server.terminate()
-            server.wait()
-    figures["body_bytes"] = body_bytes
-    return figures
-
-
-def main() -> None:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--module-dir", default=os.path.join(ROOT, "build", "commands-release", "python"))
-    parser.add_argument("--shape", nargs="*", default=SHAPES)
-    parser.add_argument("--address-space-gib", type=int, default=8)
-    args = parser.parse_args()
-    print("| shape | body | peak RSS | wall time | how it ended |")
-    print("|---|---|---|---|---|")
-    for name in args.shape:
-        figures = run_shape(name, args.module_dir, args.address_space_gib << 30)
-        print(f"| {name} | {figures['body_bytes'] / MIB:.1f} MiB | {figures['peak_kib'] / 1024:.0f} MB | "
-              f"{figures['seconds']:.2f} s | {figures['outcome'][:160]} |", flush=True)
+    return routes, ["instance", "list"]
 
 
 if __name__ == "__main__":
-    main()
+    shapes_main(SHAPES, shape)

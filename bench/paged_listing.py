@@ -15,38 +15,11 @@ from __future__ import annotations
 import argparse
 import json
 import os
-import subprocess
-import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
-E2E = os.path.join(ROOT, "tests", "e2e")
-sys.path.insert(0, E2E)
+from bench_runs import RELEASE_MODULE_DIR, run_capped, start_platform, stop_platform
 
-import demo_data  # noqa: E402
-from command_round_trips import PYTHON, module_env, start_platform  # noqa: E402
-
-# Runs `instance list` once with the address space capped; its time, peak
-# memory and outcome go to standard error as the last line. The peak is the
-# process's own high-water mark (VmHWM): ru_maxrss would carry over the peak
-# of the process that started it, which may have built large answers.
-RUN = r"""
-import json, os, resource, sys, time
-limit = int(sys.argv[1])
-resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-import _zelk
-os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
-start = time.perf_counter()
-try:
-    outcome = "status %d" % _zelk.run(["zelk", "instance", "list"])
-except BaseException as exc:
-    outcome = "%s: %s" % (type(exc).__name__, exc)
-elapsed = time.perf_counter() - start
-with open("/proc/self/status") as f:
-    peak = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
-print(json.dumps({"seconds": elapsed, "peak_kib": peak, "outcome": outcome}), file=sys.stderr)
-"""
+import demo_data  # noqa: E402  (tests/e2e, put on the path by bench_runs)
 
 
 def scenario(page_mib: int) -> dict:
@@ -59,17 +32,9 @@ def scenario(page_mib: int) -> dict:
     ]}
 
 
-def run_capped(module_dir: str, url: str, address_space: int) -> dict:
-    """Runs RUN with the module in `module_dir` against the platform at `url`,
-    its address space capped at `address_space` bytes; gives its figures."""
-    err = subprocess.run([PYTHON, "-c", RUN, str(address_space)], env=module_env(os.path.abspath(module_dir), url),
-                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
-    return json.loads(err.splitlines()[-1])
-
-
 def main() -> None:
     parser = argparse.ArgumentParser()
-    parser.add_argument("--module-dir", default=os.path.join(ROOT, "build", "commands-release", "python"))
+    parser.add_argument("--module-dir", default=RELEASE_MODULE_DIR)
     parser.add_argument("--page-mib", type=int, default=4)
     parser.add_argument("--address-space-gib", type=int, default=8)
     args = parser.parse_args()
@@ -79,8 +44,7 @@ def main() -> None:
         try:
             figures = run_capped(args.module_dir, url, args.address_space_gib << 30)
         finally:
-            server.terminate()
-            server.wait()
+            stop_platform(server)
         with open(record_file) as f:
             pages = sum(1 for line in f if json.loads(line)["target"].startswith("/v2/spot/bids"))
     print(f"pages requested: {pages}")

@@ -27,16 +27,12 @@ import math
 import os
 import statistics
 import subprocess
-import sys
 import tempfile
 import urllib.parse
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from bench_runs import PYTHON, RELEASE_MODULE_DIR, TIMER, module_env, start_platform, stop_platform
 
-import demo_data  # noqa: E402
-from command_round_trips import PYTHON, TIMER, module_env, start_platform  # noqa: E402
+import demo_data  # noqa: E402  (tests/e2e, put on the path by bench_runs)
 
 STAND_IN_SSH = """#!/bin/sh
 log="$(dirname "$0")/spans.log"
@@ -143,15 +139,14 @@ def measure_output(module_dir: str, nodes: int, sizes: list[int]) -> None:
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
                 figures = json.loads(err.splitlines()[-1])
             finally:
-                server.terminate()
-                server.wait()
+                stop_platform(server)
         print(f"{nodes:>5} {mib:>12} {figures['seconds']:>8.2f}s {figures['peak_kib'] / 1024:>6.0f} MB "
               f"{figures['on_disk'] / 2**20:>6.0f} MiB  {figures['ended']}")
 
 
 def main() -> None:
     parser = argparse.ArgumentParser()
-    parser.add_argument("--module-dir", default=os.path.join(ROOT, "build", "commands-release", "python"))
+    parser.add_argument("--module-dir", default=RELEASE_MODULE_DIR)
     parser.add_argument("--nodes", type=int, nargs="+", default=None)
     parser.add_argument("--iterations", type=int, default=3)
     parser.add_argument("--output-mib", type=int, nargs="+", default=None)
@@ -174,8 +169,7 @@ def main() -> None:
                                      check=True, capture_output=True, text=True).stdout
                 times = json.loads(out)
             finally:
-                server.terminate()
-                server.wait()
+                stop_platform(server)
             with open(os.path.join(bin_dir, "spans.log")) as f:
                 spans = [tuple(map(float, line.split())) for line in f if line.strip()]
         rounds = math.ceil(nodes / 64)

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "util/output_buffer.hpp"
+#include "util/text_writer.hpp"
 
 namespace zelk::context {
 
@@ -46,7 +47,9 @@ class DescriptorSink final : public OutputSink {
     const char* name_;
 };
 
-class Output {
+// Also a TextWriter, so that a table or a document is written to it as it
+// is made.
+class Output final : public util::TextWriter {
   public:
     explicit Output(OutputSink& sink) : sink_(sink) {}
     Output(const Output&) = delete;
@@ -56,7 +59,7 @@ class Output {
     void print(fmt::format_string<Args...> format, Args&&... args) {
         write(fmt::format(format, std::forward<Args>(args)...));
     }
-    void write(std::string_view text);
+    void write(std::string_view text) override;
 
     // Clears the current line and draws `line` in its place, shown at once.
     void status_line(std::string_view line);

@@ -1,9 +1,6 @@
 #include "output/instance_rows.hpp"
 
-#include <fmt/format.h>
-
 #include "output/json_document.hpp"
-#include "term/outside_text.hpp"
 
 namespace zelk::output {
 
@@ -11,10 +8,10 @@ std::vector<std::string> InstanceRow::cells() const { return {std::to_string(ind
 
 InstanceRow make_instance_row(const quorvan::models::InstanceModel& instance, std::uint64_t index) {
     InstanceRow row;
-    row.name = term::visible(instance.name);
+    row.name = instance.name;
     row.status = std::string(quorvan::models::variant_name(instance.status));
-    row.ssh = instance.ssh_destination ? fmt::format("ubuntu@{}", term::visible(*instance.ssh_destination)) : "-";
-    row.private_ip = term::visible(instance.private_ip.value_or("-"));
+    row.ssh = instance.ssh_destination ? "ubuntu@" + *instance.ssh_destination : "-";
+    row.private_ip = instance.private_ip.value_or("-");
     row.index = index;
     return row;
 }

@@ -17,7 +17,7 @@
 namespace zelk::output {
 
 // One table row of an instance; the two row types below share it. The
-// platform's texts are held as shown, control characters escaped.
+// platform's texts are held as received; the table shows them escaped.
 struct InstanceRow {
     std::string name;
     std::string status;      // the status's variant name, uncoloured
@@ -26,6 +26,7 @@ struct InstanceRow {
     std::uint64_t index = 0;
 
     static constexpr std::array<std::string_view, 5> headers{"#", "Name", "Status", "SSH", "Private IP"};
+    static constexpr std::array<bool, 5> outside_text{false, true, false, true, true};
 
     // The five cells in column order: index, name, status, ssh, private IP.
     std::vector<std::string> cells() const;

@@ -8,6 +8,10 @@
 // the blank braille pattern U+2800), which are written as \u escapes
 // (beyond the BMP as the UTF-16 pair), so the parsed document is the same
 // (see term::visible_json).
+//
+// The text is written as the serialiser makes it, a block at a time with
+// its escapes, never held whole: escapes can make it six times what its
+// strings hold.
 
 #include <optional>
 #include <string>
@@ -15,12 +19,16 @@
 #include <nlohmann/json.hpp>
 
 #include "util/command_error.hpp"
+#include "util/text_writer.hpp"
 
 namespace zelk::output {
 
-// The document text followed by one newline, ready to print. A text that
-// cannot be written (a string that is not UTF-8) gives the serialiser's
-// error.
+// Writes the document text followed by one newline. A document that cannot
+// be written (a string that is not UTF-8) gives the serialiser's error, and
+// nothing of it is written.
+Result<void> write_json_document(util::TextWriter& out, const nlohmann::json& document);
+
+// The same text, whole: for a document wanted as one text.
 Result<std::string> json_document_text(const nlohmann::json& document);
 
 // A text that may be absent: the string, or null.

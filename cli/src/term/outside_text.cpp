@@ -1,10 +1,10 @@
 #include "term/outside_text.hpp"
 
-#include <fmt/format.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 #include "support/utf8.hpp"
+#include "term/text_width.hpp"
 
 namespace zelk::term {
 
@@ -47,56 +47,118 @@ enum class Form {
     JsonText,  // C0 kept (the writer's layout and escapes), the rest as \u
 };
 
-// "\u2028"; beyond the BMP the UTF-16 pair, as JSON spells such a character,
-// so a table and a --json document show the same escape.
-void append_u_escape(std::string& out, UChar32 c) {
-    if (U_IS_BMP(c)) {
-        fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
-        return;
-    }
-    fmt::format_to(std::back_inserter(out), "\\u{:04x}\\u{:04x}", static_cast<unsigned>(U16_LEAD(c)),
-                   static_cast<unsigned>(U16_TRAIL(c)));
+// "\x7f" (a byte, two digits) or "\u200b" (a UTF-16 unit, four digits),
+// written at `out`; gives the end.
+char* put_escape(char* out, char kind, unsigned value, int digits) {
+    constexpr std::string_view hex = "0123456789abcdef";
+    *out++ = '\\';
+    *out++ = kind;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) *out++ = hex[(value >> shift) & 0xf];
+    return out;
 }
 
-std::string neutralise(std::string_view text, Form form) {
-    std::string out;
-    out.reserve(text.size());
+// "\u2028"; beyond the BMP the UTF-16 pair, as JSON spells such a character,
+// so a table and a --json document show the same escape.
+std::string_view u_escape(char (&buffer)[16], UChar32 c) {
+    char* end = U_IS_BMP(c) ? put_escape(buffer, 'u', static_cast<unsigned>(c), 4)
+                            : put_escape(put_escape(buffer, 'u', static_cast<unsigned>(U16_LEAD(c)), 4), 'u',
+                                         static_cast<unsigned>(U16_TRAIL(c)), 4);
+    return {buffer, static_cast<std::size_t>(end - buffer)};
+}
+
+std::string_view x_escape(char (&buffer)[16], unsigned char byte) {
+    return {buffer, static_cast<std::size_t>(put_escape(buffer, 'x', byte, 2) - buffer)};
+}
+
+// Hands `emit` the shown text in order: runs of the text kept as they are,
+// and the escapes between them.
+template <class Emit>
+void walk(std::string_view text, Form form, Emit&& emit) {
+    char buffer[16];  // the longest escape is an astral character's pair, 12 bytes
+    std::size_t kept_from = 0;
+    const auto pass_kept = [&](std::size_t end) {
+        if (end > kept_from) emit(text.substr(kept_from, end - kept_from));
+    };
     std::size_t i = 0;
     while (i < text.size()) {
         const std::size_t start = i;
-        const auto step = quorvan::support::decode_utf8_at(text, i);
-        i += step.length;
-        if (!step.valid) {
-            // The step is the longest ill-formed prefix; each of its bytes is
-            // shown on its own.
-            for (std::size_t b = start; b < i; ++b)
-                fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(text[b]));
-            continue;
+        const auto byte = static_cast<unsigned char>(text[i]);
+        UChar32 c = byte;
+        if (byte < 0x80) {
+            // ASCII, most of any text, needs no decoding.
+            ++i;
+            if (byte >= 0x20 && byte < 0x7f) continue;
+        } else {
+            const auto step = quorvan::support::decode_utf8_at(text, i);
+            i += step.length;
+            if (!step.valid) {
+                // The step is the longest ill-formed prefix; each of its bytes
+                // is shown on its own.
+                pass_kept(start);
+                for (std::size_t b = start; b < i; ++b) emit(x_escape(buffer, static_cast<unsigned char>(text[b])));
+                kept_from = i;
+                continue;
+            }
+            c = static_cast<UChar32>(step.scalar);
         }
-        const auto c = static_cast<UChar32>(step.scalar);
         const bool kept_c0 = form == Form::JsonText && c < 0x20;
-        if (!hidden_or_acting(c) || kept_c0) {
-            out.append(text.substr(start, i - start));
-            continue;
-        }
+        if (!hidden_or_acting(c) || kept_c0) continue;
         const bool keep_lines = form == Form::Lines;
-        if (keep_lines && (c == '\n' || c == '\t')) {
-            out += static_cast<char>(c);
-        } else if (keep_lines && c == '\r' && i < text.size() && text[i] == '\n') {
-            out += '\n';
+        if (keep_lines && (c == '\n' || c == '\t')) continue;
+        pass_kept(start);
+        if (keep_lines && c == '\r' && i < text.size() && text[i] == '\n') {
+            emit("\n");
             ++i;
         } else if (c < 0x80 && form != Form::JsonText) {
-            fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned>(c));
+            emit(x_escape(buffer, static_cast<unsigned char>(c)));
         } else {
-            append_u_escape(out, c);
+            emit(u_escape(buffer, c));
         }
+        kept_from = i;
     }
+    pass_kept(text.size());
+}
+
+// The shown text, made at its final size: escapes may make it several times
+// the text (four times for a name of DEL characters), and a string grown by
+// doubling would hold its old buffer beside the new one.
+std::string neutralise(std::string_view text, Form form) {
+    std::size_t size = 0;
+    walk(text, form, [&size](std::string_view piece) { size += piece.size(); });
+    std::string out;
+    out.reserve(size);
+    walk(text, form, [&out](std::string_view piece) { out += piece; });
     return out;
+}
+
+void write_shown(util::TextWriter& out, std::string_view text, Form form) {
+    util::BlockWriter blocks(out);
+    walk(text, form, [&blocks](std::string_view piece) { blocks.write(piece); });
+    blocks.flush();
 }
 
 }  // namespace
 
 std::string visible(std::string_view text) { return neutralise(text, Form::Line); }
+
+void write_visible(util::TextWriter& out, std::string_view text) { write_shown(out, text, Form::Line); }
+
+void write_visible_lines(util::TextWriter& out, std::string_view text) { write_shown(out, text, Form::Lines); }
+
+void write_visible_line(util::TextWriter& out, std::string_view label, std::string_view text) {
+    out.write(label);
+    write_visible(out, text);
+    out.write("\n");
+}
+
+// The escapes and the kept runs measured apart add up: a kept run holds no
+// ESC (it is escaped), so no escape sequence spans two pieces, and widths
+// are counted per character.
+std::size_t visible_width(std::string_view text) {
+    std::size_t width = 0;
+    walk(text, Form::Line, [&width](std::string_view piece) { width += display_width(piece); });
+    return width;
+}
 
 std::string visible_lines(std::string_view text) { return neutralise(text, Form::Lines); }
 

@@ -11,9 +11,12 @@
 // `visible`; the output of a command the user runs on the nodes goes
 // through none of them (that is the user's own).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/text_writer.hpp"
 
 namespace zelk::term {
 
@@ -42,6 +45,19 @@ std::string visible(std::string_view text);
 // As `visible`, but line breaks ("\n", and "\r\n" taken as one) and tabs
 // stay: for text of several lines, such as a program's error output.
 std::string visible_lines(std::string_view text);
+
+// `visible(text)` and `visible_lines(text)` written a block at a time, for
+// outside text that may be long: escapes make a text up to four times its
+// length (a name of DEL characters), and it is never held whole.
+void write_visible(util::TextWriter& out, std::string_view text);
+void write_visible_lines(util::TextWriter& out, std::string_view text);
+
+// `label` (zelk's own text), `text` as `write_visible` writes it, and a line
+// end: a line of a detail block.
+void write_visible_line(util::TextWriter& out, std::string_view label, std::string_view text);
+
+// The display width of `visible(text)`, without making it.
+std::size_t visible_width(std::string_view text);
 
 // A JSON document's text with DEL, the C1 controls and the hidden
 // characters above written as JSON's "\u007f", "\u200b", "\udb40\udc01"...:

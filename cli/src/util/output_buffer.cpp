@@ -48,16 +48,23 @@ OutputBuffer::~OutputBuffer() {
     std::erase(registry.buffers, this);
 }
 
-int OutputBuffer::send(std::size_t count) {
+int OutputBuffer::send(std::string_view bytes) {
     std::size_t sent = 0;
-    while (sent < count) {
-        const ssize_t n = ::write(fd_, held_.data() + sent, count - sent);
+    while (sent < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + sent, bytes.size() - sent);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        const int error = n < 0 ? errno : EIO;
+        return n < 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+int OutputBuffer::send_held(std::size_t count) {
+    const int error = send(std::string_view(held_).substr(0, count));
+    if (error != 0) {
         held_.clear();
         return error;
     }
@@ -67,17 +74,24 @@ int OutputBuffer::send(std::size_t count) {
 
 int OutputBuffer::write(std::string_view bytes) {
     std::lock_guard lock(mutex_);
+    if (bytes.size() >= block_size_) {
+        // A long text (a table's row, a document's string) is sent from
+        // where it lies rather than copied in first; what is held goes out
+        // before it, as it would once the text was appended.
+        if (const int error = send_held(held_.size()); error != 0) return error;
+        return send(bytes);
+    }
     held_.append(bytes);
-    if (buffering_ == Buffering::Unbuffered || held_.size() >= block_size_) return send(held_.size());
+    if (buffering_ == Buffering::Unbuffered || held_.size() >= block_size_) return send_held(held_.size());
     if (buffering_ == Buffering::Lines && bytes.find('\n') != std::string_view::npos) {
-        return send(held_.rfind('\n') + 1);
+        return send_held(held_.rfind('\n') + 1);
     }
     return 0;
 }
 
 int OutputBuffer::flush() {
     std::lock_guard lock(mutex_);
-    return held_.empty() ? 0 : send(held_.size());
+    return held_.empty() ? 0 : send_held(held_.size());
 }
 
 void flush_output_buffers() {

@@ -57,7 +57,11 @@ class OutputBuffer {
 
   private:
     friend std::vector<HeldOutput> claim_held_output(std::chrono::steady_clock::time_point deadline);
-    int send(std::size_t count);
+    // write(2) until every byte is sent; the errno of a failure, or 0.
+    int send(std::string_view bytes);
+    // Sends the first `count` bytes held and drops them; on a failure drops
+    // everything held.
+    int send_held(std::size_t count);
 
     const int fd_;
     const Buffering buffering_;

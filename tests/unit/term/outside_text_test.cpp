@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <iterator>
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include "term/colour.hpp"
 #include "term/table.hpp"
 #include "term/text_width.hpp"
+#include "test_support/recording_writer.hpp"
 
 namespace zelk::term {
 namespace {
@@ -82,6 +86,37 @@ TEST(OutsideText, ControlsBecomeVisibleEscapes) {
     }
     EXPECT_EQ(visible_words({"ubuntu@h\x1b]0;x\x07", "ls"}),
               (std::vector<std::string>{R"(ubuntu@h\x1b]0;x\x07)", "ls"}));
+}
+
+using zelk_test::RecordingWriter;
+
+TEST(OutsideText, WrittenAndMeasuredAsShownWithoutMakingTheWholeText) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& c : cases) texts.emplace_back(c.name, c.text);
+    // Long enough to be written in several blocks: escapes of four bytes,
+    // a long run kept as it is, both at once.
+    texts.emplace_back("many escapes", std::string(100'000, '\x7f'));
+    texts.emplace_back("a long run", std::string(200'000, 'n'));
+    texts.emplace_back("runs and escapes", [] {
+        std::string text;
+        for (int i = 0; i < 20'000; ++i) text += "name\u200b\r\n\xff\u6771";
+        return text;
+    }());
+    for (const auto& [name, text] : texts) {
+        RecordingWriter shown;
+        write_visible(shown, text);
+        EXPECT_EQ(shown.text(), visible(text)) << name;
+        RecordingWriter lines;
+        write_visible_lines(lines, text);
+        EXPECT_EQ(lines.text(), visible_lines(text)) << name;
+        EXPECT_EQ(visible_width(text), display_width(visible(text))) << name;
+        // Nothing longer than a block is made: a longer write is a run of
+        // the text itself, passed on where it lies.
+        for (const auto& piece : shown.writes) {
+            EXPECT_TRUE(piece.size() <= util::BlockWriter::block_size || text.find(piece) != std::string::npos)
+                << name;
+        }
+    }
 }
 
 struct Range {

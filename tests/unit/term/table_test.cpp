@@ -1,8 +1,15 @@
 #include "term/table.hpp"
 
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "term/colour.hpp"
+#include "term/outside_text.hpp"
+#include "test_support/recording_writer.hpp"
 
 namespace zelk::term {
 namespace {
@@ -63,6 +70,46 @@ TEST(RenderTable, ShortRowsAreFilled) {
               "│ x │   │   │\n"
               "│ y │ z │ w │\n"
               "╰───┴───┴───╯");
+}
+
+using zelk_test::RecordingWriter;
+
+// Measures the rows, then writes the head, each row and the foot.
+std::string write_whole(Table& table, const std::vector<std::vector<std::string_view>>& rows,
+                        RecordingWriter& out) {
+    for (const auto& row : rows) table.measure(row);
+    table.write_head(out);
+    for (const auto& row : rows) table.write_row(out, row);
+    table.write_foot(out);
+    return out.text();
+}
+
+TEST(Table, OutsideColumnsAreShownAndMeasuredThroughVisible) {
+    // Received texts in the outside columns, zelk's colour in the other: the
+    // table reads as the rendering of the texts made visible first.
+    const std::array<std::string_view, 3> headers{"Name", "Status", "Region"};
+    const std::array<bool, 3> outside{true, false, true};
+    const std::string hostile = "x\x1b[2J\x7f\u202e\u200b\U000e0001\xff y";
+    const std::string status = green("Open");
+    Table table(headers, outside);
+    RecordingWriter out;
+    const auto text = write_whole(table, {{hostile, status, "eu\r"}, {"plain", "-"}}, out);
+    EXPECT_EQ(text, render_table({"Name", "Status", "Region"},
+                                 {{visible(hostile), status, visible("eu\r")}, {"plain", "-"}}) +
+                        "\n");
+}
+
+TEST(Table, AWideCellIsWrittenInBlocksNotAsOneLine) {
+    // One name of 300,000 DEL characters: each line is as wide as its
+    // 1,200,000 shown columns, and no write holds a whole line.
+    const std::array<std::string_view, 2> headers{"Name", "Age"};
+    const std::array<bool, 2> outside{true, false};
+    const std::string name(300'000, '\x7f');
+    Table table(headers, outside);
+    RecordingWriter out;
+    const auto text = write_whole(table, {{name, "1m ago"}, {"b", "2d ago"}}, out);
+    EXPECT_EQ(text, render_table({"Name", "Age"}, {{visible(name), "1m ago"}, {"b", "2d ago"}}) + "\n");
+    for (const auto& piece : out.writes) EXPECT_LE(piece.size(), 64u * 1024);
 }
 
 }  // namespace

@@ -115,6 +115,15 @@ TEST(OutputBuffer, SendsTheBytesWhenStdioWould) {
                  {Act::Write, "x", filler(block)},
              };
          }},
+        {"a long write goes after what is held", false, Buffering::Blocks,
+         [](std::size_t block) {
+             return std::vector<Step>{
+                 {Act::Write, "Instances:\n", ""},
+                 {Act::Write, filler(2 * block + 1), "Instances:\n" + filler(2 * block + 1)},
+                 {Act::Write, "\n", ""},
+                 {Act::Flush, "", "\n"},
+             };
+         }},
         {"unbuffered sends every write", false, Buffering::Unbuffered,
          [](std::size_t) {
              return std::vector<Step>{

@@ -5,7 +5,6 @@
 #include "output/age.hpp"
 #include "output/bid_json.hpp"
 #include "output/status_colours.hpp"
-#include "term/outside_text.hpp"
 
 namespace zelk::commands::instance {
 
@@ -24,21 +23,21 @@ void retain_bids_not_terminated(std::vector<models::BidModel>& bids) {
     std::erase_if(bids, [](const models::BidModel& bid) { return bid.status == models::BidStatus::Terminated; });
 }
 
-std::vector<std::string> BidRow::cells() const {
+std::array<std::string_view, 7> BidRow::cells() const {
     return {name, instance_type, region, status, instances, created_by, age};
 }
 
 BidRow build_bid_row(const models::BidModel& bid, const platform_access::InstanceTypeMap& types,
                      const TeammateNames& names, std::chrono::system_clock::time_point now) {
     BidRow row;
-    row.name = term::visible(bid.name);
+    row.name = bid.name;
     const auto type = types.find(bid.instance_type);
-    row.instance_type = type != types.end() ? term::visible(type->second.name) : "Unknown";
-    row.region = term::visible(bid.region.value_or("-"));
+    row.instance_type = type != types.end() ? type->second.name : "Unknown";
+    row.region = bid.region.value_or("-");
     row.status = output::colorize_bid_status(bid.status);
     row.instances = fmt::format("{}/{}", bid.instances.size(), bid.instance_quantity);
     const auto creator = names.find(bid.created_by);
-    row.created_by = term::visible(creator != names.end() ? creator->second : bid.created_by);
+    row.created_by = creator != names.end() ? creator->second : bid.created_by;
     row.age = output::format_age(bid.created_at, now);
     return row;
 }

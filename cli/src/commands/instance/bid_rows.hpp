@@ -40,7 +40,10 @@ struct BidRow {
 
     static constexpr std::array<std::string_view, 7> headers{"Name",      "Instance Type", "Region", "Status",
                                                              "Instances", "Created By",    "Age"};
-    std::vector<std::string> cells() const;
+    // The platform's texts, held as received; the status is coloured.
+    static constexpr std::array<bool, 7> outside_text{true, true, true, false, false, true, false};
+    // Views of the texts above, in column order.
+    std::array<std::string_view, 7> cells() const;
 };
 
 // The age is read against `now`.

@@ -125,9 +125,7 @@ Result<void> run_instance_create(context::Context& ctx, const Create& args) {
                     platform_access::block_on(config, platform_access::create_bid(config, std::move(request))));
 
     if (args.json) {
-        ZELK_TRY_ASSIGN(auto text, output::json_document_text(build_created_bid_json(bid)));
-        ctx.out.write(text);
-        return {};
+        return output::write_json_document(ctx.out, build_created_bid_json(bid));
     }
     return report_created(ctx, config, bid, args);
 }

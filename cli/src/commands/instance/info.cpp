@@ -53,29 +53,32 @@ nlohmann::json bid_json(const models::BidModel& bid) {
 
 void print_bid_block(context::Context& ctx, const models::BidModel& bid,
                      const std::vector<platform_access::ProjectInstance>& instances) {
-    using term::visible;
-    std::string text = "\n";
-    text += fmt::format("Bid: {}\n", visible(bid.name));
-    text += std::string(40, '=') + "\n";
-    text += fmt::format("FID:            {}\n", visible(bid.fid));
-    text += fmt::format("Project:        {}\n", visible(bid.project));
-    text += fmt::format("Status:         {}\n", output::colorize_bid_status(bid.status));
-    text += fmt::format("Instance Type:  {}\n", visible(bid.instance_type));
-    text += fmt::format("Region:         {}\n", bid.region ? visible(*bid.region) : std::string("any"));
+    using term::write_visible;
+    using term::write_visible_line;
+    auto& out = ctx.out;
+    out.write("\n");
+    write_visible_line(out, "Bid: ", bid.name);
+    out.write(std::string(40, '=') + "\n");
+    write_visible_line(out, "FID:            ", bid.fid);
+    write_visible_line(out, "Project:        ", bid.project);
+    out.print("Status:         {}\n", output::colorize_bid_status(bid.status));
+    write_visible_line(out, "Instance Type:  ", bid.instance_type);
+    write_visible_line(out, "Region:         ", bid.region ? std::string_view(*bid.region) : "any");
     // The platform keeps the price as sent, sign included ("$12.00").
-    const char* sign = bid.limit_price.starts_with('$') ? "" : "$";
-    text += fmt::format("Max Price:      {}{}/hr\n", sign, visible(bid.limit_price));
-    text += fmt::format("Instances:      {}/{}\n", bid.instances.size(), bid.instance_quantity);
-    text += fmt::format("Created:        {} ({})\n", visible(bid.created_at),
-                        output::format_age(bid.created_at, ctx.clock.wall_now()));
-    text += fmt::format("Created By:     {}\n", visible(bid.created_by));
-    if (bid.deactivated_at) text += fmt::format("Deactivated:    {}\n", visible(*bid.deactivated_at));
+    out.write(bid.limit_price.starts_with('$') ? "Max Price:      " : "Max Price:      $");
+    write_visible(out, bid.limit_price);
+    out.write("/hr\n");
+    out.print("Instances:      {}/{}\n", bid.instances.size(), bid.instance_quantity);
+    out.write("Created:        ");
+    write_visible(out, bid.created_at);
+    out.print(" ({})\n", output::format_age(bid.created_at, ctx.clock.wall_now()));
+    write_visible_line(out, "Created By:     ", bid.created_by);
+    if (bid.deactivated_at) write_visible_line(out, "Deactivated:    ", *bid.deactivated_at);
     if (!instances.empty()) {
-        auto rows = output::build_instance_row<output::BidInstanceRow>(instances);
-        text += fmt::format("\nInstances:\n{}\n", output::render_rows(rows));
+        out.write("\nInstances:\n");
+        output::write_rows(out, output::build_instance_row<output::BidInstanceRow>(instances));
     }
-    text += "\n";
-    ctx.out.write(text);
+    out.write("\n");
 }
 
 }  // namespace
@@ -97,9 +100,7 @@ Result<void> run_instance_info(context::Context& ctx, const Info& args) {
     nlohmann::json document = nlohmann::json::object();
     document["bid"] = bid_json(bid);
     document["instances"] = output::build_instance_json(instances);
-    ZELK_TRY_ASSIGN(auto text, output::json_document_text(document));
-    ctx.out.write(text);
-    return {};
+    return output::write_json_document(ctx.out, document);
 }
 
 }  // namespace zelk::commands::instance

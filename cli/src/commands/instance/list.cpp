@@ -58,9 +58,7 @@ Result<void> run_instance_list(context::Context& ctx, const List& args) {
         for (const auto& bid : bids) list.push_back(build_bid_json(bid, names));
         nlohmann::json document = nlohmann::json::object();
         document["bids"] = std::move(list);
-        ZELK_TRY_ASSIGN(auto text, output::json_document_text(document));
-        ctx.out.write(text);
-        return {};
+        return output::write_json_document(ctx.out, document);
     }
 
     if (bids.empty()) {
@@ -72,7 +70,7 @@ Result<void> run_instance_list(context::Context& ctx, const List& args) {
     rows.reserve(bids.size());
     const auto now = ctx.clock.wall_now();
     for (const auto& bid : bids) rows.push_back(build_bid_row(bid, types, names, now));
-    ctx.out.print("{}\n", output::render_rows(rows));
+    output::write_rows(ctx.out, rows);
     ctx.out.print("\nTotal: {} bid(s)\n", rows.size());
     return {};
 }

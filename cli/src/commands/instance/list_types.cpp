@@ -24,7 +24,7 @@ void print_table(context::Context& ctx, const std::vector<InstanceTypeAvailabili
     std::vector<Row> rows;
     rows.reserve(entries.size());
     for (const auto& entry : entries) rows.push_back(build(entry));
-    ctx.out.print("{}\n", output::render_rows(rows));
+    output::write_rows(ctx.out, rows);
 }
 
 // The instance types (by FID) and the spot availability, both requests in
@@ -59,9 +59,7 @@ Result<void> run_instance_list_types(context::Context& ctx, const ListTypes& arg
         for (const auto& record : availability) {
             if (auto object = pair_type_with_availability_json(types, record)) list.push_back(std::move(*object));
         }
-        ZELK_TRY_ASSIGN(auto text, output::json_document_text(list));
-        ctx.out.write(text);
-        return {};
+        return output::write_json_document(ctx.out, list);
     }
 
     std::vector<InstanceTypeAvailability> entries;

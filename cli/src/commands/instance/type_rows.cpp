@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "output/json_document.hpp"
-#include "term/outside_text.hpp"
 
 namespace zelk::commands::instance {
 
@@ -12,7 +11,7 @@ namespace models = quorvan::models;
 namespace {
 
 std::string per_hour(const std::optional<std::string>& price) {
-    return price ? fmt::format("{}/hr", term::visible(*price)) : "-";
+    return price ? fmt::format("{}/hr", *price) : "-";
 }
 
 }  // namespace
@@ -58,17 +57,14 @@ std::optional<nlohmann::json> pair_type_with_availability_json(const platform_ac
 }
 
 InstanceTypeRow build_availability_row(const InstanceTypeAvailability& entry) {
-    return {{term::visible(entry.name), term::visible(entry.fid),
-             fmt::format("{}x {}", entry.gpu_count, term::visible(entry.gpu_type)), term::visible(entry.region),
-             std::to_string(entry.capacity), fmt::format("{}/hr", term::visible(entry.spot_price)),
-             per_hour(entry.win_price)}};
+    return {{entry.name, entry.fid, fmt::format("{}x {}", entry.gpu_count, entry.gpu_type), entry.region,
+             std::to_string(entry.capacity), fmt::format("{}/hr", entry.spot_price), per_hour(entry.win_price)}};
 }
 
 InstanceTypeDetailRow build_availability_detail_row(const InstanceTypeAvailability& entry) {
-    return {{term::visible(entry.name), term::visible(entry.fid), term::visible(entry.gpu_type),
-             std::to_string(entry.gpu_count), fmt::format("{}GB", entry.gpu_memory_gb),
-             fmt::format("{}GB", entry.ram_gb), term::visible(entry.region), std::to_string(entry.capacity),
-             fmt::format("{}/hr", term::visible(entry.spot_price)), per_hour(entry.win_price)}};
+    return {{entry.name, entry.fid, entry.gpu_type, std::to_string(entry.gpu_count),
+             fmt::format("{}GB", entry.gpu_memory_gb), fmt::format("{}GB", entry.ram_gb), entry.region,
+             std::to_string(entry.capacity), fmt::format("{}/hr", entry.spot_price), per_hour(entry.win_price)}};
 }
 
 }  // namespace zelk::commands::instance

@@ -39,10 +39,14 @@ std::optional<InstanceTypeAvailability> pair_type_with_availability(const platfo
 std::optional<nlohmann::json> pair_type_with_availability_json(const platform_access::InstanceTypeMap& types,
                                                                const quorvan::models::AuctionModel& record);
 
+// The cells hold the platform's texts as received, beside zelk's own
+// numbers and units: nothing in them is coloured, so the table shows every
+// column through term::visible.
 struct InstanceTypeRow {
     std::vector<std::string> texts;
     static constexpr std::array<std::string_view, 7> headers{"Name",     "FID",        "GPUs",     "Region",
                                                              "Capacity", "Spot Price", "Win Price"};
+    static constexpr std::array<bool, 7> outside_text{true, true, true, true, true, true, true};
     const std::vector<std::string>& cells() const { return texts; }
 };
 
@@ -50,6 +54,7 @@ struct InstanceTypeDetailRow {
     std::vector<std::string> texts;
     static constexpr std::array<std::string_view, 10> headers{"Name", "FID",    "GPU Type", "GPU Count",  "GPU Mem",
                                                               "RAM",  "Region", "Capacity", "Spot Price", "Win Price"};
+    static constexpr std::array<bool, 10> outside_text{true, true, true, true, true, true, true, true, true, true};
     const std::vector<std::string>& cells() const { return texts; }
 };
 

@@ -4,7 +4,6 @@
 #include "output/age.hpp"
 #include "output/json_document.hpp"
 #include "output/status_colours.hpp"
-#include "term/outside_text.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -26,14 +25,14 @@ std::size_t count_active_instances(const models::KubernetesClusterModel& cluster
     return count;
 }
 
-std::vector<std::string> ClusterRow::cells() const { return {name, project, region, status, active, age}; }
+std::array<std::string_view, 6> ClusterRow::cells() const { return {name, project, region, status, active, age}; }
 
 ClusterRow build_cluster_row(const models::KubernetesClusterModel& cluster, const ActiveInstances& active,
                              const output::FidNames& projects, std::chrono::system_clock::time_point now) {
     ClusterRow row;
-    row.name = term::visible(cluster.name);
-    row.project = term::visible(projects.name_or_unknown(cluster.project));
-    row.region = term::visible(cluster.region);
+    row.name = cluster.name;
+    row.project = projects.name_or_unknown(cluster.project);
+    row.region = cluster.region;
     row.status = output::colorize_cluster_status(cluster.status);
     row.active = std::to_string(count_active_instances(cluster, active));
     row.age = output::format_age(cluster.created_at, now);

@@ -35,7 +35,10 @@ struct ClusterRow {
     std::string age;
 
     static constexpr std::array<std::string_view, 6> headers{"Name", "Project", "Region", "Status", "Active", "Age"};
-    std::vector<std::string> cells() const;
+    // The platform's texts, held as received; the status is coloured.
+    static constexpr std::array<bool, 6> outside_text{true, true, true, false, false, false};
+    // Views of the texts above, in column order.
+    std::array<std::string_view, 6> cells() const;
 };
 
 // The age is read against `now`.

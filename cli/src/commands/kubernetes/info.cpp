@@ -19,7 +19,6 @@
 #include "platform_access/pickers.hpp"
 #include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
-#include "support/join.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -61,31 +60,40 @@ std::size_t count_active(const std::vector<platform_access::ProjectInstance>& in
 void print_cluster_block(context::Context& ctx, const models::KubernetesClusterModel& cluster,
                          const std::vector<platform_access::ProjectInstance>& instances,
                          const output::FidNames& key_names) {
-    using term::visible;
-    std::string text = "\n";
-    text += fmt::format("Cluster: {}\n", visible(cluster.name));
-    text += std::string(50, '=') + "\n";
-    text += fmt::format("FID:              {}\n", visible(cluster.fid));
-    text += fmt::format("Project:          {}\n", visible(cluster.project));
-    text += fmt::format("Status:           {}\n", output::colorize_cluster_status(cluster.status));
-    text += fmt::format("Region:           {}\n", visible(cluster.region));
-    text += fmt::format("Kube Host:        {}\n", cluster.kube_host ? visible(*cluster.kube_host) : std::string("-"));
-    text += fmt::format("Active Instances: {}/{}\n", count_active(instances), cluster.instances.size());
-    text += fmt::format("Created:          {} ({})\n", visible(cluster.created_at),
-                        output::format_age(cluster.created_at, ctx.clock.wall_now()));
+    using term::write_visible;
+    using term::write_visible_line;
+    auto& out = ctx.out;
+    out.write("\n");
+    write_visible_line(out, "Cluster: ", cluster.name);
+    out.write(std::string(50, '=') + "\n");
+    write_visible_line(out, "FID:              ", cluster.fid);
+    write_visible_line(out, "Project:          ", cluster.project);
+    out.print("Status:           {}\n", output::colorize_cluster_status(cluster.status));
+    write_visible_line(out, "Region:           ", cluster.region);
+    write_visible_line(out, "Kube Host:        ", cluster.kube_host ? std::string_view(*cluster.kube_host) : "-");
+    out.print("Active Instances: {}/{}\n", count_active(instances), cluster.instances.size());
+    out.write("Created:          ");
+    write_visible(out, cluster.created_at);
+    out.print(" ({})\n", output::format_age(cluster.created_at, ctx.clock.wall_now()));
+    out.write("SSH Keys:         ");
     const auto names = resolve_ssh_key_names(cluster.ssh_keys, key_names);
-    text += fmt::format("SSH Keys:         {}\n", quorvan::support::join(term::visible_words(names), ", "));
-    if (cluster.deleted_at) text += fmt::format("Deleted At:       {}\n", visible(*cluster.deleted_at));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out.write(", ");
+        write_visible(out, names[i]);
+    }
+    out.write("\n");
+    if (cluster.deleted_at) write_visible_line(out, "Deleted At:       ", *cluster.deleted_at);
     if (!instances.empty()) {
-        auto rows = output::build_instance_row<output::ClusterInstanceRow>(instances);
-        text += fmt::format("\nInstances:\n{}\n", output::render_rows(rows));
+        out.write("\nInstances:\n");
+        output::write_rows(out, output::build_instance_row<output::ClusterInstanceRow>(instances));
     }
     if (cluster.join_command && !cluster.join_command->empty()) {
         // A long join command may be broken over lines; those stay.
-        text += fmt::format("\nJoin Command:\n  {}\n", term::visible_lines(*cluster.join_command));
+        out.write("\nJoin Command:\n  ");
+        term::write_visible_lines(out, *cluster.join_command);
+        out.write("\n");
     }
-    text += "\n";
-    ctx.out.write(text);
+    out.write("\n");
 }
 
 nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
@@ -151,9 +159,7 @@ Result<void> run_kubernetes_info(context::Context& ctx, const Info& args) {
     nlohmann::json document = nlohmann::json::object();
     document["cluster"] = cluster_json(cluster, instances, key_names);
     document["instances"] = output::build_instance_json(instances);
-    ZELK_TRY_ASSIGN(auto text, output::json_document_text(document));
-    ctx.out.write(text);
-    return {};
+    return output::write_json_document(ctx.out, document);
 }
 
 }  // namespace zelk::commands::kubernetes

@@ -104,9 +104,7 @@ Result<void> run_kubernetes_list(context::Context& ctx, const List& args) {
         for (const auto& cluster : clusters) list.push_back(build_cluster_json(cluster, active, project_names));
         nlohmann::json document = nlohmann::json::object();
         document["clusters"] = std::move(list);
-        ZELK_TRY_ASSIGN(auto text, output::json_document_text(document));
-        ctx.out.write(text);
-        return {};
+        return output::write_json_document(ctx.out, document);
     }
 
     if (clusters.empty()) {
@@ -119,7 +117,7 @@ Result<void> run_kubernetes_list(context::Context& ctx, const List& args) {
     rows.reserve(clusters.size());
     const auto now = ctx.clock.wall_now();
     for (const auto& cluster : clusters) rows.push_back(build_cluster_row(cluster, active, project_names, now));
-    ctx.out.print("{}\n", output::render_rows(rows));
+    output::write_rows(ctx.out, rows);
     ctx.out.print("\nTotal: {} cluster(s)\n", rows.size());
     return {};
 }

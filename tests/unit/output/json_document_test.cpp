@@ -1,0 +1,56 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "output/json_document.hpp"
+#include "term/outside_text.hpp"
+#include "test_support/recording_writer.hpp"
+
+namespace {
+
+using zelk::output::write_json_document;
+
+using zelk_test::RecordingWriter;
+
+std::string repeated(const std::string& unit, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += unit;
+    return text;
+}
+
+TEST(JsonDocumentWriting, LongStringsAreWrittenInBlocksAsTheWholeTextWouldRead) {
+    // Strings far longer than a block, of characters of one to four bytes,
+    // each escaped or kept, behind keys of 0 to 3 bytes: the blocks end
+    // inside characters at every offset, and each character is still made
+    // visible whole.
+    const std::string units[] = {"\x7f", "\u00e9", "\u200b", "\U000e0001", "a\u00e9\u200b"};
+    for (const auto& unit : units) {
+        for (std::size_t shift = 0; shift < 4; ++shift) {
+            nlohmann::json document = nlohmann::json::object();
+            document[std::string(shift, 'k')] = repeated(unit, 70'000);
+            document["z"] = nlohmann::json::array({repeated(unit, 30'001), 7});
+            RecordingWriter out;
+            ASSERT_TRUE(write_json_document(out, document).has_value());
+            EXPECT_EQ(out.text(), zelk::term::visible_json(document.dump(2)) + "\n") << unit << " " << shift;
+            EXPECT_GE(out.writes.size(), 2u);
+            for (const auto& piece : out.writes) EXPECT_LE(piece.size(), 6u * 64 * 1024);
+            EXPECT_EQ(nlohmann::json::parse(out.text()), document);
+        }
+    }
+}
+
+TEST(JsonDocumentWriting, ARefusedDocumentWritesNothing) {
+    // The text that is not UTF-8 comes after a long valid one, which a
+    // writer that only failed on reaching it would have sent on already.
+    const nlohmann::json document = {{"a", std::string(200'000, 'x')}, {"z", "bad\xff"}};
+    RecordingWriter out;
+    const auto written = write_json_document(out, document);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().message(),
+              "[json.exception.type_error.316] invalid UTF-8 byte at index 3: 0xFF");
+    EXPECT_TRUE(out.writes.empty());
+}
+
+}  // namespace
