@@ -30,7 +30,9 @@ class VisibleJsonBuffer final : public std::streambuf {
 
   protected:
     int_type overflow(int_type c) override {
-        pass_on(whole_characters(held()));
+        // A block may end inside a character, which is made visible with the
+        // next block instead.
+        pass_on(quorvan::support::whole_characters_length(held()));
         if (!traits_type::eq_int_type(c, traits_type::eof())) {
             *pptr() = traits_type::to_char_type(c);
             pbump(1);
@@ -42,20 +44,6 @@ class VisibleJsonBuffer final : public std::streambuf {
     static constexpr std::size_t block_size = 64 * 1024;
 
     std::string_view held() const { return {pbase(), static_cast<std::size_t>(pptr() - pbase())}; }
-
-    // The bytes of `text` up to its last whole character: a block may end
-    // inside one, which is made visible with the next block instead. The
-    // serialiser writes only UTF-8.
-    static std::size_t whole_characters(std::string_view text) {
-        std::size_t lead = text.size();
-        while (lead > 0 && text.size() - lead < 3 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
-            --lead;
-        }
-        if (lead == 0) return text.size();
-        --lead;
-        if (static_cast<unsigned char>(text[lead]) < 0x80) return text.size();
-        return quorvan::support::valid_utf8_length_at(text, lead) != 0 ? text.size() : lead;
-    }
 
     // Writes the first `count` bytes held and keeps the rest at the start.
     void pass_on(std::size_t count) {

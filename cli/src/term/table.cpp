@@ -43,13 +43,13 @@ void Table::add_row(util::BlockWriter& out, std::span<const std::string_view> ce
         out.write(" ");
         std::size_t used = 0;
         if (col < cells.size()) {
-            const bool shown = header || !is_outside(col);
-            if (shown) {
+            if (header || !is_outside(col)) {
                 out.write(cells[col]);
+                used = display_width(cells[col]);
             } else {
                 write_visible(out, cells[col]);
+                used = visible_width(cells[col]);
             }
-            used = shown ? display_width(cells[col]) : visible_width(cells[col]);
         }
         out.repeat(" ", widths_[col] - used + 1);
         out.write("│");

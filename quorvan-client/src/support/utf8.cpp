@@ -29,6 +29,17 @@ char32_t next_character_code(std::string_view text, std::size_t& pos) noexcept {
     return step.valid ? step.scalar : ill_formed_code_base + first;
 }
 
+std::size_t whole_characters_length(std::string_view bytes) noexcept {
+    const std::size_t size = bytes.size();
+    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80) continue;
+        const std::size_t announced = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return back < announced ? size - back : size;
+    }
+    return size;
+}
+
 std::size_t valid_utf8_length_at(std::string_view text, std::size_t pos) noexcept {
     const Utf8Step step = decode_utf8_at(text, pos);
     return step.valid ? step.length : 0;

@@ -40,6 +40,13 @@ std::size_t valid_utf8_length_at(std::string_view text, std::size_t pos) noexcep
 
 bool is_valid_utf8(std::string_view text) noexcept;
 
+// Where the bytes stop being whole characters: before a lead byte among the
+// last three that announces more bytes than follow it, else the end. For
+// text that arrives in pieces: cutting before a byte that is not a
+// continuation byte never changes how the bytes on either side decode, so
+// a character cut by the end of a piece decodes as if the pieces were one.
+std::size_t whole_characters_length(std::string_view bytes) noexcept;
+
 // The text with each ill-formed subsequence replaced by U+FFFD; a valid
 // text comes back unchanged.
 std::string to_utf8_lossy(std::string_view bytes);

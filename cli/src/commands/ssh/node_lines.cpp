@@ -12,22 +12,6 @@ namespace {
 
 constexpr std::size_t batch_size = 64 * 1024;
 
-// Where the bytes stop being whole characters: before a lead byte among
-// the last three that announces more bytes than follow it, else the end.
-// Cutting before a byte that is not a continuation byte never changes how
-// the bytes on either side decode, so a character cut by the end of a
-// piece decodes as if the pieces were one.
-std::size_t whole_characters(std::string_view bytes) {
-    const std::size_t size = bytes.size();
-    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-        const auto byte = static_cast<unsigned char>(bytes[size - back]);
-        if ((byte & 0xC0) == 0x80) continue;
-        const std::size_t announced = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return back < announced ? size - back : size;
-    }
-    return size;
-}
-
 }  // namespace
 
 NodeLineWriter::NodeLineWriter(std::size_t node_index, Write write)
@@ -40,7 +24,7 @@ void NodeLineWriter::add(std::string_view bytes) {
         joined.append(bytes);
         bytes = joined;
     }
-    const std::size_t whole = whole_characters(bytes);
+    const std::size_t whole = quorvan::support::whole_characters_length(bytes);
     add_text(quorvan::support::to_utf8_lossy(bytes.substr(0, whole)));
     undecoded_.assign(bytes.substr(whole));
 }

@@ -43,6 +43,23 @@ tl::unexpected<CommandError> temporary_failure(const fs::path& directory, const 
 // kubectl splits KUBECONFIG at ':' and has no way to quote it.
 bool has_list_separator(const fs::path& path) { return path.native().find(':') != std::string::npos; }
 
+// A new private directory for kubectl's files, where no name holds the
+// list separator.
+Result<util::TemporaryDirectory> private_directory(const context::Environment& env) {
+    const fs::path temporary = temporary_directory(env);
+    const fs::path root = has_list_separator(temporary) ? fs::path("/tmp") : temporary;
+    auto created = util::TemporaryDirectory::create_unique(root / fmt::format("zelk-kubeconfig-{}-", ::getpid()));
+    if (!created) return temporary_failure(root, created.error());
+    return std::move(*created);
+}
+
+// Writes `text` to `file` and closes it; a failure names `directory`.
+Result<void> fill(util::TemporaryFile& file, std::string_view text, const fs::path& directory) {
+    if (auto written = file.write(text); !written) return temporary_failure(directory, std::move(written.error()));
+    if (auto closed = file.close(); !closed) return temporary_failure(directory, std::move(closed.error()));
+    return {};
+}
+
 // Links in a private directory that give kubectl names without the list
 // separator for files whose paths hold one.
 class KubectlNames {
@@ -55,12 +72,7 @@ class KubectlNames {
     Result<fs::path> name_for(const fs::path& file, std::string_view link_name) {
         if (!has_list_separator(file)) return file;
         if (!links_) {
-            const fs::path temporary = temporary_directory(env_);
-            const fs::path root = has_list_separator(temporary) ? fs::path("/tmp") : temporary;
-            auto created =
-                util::TemporaryDirectory::create_unique(root / fmt::format("zelk-kubeconfig-{}-", ::getpid()));
-            if (!created) return temporary_failure(root, created.error());
-            links_ = std::move(*created);
+            ZELK_TRY_ASSIGN(links_, private_directory(env_));
         }
         std::error_code error;
         const fs::path absolute = fs::absolute(file, error);
@@ -94,9 +106,7 @@ Result<KubeConfig> merge_kubeconfig_with_kubectl(const context::Environment& env
     const fs::path directory = temporary_directory(env);
     auto temporary_file = util::TemporaryFile::create_unique(directory / "zelk-kubeconfig-", ".yaml");
     if (!temporary_file) return temporary_failure(directory, temporary_file.error());
-    if (auto written = temporary_file->write(text); !written)
-        return temporary_failure(directory, std::move(written.error()));
-    if (auto closed = temporary_file->close(); !closed) return temporary_failure(directory, std::move(closed.error()));
+    ZELK_TRY(fill(*temporary_file, text, directory));
 
     // The file listed first wins among entries of one name, so the fetched
     // entries replace local ones and every other local entry stays.
@@ -130,14 +140,10 @@ Result<void> validate_kubeconfig(const context::Environment& env, const KubeConf
     // The user's file may be replaced by another writer once the lock is
     // gone, and kubectl may read its file more than once: it reads a copy
     // that only this user can reach, under a name with no list separator.
-    const fs::path temporary = temporary_directory(env);
-    const fs::path root = has_list_separator(temporary) ? fs::path("/tmp") : temporary;
-    auto folder = util::TemporaryDirectory::create_unique(root / fmt::format("zelk-kubeconfig-{}-", ::getpid()));
-    if (!folder) return temporary_failure(root, folder.error());
-    auto copy = util::TemporaryFile::create(folder->path() / "config", 0600);
-    if (!copy) return temporary_failure(folder->path(), copy.error());
-    if (auto wrote = copy->write(text); !wrote) return temporary_failure(folder->path(), std::move(wrote.error()));
-    if (auto closed = copy->close(); !closed) return temporary_failure(folder->path(), std::move(closed.error()));
+    ZELK_TRY_ASSIGN(const auto folder, private_directory(env));
+    auto copy = util::TemporaryFile::create(folder.path() / "config", 0600);
+    if (!copy) return temporary_failure(folder.path(), copy.error());
+    ZELK_TRY(fill(*copy, text, folder.path()));
 
     std::vector<std::string> argv{"kubectl", "version", "--context", context, "--request-timeout=5s"};
     auto environment = util::with_variable(env.entries(), "KUBECONFIG", copy->path().native());
