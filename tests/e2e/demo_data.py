@@ -41,7 +41,7 @@ def instance(now, fid, name, project, status, bid_fid=None, **ago):
     return {
         "fid": fid, "name": name, "project": project, "created_at": stamp(now, **ago),
         "created_by": "user_ada", "instance_type": "it_h100x8", "region": "us-central1-a",
-        "bid": bid_fid, "reservation": None, "ssh_destination": f"{fid}.demo.example:22",
+        "bid": bid_fid, "reservation": None, "ssh_destination": f"{fid}.demo.example",
         "private_ip": "10.0.0.2", "status": status,
     }
 
@@ -213,12 +213,8 @@ def demo_account(now: datetime.datetime | None = None) -> dict:
     """`account` as the demo shows it: each project has one SSH key, required,
     so that `instance create` asks for none; and every host is a name under
     demo.example, which never resolves, so an `ssh` the demo starts fails at
-    once instead of reaching a machine. Destinations carry no ":22" (the
-    tests' fixtures keep it): ssh would take it as part of the host name."""
+    once instead of reaching a machine."""
     data = account(now)
-    for listed in data["instances"].values():
-        for record in listed:
-            record["ssh_destination"] = record["ssh_destination"].removesuffix(":22")
     data["keys"] = {project["fid"]: [] for project in data["projects"]}
     data["keys"]["proj_training"].append(ssh_key("sshkey_1", "ada-laptop", "proj_training"))
     data["keys"]["proj_research"].append(ssh_key("sshkey_r1", "research-team", "proj_research"))
@@ -271,8 +267,6 @@ def demo_scenario(now: datetime.datetime | None = None) -> dict:
 
     started = [instance(now, f"inst_new{n}", f"demo-run-{n}", "proj_training", "STATUS_RUNNING", CREATED_BID,
                         seconds=3) for n in (1, 2)]
-    for record in started:
-        record["ssh_destination"] = f"{record['fid']}.demo.example"
     routes += [
         {"method": "POST", "path": "/v2/spot/bids", "responses": [{"status": 201, "json": created_bid(now, "Open", [])}]},
         {"method": "GET", "path": f"/v2/spot/bids/{CREATED_BID}",

@@ -16,6 +16,10 @@ Scenario (a dict, or a JSON file):
                    "\"c2\"": RESPONSE},    #   raw value, "" when absent)
          "endless_pages": [ITEM, ...],     # or: pages of these items, each
                                            #   with a cursor never sent before
+         "give_up_after": 4,               #   with endless_pages, optional:
+                                           #   later requests get a 500, so
+                                           #   a client that never stops
+                                           #   fails at once
          "listing": [ITEM, ...]}],         # or: these items listed as the
                                            #   platform lists (below)
      "default": RESPONSE}                  # when no route matches (404)
@@ -347,6 +351,8 @@ class Platform:
             if "endless_pages" in route:
                 n = self._counters.get(index, 0) + 1
                 self._counters[index] = n
+                if n > route.get("give_up_after", n):
+                    return index, {"status": 500, "body": f"the stand-in gave up after {route['give_up_after']} pages"}
                 return index, {"json": {"data": route["endless_pages"], "next_cursor": f"page-{n}"}}
             responses = route.get("responses") or [{"status": 200, "json": []}]
             n = self._counters.get(index, 0)

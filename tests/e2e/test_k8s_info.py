@@ -46,12 +46,12 @@ Created:          {created} (1h 5m ago)
 SSH Keys:         ada-key, unknown, laptop
 
 Instances:
-╭───┬──────────────────┬────────────────┬───────────────────────────────┬────────────╮
-│ # │ Name             │ Status         │ SSH                           │ Private IP │
-├───┼──────────────────┼────────────────┼───────────────────────────────┼────────────┤
-│ 0 │ llama-finetune-1 │ StatusRunning  │ ubuntu@inst_1.demo.example:22 │ 10.0.0.2   │
-│ 1 │ llama-finetune-2 │ StatusStarting │ ubuntu@inst_2.demo.example:22 │ 10.0.0.2   │
-╰───┴──────────────────┴────────────────┴───────────────────────────────┴────────────╯
+╭───┬──────────────────┬────────────────┬────────────────────────────┬────────────╮
+│ # │ Name             │ Status         │ SSH                        │ Private IP │
+├───┼──────────────────┼────────────────┼────────────────────────────┼────────────┤
+│ 0 │ llama-finetune-1 │ StatusRunning  │ ubuntu@inst_1.demo.example │ 10.0.0.2   │
+│ 1 │ llama-finetune-2 │ StatusStarting │ ubuntu@inst_2.demo.example │ 10.0.0.2   │
+╰───┴──────────────────┴────────────────┴────────────────────────────┴────────────╯
 
 Join Command:
   kubeadm join 10.2.0.1:6443 --token abc
@@ -122,12 +122,12 @@ Created:          {cluster_of(data, "clust_r1")["created_at"]} (12d 3h ago)
 SSH Keys:         research-key
 
 Instances:
-╭───┬─────────────────┬───────────────┬───────────────────────────────┬────────────╮
-│ # │ Name            │ Status        │ SSH                           │ Private IP │
-├───┼─────────────────┼───────────────┼───────────────────────────────┼────────────┤
-│ 0 │ batch-infer-1   │ StatusRunning │ ubuntu@inst_3.demo.example:22 │ 10.0.0.2   │
-│ 1 │ research-node-1 │ StatusStopped │ ubuntu@inst_4.demo.example:22 │ 10.0.0.2   │
-╰───┴─────────────────┴───────────────┴───────────────────────────────┴────────────╯
+╭───┬─────────────────┬───────────────┬────────────────────────────┬────────────╮
+│ # │ Name            │ Status        │ SSH                        │ Private IP │
+├───┼─────────────────┼───────────────┼────────────────────────────┼────────────┤
+│ 0 │ batch-infer-1   │ StatusRunning │ ubuntu@inst_3.demo.example │ 10.0.0.2   │
+│ 1 │ research-node-1 │ StatusStopped │ ubuntu@inst_4.demo.example │ 10.0.0.2   │
+╰───┴─────────────────┴───────────────┴────────────────────────────┴────────────╯
 
 """
 

@@ -26,7 +26,7 @@ JSON_TYPE = [["content-type", "application/json"]]
 
 def with_bids_route(**fields):
     """EMPTY with the bid listing answered as `fields` (responses, pages,
-    endless_pages) tell the stand-in platform."""
+    endless_pages, give_up_after) tell the stand-in platform."""
     return {"routes": [{"method": "GET", "path": "/v2/spot/bids", **fields}] + EMPTY["routes"][1:]}
 
 
@@ -289,8 +289,10 @@ def test_a_huge_body_is_cut_in_the_message_and_the_key_stays_hidden(zelk, platfo
 
 def test_a_listing_that_never_ends_stops_at_the_page_limit(zelk, platform):
     # Every page hands out a cursor never sent before: the listing is
-    # followed for 10,000 pages and then ends with an error.
-    platform.set_scenario(with_bids_route(endless_pages=[]))
+    # followed for 10,000 pages and then ends with an error. (The stand-in
+    # gives up one page later, so a listing that does not stop fails at
+    # once.)
+    platform.set_scenario(with_bids_route(endless_pages=[], give_up_after=10_001))
     result = zelk.run("instance", "list", env=platform_env(platform),
                       timeout=120)
     assert result.exception == (
@@ -306,7 +308,8 @@ def test_running_out_of_memory_ends_the_run_with_a_runtime_error(zelk, platform)
     data = demo_data.account()
     big = demo_data.served(data["bids"])[0]
     big["name"] = "n" * (256 << 10)
-    platform.set_scenario(with_bids_route(endless_pages=[big] * 16))
+    # The stand-in gives up once its pages come to four times that space.
+    platform.set_scenario(with_bids_route(endless_pages=[big] * 16, give_up_after=256))
     outcome, done = list_in_address_space(zelk, platform, 256 << 20)
     assert outcome == {"exception": [
         "RuntimeError", "out of memory: the command was stopped when it could not get more memory"]}, done
@@ -320,11 +323,12 @@ def test_a_listing_whose_pages_come_to_more_than_one_body_stops_in_bounded_memor
     data = demo_data.account()
     big = demo_data.served(data["bids"])[0]
     big["name"] = "n" * (4 << 20)
-    platform.set_scenario(with_bids_route(endless_pages=[big]))
     received, pages = 0, 0
     while received <= 256 << 20:
         pages += 1
         received += len(json.dumps({"data": [big], "next_cursor": f"page-{pages}"}, separators=(",", ":")))
+    # The stand-in gives up one page past the stop.
+    platform.set_scenario(with_bids_route(endless_pages=[big], give_up_after=pages + 1))
     outcome, done = list_in_address_space(zelk, platform, 1 << 30)
     assert outcome == {"exception": [
         "RuntimeError", f"Paged listing GET /v2/spot/bids stopped after {pages} pages: their bodies came to more "

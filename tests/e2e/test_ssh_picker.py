@@ -70,11 +70,11 @@ def test_picker_refuses_unavailable_toggles_old_and_logs_in(zelk, platform):
         at = term.expect("--- Show 1 more", at)
         term.send(DOWN + ENTER)
         at = term.expect(f"{PROMPT}: {running}", at)
-        at = term.expect("Connecting to ubuntu@inst_3.demo.example:22...\r\n", at)
+        at = term.expect("Connecting to ubuntu@inst_3.demo.example...\r\n", at)
         status, outcome = term.finish()
     assert status == 7 and outcome == {}, term.output
     # No wait of any kind on this path, whatever --node and --no-wait say.
-    assert ssh.argvs() == [["ubuntu@inst_3.demo.example:22"]]
+    assert ssh.argvs() == [["ubuntu@inst_3.demo.example"]]
     head = ("Fetching all running instances...\r\n" + projects_line(data).replace("\n", "\r\n") +
             "Fetching instances for project: proj_research\r\nFetching instances for project: proj_training\r\n"
             "Fetching instances for project: proj_sandbox\r\nCreated 3 fetch tasks\r\n"
@@ -93,10 +93,10 @@ def single(data, status):
 
 @pytest.mark.parametrize("change,args,error,tail,ssh_argv", [
     pytest.param(lambda d: single(d, "STATUS_RUNNING"), [], None,
-                 "Found 1 running instance: solo-1\nConnecting to ubuntu@inst_5.demo.example:22...\n",
-                 [["ubuntu@inst_5.demo.example:22"]], id="one running instance is taken without asking"),
+                 "Found 1 running instance: solo-1\nConnecting to ubuntu@inst_5.demo.example...\n",
+                 [["ubuntu@inst_5.demo.example"]], id="one running instance is taken without asking"),
     pytest.param(lambda d: single(d, "STATUS_RUNNING"), ["--show", "--node", "9"], None,
-                 "Found 1 running instance: solo-1\nssh ubuntu@inst_5.demo.example:22\n", [], id="show"),
+                 "Found 1 running instance: solo-1\nssh ubuntu@inst_5.demo.example\n", [], id="show"),
     pytest.param(lambda d: single(d, "STATUS_STOPPED"), [], "Failed to get user selection",
                  "Found 1 instances (0 running)\n", [], id="one stopped instance still needs the picker"),
     pytest.param(lambda d: d, [], "Failed to get user selection", "Found 5 instances (2 running)\n", [],

@@ -2,8 +2,8 @@
 machine give it: kubeconfigs naming programs and local files, contexts
 naming entries the file lacks, an alias bomb,
 an endless stream, paths holding ':', two runs on one kubeconfig, a backup
-name already taken, IPv6 hosts and a merge without users. The stand-in ssh
-serves the fixture; the real kubectl merges."""
+name already taken, IPv6 hosts, a host holding a NUL and a merge without
+users. The stand-in ssh serves the fixture; the real kubectl merges."""
 
 from __future__ import annotations
 
@@ -314,6 +314,22 @@ def test_ipv6_hosts_and_servers(zelk, platform):
     assert result.out.startswith("Fetching kubeconfig from cluster 'research-k8s' (2001:db8::7)...\n")
     assert s.calls("ssh")[0][-3] == "ubuntu@2001:db8::7"
     assert entry(s.view(), "clusters", "quorvan:research-k8s")["cluster"]["server"] == "https://[2001:db8::7]:6443"
+
+
+def test_a_host_holding_a_nul_fetches_nothing_and_says_why(zelk, platform):
+    # ssh would see the destination cut at the NUL, and so another host.
+    platform.set_scenario(scenario(account(kube_host="203.0.113.7\0-oProxyCommand=touch mark")))
+    s = Setup(zelk, platform)
+    s.local(LOCAL_OTHER)
+
+    result = s.run("research-k8s", "--yes")
+    assert result.exception == ("RuntimeError", "Refused to start ssh: its argument 7 holds a NUL byte and would "
+                                                "reach the program cut short there"), result
+    assert result.out == ("Fetching kubeconfig from cluster 'research-k8s' "
+                          "(203.0.113.7\\x00-oProxyCommand=touch mark)...\n")
+    assert s.calls("ssh") == [] and s.calls("kubectl") == []
+    assert s.kube.read_text() == LOCAL_OTHER
+    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
 
 
 def test_a_merge_without_users(zelk, platform):

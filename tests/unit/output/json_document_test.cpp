@@ -42,15 +42,24 @@ TEST(JsonDocumentWriting, LongStringsAreWrittenInBlocksAsTheWholeTextWouldRead) 
 }
 
 TEST(JsonDocumentWriting, ARefusedDocumentWritesNothing) {
-    // The text that is not UTF-8 comes after a long valid one, which a
-    // writer that only failed on reaching it would have sent on already.
-    const nlohmann::json document = {{"a", std::string(200'000, 'x')}, {"z", "bad\xff"}};
-    RecordingWriter out;
-    const auto written = write_json_document(out, document);
-    ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(written.error().message(),
-              "[json.exception.type_error.316] invalid UTF-8 byte at index 3: 0xFF");
-    EXPECT_TRUE(out.writes.empty());
+    // The text that is not UTF-8, a string or a key, comes after a long
+    // valid one, which a writer that only failed on reaching it would have
+    // sent on already.
+    const std::string long_text(200'000, 'x');
+    const struct {
+        nlohmann::json document;
+        const char* error;
+    } cases[] = {
+        {{{"a", long_text}, {"z", "bad\xff"}}, "[json.exception.type_error.316] invalid UTF-8 byte at index 3: 0xFF"},
+        {{{"a", long_text}, {"z\xff", 1}}, "[json.exception.type_error.316] invalid UTF-8 byte at index 1: 0xFF"},
+    };
+    for (const auto& c : cases) {
+        RecordingWriter out;
+        const auto written = write_json_document(out, c.document);
+        ASSERT_FALSE(written.has_value()) << c.error;
+        EXPECT_EQ(written.error().message(), c.error);
+        EXPECT_TRUE(out.writes.empty()) << c.error;
+    }
 }
 
 }  // namespace

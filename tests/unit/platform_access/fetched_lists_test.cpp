@@ -116,11 +116,16 @@ TEST(Paging, ACursorSentAgainEndsTheListingWithAnError) {
 
 // A platform that hands out a fresh cursor with every page is followed up
 // to the page limit and no further; a listing of exactly that many pages
-// ends as usual. (A limit of 3 stands in for the real one.)
+// ends as usual. (A limit of 3 stands in for the real one.) The stand-in
+// gives up one page past the limit, so a listing that does not stop fails
+// here at once instead of running until its other limits end it.
 TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
     StandInPlatform platform(
         json{{"routes",
-              {json{{"method", "GET"}, {"path", "/v2/spot/bids"}, {"endless_pages", json::array({bid_json("b1")})}},
+              {json{{"method", "GET"},
+                    {"path", "/v2/spot/bids"},
+                    {"endless_pages", json::array({bid_json("b1")})},
+                    {"give_up_after", 4}},
                paged("/v2/instances",
                      {{"", ok(page_json(json::array(), "c2"))},
                       {"\"c2\"", ok(page_json(json::array(), "c3"))},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,52 @@ TEST_F(FileOwners, RootGivesAnotherUserAndGroup) {
     ASSERT_TRUE(fd);
     ASSERT_TRUE(give_owner(fd.get(), FileOwner{kNobody, kNobody}).has_value());
     EXPECT_EQ(owner(fd.get()), (FileOwner{kNobody, kNobody}));
+}
+
+// A file whose user is already the one asked for still takes the group:
+// the group alone differs. Gives the failure bits (1 open, 2 refused, 4 not
+// given) of a file made by the running user and given `group`.
+int group_only_checks(const fs::path& dir, gid_t group) {
+    const uid_t self = ::geteuid();
+    Fd fd(::open((dir / ("group-only-" + std::to_string(self))).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                 0600));
+    if (!fd) return 1;
+    if (!give_owner(fd.get(), FileOwner{self, group}).has_value()) return 2;
+    struct stat after {};
+    ::fstat(fd.get(), &after);
+    return after.st_uid == self && after.st_gid == group ? 0 : 4;
+}
+
+// A group of this process other than the one its new files get.
+std::optional<gid_t> another_own_group() {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    for (gid_t group : groups)
+        if (group != ::getegid()) return group;
+    return std::nullopt;
+}
+
+TEST_F(FileOwners, TheGroupIsGivenWhenOnlyTheGroupDiffers) {
+    constexpr gid_t kUsers = 100;
+    if (::geteuid() != 0) {
+        const auto group = another_own_group();
+        if (!group) GTEST_SKIP() << "this user is in no group but the one its files get";
+        EXPECT_EQ(group_only_checks(dir_, *group), 0) << "failure bits (1 open, 2 refused, 4 not given)";
+        return;
+    }
+    EXPECT_EQ(group_only_checks(dir_, kNobody), 0) << "as root; failure bits (1 open, 2 refused, 4 not given)";
+    // And as an ordinary user who is in a second group.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const gid_t groups[] = {kNobody, kUsers};
+        if (::setgroups(2, groups) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(100);
+        ::_exit(group_only_checks(dir_, kUsers));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "as an ordinary user; failure bits (1 open, 2 refused, 4 not given)";
 }
 
 // What an ordinary user meets: another user cannot be given, and the file
