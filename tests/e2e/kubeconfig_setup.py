@@ -260,10 +260,10 @@ class Setup:
         return kubectl_view(self.kube, self.zelk.home)
 
 
-def kubectl_view(kubeconfig: Path, home: Path) -> dict:
+def kubectl_view(kubeconfig: Path, home: Path, *options: str) -> dict:
     """`kubeconfig` as the real kubectl reads it, with nothing of the
-    machine's own kubectl setup."""
-    out = subprocess.run([REAL_KUBECTL, "config", "view", "--raw", "-o", "json"], capture_output=True,
+    machine's own kubectl setup; `options` go to `config view`."""
+    out = subprocess.run([REAL_KUBECTL, "config", "view", "--raw", "-o", "json", *options], capture_output=True,
                          env={"KUBECONFIG": str(kubeconfig), "HOME": str(home), "PATH": "/usr/bin"},
                          check=True, timeout=30)
     return json.loads(out.stdout)

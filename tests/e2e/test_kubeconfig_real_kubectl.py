@@ -190,3 +190,46 @@ def test_the_kubeconfig_is_replaced_by_a_new_file(zelk, platform, pki, kube_api)
     assert view["current-context"] == CONTEXT
     # Nothing left behind next to it but the files there before.
     assert sorted(p.name for p in s.kube.parent.iterdir() if p.name != "cache") == ["config", "config.link"]
+
+
+# The user's own context of the cluster's name, kept when the cluster's file
+# has none, with the user's own token in a file named relative to the
+# kubeconfig's folder, where kubectl looks for it when it reads that file.
+LOCAL_TOKEN_FILE = f"""\
+apiVersion: v1
+kind: Config
+clusters:
+- name: {CONTEXT}
+  cluster: {{server: "https://old.example:6443"}}
+contexts:
+- name: {CONTEXT}
+  context: {{cluster: {CONTEXT}, user: lab-token}}
+users:
+- name: lab-token
+  user: {{tokenFile: tokens/lab.txt}}
+current-context: {CONTEXT}
+"""
+
+
+def test_a_kept_users_relative_token_file_validates(zelk, platform, pki, kube_api):
+    s = Setup(zelk, platform, pki, kube_api, token("not-this-one")(pki))
+    # The cluster's file: the cluster and its user, no context.
+    document = json.loads(remote_kubeconfig(pki, kube_api.port, token("not-this-one")(pki)))
+    del document["contexts"], document["current-context"]
+    (zelk.root / "remote.yaml").write_text(json.dumps(document))
+    (s.kube.parent / "tokens").mkdir(parents=True)
+    (s.kube.parent / "tokens" / "lab.txt").write_text(TOKEN + "\n")
+    s.kube.write_text(LOCAL_TOKEN_FILE)
+
+    result = s.run("--yes", "--no-backup")
+    assert result.exception is None, result
+    assert result.err == ""
+    assert result.out.endswith(f"Updated kubeconfig at {s.kube}\n"
+                               "Validating kubeconfig...\nKubeconfig validated successfully.\n"
+                               f"\nTo use this context:\n  kubectl config use-context {CONTEXT}\n"), result.out
+    assert kube_api.requests
+    assert all(r["authorized"] for r in kube_api.requests), kube_api.requests
+    # The written file keeps the path as the user wrote it.
+    view = s.view()
+    assert kube.entry(view, "contexts", CONTEXT)["context"] == {"cluster": CONTEXT, "user": "lab-token"}
+    assert kube.entry(view, "users", "lab-token")["user"] == {"tokenFile": "tokens/lab.txt"}

@@ -81,7 +81,7 @@ def test_update(zelk, platform, case):
     assert s.calls("ssh") == [["-i", str(zelk.home / ".ssh" / "laptop"), "-o", "StrictHostKeyChecking=accept-new",
                                "-o", "ConnectTimeout=10", "ubuntu@203.0.113.7", "cat", "~/.kube/config"]]
     kubectl = s.calls("kubectl")
-    merge = re.escape(str(zelk.tmpdir / "zelk-kubeconfig-")) + r"[A-Za-z0-9]{6}\.yaml"
+    merge = re.escape(str(zelk.tmpdir / "zelk-kubeconfig-")) + r"[0-9]+-[A-Za-z0-9]{6}/fetched\.yaml"
     if case.local is None:
         assert re.fullmatch(merge, kubectl[0]["KUBECONFIG"])
     else:
@@ -319,7 +319,7 @@ def test_a_signal_during_the_merge_leaves_no_temporary_file(zelk, platform):
     with zelk.start("k8s", "update-kubeconfig", "research-k8s", "--no-backup", env=s.env()) as run:
         run.wait_for_file(marker)
         temporary = Path(marker.read_text().split(":")[0])
-        assert temporary.parent == zelk.tmpdir and temporary.exists()
+        assert temporary.parent.parent == zelk.tmpdir and temporary.exists()
         assert stat.S_IMODE(temporary.stat().st_mode) == 0o600
 
         run.send_signal(signal.SIGTERM)

@@ -199,13 +199,13 @@ def test_a_name_planted_in_the_temporary_directory_does_not_block_the_merge(zelk
         assert planted.read_text() == "foreign"
     [merge] = s.calls("kubectl")
     temporary = merge["KUBECONFIG"].split(":")[0]
-    assert os.path.dirname(temporary) == str(zelk.tmpdir) and temporary != str(planted)
+    assert os.path.dirname(os.path.dirname(temporary)) == str(zelk.tmpdir) and temporary != str(planted)
     assert sorted(names(s.view(), "clusters")) == ["home", CONTEXT]
 
 
 @pytest.mark.parametrize("make, reason", [
-    (lambda path: None, "No such file or directory"),
-    (lambda path: path.write_text(""), "Not a directory"),
+    (lambda path: None, "cannot be resolved: No such file or directory"),
+    (lambda path: path.write_text(""), "is not a folder"),
 ], ids=["missing", "a file"])
 def test_a_temporary_file_that_cannot_be_made_is_explained(zelk, platform, make, reason):
     platform.set_scenario(scenario(account()))
@@ -213,7 +213,12 @@ def test_a_temporary_file_that_cannot_be_made_is_explained(zelk, platform, make,
     tmpdir = zelk.root / "scratch"
     make(tmpdir)
 
+    # Neither the temporary folder nor the kubeconfig's, which is missing.
     result = s.run("research-k8s", "--skip-validation", env={"TMPDIR": str(tmpdir)})
-    assert result.exception == ("RuntimeError", f"Failed to write temporary kubeconfig in {tmpdir}: {reason}"), result
+    assert result.exception == ("RuntimeError", (
+        "Refusing to update the kubeconfig: kubectl would read zelk's files from a folder where another user could "
+        f"replace them. The temporary folder fails ({tmpdir} {reason}), and so does the kubeconfig's folder "
+        f"({s.kube.parent} cannot be resolved: No such file or directory). Set TMPDIR to a folder that only you or "
+        "root can write to. Nothing was fetched or written.")), result
     assert not s.kube.exists()
     assert s.calls("kubectl") == []

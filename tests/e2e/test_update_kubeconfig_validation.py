@@ -15,8 +15,8 @@ from pathlib import Path
 import pytest
 
 import demo_data
-from kubeconfig_setup import (FETCH, HINT, LOCAL_STALE, PROBING_KUBECTL, PROGRAM_WARNING, REMOTE, Setup, account,
-                              entry, marking_login_helper, needs_kubectl, scenario)
+from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, PROBING_KUBECTL, PROGRAM_WARNING, REMOTE, Setup,
+                              account, entry, kubectl_view, marking_login_helper, names, needs_kubectl, scenario)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
@@ -203,6 +203,29 @@ def test_the_validation_reads_the_written_file_alone(zelk, platform, variable):
     assert ":" not in name and name.startswith(f"{zelk.tmpdir}/") and name.endswith("/config"), name
     assert (s.root / "validated.yaml").read_bytes() == written.read_bytes()
     assert list(zelk.tmpdir.iterdir()) == []
+
+
+# What kubectl is handed is what the written file gives the context, and
+# that alone: the context, its cluster and its user, wherever each came
+# from; none of the user's other entries.
+@pytest.mark.parametrize("local, remote", [(LOCAL_OTHER, REMOTE), (LOCAL_CONTEXT_USES_A_TOKEN, NO_CONTEXT)],
+                         ids=["the user's other entries beside", "the context kept from the user's file"])
+def test_the_validation_reads_what_the_written_file_gives_the_context(zelk, platform, local, remote):
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    s.local(local)
+    (s.root / "remote.yaml").write_text(remote)
+
+    result = s.run("research-k8s", "--yes", "--no-backup")
+    assert result.exception is None, result
+    assert result.out.endswith(f"Validating kubeconfig...\nKubeconfig validated successfully.\n{HINT}"), result.out
+    validated = kubectl_view(s.root / "validated.yaml", zelk.home)
+    written = kubectl_view(s.kube, zelk.home)
+    assert validated == kubectl_view(s.kube, zelk.home, "--minify", "--context", CONTEXT)
+    context = entry(written, "contexts", CONTEXT)["context"]
+    assert (names(validated, "contexts"), names(validated, "clusters"), names(validated, "users")) == \
+        ([CONTEXT], [context["cluster"]], [context["user"]])
+    assert "home" in names(written, "contexts")
 
 
 # The cluster's name with a NUL: cut there, it would be the first cluster's.

@@ -3,6 +3,7 @@
 #include "commands/kubernetes/kubeconfig/backup.hpp"
 #include "commands/kubernetes/kubeconfig/credentials.hpp"
 #include "commands/kubernetes/kubeconfig/kubectl.hpp"
+#include "commands/kubernetes/kubeconfig/kubectl_folder.hpp"
 #include "commands/kubernetes/kubeconfig/local_file.hpp"
 #include "commands/kubernetes/kubeconfig/lock.hpp"
 #include "commands/kubernetes/kubeconfig/rename.hpp"
@@ -69,6 +70,9 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     const std::string context = kubeconfig_context_name(cluster.name);
 
     ZELK_TRY_ASSIGN(auto path, locate_kubeconfig(ctx.env));
+    // Chosen before the fetch: a run with nowhere safe for kubectl's files
+    // fails before it has fetched or written anything.
+    ZELK_TRY_ASSIGN(const auto kubectl_folder, make_kubectl_folder(ctx.env, path));
 
     ZELK_TRY_ASSIGN(auto identity, resolve_cluster_identity(ctx.env, config, cluster, args.identity));
 
@@ -104,8 +108,8 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
 
     ctx.out.flush();
     ZELK_TRY_ASSIGN(auto merged,
-                    merge_kubeconfig_with_kubectl(ctx.env, path, local ? &*local : nullptr, renamed, context));
-    ZELK_TRY(write_kubeconfig(path, merged));
+                    merge_kubeconfig_with_kubectl(ctx.env, kubectl_folder.path(), path, local ? &*local : nullptr, renamed, context));
+    ZELK_TRY_ASSIGN(const auto written, write_kubeconfig(path, merged));
     lock.remove();
     ctx.out.print("Updated kubeconfig at {}\n", path_text(path));
 
@@ -118,7 +122,7 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     } else if (!args.skip_validation) {
         ctx.out.print("Validating kubeconfig...\n");
         ctx.out.flush();
-        if (auto valid = validate_kubeconfig(ctx.env, merged, context); valid) {
+        if (auto valid = validate_kubeconfig(ctx.env, kubectl_folder.path(), path, written, context); valid) {
             ctx.out.print("Kubeconfig validated successfully.\n");
         } else {
             ctx.err.print("Warning: Kubeconfig validation failed: {}\n", valid.error().message());

@@ -17,6 +17,7 @@
 
 #include "commands/kubernetes/kubeconfig/backup.hpp"
 #include "commands/kubernetes/kubeconfig/kubectl.hpp"
+#include "commands/kubernetes/kubeconfig/kubectl_folder.hpp"
 #include "commands/kubernetes/kubeconfig/local_file.hpp"
 #include "commands/kubernetes/kubeconfig/lock.hpp"
 #include "commands/kubernetes/kubeconfig/merge_input.hpp"
@@ -59,8 +60,11 @@ class KubeconfigFiles : public ::testing::Test {
     static Result<KubeConfig> merge(const fs::path& path, const KubeConfig& fetched) {
         auto local = read_local_kubeconfig(path);
         if (!local) return tl::unexpected(std::move(local.error()));
-        return merge_kubeconfig_with_kubectl(context::Environment::capture(), path, *local ? &**local : nullptr,
-                                             fetched, "quorvan:dev");
+        const auto env = context::Environment::capture();
+        auto folder = make_kubectl_folder(env, path);
+        if (!folder) return tl::unexpected(std::move(folder.error()));
+        return merge_kubeconfig_with_kubectl(env, folder->path(), path, *local ? &**local : nullptr, fetched,
+                                             "quorvan:dev");
     }
     static std::string get(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -203,8 +207,10 @@ TEST_F(KubeconfigFiles, WriteReplacesWholeFilesPrivateToTheOwner) {
 
     // New file, missing directories created, private.
     const fs::path fresh = dir_ / "a" / "b" / "config";
-    ASSERT_TRUE(write_kubeconfig(fresh, config).has_value());
+    const auto written = write_kubeconfig(fresh, config);
+    ASSERT_TRUE(written.has_value());
     EXPECT_EQ(get(fresh), text);
+    EXPECT_EQ(*written, text);
     EXPECT_EQ(mode_of(fresh), 0600u);
 
     // An existing, longer file ends with exactly the text, keeps its owner's
@@ -287,13 +293,25 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
     fs::remove(squatter);
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 
-    // A temporary directory that is not there is named, with the reason.
+    // A temporary directory that is not there is passed over for the
+    // kubeconfig's own folder, which keeps nothing afterwards.
     ::setenv("TMPDIR", (dir_ / "gone").c_str(), 1);
-    auto refused = merge(dir_ / "config", *fetched);
+    const auto before = std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
+    auto fallen_back = merge(dir_ / "config", *fetched);
+    ASSERT_TRUE(fallen_back.has_value()) << fallen_back.error().message();
+    EXPECT_EQ(fallen_back->clusters.size(), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), before);
+
+    // With neither, both are named, with the reasons.
+    auto refused = merge(dir_ / "absent" / "config", *fetched);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(
-        refused.error().message(),
-        fmt::format("Failed to write temporary kubeconfig in {}: No such file or directory", (dir_ / "gone").string()));
+    EXPECT_EQ(refused.error().message(),
+              fmt::format("Refusing to update the kubeconfig: kubectl would read zelk's files from a folder where "
+                          "another user could replace them. The temporary folder fails ({}/gone cannot be resolved: "
+                          "No such file or directory), and so does the kubeconfig's folder ({}/absent cannot be "
+                          "resolved: No such file or directory). Set TMPDIR to a folder that only you or root can "
+                          "write to. Nothing was fetched or written.",
+                          dir_.string(), dir_.string()));
 }
 
 // What kubectl reads as current while it merges is a context no file

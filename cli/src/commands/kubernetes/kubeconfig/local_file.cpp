@@ -74,7 +74,7 @@ Result<void> refuse_read_only_kubeconfig(const fs::path& path) {
                     term::visible(path_text(path)), info.st_mode & 07777));
 }
 
-Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
+Result<std::string> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
     if (path.has_parent_path()) {
         std::error_code error;
         fs::create_directories(path.parent_path(), error);
@@ -91,7 +91,7 @@ Result<void> write_kubeconfig(const fs::path& path, const KubeConfig& config) {
     // the user's HOME must not leave the user a file they cannot read.
     const auto owner = replacing ? std::optional(util::owner_of(info)) : std::nullopt;
     ZELK_TRY_CONTEXT(util::write_file_atomically(target, text, mode, owner), "Failed to write kubeconfig");
-    return {};
+    return text;
 }
 
 }  // namespace zelk::commands::kubernetes

@@ -42,8 +42,8 @@ Result<void> refuse_read_only_kubeconfig(const std::filesystem::path& path);
 // keeps its user and group (a run that may not give them fails, see
 // util::give_owner) and its owner's permission bits, and loses group and
 // other access, since kubectl's flatten copies private keys into it.
-// Missing directories are created.
-Result<void> write_kubeconfig(const std::filesystem::path& path, const KubeConfig& config);
+// Missing directories are created. Gives the text written.
+Result<std::string> write_kubeconfig(const std::filesystem::path& path, const KubeConfig& config);
 
 // The owner's permission bits alone: kubectl's flatten copies the local
 // entries' certificate and key files into the kubeconfig, so neither it nor
