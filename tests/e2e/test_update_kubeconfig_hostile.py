@@ -334,14 +334,17 @@ def test_a_host_holding_a_nul_fetches_nothing_and_says_why(zelk, platform):
 
 def test_a_merge_without_users(zelk, platform):
     """kubectl writes the empty list as null. (A context naming a user needs
-    that user in the file, so the cluster's file has neither.)"""
+    that user in the file, so the cluster's file has neither, and the context
+    made current is the user's own, which names no user.)"""
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     (s.root / "remote.yaml").write_text(REMOTE[:REMOTE.index("contexts:")])
+    s.local("apiVersion: v1\nkind: Config\ncontexts:\n"
+            "- name: quorvan:research-k8s\n  context: {cluster: quorvan:research-k8s}\n")
 
     result = s.run("research-k8s", "--skip-validation")
     assert result.exception is None, result
     view = s.view()
     assert names(view, "clusters") == ["quorvan:research-k8s"]
-    assert names(view, "contexts") == []
+    assert names(view, "contexts") == ["quorvan:research-k8s"]
     assert names(view, "users") == []

@@ -82,6 +82,7 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     // Checked before anything is written: the file comes from the cluster.
     ZELK_TRY(refuse_local_file_fields(fetched));
     ZELK_TRY(refuse_missing_entries(fetched));
+    ZELK_TRY(refuse_clusters_without_server(fetched));
     auto programs = credential_programs(fetched);
     const KubeConfig renamed = rename_kubeconfig_entries(std::move(fetched), cluster.name, host);
 
@@ -90,6 +91,9 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
 
     ZELK_TRY(refuse_read_only_kubeconfig(path));
     ZELK_TRY_ASSIGN(auto local, read_local_kubeconfig(path));
+    // The merge keeps a local context that the cluster's file has none for:
+    // only now is it known whether the written file defines its current one.
+    ZELK_TRY(refuse_undefined_context(local ? &*local : nullptr, renamed, context));
 
     const auto conflict = find_conflicting_kubeconfig_entries(local ? &*local : nullptr, renamed, context);
     if (conflict) {

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 
 #include "commands/kubernetes/kubeconfig/credentials.hpp"
 #include "commands/kubernetes/kubeconfig/merge_check.hpp"
+#include "commands/kubernetes/kubeconfig/rename.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_merge_keys.hpp"
 #include "yaml/composer.hpp"
@@ -23,6 +25,17 @@ KubeConfig read(const std::string& text) {
     auto config = parse_kubeconfig(text);
     EXPECT_TRUE(config.has_value()) << text << "\n" << (config ? "" : config.error().message());
     return config ? *config : KubeConfig{};
+}
+
+// A check's outcome: passed when `message` is nothing, else failed with it.
+void expect_refusal(const Result<void>& checked, const std::optional<std::string>& message, const std::string& trace) {
+    if (!message) {
+        EXPECT_TRUE(checked.has_value()) << trace << ": " << checked.error().message();
+    } else if (checked.has_value()) {
+        ADD_FAILURE() << trace << ": accepted";
+    } else {
+        EXPECT_EQ(checked.error().message(), *message) << trace;
+    }
 }
 
 TEST(KubeconfigCredentials, FieldsNamingLocalFilesAreRefusedByEntryAndField) {
@@ -124,6 +137,60 @@ TEST(KubeconfigCredentials, ContextsNamingEntriesTheFileLacksAreRefused) {
             ASSERT_FALSE(checked.has_value()) << c.yaml;
             EXPECT_EQ(checked.error().message(), c.message);
         }
+    }
+}
+
+TEST(KubeconfigCredentials, ClustersWithoutAServerAreRefused) {
+    const std::string refused =
+        "The cluster's kubeconfig was refused: cluster \"{}\" has no server (kubectl would send its requests "
+        "unencrypted to http://localhost:8080). Nothing was written or backed up.";
+    struct Case {
+        const char* yaml;
+        const char* named;  // nullptr: accepted
+    } const cases[] = {
+        {"clusters:\n- name: k\n  cluster: {server: 'https://10.0.0.5:6443'}\n", nullptr},
+        {"clusters: []\n", nullptr},
+        {"clusters:\n- name: k\n  cluster: {certificate-authority-data: Q0E=}\n", "k"},
+        {"clusters:\n- name: k\n  cluster: {server: ''}\n", "k"},
+        {"clusters:\n- name: k\n  cluster: {server: \"\"}\n", "k"},
+        {"clusters:\n- name: k\n  cluster:\n", "k"},
+        // Every cluster counts, not the first only.
+        {"clusters:\n- name: a\n  cluster: {server: 'https://a'}\n- name: b\n  cluster: {server: }\n", "b"},
+    };
+    for (const auto& c : cases) {
+        expect_refusal(refuse_clusters_without_server(read(c.yaml)),
+                       c.named ? std::optional(fmt::format(fmt::runtime(refused), c.named)) : std::nullopt, c.yaml);
+    }
+}
+
+TEST(KubeconfigCredentials, AContextThatNoWrittenEntryDefinesIsRefused) {
+    const std::string refused =
+        "The cluster's kubeconfig was refused: it defines no context, and your kubeconfig has no context "
+        "\"quorvan:dev\" to keep (it would become the current context without being defined). Nothing was "
+        "written or backed up.";
+    const std::string cluster = "clusters:\n- name: quorvan:dev\n  cluster: {server: s}\n";
+    const std::string context = "contexts:\n- name: quorvan:dev\n  context: {cluster: 'quorvan:dev'}\n";
+    struct Case {
+        const char* name;
+        std::string fetched;
+        std::optional<std::string> local;  // nothing: there is no local file
+        bool accepted;
+    } const cases[] = {
+        {"fetched context, no local file", cluster + context, std::nullopt, true},
+        {"fetched context, local without it", cluster + context, "contexts: []\n", true},
+        {"empty, no local file", "", std::nullopt, false},
+        {"no contexts, no local file", cluster, std::nullopt, false},
+        {"no contexts, local with others only", cluster,
+         "contexts:\n- name: home\n  context: {cluster: home}\n", false},
+        {"no contexts, local cluster of the name only", cluster, cluster, false},
+        {"no contexts, local context of the name", cluster, context, true},
+        {"empty, local context of the name", "", context, true},
+    };
+    for (const auto& c : cases) {
+        const KubeConfig local = c.local ? read(*c.local) : KubeConfig{};
+        const KubeConfig renamed = rename_kubeconfig_entries(read(c.fetched), "dev", "203.0.113.7");
+        expect_refusal(refuse_undefined_context(c.local ? &local : nullptr, renamed, "quorvan:dev"),
+                       c.accepted ? std::nullopt : std::optional(refused), c.name);
     }
 }
 

@@ -82,6 +82,12 @@ tl::unexpected<CommandError> missing_entry_refused(const std::string& context, s
                     quoted(context), kind, quoted(name)));
 }
 
+// A refusal of what the fetched file lacks: it comes before the user's file
+// is backed up or written, so the message can say that nothing was.
+tl::unexpected<CommandError> lacking_refused(const std::string& what) {
+    return fail(fmt::format("The cluster's kubeconfig was refused: {}. Nothing was written or backed up.", what));
+}
+
 }  // namespace
 
 Result<void> refuse_local_file_fields(const KubeConfig& fetched) {
@@ -108,6 +114,25 @@ Result<void> refuse_missing_entries(const KubeConfig& fetched) {
             return missing_entry_refused(entry.name, "user", entry.context.user);
     }
     return {};
+}
+
+Result<void> refuse_clusters_without_server(const KubeConfig& fetched) {
+    // kubectl reads a missing server as the empty text, as the model holds it.
+    for (const auto& entry : fetched.clusters) {
+        if (entry.cluster.server.empty())
+            return lacking_refused(fmt::format(
+                "cluster {} has no server (kubectl would send its requests unencrypted to http://localhost:8080)",
+                quoted(entry.name)));
+    }
+    return {};
+}
+
+Result<void> refuse_undefined_context(const KubeConfig* local, const KubeConfig& renamed, const std::string& context) {
+    if (first_named(renamed.contexts, context) || (local && first_named(local->contexts, context))) return {};
+    return lacking_refused(fmt::format(
+        "it defines no context, and your kubeconfig has no context {} to keep (it would become the current "
+        "context without being defined)",
+        quoted(context)));
 }
 
 std::vector<std::string> credential_programs(const KubeConfig& fetched) {

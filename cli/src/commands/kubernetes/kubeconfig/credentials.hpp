@@ -12,7 +12,13 @@
 // - fields that name files on this machine (`tokenFile`, and
 //   `client-certificate`, `client-key`, `certificate-authority` as paths)
 //   are refused: flattening would copy the named file into the kubeconfig
-//   and validation would send it to the cluster.
+//   and validation would send it to the cluster;
+// - a cluster without a server is refused: kubectl would send that
+//   cluster's requests, credentials included, unencrypted to
+//   http://localhost:8080, where any local user may listen;
+// - a file after which the written kubeconfig would make current a context
+//   that neither it nor the user's own kubeconfig defines is refused: every
+//   kubectl command would then fail with "context was not found".
 //
 // Fields are looked for as kubectl reads the document: aliases followed
 // (the reader copies what they name), every key that reads as the field's
@@ -35,6 +41,17 @@ Result<void> refuse_local_file_fields(const KubeConfig& fetched);
 // Fails, before anything is written, naming the first context of the
 // document and the cluster or user it names that the document lacks.
 Result<void> refuse_missing_entries(const KubeConfig& fetched);
+
+// Fails, before anything is written, naming the first cluster of the
+// document whose server is missing or empty (read alike).
+Result<void> refuse_clusters_without_server(const KubeConfig& fetched);
+
+// Fails, before anything is written or backed up, unless the written
+// document would define `context`, the current context it is given: the
+// renamed fetched document defines a context of that name, or `local`
+// (null: there is no local file) does, which the merge keeps when the
+// fetched document has none.
+Result<void> refuse_undefined_context(const KubeConfig* local, const KubeConfig& renamed, const std::string& context);
 
 // The programs that the document's users name, one text each, the words
 // quoted and escaped: `exec "get-token" "--profile" "x"`, `auth-provider "oidc"`.
