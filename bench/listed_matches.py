@@ -15,17 +15,16 @@ Shapes:
                  one of them: the identity search looks for each key's
                  file in an empty ~/.ssh
 
-HOME is a fresh empty folder for each run.
+HOME is an empty folder; the body figure is all the answers together.
 """
 
 from __future__ import annotations
 
-import argparse
 import json
 import os
 import tempfile
 
-from bench_runs import JSON_TYPE, MIB, RELEASE_MODULE_DIR, body_bytes, run_shape
+from bench_runs import JSON_TYPE, shapes_main
 
 import demo_data  # noqa: E402  (tests/e2e, put on the path by bench_runs)
 
@@ -73,23 +72,7 @@ def shape(name: str) -> tuple[list, list[str]]:
 SHAPES = ["cluster-info", "ssh-identity"]
 
 
-def main() -> None:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--module-dir", default=RELEASE_MODULE_DIR)
-    parser.add_argument("--shape", nargs="*", default=SHAPES)
-    parser.add_argument("--address-space-gib", type=int, default=8)
-    args = parser.parse_args()
-    print("| shape | bodies | peak RSS | wall time | how it ended |")
-    print("|---|---|---|---|---|")
-    for name in args.shape:
-        routes, command = shape(name)
-        bodies = sum(body_bytes(route) for route in routes if "body" in route["responses"][0])
-        with tempfile.TemporaryDirectory() as home:
-            os.environ["HOME"] = home
-            figures = run_shape(routes, command, args.module_dir, args.address_space_gib << 30)
-        print(f"| {name} | {bodies / MIB:.1f} MiB | {figures['peak_kib'] / 1024:.0f} MB | "
-              f"{figures['seconds']:.2f} s | {figures['outcome'][:160]} |", flush=True)
-
-
 if __name__ == "__main__":
-    main()
+    with tempfile.TemporaryDirectory() as empty_home:
+        os.environ["HOME"] = empty_home
+        shapes_main(SHAPES, shape, all_bodies=True)

@@ -1,9 +1,9 @@
 """Standard output that cannot be written for another reason than a gone
 reader (a full disk, a closed descriptor) fails the command with an error
 naming the reason, whether the output is short and held until the last
-flush or long and written as it is made; nothing passes for a success. A
-reader that goes away still ends the run quietly with 141
-(test_closed_output.py)."""
+flush or long and written as it is made; nothing passes for a success.
+Standard error likewise. A reader that goes away still ends the run
+quietly with 141 (test_closed_output.py)."""
 
 from __future__ import annotations
 
@@ -19,14 +19,7 @@ CLOSED = "Failed to write to standard output: Bad file descriptor"
 # Shells in front of the run: standard output on /dev/full, or closed.
 ON_DEV_FULL = ["/bin/sh", "-c", 'exec "$@" >/dev/full', "sh"]
 STDOUT_CLOSED = ["/bin/sh", "-c", 'exec "$@" >&-', "sh"]
-
-
-def many_bids(count: int) -> dict:
-    data = demo_data.account()
-    now = demo_data.utc_now()
-    data["bids"] = [demo_data.bid(now, f"bid_{i}", f"run-{i:05}", "proj_1", "Open", "it_h100x8", "us-central1-a",
-                                  [], 1, minutes=i) for i in range(count)]
-    return data
+STDERR_ON_DEV_FULL = ["/bin/sh", "-c", 'exec "$@" 2>/dev/full', "sh"]
 
 
 @pytest.mark.parametrize("args,data,prefix,error", [
@@ -35,10 +28,13 @@ def many_bids(count: int) -> dict:
     pytest.param(["instance", "list"], demo_data.account(), ON_DEV_FULL, FULL, id="short table, full"),
     pytest.param(["--help"], demo_data.account(), ON_DEV_FULL, FULL, id="help, full"),
     # Long: the table and the document are written while they are made.
-    pytest.param(["instance", "list"], many_bids(3000), ON_DEV_FULL, FULL, id="long table, full"),
-    pytest.param(["instance", "list", "--json"], many_bids(3000), ON_DEV_FULL, FULL, id="long json, full"),
+    pytest.param(["instance", "list"], demo_data.many_bids(3000), ON_DEV_FULL, FULL, id="long table, full"),
+    pytest.param(["instance", "list", "--json"], demo_data.many_bids(3000), ON_DEV_FULL, FULL, id="long json, full"),
     pytest.param(["k8s", "list", "--json"], demo_data.account(), STDOUT_CLOSED, CLOSED, id="short json, closed"),
-    pytest.param(["instance", "list"], many_bids(3000), STDOUT_CLOSED, CLOSED, id="long table, closed"),
+    pytest.param(["instance", "list"], demo_data.many_bids(3000), STDOUT_CLOSED, CLOSED, id="long table, closed"),
+    # Standard error alike (only its gone reader is let pass).
+    pytest.param(["instance", "list", "--bogus"], demo_data.account(), STDERR_ON_DEV_FULL,
+                 "Failed to write to standard error: No space left on device", id="usage error, full"),
 ])
 def test_output_that_cannot_be_written_fails_the_command(zelk, platform, args, data, prefix, error):
     platform.set_scenario(demo_data.scenario_from(data))
