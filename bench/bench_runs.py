@@ -127,10 +127,12 @@ def body_bytes(route: dict) -> int:
     return sum(len(r["body"].encode()) if "body" in r else len(r["body_latin1"]) for r in answers)
 
 
-def run_shape(routes: list, args: list[str], module_dir: str, address_space: int) -> dict:
-    """Serves `routes` (the first one carries the body measured), runs `zelk
-    ARGS` once through run_capped and gives its figures with the body size."""
-    size = body_bytes(routes[0])
+def run_shape(routes: list, args: list[str], module_dir: str, address_space: int, all_bodies: bool = False) -> dict:
+    """Serves `routes` (the first one carries the body measured, or with
+    `all_bodies` every route given a raw `body`), runs `zelk ARGS` once
+    through run_capped and gives its figures with the body size."""
+    measured = [r for r in routes if "body" in (r.get("responses") or [{}])[0]] if all_bodies else routes[:1]
+    size = sum(body_bytes(route) for route in measured)
     with tempfile.TemporaryDirectory() as workdir:
         # Hundreds of MiB of scenario take the platform a while to load.
         server, url = start_platform({"routes": routes}, workdir, timeout=120)
@@ -143,10 +145,11 @@ def run_shape(routes: list, args: list[str], module_dir: str, address_space: int
     return figures
 
 
-def shapes_main(shapes: list[str], shape: Callable[[str], tuple[list, list[str]]]) -> None:
+def shapes_main(shapes: list[str], shape: Callable[[str], tuple[list, list[str]]], all_bodies: bool = False) -> None:
     """The command line of a script of shapes: runs the shapes asked for
     (all unless told), each given by `shape(name)` as its routes and
-    command, and prints a table of their figures."""
+    command, and prints a table of their figures (the body of the first
+    route, or with `all_bodies` of every route given a raw `body`)."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--module-dir", default=RELEASE_MODULE_DIR)
     parser.add_argument("--shape", nargs="*", default=shapes)
@@ -156,6 +159,6 @@ def shapes_main(shapes: list[str], shape: Callable[[str], tuple[list, list[str]]
     print("|---|---|---|---|---|")
     for name in args.shape:
         routes, command = shape(name)
-        figures = run_shape(routes, command, args.module_dir, args.address_space_gib << 30)
+        figures = run_shape(routes, command, args.module_dir, args.address_space_gib << 30, all_bodies)
         print(f"| {name} | {figures['body_bytes'] / MIB:.1f} MiB | {figures['peak_kib'] / 1024:.0f} MB | "
               f"{figures['seconds']:.2f} s | {figures['outcome'][:160]} |", flush=True)

@@ -71,11 +71,18 @@ Result<std::int32_t> end_run(context::Output& out, const std::function<Result<st
         // The reader of standard output has gone: the run ends as a writer
         // ended by SIGPIPE would, without a word more.
         return context::closed_output_status;
+    } catch (const context::OutputFailed& failure) {
+        return fail(failure.message());
     }
     // What the run's buffer holds must be out before the caller writes
     // again; standard error went out with each write.
-    const bool delivered = out.finish();
-    if (!delivered) return context::closed_output_status;
+    try {
+        if (!out.finish()) return context::closed_output_status;
+    } catch (const context::OutputFailed& failure) {
+        // A run that failed already says why; its output was lost too.
+        if (!result) return result;
+        return fail(failure.message());
+    }
     return result;
 }
 

@@ -135,6 +135,16 @@ def account(now: datetime.datetime | None = None) -> dict:
             "availability": availability, "clusters": clusters, "instances": instances}
 
 
+def many_bids(count: int) -> dict:
+    """The account with `count` Open bids instead of its own, one a minute
+    apart: output long enough to be written while it is made."""
+    data = account()
+    now = utc_now()
+    data["bids"] = [bid(now, f"bid_{i}", f"run-{i:05}", "proj_1", "Open", "it_h100x8", "us-central1-a", [], 1,
+                        minutes=i) for i in range(count)]
+    return data
+
+
 def ok(value, delay: float = 0) -> dict:
     response = {"status": 200, "json": value}
     if delay:

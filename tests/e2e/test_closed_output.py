@@ -13,14 +13,6 @@ from platform_env import platform_env
 CLOSED = 141
 
 
-def many_bids(count: int) -> dict:
-    data = demo_data.account()
-    now = demo_data.utc_now()
-    data["bids"] = [demo_data.bid(now, f"bid_{i}", f"run-{i:05}", "proj_1", "Open", "it_h100x8", "us-central1-a",
-                                  [], 1, minutes=i) for i in range(count)]
-    return data
-
-
 def run_with_reader(zelk, args, env, lines_read: int, timeout: float = 60):
     """Runs zelk with standard output on a pipe of which `lines_read` lines
     are read before the pipe is closed. Gives the run's Result and the
@@ -33,7 +25,7 @@ def run_with_reader(zelk, args, env, lines_read: int, timeout: float = 60):
 
 @pytest.mark.parametrize("args", [["instance", "list"], ["instance", "list", "--json"]], ids=["table", "json"])
 def test_long_listing_into_a_pipe_closed_after_one_line(zelk, platform, args):
-    platform.set_scenario(demo_data.scenario_from(many_bids(3000)))
+    platform.set_scenario(demo_data.scenario_from(demo_data.many_bids(3000)))
     env = platform_env(platform)
     result, read = run_with_reader(zelk, args, env, lines_read=1)
     assert read == [b"Fetching bids...\n"]

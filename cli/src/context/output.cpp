@@ -1,28 +1,41 @@
 #include "context/output.hpp"
 
 #include <cerrno>
-#include <string>
-#include <system_error>
+
+#include "util/process.hpp"
 
 namespace zelk::context {
 
-bool DescriptorSink::check(int error, bool is_flush) {
+std::string OutputFailed::message() const {
+    return fmt::format("Failed to write to {}: {}", stream, util::os_error_text(error));
+}
+
+bool DescriptorSink::check(int error) {
     if (error == 0) return true;
     // The buffer has dropped what it could not send, so nothing is tried
     // again on a reader that has gone.
     if (error == EPIPE) return false;
-    // A flush that fails for another reason is let pass, as it always was;
-    // a failed write is a fault of the machine.
-    if (is_flush) return true;
-    throw std::system_error(error, std::generic_category(), std::string("cannot write to ") + name_);
+    throw OutputFailed{name_, error};
 }
 
 bool DescriptorSink::write(std::string_view bytes) {
     if (bytes.empty()) return true;
-    return check(buffer_.write(bytes), false);
+    return check(buffer_.write(bytes));
 }
 
-bool DescriptorSink::flush() { return check(buffer_.flush(), true); }
+bool DescriptorSink::flush() { return check(buffer_.flush()); }
+
+template <class Call>
+bool Output::send(Call call) {
+    if (closed_) return false;
+    if (failed_) throw *failed_;
+    try {
+        return call();
+    } catch (const OutputFailed& failure) {
+        failed_ = failure;
+        throw;
+    }
+}
 
 void Output::close() {
     closed_ = true;
@@ -30,7 +43,7 @@ void Output::close() {
 }
 
 void Output::write(std::string_view text) {
-    if (closed_ || !sink_.write(text)) close();
+    if (!send([&] { return sink_.write(text); })) close();
 }
 
 void Output::status_line(std::string_view line) {
@@ -40,16 +53,11 @@ void Output::status_line(std::string_view line) {
 }
 
 void Output::flush() {
-    if (closed_ || !sink_.flush()) close();
+    if (!send([&] { return sink_.flush(); })) close();
 }
 
-bool Output::finish() noexcept {
-    if (closed_) return false;
-    try {
-        if (!sink_.flush()) closed_ = true;
-    } catch (...) {
-        // Reported by the write that failed first; nothing more to show here.
-    }
+bool Output::finish() {
+    if (!send([&] { return sink_.flush(); })) closed_ = true;
     return !closed_;
 }
 

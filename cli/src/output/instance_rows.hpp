@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "output/instance_access.hpp"
+#include "util/text_view_set.hpp"
 
 namespace zelk::output {
 
@@ -68,12 +69,8 @@ std::vector<nlohmann::json> build_instance_json(const std::vector<Record>& recor
 // listed FIDs byte for byte; an empty FID list keeps nothing.
 template <InstanceRecord Record>
 std::vector<Record> retain_listed_instances(std::vector<Record> records, const std::vector<std::string>& fids) {
-    std::erase_if(records, [&fids](const Record& record) {
-        const auto& fid = instance_of(record).fid;
-        for (const auto& listed : fids)
-            if (listed == fid) return false;
-        return true;
-    });
+    const auto listed = util::view_set(fids);
+    std::erase_if(records, [&listed](const Record& record) { return !listed.contains(instance_of(record).fid); });
     return records;
 }
 

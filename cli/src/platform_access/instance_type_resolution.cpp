@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <unicode/locid.h>
@@ -10,6 +11,8 @@
 #include "output/sort_orders.hpp"
 #include "support/join.hpp"
 #include "term/outside_text.hpp"
+#include "util/seeded_string_hash.hpp"
+#include "util/text_view_set.hpp"
 
 namespace zelk::platform_access {
 
@@ -104,24 +107,31 @@ std::vector<TypeCandidate> resolve_instance_type(std::string_view text, const In
     return out;
 }
 
-std::optional<AvailableCandidate> pair_candidate_with_availability(
-    const TypeCandidate& candidate, const std::vector<models::AuctionModel>& availability, std::string_view region) {
+std::vector<AvailableCandidate> pair_candidates_with_availability(const std::vector<TypeCandidate>& candidates,
+                                                                  const std::vector<models::AuctionModel>& availability,
+                                                                  std::string_view region) {
+    // The first record of each type in the region, found in one pass.
+    std::unordered_map<std::string_view, const models::AuctionModel*, util::SeededStringHash> first_in_region;
     for (const auto& auction : availability) {
-        if (auction.instance_type == *candidate.fid && auction.region == region) {
-            return AvailableCandidate{*candidate.fid, *candidate.type, auction};
+        if (auction.region == region) first_in_region.try_emplace(auction.instance_type, &auction);
+    }
+    std::vector<AvailableCandidate> offered;
+    for (const auto& candidate : candidates) {
+        if (const auto found = first_in_region.find(*candidate.fid); found != first_in_region.end()) {
+            offered.push_back(AvailableCandidate{*candidate.fid, *candidate.type, *found->second});
         }
     }
-    return std::nullopt;
+    return offered;
 }
 
 std::vector<std::string> collect_matching_availability(const std::vector<models::AuctionModel>& availability,
                                                        const std::vector<std::string>& type_fids) {
+    const auto wanted = util::view_set(type_fids);
+    util::TextViewSet seen;
     std::vector<std::string> regions;
     for (const auto& auction : availability) {
-        if (std::find(type_fids.begin(), type_fids.end(), auction.instance_type) == type_fids.end()) continue;
-        if (std::find(regions.begin(), regions.end(), auction.region) == regions.end()) {
-            regions.push_back(auction.region);
-        }
+        if (!wanted.contains(auction.instance_type)) continue;
+        if (seen.insert(auction.region).second) regions.push_back(auction.region);
     }
     return regions;
 }
@@ -136,12 +146,7 @@ Result<AvailableCandidate> resolve_type_in_region(std::string_view text, std::st
         return fail(fmt::format("Unknown instance type '{}'. Valid types: {}", text, sorted_unique_names(names)));
     }
 
-    std::vector<AvailableCandidate> offered;
-    for (const auto& candidate : candidates) {
-        if (auto paired = pair_candidate_with_availability(candidate, availability, region)) {
-            offered.push_back(std::move(*paired));
-        }
-    }
+    auto offered = pair_candidates_with_availability(candidates, availability, region);
     if (offered.size() == 1) return std::move(offered.front());
     if (offered.size() > 1) {
         std::vector<std::string> names;

@@ -55,10 +55,11 @@ struct AvailableCandidate {
     quorvan::models::AuctionModel auction;
 };
 
-// The first record, in the platform's order, offering this candidate in
-// exactly this region.
-std::optional<AvailableCandidate> pair_candidate_with_availability(
-    const TypeCandidate& candidate, const std::vector<quorvan::models::AuctionModel>& availability,
+// Each candidate, in their order, with the first record, in the platform's
+// order, offering it in exactly this region; a candidate no record offers
+// there is left out.
+std::vector<AvailableCandidate> pair_candidates_with_availability(
+    const std::vector<TypeCandidate>& candidates, const std::vector<quorvan::models::AuctionModel>& availability,
     std::string_view region);
 
 // Each region in which any of the types is offered, once, in the order the

@@ -21,9 +21,9 @@ TEST(ListedKeyNames, KeyOrderEachKeyOnceExactFids) {
         std::vector<std::string> names;
     };
     const std::vector<Case> cases{
-        {{"k2", "k1"}, {"one", "two", "one-again"}},  // the keys' order, not the list's
-        {{"k2", "k2", "k2"}, {"two"}},                // a FID listed twice names its key once
-        {{"k3", "k", "k1 "}, {}},                     // byte equality only
+        {{"k2", "k1"}, {"one", "two", "one-again"}},       // the keys' order, not the list's
+        {{"k2", "k2", "k2"}, {"two"}},                     // a FID listed twice names its key once
+        {{"k3", "k", "k1 ", std::string("k1\0", 3)}, {}},  // byte equality only
         {{}, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(listed_key_names(keys, c.fids), c.names);

@@ -1,9 +1,10 @@
 // The run's output writer and the end of a run: a reader of standard output
-// that goes away stops every further write, and the run ends with 141.
+// that goes away stops every further write, and the run ends with 141; a
+// stream that cannot be written otherwise ends it with an error naming why.
 
 #include <csignal>
+#include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -82,18 +83,66 @@ TEST(Output, ADescriptorSinkNoticesThePipeWithoutReaderAtItsFlush) {
     EXPECT_TRUE(sink.flush());
 }
 
-TEST(Output, OtherFailuresOfTheStreamAreNoGoneReader) {
-    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(full, 0);
-    DescriptorSink sink(full, util::Buffering::Blocks);
-    Output out(sink);
-    // A failed flush passes, as the polling loops' flushes always did.
-    out.write("short");
-    EXPECT_NO_THROW(out.flush());
-    // A failed write is a fault of the machine, not the end of a pipe.
-    EXPECT_THROW(out.write(std::string(1 << 16, 'x')), std::system_error);
-    EXPECT_FALSE(out.closed());
-    ::close(full);
+// A descriptor that cannot be written: /dev/full, or a file opened for
+// reading only (as a closed descriptor, write(2) gives EBADF).
+class UnwritableDescriptor {
+  public:
+    explicit UnwritableDescriptor(const char* path, int flags) : fd_(::open(path, flags | O_CLOEXEC)) {
+        if (fd_ < 0) throw std::runtime_error("open failed");
+    }
+    ~UnwritableDescriptor() { ::close(fd_); }
+    UnwritableDescriptor(const UnwritableDescriptor&) = delete;
+    UnwritableDescriptor& operator=(const UnwritableDescriptor&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// Gives the message of the OutputFailed that `call` throws, or "" when it
+// throws none.
+template <class Call>
+std::string failure_of(Call call) {
+    try {
+        call();
+    } catch (const OutputFailed& failure) {
+        return failure.message();
+    }
+    return "";
+}
+
+TEST(Output, OtherFailuresOfTheStreamFailTheWriteOrFlushAndEveryLaterOne) {
+    const std::string full = "Failed to write to standard output: No space left on device";
+    const std::string closed = "Failed to write to standard output: Bad file descriptor";
+    struct Case {
+        const char* name;
+        const char* path;
+        int flags;
+        std::string text;  // short: held until the flush; long: sent at once
+        bool fails_at_write;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"short, full", "/dev/full", O_WRONLY, "short", false, full},
+        {"long, full", "/dev/full", O_WRONLY, std::string(1 << 16, 'x'), true, full},
+        {"short, not writable", "/dev/null", O_RDONLY, "short", false, closed},
+        {"long, not writable", "/dev/null", O_RDONLY, std::string(1 << 16, 'x'), true, closed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnwritableDescriptor device(c.path, c.flags);
+        DescriptorSink sink(device.fd(), util::Buffering::Blocks);
+        Output out(sink);
+        const auto written = failure_of([&] { out.write(c.text); });
+        EXPECT_EQ(written, c.fails_at_write ? c.message : "");
+        if (!c.fails_at_write) {
+            EXPECT_EQ(failure_of([&] { out.flush(); }), c.message);
+        }
+        // Not the end of a pipe, and nothing more is tried.
+        EXPECT_FALSE(out.closed());
+        EXPECT_EQ(failure_of([&] { out.write("more"); }), c.message);
+        EXPECT_EQ(failure_of([&] { (void)out.finish(); }), c.message);
+    }
 }
 
 TEST(EndRun, ClosedOutputEndsTheRunWith141) {
@@ -144,6 +193,53 @@ TEST(EndRun, ClosedOutputEndsTheRunWith141) {
             ASSERT_FALSE(ended);
             EXPECT_EQ(ended.error().message(), "boom");
         }
+    }
+}
+
+TEST(EndRun, OutputThatCannotBeWrittenFailsTheRun) {
+    struct Case {
+        const char* name;
+        std::function<Result<std::int32_t>(Output&)> routine;
+        std::string message;
+    };
+    const std::string full = "Failed to write to standard output: No space left on device";
+    const Case cases[] = {
+        // Held in the buffer until the last flush finds the disk full.
+        {"short output",
+         [](Output& out) -> Result<std::int32_t> {
+             out.write("{}\n");
+             return 0;
+         },
+         full},
+        {"short output, another status",
+         [](Output& out) -> Result<std::int32_t> {
+             out.write("usage\n");
+             return 2;
+         },
+         full},
+        {"long output",
+         [](Output& out) -> Result<std::int32_t> {
+             out.write(std::string(1 << 16, 'x'));
+             ADD_FAILURE() << "the write that failed returned";
+             return 0;
+         },
+         full},
+        // The command's own error says more than the lost output.
+        {"error, then the last flush",
+         [](Output& out) -> Result<std::int32_t> {
+             out.write("partial\n");
+             return fail("boom");
+         },
+         "boom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnwritableDescriptor device("/dev/full", O_WRONLY);
+        DescriptorSink sink(device.fd(), util::Buffering::Blocks);
+        Output out(sink);
+        auto ended = end_run(out, [&] { return c.routine(out); });
+        ASSERT_FALSE(ended);
+        EXPECT_EQ(ended.error().message(), c.message);
     }
 }
 

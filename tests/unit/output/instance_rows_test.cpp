@@ -43,7 +43,7 @@ TEST(RetainListedInstances, KeepsListedRecordsInTheirOrder) {
         {{"i3", "i1"}, {"i1", "i3", "i1"}},
         {{"i2", "i2"}, {"i2"}},
         {{"i9", "i2"}, {"i2"}},
-        {{"I2", "i2 "}, {}},
+        {{"I2", "i2 ", std::string("i2\0", 3), ""}, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fids_of(retain_listed_instances(project, c.listed)), c.kept);

@@ -157,6 +157,63 @@ TEST(ResolveTypeInRegion, ChoosesTheOneOfferedOrSaysWhy) {
     EXPECT_EQ(resolve_type_in_region("8xh100", "us-central1-a", t, availability)->auction.capacity, 12);
 }
 
+TEST(PairCandidatesWithAvailability, CandidateOrderFirstRecordOfTheRegionExactBytes) {
+    const auto t = table();
+    const auto candidate = [&t](const std::string& fid) {
+        const auto entry = t.find(fid);
+        return TypeCandidate{&entry->first, &entry->second};
+    };
+    const std::vector<AuctionModel> availability = {
+        offer("it_a100x8", "zone-1", 1), offer("it_h100x8", "zone-2", 2), offer("it_h100x8", "zone-1", 3),
+        offer("it_a100x8", "zone-1", 4), offer("it_h100x1", "Zone-1", 5), offer("it_h100x1", "zone-1 ", 6),
+        offer("it_H100x1", "zone-1", 7),
+    };
+    struct Case {
+        std::vector<std::string> candidates;
+        std::string region;
+        std::vector<std::pair<std::string, std::int32_t>> offered;  // FID and capacity of the record chosen
+    };
+    const Case cases[] = {
+        {{"it_h100x8", "it_a100x8"}, "zone-1", {{"it_h100x8", 3}, {"it_a100x8", 1}}},
+        {{"it_a100x8", "it_h100x8"}, "zone-1", {{"it_a100x8", 1}, {"it_h100x8", 3}}},
+        {{"it_h100x8", "it_a100x8"}, "zone-2", {{"it_h100x8", 2}}},
+        {{"it_h100x1"}, "zone-1", {}},  // "Zone-1", "zone-1 " and "it_H100x1" are other texts
+        {{"it_h100x8"}, "", {}},
+        {{}, "zone-1", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TypeCandidate> candidates;
+        for (const auto& fid : c.candidates) candidates.push_back(candidate(fid));
+        std::vector<std::pair<std::string, std::int32_t>> offered;
+        for (const auto& o : pair_candidates_with_availability(candidates, availability, c.region)) {
+            EXPECT_EQ(o.auction.instance_type, o.fid);
+            EXPECT_EQ(o.type.fid, o.fid);
+            offered.emplace_back(o.fid, o.auction.capacity);
+        }
+        EXPECT_EQ(offered, c.offered) << c.region;
+    }
+}
+
+TEST(CollectMatchingAvailability, RegionsOnceInFirstNamedOrderExactBytes) {
+    const std::vector<AuctionModel> availability = {
+        offer("it_a", "zone-3"),  offer("it_b", "zone-1"), offer("it_a", "zone-2"), offer("it_a", "zone-3"),
+        offer("it_c", "zone-9"),  offer("it_b", "zone-2"), offer("it_a", "Zone-2"), offer("it_A", "zone-8"),
+        offer("it_a ", "zone-7"), offer("it_b", ""),
+    };
+    struct Case {
+        std::vector<std::string> fids;
+        std::vector<std::string> regions;
+    };
+    const Case cases[] = {
+        {{"it_a"}, {"zone-3", "zone-2", "Zone-2"}},
+        {{"it_b", "it_a"}, {"zone-3", "zone-1", "zone-2", "Zone-2", ""}},  // the records' order, not the FIDs'
+        {{"it_b", "it_b"}, {"zone-1", "zone-2", ""}},
+        {{"it_x", "", "it_"}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(collect_matching_availability(availability, c.fids), c.regions);
+}
+
 TEST(ResolveTypeInRegion, DuplicateNamesShownOnce) {
     const auto t = map_instance_types({type("it_a", "gpu", 1), type("it_b", "gpu", 1), type("it_c", "GPU", 1)});
     auto both = resolve_type_in_region("gpu", "r", t, {offer("it_a", "r"), offer("it_b", "r")});
