@@ -26,6 +26,16 @@ Shapes:
   named-pages-4       `instance list` of 63 pages of 4 MiB, each one bid
                       named 4 MiB of one letter (just under the listing's
                       256 MiB of bodies)
+  type-name-bids-N    `instance list` of N open bids (40 or 200) of one
+                      instance type named 64 MiB of one letter: every row
+                      shows the one name (`-json-N`: `--json`, which shows
+                      the type's FID)
+  creator-name-bids-N the same with a teammate named 64 MiB who made every
+                      bid (`-json-N`: `--json`, each bid's object with the
+                      name)
+  list-types-N        `instance list-types` of N availability records (40
+                      or 200, each its own region) of one type named
+                      64 MiB (`list-types-json-N`: `--json`)
 
 The run's address space is capped (8 GiB unless told), so a build that
 shows the data without a bound ends when it runs out instead of taking
@@ -102,6 +112,36 @@ def cluster_routes(now, big_name: str) -> list:
     ]
 
 
+def shared_name_bids(now, count: int, creator: bool, args: list[str]) -> tuple[list, list[str]]:
+    """`count` open bids of one type made by one teammate, the type or the
+    teammate named 64 MiB; the first route serves that name."""
+    big = "n" * (64 * MIB)
+    types = [demo_data.instance_type("it_big", "h100" if creator else big, 8, "H100", 80, 1024)]
+    teammates = [{"id": "1", "fid": "user_big", "user_name": big if creator else "ada", "email": None,
+                  "organization_role": None, "project_ids": [], "deactivated_at": None}]
+    bids = [demo_data.bid(now, f"bid_{n}", f"bid-{n}", "proj_training", "Open", "it_big", "us-central1-a", [], 1,
+                          creator="user_big", minutes=n) for n in range(count)]
+    type_route = {"method": "GET", "path": "/v2/instance-types",
+                  "responses": [{"status": 200, "headers": JSON_TYPE, "body": compact(types)}]}
+    teammate_route = {"method": "GET", "path": "/v2/me/teammates",
+                      "responses": [{"status": 200, "headers": JSON_TYPE, "body": compact(teammates)}]}
+    bid_route = {"method": "GET", "path": "/v2/spot/bids",
+                 "responses": [{"status": 200, "headers": JSON_TYPE,
+                                "body": compact({"data": bids, "next_cursor": None})}]}
+    routes = [teammate_route, type_route] if creator else [type_route, teammate_route]
+    return routes + [bid_route], args
+
+
+def shared_type_availability(count: int, args: list[str]) -> tuple[list, list[str]]:
+    """`count` availability records, each in its own region, of one type
+    named 64 MiB; the first route serves the type."""
+    types = [demo_data.instance_type("it_big", "n" * (64 * MIB), 8, "H100", 80, 1024)]
+    records = [demo_data.auction(f"auc_{n}", "it_big", f"region-{n}", n, "$16.00", "$14.50") for n in range(count)]
+    return [{"method": "GET", "path": "/v2/instance-types",
+             "responses": [{"status": 200, "headers": JSON_TYPE, "body": compact(types)}]},
+            {"method": "GET", "path": "/v2/spot/availability", "responses": [{"json": records}]}], args
+
+
 def shape(name: str) -> tuple[list, list[str]]:
     """The routes (the first one carries the body measured) and the command."""
     now = demo_data.utc_now()
@@ -122,11 +162,23 @@ def shape(name: str) -> tuple[list, list[str]]:
         return cluster_routes(now, DEL * (30 * MIB)), ["k8s", "info", "clust_big"]
     if name == "named-pages-4":
         return named_pages(now), ["instance", "list"]
+    for prefix, creator in (("type-name-bids-", False), ("creator-name-bids-", True)):
+        if name.startswith(prefix):
+            json_out = name.startswith(prefix + "json-")
+            count = int(name.rsplit("-", 1)[1])
+            return shared_name_bids(now, count, creator, ["instance", "list"] + (["--json"] if json_out else []))
+    if name.startswith("list-types-"):
+        json_out = name.startswith("list-types-json-")
+        count = int(name.rsplit("-", 1)[1])
+        return shared_type_availability(count, ["instance", "list-types"] + (["--json"] if json_out else []))
     raise SystemExit(f"no shape {name}")
 
 
 SHAPES = ["long-name-rows", "del-name-30", "del-name-json-200", "cluster-name-60", "cluster-info-del-30",
-          "named-pages-4", "del-name-250", "del-name-json-250"]
+          "named-pages-4", "del-name-250", "del-name-json-250",
+          "type-name-bids-40", "type-name-bids-200", "type-name-bids-json-200",
+          "creator-name-bids-40", "creator-name-bids-200", "creator-name-bids-json-40", "creator-name-bids-json-200",
+          "list-types-40", "list-types-200", "list-types-json-40", "list-types-json-200"]
 
 
 if __name__ == "__main__":

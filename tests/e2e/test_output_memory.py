@@ -2,9 +2,11 @@
 table is measured and then written line by line, and a --json document as
 its writer makes it, so neither the widest cell times the rows nor the
 escapes of a long name (DEL shown as four or six bytes) are ever held whole.
-Each run has an address space of 512 MiB, far under what building the whole
-text took (gigabytes for each shape below), and writes its output to a pipe
-the test only counts."""
+A long text that every row or object shows is held once, however many
+show it. Each run has an address space of 512 MiB, far under what building
+the whole text took (gigabytes for the first shapes below) or a copy of the
+long text for each record (640 MiB and more for the last ones), and writes
+its output to a pipe the test only counts."""
 
 from __future__ import annotations
 
@@ -66,6 +68,33 @@ def one_project_clusters(long_name: str) -> dict:
     ]}
 
 
+def shared_name_bids(on_type: bool) -> dict:
+    """40 bids of one type made by one teammate, the type or the teammate
+    named 16 MiB: every row shows the one name (640 MiB of copies before)."""
+    name = "n" * (16 * MIB)
+    types = [demo_data.instance_type("it_big", name if on_type else "h100", 8, "H100", 80, 1024)]
+    teammates = [{"id": "1", "fid": "user_big", "user_name": "ada" if on_type else name, "email": None,
+                  "organization_role": None, "project_ids": [], "deactivated_at": None}]
+    bids = [demo_data.bid(demo_data.utc_now(), f"bid_{n}", f"bid-{n}", "proj_training", "Open", "it_big",
+                          "us-central1-a", [], 1, creator="user_big", minutes=n) for n in range(40)]
+    return {"routes": [
+        {"method": "GET", "path": "/v2/spot/bids", "responses": [answer({"data": bids, "next_cursor": None})]},
+        {"method": "GET", "path": "/v2/instance-types", "responses": [answer(types)]},
+        {"method": "GET", "path": "/v2/me/teammates", "responses": [answer(teammates)]},
+    ]}
+
+
+def shared_type_availability() -> dict:
+    """40 availability records, each its own region, of one type named
+    16 MiB (two copies of it a record before)."""
+    types = [demo_data.instance_type("it_big", "n" * (16 * MIB), 8, "H100", 80, 1024)]
+    records = [demo_data.auction(f"auc_{n}", "it_big", f"region-{n}", n, "$16.00", None) for n in range(40)]
+    return {"routes": [
+        {"method": "GET", "path": "/v2/instance-types", "responses": [answer(types)]},
+        {"method": "GET", "path": "/v2/spot/availability", "responses": [answer(records)]},
+    ]}
+
+
 # (label, command, scenario, at least this many bytes shown)
 CASES = [
     # Every row padded to the 1 MiB name: 1.5 GB of table, 4.5 GB held before.
@@ -82,6 +111,15 @@ CASES = [
      lambda: one_project_clusters(DEL * (8 * MIB)), 9 * 32 * MIB),
     ("a cluster name of escapes in its block", ["k8s", "info", "clust_big"],
      lambda: one_project_clusters(DEL * (32 * MIB)), 4 * 32 * MIB),
+    # One long text that every row or object shows, held once.
+    ("a type's name in every row", ["instance", "list"], lambda: shared_name_bids(True), 40 * 16 * MIB),
+    ("a teammate's name in every row", ["instance", "list"], lambda: shared_name_bids(False), 40 * 16 * MIB),
+    ("a teammate's name in every object", ["instance", "list", "--json"], lambda: shared_name_bids(False),
+     40 * 16 * MIB),
+    ("a type's name in every availability row", ["instance", "list-types"], shared_type_availability,
+     40 * 16 * MIB),
+    ("a type's name in every availability object", ["instance", "list-types", "--json"],
+     shared_type_availability, 40 * 16 * MIB),
 ]
 
 

@@ -12,6 +12,7 @@ import unicodedata
 
 import pytest
 
+import cluster_scenarios
 import demo_data
 import kubeconfig_setup as kube
 import ssh_scenarios
@@ -113,6 +114,54 @@ def test_tables_and_blocks(zelk, platform, args, make_hostile, text, shown):
     platform.set_scenario(s)
     result = zelk.run(*args, env=platform_env(platform))
     assert (result.status, result.exception) == (0, None), result
+    assert_shown_safely(result.out, shown)
+    assert_tables_aligned(result.out)
+
+
+# Each line of the `k8s info` block that shows the platform's texts, by its
+# label, and how many of them it shows.
+CLUSTER_LINES = [("Cluster: ", 1), ("FID:              ", 1), ("Project:          ", 1),
+                 ("Region:           ", 1), ("Kube Host:        ", 1), ("Created:          ", 1),
+                 ("SSH Keys:         ", 2), ("Deleted At:       ", 1)]
+
+
+def hostile_cluster_block(text: str) -> dict:
+    """train-k8s of the training project, fetched by its FID, with every text
+    of its record hostile, its project's two keys named so, and its two
+    instances named and addressed so; the lists are served whatever project
+    the cluster names."""
+    data = cluster_scenarios.cluster_account()
+    data["projects"] = [p for p in data["projects"] if p["fid"] == "proj_training"]
+    train = data["clusters"]["proj_training"][0]
+    train.update(fid=text, name=text, project=text, region=text, kube_host=text, created_at=text, deleted_at=text,
+                 join_command=text, ssh_keys=["sshkey_1", "sshkey_2"])
+    for key in data["keys"]["proj_training"]:
+        key["name"] = text
+    for instance in data["instances"]["proj_training"]:
+        instance.update(name=text, ssh_destination=text, private_ip=text)
+    s = cluster_scenarios.scenario(data)
+    s["routes"][:0] = [
+        {"method": "GET", "path": "/v2/kubernetes/clusters/clust_t1", "responses": [demo_data.ok(train)]},
+        {"method": "GET", "path": "/v2/instances",
+         "responses": [demo_data.listing(data["instances"]["proj_training"])]},
+        {"method": "GET", "path": "/v2/ssh-keys", "responses": [demo_data.ok(data["keys"]["proj_training"])]},
+    ]
+    return s
+
+
+@pytest.mark.parametrize("text, shown", TEXTS)
+def test_cluster_block_lines_table_and_join_command(zelk, platform, text, shown):
+    platform.set_scenario(hostile_cluster_block(text))
+    result = zelk.run("k8s", "info", "clust_t1", env=platform_env(platform))
+    assert (result.status, result.exception) == (0, None), result
+    lines = result.out.splitlines()
+    for label, count in CLUSTER_LINES:
+        line = next(line for line in lines if line.startswith(label))
+        assert line.count(shown) == count, line
+    rows = [line for line in lines if line.startswith("│ 0 ") or line.startswith("│ 1 ")]
+    assert len(rows) == 2 and all(row.count(shown) == 3 for row in rows), result.out
+    join = lines[lines.index("Join Command:") + 1]
+    assert join == "  " + shown, join
     assert_shown_safely(result.out, shown)
     assert_tables_aligned(result.out)
 

@@ -4,15 +4,23 @@
 
 namespace zelk::output {
 
-std::vector<std::string> InstanceRow::cells() const { return {std::to_string(index), name, status, ssh, private_ip}; }
+std::array<term::Cell, 5> InstanceRow::cells() const {
+    return {term::Cell::own(number), name, term::Cell::own(status), term::Cell::prefixed(ssh_user, ssh), private_ip};
+}
 
 InstanceRow make_instance_row(const quorvan::models::InstanceModel& instance, std::uint64_t index) {
     InstanceRow row;
     row.name = instance.name;
-    row.status = std::string(quorvan::models::variant_name(instance.status));
-    row.ssh = instance.ssh_destination ? "ubuntu@" + *instance.ssh_destination : "-";
-    row.private_ip = instance.private_ip.value_or("-");
+    row.status = quorvan::models::variant_name(instance.status);
+    if (instance.ssh_destination) {
+        row.ssh_user = "ubuntu@";
+        row.ssh = *instance.ssh_destination;
+    } else {
+        row.ssh = "-";
+    }
+    row.private_ip = instance.private_ip ? std::string_view(*instance.private_ip) : "-";
     row.index = index;
+    row.number = std::to_string(index);
     return row;
 }
 

@@ -13,24 +13,26 @@
 #include <nlohmann/json.hpp>
 
 #include "output/instance_access.hpp"
+#include "term/table.hpp"
 #include "util/text_view_set.hpp"
 
 namespace zelk::output {
 
-// One table row of an instance; the two row types below share it. The
-// platform's texts are held as received; the table shows them escaped.
+// One table row of an instance; the two row types below share it. It views
+// the instance's texts; its number is made for it.
 struct InstanceRow {
-    std::string name;
-    std::string status;      // the status's variant name, uncoloured
-    std::string ssh;         // "ubuntu@{ssh_destination}", or "-" without one
-    std::string private_ip;  // the address, or "-" without one
+    std::string_view name;
+    std::string_view status;      // the status's variant name, uncoloured
+    std::string_view ssh_user;    // "ubuntu@" before the destination, or nothing
+    std::string_view ssh;         // the SSH destination, or "-" without one
+    std::string_view private_ip;  // the address, or "-" without one
     std::uint64_t index = 0;
+    std::string number;  // the index as shown
 
     static constexpr std::array<std::string_view, 5> headers{"#", "Name", "Status", "SSH", "Private IP"};
-    static constexpr std::array<bool, 5> outside_text{false, true, false, true, true};
 
     // The five cells in column order: index, name, status, ssh, private IP.
-    std::vector<std::string> cells() const;
+    std::array<term::Cell, 5> cells() const;
 };
 
 // A row of the instances of a bid.
@@ -41,7 +43,7 @@ struct ClusterInstanceRow : InstanceRow {};
 // The row of one instance with the given number.
 InstanceRow make_instance_row(const quorvan::models::InstanceModel& instance, std::uint64_t index);
 
-// One row per record, in order, numbered from 0.
+// One row per record, in order, numbered from 0; the rows view the records.
 template <class Row, InstanceRecord Record>
 std::vector<Row> build_instance_row(const std::vector<Record>& records) {
     std::vector<Row> rows;
@@ -50,6 +52,10 @@ std::vector<Row> build_instance_row(const std::vector<Record>& records) {
     for (const auto& record : records) rows.push_back(Row{make_instance_row(instance_of(record), index++)});
     return rows;
 }
+// The rows view the records: a list that would be gone before they are shown
+// is refused.
+template <class Row, InstanceRecord Record>
+std::vector<Row> build_instance_row(std::vector<Record>&& records) = delete;
 
 // The JSON object of one instance: created_at, fid, name, private_ip,
 // region, ssh_destination (as received, no prefix), status; absent values

@@ -1,6 +1,7 @@
 #include "output/json_document.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <iomanip>
 #include <ostream>
 #include <streambuf>
@@ -70,6 +71,39 @@ void serialise(const nlohmann::json& document, util::TextWriter* out) {
     buffer.finish();
 }
 
+// The list as nlohmann's serialiser lays it out inside the document, each
+// element made, written and let go in turn.
+void serialise_list(std::optional<std::string_view> key, std::size_t count,
+                    const std::function<nlohmann::json(std::size_t)>& make, util::TextWriter& out) {
+    VisibleJsonBuffer buffer(&out);
+    std::ostream stream(&buffer);
+    stream.exceptions(std::ios::badbit);
+    nlohmann::detail::serializer<nlohmann::json> serializer(nlohmann::detail::output_adapter<char>(stream), ' ');
+    constexpr unsigned step = 2;
+    unsigned level = 0;
+    if (key) {
+        stream << "{\n" << std::string(step, ' ');
+        serializer.dump(nlohmann::json(*key), false, false, step);
+        stream << ": ";
+        level = step;
+    }
+    if (count == 0) {
+        stream << "[]";
+    } else {
+        stream << "[\n";
+        const std::string indent(level + step, ' ');
+        for (std::size_t i = 0; i < count; ++i) {
+            stream << indent;
+            serializer.dump(make(i), true, false, step, level + step);
+            stream << (i + 1 < count ? ",\n" : "\n");
+        }
+        stream << std::string(level, ' ') << ']';
+    }
+    if (key) stream << "\n}";
+    stream << '\n';
+    buffer.finish();
+}
+
 // Whether every key and string is UTF-8: all the serialiser checks.
 bool all_text_is_utf8(const nlohmann::json& value) {
     if (value.is_string()) return quorvan::support::is_valid_utf8(value.get_ref<const std::string&>());
@@ -102,10 +136,18 @@ Result<void> write_json_document(util::TextWriter& out, const nlohmann::json& do
     }
 }
 
-Result<std::string> json_document_text(const nlohmann::json& document) {
-    util::StringWriter out;
-    ZELK_TRY(write_json_document(out, document));
-    return std::move(out.text());
+Result<void> write_json_list_document(util::TextWriter& out, std::optional<std::string_view> key, std::size_t count,
+                                      const std::function<nlohmann::json(std::size_t)>& make) {
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            const nlohmann::json element = make(i);
+            if (!all_text_is_utf8(element)) serialise(element, nullptr);
+        }
+        serialise_list(key, count, make, out);
+        return {};
+    } catch (const nlohmann::json::exception& error) {
+        return fail(error.what());
+    }
 }
 
 nlohmann::json text_or_null(const std::optional<std::string>& text) {

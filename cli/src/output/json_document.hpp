@@ -13,8 +13,11 @@
 // its escapes, never held whole: escapes can make it six times what its
 // strings hold.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -28,8 +31,14 @@ namespace zelk::output {
 // nothing of it is written.
 Result<void> write_json_document(util::TextWriter& out, const nlohmann::json& document);
 
-// The same text, whole: for a document wanted as one text.
-Result<std::string> json_document_text(const nlohmann::json& document);
+// A document whose one list is made an element at a time, so that no more
+// than one element is held (an element copies the texts it shows, and many
+// elements may show one long text): `{"KEY": [...]}`, or without a key the
+// bare list, laid out and checked as by `write_json_document`. `make(i)`
+// makes element i of `count`; each is made twice, first to find a text that
+// is not UTF-8 before anything is written.
+Result<void> write_json_list_document(util::TextWriter& out, std::optional<std::string_view> key, std::size_t count,
+                                      const std::function<nlohmann::json(std::size_t)>& make);
 
 // A text that may be absent: the string, or null.
 nlohmann::json text_or_null(const std::optional<std::string>& text);

@@ -84,6 +84,10 @@ std::strong_ordering compare_numeric_runs(Cursor& left, Cursor& right) noexcept 
 }  // namespace
 
 std::strong_ordering compare_natural(std::string_view left_text, std::string_view right_text) noexcept {
+    // Rows that view one shared text (a type offered in many regions)
+    // compare it with itself: equal, without walking a long name each time.
+    if (left_text.data() == right_text.data() && left_text.size() == right_text.size())
+        return std::strong_ordering::equal;
     Cursor left(left_text);
     Cursor right(right_text);
     for (;;) {

@@ -145,12 +145,6 @@ void write_visible(util::TextWriter& out, std::string_view text) { write_shown(o
 
 void write_visible_lines(util::TextWriter& out, std::string_view text) { write_shown(out, text, Form::Lines); }
 
-void write_visible_line(util::TextWriter& out, std::string_view label, std::string_view text) {
-    out.write(label);
-    write_visible(out, text);
-    out.write("\n");
-}
-
 // The escapes and the kept runs measured apart add up: a kept run holds no
 // ESC (it is escaped), so no escape sequence spans two pieces, and widths
 // are counted per character.

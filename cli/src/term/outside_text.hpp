@@ -52,10 +52,6 @@ std::string visible_lines(std::string_view text);
 void write_visible(util::TextWriter& out, std::string_view text);
 void write_visible_lines(util::TextWriter& out, std::string_view text);
 
-// `label` (zelk's own text), `text` as `write_visible` writes it, and a line
-// end: a line of a detail block.
-void write_visible_line(util::TextWriter& out, std::string_view label, std::string_view text);
-
 // The display width of `visible(text)`, without making it.
 std::size_t visible_width(std::string_view text);
 

@@ -32,7 +32,7 @@ TEST(ListedKeyNames, KeyOrderEachKeyOnceExactFids) {
 TEST(SshKeyNames, ListOrderUnknownForMissingLaterKeyWins) {
     const output::FidNames names(std::vector{key("k1", "one"), key("k2", "two"), key("k1", "one-again")});
     const std::vector<std::string> fids{"k2", "gone", "k1", "k2"};
-    EXPECT_EQ(resolve_ssh_key_names(fids, names), (std::vector<std::string>{"two", "unknown", "one-again", "two"}));
+    EXPECT_EQ(resolve_ssh_key_names(fids, names), (std::vector<std::string_view>{"two", "unknown", "one-again", "two"}));
     EXPECT_EQ(build_ssh_key_json(fids, names).dump(),
               R"([{"fid":"k2","name":"two"},{"fid":"gone","name":"unknown"},{"fid":"k1","name":"one-again"},)"
               R"({"fid":"k2","name":"two"}])");

@@ -1,3 +1,4 @@
+#include <array>
 #include <string>
 #include <vector>
 
@@ -8,12 +9,15 @@
 #include "output/instance_rows.hpp"
 #include "output/json_document.hpp"
 #include "output/table_rows.hpp"
+#include "test_support/document_text.hpp"
 
 namespace {
 
 using quorvan::models::InstanceModel;
 using quorvan::models::InstanceStatus;
 using namespace zelk::output;
+using zelk_test::json_document_text;
+using zelk_test::render_rows;
 
 // An instance listed under a project, as the paged instance listing gives it.
 struct Listed {
@@ -67,7 +71,8 @@ std::vector<Listed> three_instances() {
 }
 
 TEST(InstanceRows, NumberedRowsRenderAsTheRoundedTable) {
-    const auto rows = build_instance_row<BidInstanceRow>(three_instances());
+    const auto instances = three_instances();
+    const auto rows = build_instance_row<BidInstanceRow>(instances);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].index, 2u);
     EXPECT_EQ(render_rows(rows),
@@ -80,12 +85,21 @@ TEST(InstanceRows, NumberedRowsRenderAsTheRoundedTable) {
               "╰───┴────────┴─────────────────┴─────────────────┴─────────────╯");
 }
 
+// A row's cells as the texts they stand for, each own prefix before its text.
+std::vector<std::string> cell_texts(const std::array<zelk::term::Cell, 5>& cells) {
+    std::vector<std::string> texts;
+    for (const auto& cell : cells) texts.push_back(std::string(cell.prefix()) + std::string(cell.text()));
+    return texts;
+}
+
 TEST(InstanceRows, ClusterRowsNumberFromZero) {
-    const auto rows = build_instance_row<ClusterInstanceRow>(three_instances());
-    EXPECT_EQ(rows[0].cells(),
+    const auto instances = three_instances();
+    const auto rows = build_instance_row<ClusterInstanceRow>(instances);
+    EXPECT_EQ(cell_texts(rows[0].cells()),
               (std::vector<std::string>{"0", "node-0", "StatusRunning", "ubuntu@10.0.0.5", "192.168.0.5"}));
-    EXPECT_EQ(rows[1].cells(), (std::vector<std::string>{"1", "node-1", "StatusPreempted", "-", "-"}));
-    EXPECT_TRUE(build_instance_row<ClusterInstanceRow>(std::vector<InstanceModel>{}).empty());
+    EXPECT_EQ(cell_texts(rows[1].cells()), (std::vector<std::string>{"1", "node-1", "StatusPreempted", "-", "-"}));
+    const std::vector<InstanceModel> none;
+    EXPECT_TRUE(build_instance_row<ClusterInstanceRow>(none).empty());
 }
 
 TEST(InstanceJson, ObjectsPrintWithSortedKeysAndNulls) {

@@ -1,4 +1,7 @@
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 namespace {
 
 using zelk::output::write_json_document;
+using zelk::output::write_json_list_document;
 
 using zelk_test::RecordingWriter;
 
@@ -60,6 +64,52 @@ TEST(JsonDocumentWriting, ARefusedDocumentWritesNothing) {
         EXPECT_EQ(written.error().message(), c.error);
         EXPECT_TRUE(out.writes.empty()) << c.error;
     }
+}
+
+// The elements of a list document: a long text that every element copies
+// (a creator's name), an escape, a nested list, an empty object.
+nlohmann::json element(std::size_t i) {
+    return {{"name", std::string(70'000, 'n') + "\u202e"}, {"index", i}, {"nested", {i, "x"}},
+            {"empty", nlohmann::json::object()}};
+}
+
+TEST(JsonListDocument, ReadsAsTheWholeDocumentWouldAndHoldsOneElementAtATime) {
+    struct Case {
+        const char* name;
+        std::optional<std::string_view> key;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"under a key", "bids", 3}, {"one under a key", "clusters", 1}, {"empty under a key", "bids", 0},
+        {"bare list", std::nullopt, 2}, {"empty bare list", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        nlohmann::json list = nlohmann::json::array();
+        for (std::size_t i = 0; i < c.count; ++i) list.push_back(element(i));
+        const nlohmann::json whole = c.key ? nlohmann::json{{std::string(*c.key), list}} : list;
+        RecordingWriter expected;
+        ASSERT_TRUE(write_json_document(expected, whole).has_value()) << c.name;
+
+        std::size_t made = 0;
+        RecordingWriter out;
+        const auto written = write_json_list_document(out, c.key, c.count, [&](std::size_t i) {
+            ++made;
+            return element(i);
+        });
+        ASSERT_TRUE(written.has_value()) << c.name;
+        EXPECT_EQ(out.text(), expected.text()) << c.name;
+        EXPECT_EQ(made, 2 * c.count) << c.name;
+    }
+}
+
+TEST(JsonListDocument, AnElementThatIsNotUtf8WritesNothing) {
+    RecordingWriter out;
+    const auto written = write_json_list_document(out, "bids", 3, [](std::size_t i) {
+        return i == 2 ? nlohmann::json{{"name", "bad\xff"}} : element(i);
+    });
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().message(), "[json.exception.type_error.316] invalid UTF-8 byte at index 3: 0xFF");
+    EXPECT_TRUE(out.writes.empty());
 }
 
 }  // namespace

@@ -16,9 +16,12 @@
 #include "term/table.hpp"
 #include "term/text_width.hpp"
 #include "test_support/recording_writer.hpp"
+#include "test_support/table_text.hpp"
 
 namespace zelk::term {
 namespace {
+
+using zelk_test::render_table;
 
 struct Case {
     const char* name;

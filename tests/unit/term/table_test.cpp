@@ -1,6 +1,7 @@
 #include "term/table.hpp"
 
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +11,12 @@
 #include "term/colour.hpp"
 #include "term/outside_text.hpp"
 #include "test_support/recording_writer.hpp"
+#include "test_support/table_text.hpp"
 
 namespace zelk::term {
 namespace {
+
+using zelk_test::render_table;
 
 TEST(RenderTable, SingleCell) {
     EXPECT_EQ(render_table({"Name"}, {{"a"}}),
@@ -75,8 +79,7 @@ TEST(RenderTable, ShortRowsAreFilled) {
 using zelk_test::RecordingWriter;
 
 // Measures the rows, then writes the head, each row and the foot.
-std::string write_whole(Table& table, const std::vector<std::vector<std::string_view>>& rows,
-                        RecordingWriter& out) {
+std::string write_whole(Table& table, const std::vector<std::vector<Cell>>& rows, RecordingWriter& out) {
     for (const auto& row : rows) table.measure(row);
     table.write_head(out);
     for (const auto& row : rows) table.write_row(out, row);
@@ -84,18 +87,29 @@ std::string write_whole(Table& table, const std::vector<std::vector<std::string_
     return out.text();
 }
 
-TEST(Table, OutsideColumnsAreShownAndMeasuredThroughVisible) {
-    // Received texts in the outside columns, zelk's colour in the other: the
-    // table reads as the rendering of the texts made visible first.
+TEST(Table, OutsideTextIsShownAndMeasuredThroughVisibleUnlessOwn) {
+    // Received texts as plain cells, zelk's colour as its own: the table
+    // reads as the rendering of the texts made visible first.
     const std::array<std::string_view, 3> headers{"Name", "Status", "Region"};
-    const std::array<bool, 3> outside{true, false, true};
     const std::string hostile = "x\x1b[2J\x7f\u202e\u200b\U000e0001\xff y";
     const std::string status = green("Open");
-    Table table(headers, outside);
+    Table table(headers);
     RecordingWriter out;
-    const auto text = write_whole(table, {{hostile, status, "eu\r"}, {"plain", "-"}}, out);
+    const auto text = write_whole(table, {{hostile, Cell::own(status), "eu\r"}, {"plain", Cell::own("-")}}, out);
     EXPECT_EQ(text, render_table({"Name", "Status", "Region"},
                                  {{visible(hostile), status, visible("eu\r")}, {"plain", "-"}}) +
+                        "\n");
+}
+
+TEST(Table, AnOwnPrefixIsShownAsItIsBeforeTheOutsideText) {
+    const std::array<std::string_view, 2> headers{"SSH", "GPUs"};
+    const std::string host = "h\x1b]0;t\a";
+    const std::string gpus = "\u202eA100";
+    Table table(headers);
+    RecordingWriter out;
+    const auto text =
+        write_whole(table, {{Cell::prefixed("ubuntu@", host), Cell::prefixed("\x1b[1m8x ", gpus)}}, out);
+    EXPECT_EQ(text, render_table({"SSH", "GPUs"}, {{"ubuntu@" + visible(host), "\x1b[1m8x " + visible(gpus)}}) +
                         "\n");
 }
 
@@ -103,13 +117,51 @@ TEST(Table, AWideCellIsWrittenInBlocksNotAsOneLine) {
     // One name of 300,000 DEL characters: each line is as wide as its
     // 1,200,000 shown columns, and no write holds a whole line.
     const std::array<std::string_view, 2> headers{"Name", "Age"};
-    const std::array<bool, 2> outside{true, false};
     const std::string name(300'000, '\x7f');
-    Table table(headers, outside);
+    Table table(headers);
     RecordingWriter out;
-    const auto text = write_whole(table, {{name, "1m ago"}, {"b", "2d ago"}}, out);
+    const auto text = write_whole(table, {{name, Cell::own("1m ago")}, {"b", Cell::own("2d ago")}}, out);
     EXPECT_EQ(text, render_table({"Name", "Age"}, {{visible(name), "1m ago"}, {"b", "2d ago"}}) + "\n");
     for (const auto& piece : out.writes) EXPECT_LE(piece.size(), 64u * 1024);
+}
+
+TEST(Table, ALongTextOfManyRowsIsMeasuredForHowEachShowsIt) {
+    // One long text viewed by every row, as its own text in one column and
+    // as outside text in the other: its widths are remembered apart.
+    const std::array<std::string_view, 2> headers{"Own", "Outside"};
+    const std::string shared = std::string(2000, 'n') + "\x7f\u200b";
+    Table table(headers);
+    RecordingWriter out;
+    const std::vector<Cell> row{Cell::own(shared), shared};
+    const auto text = write_whole(table, {row, row, {"a", "b"}}, out);
+    const std::vector<std::string> shown{shared, visible(shared)};
+    EXPECT_EQ(text, render_table({"Own", "Outside"}, {shown, shown, {"a", "b"}}) + "\n");
+}
+
+TEST(Table, ARowWiderThanWhatWasMeasuredIsRefusedNotPaddedWithoutEnd) {
+    // The padding is the column's width less the cell's: a cell wider than
+    // its column, or a cell measured as zelk's own text and written as
+    // outside text, would wrap it below zero.
+    const std::array<std::string_view, 2> headers{"N", "M"};
+    struct Case {
+        const char* name;
+        std::vector<Cell> measured;
+        std::vector<Cell> written;
+    };
+    const Case cases[] = {
+        {"longer than measured", {"ab", "c"}, {"abcdef", "c"}},
+        {"measured raw, written escaped", {Cell::own("\x7f\x7f"), "c"}, {"\x7f\x7f", "c"}},
+        {"more cells than measured", {"ab", "c"}, {"ab", "c", "d"}},
+    };
+    for (const auto& c : cases) {
+        Table table(headers);
+        table.measure(c.measured);
+        RecordingWriter out;
+        table.write_head(out);
+        const std::string head = out.text();
+        EXPECT_THROW(table.write_row(out, c.written), std::logic_error) << c.name;
+        EXPECT_EQ(out.text(), head) << c.name;
+    }
 }
 
 }  // namespace

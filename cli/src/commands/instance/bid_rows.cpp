@@ -23,8 +23,9 @@ void retain_bids_not_terminated(std::vector<models::BidModel>& bids) {
     std::erase_if(bids, [](const models::BidModel& bid) { return bid.status == models::BidStatus::Terminated; });
 }
 
-std::array<std::string_view, 7> BidRow::cells() const {
-    return {name, instance_type, region, status, instances, created_by, age};
+std::array<term::Cell, 7> BidRow::cells() const {
+    using term::Cell;
+    return {name, instance_type, region, Cell::own(status), Cell::own(instances), created_by, Cell::own(age)};
 }
 
 BidRow build_bid_row(const models::BidModel& bid, const platform_access::InstanceTypeMap& types,
@@ -32,12 +33,12 @@ BidRow build_bid_row(const models::BidModel& bid, const platform_access::Instanc
     BidRow row;
     row.name = bid.name;
     const auto type = types.find(bid.instance_type);
-    row.instance_type = type != types.end() ? type->second.name : "Unknown";
-    row.region = bid.region.value_or("-");
+    row.instance_type = type != types.end() ? std::string_view(type->second.name) : "Unknown";
+    row.region = bid.region ? std::string_view(*bid.region) : "-";
     row.status = output::colorize_bid_status(bid.status);
     row.instances = fmt::format("{}/{}", bid.instances.size(), bid.instance_quantity);
     const auto creator = names.find(bid.created_by);
-    row.created_by = creator != names.end() ? creator->second : bid.created_by;
+    row.created_by = creator != names.end() ? std::string_view(creator->second) : std::string_view(bid.created_by);
     row.age = output::format_age(bid.created_at, now);
     return row;
 }

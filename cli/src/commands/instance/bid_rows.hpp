@@ -15,6 +15,7 @@
 #include "models/account_models.hpp"
 #include "models/bid_model.hpp"
 #include "platform_access/account_lists.hpp"
+#include "term/table.hpp"
 #include "util/seeded_string_hash.hpp"
 
 namespace zelk::commands::instance {
@@ -29,24 +30,26 @@ TeammateNames map_teammate_names(const std::vector<quorvan::models::TeammateResp
 // Drops Terminated bids, keeping the order of the rest.
 void retain_bids_not_terminated(std::vector<quorvan::models::BidModel>& bids);
 
+// Views of the bid's texts, of its type's name and of its creator's name
+// (the decoded models', shared by every row that shows them), beside the
+// texts zelk makes for the row.
 struct BidRow {
-    std::string name;
-    std::string instance_type;
-    std::string region;
-    std::string status;
+    std::string_view name;
+    std::string_view instance_type;
+    std::string_view region;
+    std::string status;  // coloured
     std::string instances;
-    std::string created_by;
+    std::string_view created_by;
     std::string age;
 
     static constexpr std::array<std::string_view, 7> headers{"Name",      "Instance Type", "Region", "Status",
                                                              "Instances", "Created By",    "Age"};
-    // The platform's texts, held as received; the status is coloured.
-    static constexpr std::array<bool, 7> outside_text{true, true, true, false, false, true, false};
-    // Views of the texts above, in column order.
-    std::array<std::string_view, 7> cells() const;
+    // In column order.
+    std::array<term::Cell, 7> cells() const;
 };
 
-// The age is read against `now`.
+// The age is read against `now`. The row views the bid, the map of types
+// and the names, which stay until it is shown.
 BidRow build_bid_row(const quorvan::models::BidModel& bid, const platform_access::InstanceTypeMap& types,
                      const TeammateNames& names, std::chrono::system_clock::time_point now);
 

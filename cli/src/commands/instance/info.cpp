@@ -21,7 +21,7 @@
 #include "platform_access/pickers.hpp"
 #include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
-#include "term/outside_text.hpp"
+#include "term/detail_line.hpp"
 
 namespace zelk::commands::instance {
 
@@ -53,27 +53,27 @@ nlohmann::json bid_json(const models::BidModel& bid) {
 
 void print_bid_block(context::Context& ctx, const models::BidModel& bid,
                      const std::vector<platform_access::ProjectInstance>& instances) {
-    using term::write_visible;
-    using term::write_visible_line;
+    using term::Cell;
+    using term::write_line;
     auto& out = ctx.out;
     out.write("\n");
-    write_visible_line(out, "Bid: ", bid.name);
+    write_line(out, "Bid: ", {bid.name});
     out.write(std::string(40, '=') + "\n");
-    write_visible_line(out, "FID:            ", bid.fid);
-    write_visible_line(out, "Project:        ", bid.project);
-    out.print("Status:         {}\n", output::colorize_bid_status(bid.status));
-    write_visible_line(out, "Instance Type:  ", bid.instance_type);
-    write_visible_line(out, "Region:         ", bid.region ? std::string_view(*bid.region) : "any");
+    write_line(out, "FID:            ", {bid.fid});
+    write_line(out, "Project:        ", {bid.project});
+    const std::string status = output::colorize_bid_status(bid.status);
+    write_line(out, "Status:         ", {Cell::own(status)});
+    write_line(out, "Instance Type:  ", {bid.instance_type});
+    write_line(out, "Region:         ", {bid.region ? Cell(*bid.region) : Cell::own("any")});
     // The platform keeps the price as sent, sign included ("$12.00").
-    out.write(bid.limit_price.starts_with('$') ? "Max Price:      " : "Max Price:      $");
-    write_visible(out, bid.limit_price);
-    out.write("/hr\n");
-    out.print("Instances:      {}/{}\n", bid.instances.size(), bid.instance_quantity);
-    out.write("Created:        ");
-    write_visible(out, bid.created_at);
-    out.print(" ({})\n", output::format_age(bid.created_at, ctx.clock.wall_now()));
-    write_visible_line(out, "Created By:     ", bid.created_by);
-    if (bid.deactivated_at) write_visible_line(out, "Deactivated:    ", *bid.deactivated_at);
+    write_line(out, bid.limit_price.starts_with('$') ? "Max Price:      " : "Max Price:      $",
+               {bid.limit_price, Cell::own("/hr")});
+    const std::string count = fmt::format("{}/{}", bid.instances.size(), bid.instance_quantity);
+    write_line(out, "Instances:      ", {Cell::own(count)});
+    const std::string age = fmt::format(" ({})", output::format_age(bid.created_at, ctx.clock.wall_now()));
+    write_line(out, "Created:        ", {bid.created_at, Cell::own(age)});
+    write_line(out, "Created By:     ", {bid.created_by});
+    if (bid.deactivated_at) write_line(out, "Deactivated:    ", {*bid.deactivated_at});
     if (!instances.empty()) {
         out.write("\nInstances:\n");
         output::write_rows(out, output::build_instance_row<output::BidInstanceRow>(instances));

@@ -54,11 +54,10 @@ Result<void> run_instance_list(context::Context& ctx, const List& args) {
     output::sort_bids(bids);
 
     if (args.json) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const auto& bid : bids) list.push_back(build_bid_json(bid, names));
-        nlohmann::json document = nlohmann::json::object();
-        document["bids"] = std::move(list);
-        return output::write_json_document(ctx.out, document);
+        // Each bid's object is made as it is written: the objects copy the
+        // creator's name, which every bid of one teammate shows.
+        return output::write_json_list_document(ctx.out, "bids", bids.size(),
+                                                [&](std::size_t i) { return build_bid_json(bids[i], names); });
     }
 
     if (bids.empty()) {

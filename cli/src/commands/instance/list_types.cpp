@@ -54,21 +54,27 @@ Result<void> run_instance_list_types(context::Context& ctx, const ListTypes& arg
     }
 
     if (args.json) {
-        // The platform's order, unsorted.
-        nlohmann::json list = nlohmann::json::array();
+        // The platform's order, unsorted. Each object is made as it is
+        // written: the objects copy their type's texts, which every record
+        // of the type shows.
+        std::vector<const quorvan::models::AuctionModel*> paired;
+        paired.reserve(availability.size());
         for (const auto& record : availability) {
-            if (auto object = pair_type_with_availability_json(types, record)) list.push_back(std::move(*object));
+            if (types.contains(record.instance_type)) paired.push_back(&record);
         }
-        return output::write_json_document(ctx.out, list);
+        return output::write_json_list_document(ctx.out, std::nullopt, paired.size(), [&](std::size_t i) {
+            return *pair_type_with_availability_json(types, *paired[i]);
+        });
     }
 
     std::vector<InstanceTypeAvailability> entries;
     entries.reserve(availability.size());
     for (const auto& record : availability) {
-        if (auto entry = pair_type_with_availability(types, record)) entries.push_back(std::move(*entry));
+        if (auto entry = pair_type_with_availability(types, record)) entries.push_back(*entry);
     }
     output::stable_sort_by(entries, [](const InstanceTypeAvailability& left, const InstanceTypeAvailability& right) {
-        return output::instance_type_order({left.name, left.region}, {right.name, right.region});
+        return output::instance_type_order({left.type->name, left.record->region},
+                                           {right.type->name, right.record->region});
     });
 
     if (args.verbose) {

@@ -24,17 +24,7 @@ std::optional<InstanceTypeAvailability> pair_type_with_availability(const platfo
                                                                     const models::AuctionModel& record) {
     const auto found = types.find(record.instance_type);
     if (found == types.end()) return std::nullopt;
-    const models::InstanceTypeModel& type = found->second;
-    return InstanceTypeAvailability{type.name,
-                                    type.fid,
-                                    type.gpu_type,
-                                    record.region,
-                                    record.last_instance_price,
-                                    record.lowest_allocated_price,
-                                    type.num_gpus,
-                                    type.gpu_memory_gb,
-                                    type.ram_gb,
-                                    record.capacity};
+    return InstanceTypeAvailability{&found->second, &record};
 }
 
 std::optional<nlohmann::json> pair_type_with_availability_json(const platform_access::InstanceTypeMap& types,
@@ -56,15 +46,44 @@ std::optional<nlohmann::json> pair_type_with_availability_json(const platform_ac
     return object;
 }
 
+std::array<term::Cell, 7> InstanceTypeRow::cells() const {
+    using term::Cell;
+    return {name,       fid, Cell::prefixed(gpu_count, gpu_type), region, Cell::own(capacity), spot_price,
+            win_price};
+}
+
+std::array<term::Cell, 10> InstanceTypeDetailRow::cells() const {
+    using term::Cell;
+    return {name,   fid, gpu_type, Cell::own(gpu_count), Cell::own(gpu_memory), Cell::own(ram), region,
+            Cell::own(capacity), spot_price, win_price};
+}
+
 InstanceTypeRow build_availability_row(const InstanceTypeAvailability& entry) {
-    return {{entry.name, entry.fid, fmt::format("{}x {}", entry.gpu_count, entry.gpu_type), entry.region,
-             std::to_string(entry.capacity), fmt::format("{}/hr", entry.spot_price), per_hour(entry.win_price)}};
+    const auto& type = *entry.type;
+    const auto& record = *entry.record;
+    return {type.name,
+            type.fid,
+            fmt::format("{}x ", type.num_gpus),
+            type.gpu_type,
+            record.region,
+            std::to_string(record.capacity),
+            fmt::format("{}/hr", record.last_instance_price),
+            per_hour(record.lowest_allocated_price)};
 }
 
 InstanceTypeDetailRow build_availability_detail_row(const InstanceTypeAvailability& entry) {
-    return {{entry.name, entry.fid, entry.gpu_type, std::to_string(entry.gpu_count),
-             fmt::format("{}GB", entry.gpu_memory_gb), fmt::format("{}GB", entry.ram_gb), entry.region,
-             std::to_string(entry.capacity), fmt::format("{}/hr", entry.spot_price), per_hour(entry.win_price)}};
+    const auto& type = *entry.type;
+    const auto& record = *entry.record;
+    return {type.name,
+            type.fid,
+            type.gpu_type,
+            std::to_string(type.num_gpus),
+            fmt::format("{}GB", type.gpu_memory_gb),
+            fmt::format("{}GB", type.ram_gb),
+            record.region,
+            std::to_string(record.capacity),
+            fmt::format("{}/hr", record.last_instance_price),
+            per_hour(record.lowest_allocated_price)};
 }
 
 }  // namespace zelk::commands::instance

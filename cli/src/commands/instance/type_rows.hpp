@@ -13,21 +13,15 @@
 
 #include "models/instance_type_model.hpp"
 #include "platform_access/account_lists.hpp"
+#include "term/table.hpp"
 
 namespace zelk::commands::instance {
 
-// One instance type offered in one region.
+// One instance type offered in one region: the decoded type and
+// availability record, which stay while it is used.
 struct InstanceTypeAvailability {
-    std::string name;
-    std::string fid;
-    std::string gpu_type;
-    std::string region;
-    std::string spot_price;
-    std::optional<std::string> win_price;
-    std::int32_t gpu_count = 0;
-    std::int32_t gpu_memory_gb = 0;
-    std::int32_t ram_gb = 0;
-    std::int32_t capacity = 0;
+    const quorvan::models::InstanceTypeModel* type = nullptr;
+    const quorvan::models::AuctionModel* record = nullptr;
 };
 
 // Keeps, in order, the records of exactly this region (case-sensitive).
@@ -39,23 +33,40 @@ std::optional<InstanceTypeAvailability> pair_type_with_availability(const platfo
 std::optional<nlohmann::json> pair_type_with_availability_json(const platform_access::InstanceTypeMap& types,
                                                                const quorvan::models::AuctionModel& record);
 
-// The cells hold the platform's texts as received, beside zelk's own
-// numbers and units: nothing in them is coloured, so the table shows every
-// column through term::visible.
+// The rows view the type's and the record's texts (a type offered in many
+// regions is shown by many rows) beside the texts made for the row: zelk's
+// numbers and units, and the prices with their unit, which are the
+// platform's texts and shown as such.
 struct InstanceTypeRow {
-    std::vector<std::string> texts;
+    std::string_view name;
+    std::string_view fid;
+    std::string gpu_count;  // "8x ", before the GPU type
+    std::string_view gpu_type;
+    std::string_view region;
+    std::string capacity;
+    std::string spot_price;
+    std::string win_price;
+
     static constexpr std::array<std::string_view, 7> headers{"Name",     "FID",        "GPUs",     "Region",
                                                              "Capacity", "Spot Price", "Win Price"};
-    static constexpr std::array<bool, 7> outside_text{true, true, true, true, true, true, true};
-    const std::vector<std::string>& cells() const { return texts; }
+    std::array<term::Cell, 7> cells() const;
 };
 
 struct InstanceTypeDetailRow {
-    std::vector<std::string> texts;
+    std::string_view name;
+    std::string_view fid;
+    std::string_view gpu_type;
+    std::string gpu_count;
+    std::string gpu_memory;
+    std::string ram;
+    std::string_view region;
+    std::string capacity;
+    std::string spot_price;
+    std::string win_price;
+
     static constexpr std::array<std::string_view, 10> headers{"Name", "FID",    "GPU Type", "GPU Count",  "GPU Mem",
                                                               "RAM",  "Region", "Capacity", "Spot Price", "Win Price"};
-    static constexpr std::array<bool, 10> outside_text{true, true, true, true, true, true, true, true, true, true};
-    const std::vector<std::string>& cells() const { return texts; }
+    std::array<term::Cell, 10> cells() const;
 };
 
 InstanceTypeRow build_availability_row(const InstanceTypeAvailability& entry);

@@ -25,7 +25,10 @@ std::size_t count_active_instances(const models::KubernetesClusterModel& cluster
     return count;
 }
 
-std::array<std::string_view, 6> ClusterRow::cells() const { return {name, project, region, status, active, age}; }
+std::array<term::Cell, 6> ClusterRow::cells() const {
+    using term::Cell;
+    return {name, project, region, Cell::own(status), Cell::own(active), Cell::own(age)};
+}
 
 ClusterRow build_cluster_row(const models::KubernetesClusterModel& cluster, const ActiveInstances& active,
                              const output::FidNames& projects, std::chrono::system_clock::time_point now) {

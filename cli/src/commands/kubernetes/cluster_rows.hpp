@@ -13,6 +13,7 @@
 #include "models/kubernetes_cluster_model.hpp"
 #include "output/fid_names.hpp"
 #include "platform_access/project_lists.hpp"
+#include "term/table.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -26,22 +27,24 @@ ActiveInstances collect_active_instance_ids(const std::vector<std::vector<platfo
 std::size_t count_active_instances(const quorvan::models::KubernetesClusterModel& cluster,
                                    const ActiveInstances& active);
 
+// Views of the cluster's texts and of its project's name (the decoded
+// models', shared by every row that shows them), beside the texts zelk
+// makes for the row.
 struct ClusterRow {
-    std::string name;
-    std::string project;
-    std::string region;
-    std::string status;
+    std::string_view name;
+    std::string_view project;
+    std::string_view region;
+    std::string status;  // coloured
     std::string active;
     std::string age;
 
     static constexpr std::array<std::string_view, 6> headers{"Name", "Project", "Region", "Status", "Active", "Age"};
-    // The platform's texts, held as received; the status is coloured.
-    static constexpr std::array<bool, 6> outside_text{true, true, true, false, false, false};
-    // Views of the texts above, in column order.
-    std::array<std::string_view, 6> cells() const;
+    // In column order.
+    std::array<term::Cell, 6> cells() const;
 };
 
-// The age is read against `now`.
+// The age is read against `now`. The row views the cluster and the project
+// names, which stay until it is shown.
 ClusterRow build_cluster_row(const quorvan::models::KubernetesClusterModel& cluster, const ActiveInstances& active,
                              const output::FidNames& projects, std::chrono::system_clock::time_point now);
 

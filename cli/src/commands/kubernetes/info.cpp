@@ -19,6 +19,7 @@
 #include "platform_access/pickers.hpp"
 #include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
+#include "term/detail_line.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -60,29 +61,31 @@ std::size_t count_active(const std::vector<platform_access::ProjectInstance>& in
 void print_cluster_block(context::Context& ctx, const models::KubernetesClusterModel& cluster,
                          const std::vector<platform_access::ProjectInstance>& instances,
                          const output::FidNames& key_names) {
-    using term::write_visible;
-    using term::write_visible_line;
+    using term::Cell;
+    using term::write_line;
     auto& out = ctx.out;
     out.write("\n");
-    write_visible_line(out, "Cluster: ", cluster.name);
+    write_line(out, "Cluster: ", {cluster.name});
     out.write(std::string(50, '=') + "\n");
-    write_visible_line(out, "FID:              ", cluster.fid);
-    write_visible_line(out, "Project:          ", cluster.project);
-    out.print("Status:           {}\n", output::colorize_cluster_status(cluster.status));
-    write_visible_line(out, "Region:           ", cluster.region);
-    write_visible_line(out, "Kube Host:        ", cluster.kube_host ? std::string_view(*cluster.kube_host) : "-");
-    out.print("Active Instances: {}/{}\n", count_active(instances), cluster.instances.size());
-    out.write("Created:          ");
-    write_visible(out, cluster.created_at);
-    out.print(" ({})\n", output::format_age(cluster.created_at, ctx.clock.wall_now()));
-    out.write("SSH Keys:         ");
+    write_line(out, "FID:              ", {cluster.fid});
+    write_line(out, "Project:          ", {cluster.project});
+    const std::string status = output::colorize_cluster_status(cluster.status);
+    write_line(out, "Status:           ", {Cell::own(status)});
+    write_line(out, "Region:           ", {cluster.region});
+    write_line(out, "Kube Host:        ", {cluster.kube_host ? Cell(*cluster.kube_host) : Cell::own("-")});
+    const std::string active = fmt::format("{}/{}", count_active(instances), cluster.instances.size());
+    write_line(out, "Active Instances: ", {Cell::own(active)});
+    const std::string age = fmt::format(" ({})", output::format_age(cluster.created_at, ctx.clock.wall_now()));
+    write_line(out, "Created:          ", {cluster.created_at, Cell::own(age)});
     const auto names = resolve_ssh_key_names(cluster.ssh_keys, key_names);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) out.write(", ");
-        write_visible(out, names[i]);
+    std::vector<Cell> keys;
+    keys.reserve(names.size() * 2);
+    for (const auto& name : names) {
+        if (!keys.empty()) keys.push_back(Cell::own(", "));
+        keys.emplace_back(name);
     }
-    out.write("\n");
-    if (cluster.deleted_at) write_visible_line(out, "Deleted At:       ", *cluster.deleted_at);
+    write_line(out, "SSH Keys:         ", keys);
+    if (cluster.deleted_at) write_line(out, "Deleted At:       ", {*cluster.deleted_at});
     if (!instances.empty()) {
         out.write("\nInstances:\n");
         output::write_rows(out, output::build_instance_row<output::ClusterInstanceRow>(instances));
@@ -117,8 +120,9 @@ nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
 
 }  // namespace
 
-std::vector<std::string> resolve_ssh_key_names(const std::vector<std::string>& fids, const output::FidNames& names) {
-    std::vector<std::string> resolved;
+std::vector<std::string_view> resolve_ssh_key_names(const std::vector<std::string>& fids,
+                                                   const output::FidNames& names) {
+    std::vector<std::string_view> resolved;
     resolved.reserve(fids.size());
     for (const auto& fid : fids) resolved.push_back(names.name_or_unknown(fid));
     return resolved;

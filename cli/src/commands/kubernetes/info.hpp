@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,8 +22,9 @@ struct Info {
 Result<void> run_kubernetes_info(context::Context& ctx, const Info& args);
 
 // The name of each listed key FID, in list order; "unknown" for a FID that
-// is not among the project's keys.
-std::vector<std::string> resolve_ssh_key_names(const std::vector<std::string>& fids, const output::FidNames& names);
+// is not among the project's keys. Views of the names held by `names`: a
+// key listed many times is not copied each time.
+std::vector<std::string_view> resolve_ssh_key_names(const std::vector<std::string>& fids, const output::FidNames& names);
 
 // One {"fid", "name"} object per listed key FID, in list order.
 nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const output::FidNames& names);

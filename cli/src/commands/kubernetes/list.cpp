@@ -100,11 +100,11 @@ Result<void> run_kubernetes_list(context::Context& ctx, const List& args) {
     output::sort_clusters(clusters);
 
     if (args.json) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const auto& cluster : clusters) list.push_back(build_cluster_json(cluster, active, project_names));
-        nlohmann::json document = nlohmann::json::object();
-        document["clusters"] = std::move(list);
-        return output::write_json_document(ctx.out, document);
+        // Each cluster's object is made as it is written: the objects copy
+        // the project's name, which every cluster of the project shows.
+        return output::write_json_list_document(ctx.out, "clusters", clusters.size(), [&](std::size_t i) {
+            return build_cluster_json(clusters[i], active, project_names);
+        });
     }
 
     if (clusters.empty()) {
