@@ -64,16 +64,16 @@ void Table::measure(std::span<const Cell> cells) {
     for (std::size_t col = 0; col < widths.size(); ++col) widths_[col] = std::max(widths_[col], widths[col]);
 }
 
-void Table::add_header(util::BlockWriter& out) const {
+void Table::add_row(util::BlockWriter& out, std::span<const Cell> cells, std::span<const std::size_t> used) const {
     out.write("│");
     for (std::size_t col = 0; col < widths_.size(); ++col) {
         out.write(" ");
-        std::size_t used = 0;
-        if (col < headers_.size()) {
-            out.write(headers_[col]);
-            used = display_width(headers_[col]);
+        std::size_t width = 0;
+        if (col < cells.size()) {
+            write_cell(out, cells[col]);
+            width = used[col];
         }
-        out.repeat(" ", widths_[col] - used + 1);
+        out.repeat(" ", widths_[col] - width + 1);
         out.write("│");
     }
     out.write("\n");
@@ -82,7 +82,10 @@ void Table::add_header(util::BlockWriter& out) const {
 void Table::write_head(util::TextWriter& out) const {
     util::BlockWriter blocks(out);
     add_rule(blocks, widths_, "╭", "┬", "╮");
-    add_header(blocks);
+    std::vector<Cell> headers;
+    headers.reserve(headers_.size());
+    for (const auto& header : headers_) headers.push_back(Cell::own(header));
+    add_row(blocks, headers, row_widths(headers));
     add_rule(blocks, widths_, "├", "┼", "┤");
     blocks.flush();
 }
@@ -97,18 +100,7 @@ void Table::write_row(util::TextWriter& out, std::span<const Cell> cells) const 
         if (used[col] > widths_[col]) throw std::logic_error("table cell is wider than its measured column");
     }
     util::BlockWriter blocks(out);
-    blocks.write("│");
-    for (std::size_t col = 0; col < widths_.size(); ++col) {
-        blocks.write(" ");
-        std::size_t width = 0;
-        if (col < cells.size()) {
-            write_cell(blocks, cells[col]);
-            width = used[col];
-        }
-        blocks.repeat(" ", widths_[col] - width + 1);
-        blocks.write("│");
-    }
-    blocks.write("\n");
+    add_row(blocks, cells, used);
     blocks.flush();
 }
 

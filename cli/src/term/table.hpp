@@ -52,7 +52,9 @@ class Table {
 
     std::size_t cell_width(const Cell& cell) const;
     std::vector<std::size_t> row_widths(std::span<const Cell> cells) const;
-    void add_header(util::BlockWriter& out) const;
+    // One line: each column's cell as shown (`used` its width) padded to
+    // the column's width; columns past the cells stay blank.
+    void add_row(util::BlockWriter& out, std::span<const Cell> cells, std::span<const std::size_t> used) const;
 
     std::vector<std::string> headers_;
     std::vector<std::size_t> widths_;

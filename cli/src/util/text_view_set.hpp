@@ -24,5 +24,8 @@ inline TextViewSet view_set(const std::vector<std::string>& texts) {
     for (const auto& text : texts) set.insert(text);
     return set;
 }
+// The set views the texts: a list that would be gone before it is used is
+// refused.
+TextViewSet view_set(std::vector<std::string>&& texts) = delete;
 
 }  // namespace zelk::util

@@ -68,7 +68,7 @@ class KubectlNames {
     }
 
   private:
-    const fs::path& folder_;
+    const fs::path folder_;
     std::vector<fs::path> links_;
 };
 

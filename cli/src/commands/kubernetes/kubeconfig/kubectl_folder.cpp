@@ -25,13 +25,6 @@ Result<fs::path> usable_parent(const fs::path& folder) {
     return resolved;
 }
 
-// The folder kubectl resolves the kubeconfig's relative paths from.
-fs::path kubeconfig_folder(const fs::path& kubeconfig) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(kubeconfig, error);
-    return error ? kubeconfig.parent_path() : absolute.parent_path();
-}
-
 }  // namespace
 
 bool has_list_separator(const fs::path& path) { return path.native().find(':') != std::string::npos; }

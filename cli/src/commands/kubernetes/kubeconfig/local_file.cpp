@@ -52,6 +52,12 @@ Result<fs::path> locate_kubeconfig(const context::Environment& env) {
 
 std::string path_text(const fs::path& path) { return quorvan::support::to_utf8_lossy(path.native()); }
 
+fs::path kubeconfig_folder(const fs::path& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return (error ? path : absolute).lexically_normal().parent_path();
+}
+
 Result<std::optional<KubeConfig>> read_local_kubeconfig(const fs::path& path) {
     if (!util::path_exists(path)) return std::optional<KubeConfig>{};
     ZELK_TRY_ASSIGN_CONTEXT(auto bytes, util::read_file(path), "Failed to read local kubeconfig");

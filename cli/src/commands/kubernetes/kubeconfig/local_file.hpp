@@ -27,6 +27,10 @@ Result<std::filesystem::path> locate_kubeconfig(const context::Environment& env)
 // become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 
+// The folder that holds the kubeconfig at `path`, absolute and cleaned:
+// where kubectl resolves the relative file paths the kubeconfig names.
+std::filesystem::path kubeconfig_folder(const std::filesystem::path& path);
+
 // Nothing when the file is absent, else the parsed document.
 Result<std::optional<KubeConfig>> read_local_kubeconfig(const std::filesystem::path& path);
 

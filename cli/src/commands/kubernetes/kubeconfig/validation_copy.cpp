@@ -1,8 +1,8 @@
 #include "commands/kubernetes/kubeconfig/validation_copy.hpp"
 
 #include <optional>
-#include <system_error>
 
+#include "commands/kubernetes/kubeconfig/local_file.hpp"
 #include "commands/kubernetes/kubeconfig/model.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 #include "support/expected.hpp"
@@ -36,9 +36,7 @@ void make_field_absolute(yaml::Value& body, std::string_view field, const fs::pa
 
 Result<std::string> validation_copy(std::string_view written, const fs::path& kubeconfig, const std::string& context) {
     ZELK_TRY_ASSIGN(auto document, parse_kubeconfig(written));
-    std::error_code error;
-    const fs::path absolute = fs::absolute(kubeconfig, error);
-    const fs::path folder = (error ? kubeconfig : absolute).lexically_normal().parent_path();
+    const fs::path folder = kubeconfig_folder(kubeconfig);
 
     KubeConfig copy;
     copy.api_version = std::move(document.api_version);
