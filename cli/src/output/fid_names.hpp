@@ -3,15 +3,13 @@
 // and the names they are shown by.
 
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
-#include "util/seeded_string_hash.hpp"
+#include "util/keyed_string_hash.hpp"
 
 namespace zelk::output {
 
-using FidSet = std::unordered_set<std::string, util::SeededStringHash>;
+using FidSet = util::TextSet;
 
 // FID to name, from records that carry both (projects, SSH keys).
 class FidNames {
@@ -32,7 +30,7 @@ class FidNames {
     const std::string& name_or_unknown(const std::string& fid) const;
 
   private:
-    std::unordered_map<std::string, std::string, util::SeededStringHash> names_;
+    util::TextMap<std::string> names_;
 };
 
 }  // namespace zelk::output

@@ -3,18 +3,17 @@
 // availability, SSH keys and projects, each one request.
 
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "models/account_models.hpp"
 #include "models/instance_type_model.hpp"
 #include "platform_access/operation.hpp"
-#include "util/seeded_string_hash.hpp"
+#include "util/keyed_string_hash.hpp"
 
 namespace zelk::platform_access {
 
-using InstanceTypeMap = std::unordered_map<std::string, quorvan::models::InstanceTypeModel, util::SeededStringHash>;
+using InstanceTypeMap = util::TextMap<quorvan::models::InstanceTypeModel>;
 
 // Keyed by `fid`; of two records with one `fid` the later wins.
 InstanceTypeMap map_instance_types(std::vector<quorvan::models::InstanceTypeModel> types);

@@ -11,7 +11,7 @@
 #include "output/sort_orders.hpp"
 #include "support/join.hpp"
 #include "term/outside_text.hpp"
-#include "util/seeded_string_hash.hpp"
+#include "util/keyed_string_hash.hpp"
 #include "util/text_view_set.hpp"
 
 namespace zelk::platform_access {
@@ -111,7 +111,7 @@ std::vector<AvailableCandidate> pair_candidates_with_availability(const std::vec
                                                                   const std::vector<models::AuctionModel>& availability,
                                                                   std::string_view region) {
     // The first record of each type in the region, found in one pass.
-    std::unordered_map<std::string_view, const models::AuctionModel*, util::SeededStringHash> first_in_region;
+    std::unordered_map<std::string_view, const models::AuctionModel*, util::KeyedStringHash> first_in_region;
     for (const auto& auction : availability) {
         if (auction.region == region) first_in_region.try_emplace(auction.instance_type, &auction);
     }

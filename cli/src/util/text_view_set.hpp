@@ -9,13 +9,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "util/seeded_string_hash.hpp"
+#include "util/keyed_string_hash.hpp"
 
 namespace zelk::util {
 
 // Views of texts held elsewhere, which must outlive the set. Two texts are
 // one member when their bytes are equal.
-using TextViewSet = std::unordered_set<std::string_view, SeededStringHash>;
+using TextViewSet = std::unordered_set<std::string_view, KeyedStringHash>;
 
 // The texts of `texts`, each once.
 inline TextViewSet view_set(const std::vector<std::string>& texts) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
+#include "util/keyed_string_hash.hpp"
 #include "yaml/scalar_resolution.hpp"
 
 namespace zelk::yaml {
@@ -150,7 +150,7 @@ bool operator==(const Value& a, const Value& b) {
             if (a.entries.size() != b.entries.size()) return false;
             // Keys looked up by their equality key: a large credentials mapping
             // costs no more than a pass over both sides.
-            std::unordered_map<std::string, const Value*> others;
+            util::TextMap<const Value*> others;
             others.reserve(b.entries.size());
             for (const auto& other : b.entries) others.emplace(equality_key(other.key), &other.value);
             for (const auto& entry : a.entries) {

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,12 +15,12 @@
 #include "models/bid_model.hpp"
 #include "platform_access/account_lists.hpp"
 #include "term/table.hpp"
-#include "util/seeded_string_hash.hpp"
+#include "util/keyed_string_hash.hpp"
 
 namespace zelk::commands::instance {
 
 // Teammate FID to user name.
-using TeammateNames = std::unordered_map<std::string, std::string, util::SeededStringHash>;
+using TeammateNames = util::TextMap<std::string>;
 
 // Teammates without a user name add nothing; of two with one FID the later
 // wins.

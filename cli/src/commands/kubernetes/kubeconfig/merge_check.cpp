@@ -1,11 +1,11 @@
 #include "commands/kubernetes/kubeconfig/merge_check.hpp"
 
 #include <string_view>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "support/expected.hpp"
+#include "util/keyed_string_hash.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -14,7 +14,7 @@ namespace {
 template <class Entry>
 Result<void> check_kind(const std::vector<Entry>* local, const std::vector<Entry>& fetched,
                         const std::vector<Entry>& merged, std::string_view kind) {
-    std::unordered_set<std::string> present;
+    util::TextSet present;
     for (const auto& entry : merged) present.insert(entry.name);
     auto require = [&](const Entry& entry, std::string_view origin) -> Result<void> {
         if (present.count(entry.name) != 0) return {};

@@ -1,13 +1,13 @@
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 
 #include <optional>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "support/expected.hpp"
+#include "util/keyed_string_hash.hpp"
 #include "yaml/emitter.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -63,7 +63,7 @@ Result<std::optional<std::string>> read_optional_string(const yaml::Value& node,
 // No mapping anywhere in the value holds one key twice.
 Result<void> check_value(const yaml::Value& node, const std::string& path) {
     if (node.node == yaml::Value::Node::Mapping) {
-        std::unordered_set<std::string> keys;
+        util::TextSet keys;
         keys.reserve(node.entries.size());
         for (const auto& entry : node.entries) {
             if (!keys.insert(yaml::equality_key(entry.key)).second) {
