@@ -24,19 +24,12 @@ import json
 import os
 import tempfile
 
-from bench_runs import JSON_TYPE, shapes_main
+from bench_runs import shapes_main
 
 import demo_data  # noqa: E402  (tests/e2e, put on the path by bench_runs)
+from output_scenarios import answer  # noqa: E402  (likewise)
 
 PROJECT = "proj_big"
-
-
-def compact(value) -> str:
-    return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
-
-
-def answer(value) -> dict:
-    return {"status": 200, "headers": JSON_TYPE, "body": compact(value)}
 
 
 def routes_of(cluster: dict, instances: list, keys: list) -> list:
