@@ -36,6 +36,10 @@ Shapes:
   list-types-N        `instance list-types` of N availability records (40
                       or 200, each its own region) of one type named
                       64 MiB (`list-types-json-N`: `--json`)
+  listed-key-N        `k8s info` of a cluster by FID that lists one SSH key
+                      N times (100), the key named 64 MiB of one letter:
+                      the block shows the name for each listing
+                      (`listed-key-json-N`: `--json`, an object each)
 
 The run's address space is capped (8 GiB unless told), so a build that
 shows the data without a bound ends when it runs out instead of taking
@@ -99,6 +103,9 @@ def shape(name: str) -> tuple[list, list[str]]:
     if name.startswith("list-types-"):
         count, args = counted(name, "list-types-", ["instance", "list-types"])
         return scenarios.shared_type_availability(count, 64 * MIB), args
+    if name.startswith("listed-key-"):
+        count, args = counted(name, "listed-key-", ["k8s", "info", "clust_big"])
+        return scenarios.listed_key_cluster(now, count, 64 * MIB), args
     raise SystemExit(f"no shape {name}")
 
 
@@ -106,7 +113,8 @@ SHAPES = ["long-name-rows", "del-name-30", "del-name-json-200", "cluster-name-60
           "named-pages-4", "del-name-250", "del-name-json-250",
           "type-name-bids-40", "type-name-bids-200", "type-name-bids-json-200",
           "creator-name-bids-40", "creator-name-bids-200", "creator-name-bids-json-40", "creator-name-bids-json-200",
-          "list-types-40", "list-types-200", "list-types-json-40", "list-types-json-200"]
+          "list-types-40", "list-types-200", "list-types-json-40", "list-types-json-200",
+          "listed-key-100", "listed-key-json-100"]
 
 
 if __name__ == "__main__":

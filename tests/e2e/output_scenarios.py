@@ -90,3 +90,20 @@ def shared_type_availability(count: int, name_size: int) -> list:
     return [{"method": "GET", "path": "/v2/instance-types", "responses": [answer(types)]},
             {"method": "GET", "path": "/v2/spot/availability", "responses": [answer(records)]}]
 
+
+def listed_key_cluster(now, listed: int, name_size: int) -> list:
+    """clust_big, with no instances, listing one SSH key `listed` times, the
+    key named `name_size` bytes of one letter: its block and its object
+    show the one name for each listing."""
+    cluster = demo_data.cluster(now, "clust_big", PROJECT, "big-k8s", "zone-a", "Available", [],
+                                kube_host="10.9.0.1", hours=9)
+    cluster["ssh_keys"] = ["sshkey_big"] * listed
+    key = demo_data.ssh_key("sshkey_big", "n" * name_size, PROJECT)
+    key["public_key"] = "ssh-ed25519 AAAAsshkey_big"
+    return [
+        {"method": "GET", "path": "/v2/ssh-keys", "responses": [answer([key])]},
+        {"method": "GET", "path": "/v2/kubernetes/clusters/clust_big", "responses": [answer(cluster)]},
+        projects_route(),
+        {"method": "GET", "path": "/v2/kubernetes/clusters", "responses": [answer([cluster])]},
+        {"method": "GET", "path": "/v2/instances", "responses": [demo_data.listing([])]},
+    ]

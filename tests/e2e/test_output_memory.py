@@ -50,6 +50,12 @@ def shared_type_availability() -> dict:
     return platform_of(scenarios.shared_type_availability(40, 16 * MIB))
 
 
+def listed_key_cluster() -> dict:
+    """A cluster that lists one key 40 times, the key named 16 MiB (a copy
+    of it for each listing in the document before)."""
+    return platform_of(scenarios.listed_key_cluster(demo_data.utc_now(), 40, 16 * MIB))
+
+
 # (label, command, scenario, at least this many bytes shown)
 CASES = [
     # Every row padded to the 1 MiB name: 1.5 GB of table, 4.5 GB held before.
@@ -72,6 +78,10 @@ CASES = [
      40 * 16 * MIB),
     ("a type's name in every availability object", ["instance", "list-types", "--json"],
      shared_type_availability, 40 * 16 * MIB),
+    ("a key's name for every listing in its block", ["k8s", "info", "clust_big"], listed_key_cluster,
+     40 * 16 * MIB),
+    ("a key's name for every listing in its object", ["k8s", "info", "clust_big", "--json"], listed_key_cluster,
+     40 * 16 * MIB),
 ]
 
 
