@@ -4,7 +4,8 @@ two ways a script runs the module (timed over iterations, or once with its
 address space capped and its peak memory read). Each script imports this
 module; no script imports another.
 
-Importing it also puts tests/e2e on the module path, for `demo_data`.
+Importing it also puts tests/e2e on the module path, for `demo_data` and
+`output_scenarios` (the answers and platforms the tests serve too).
 """
 
 from __future__ import annotations
@@ -24,11 +25,11 @@ E2E = os.path.join(ROOT, "tests", "e2e")
 if E2E not in sys.path:
     sys.path.insert(0, E2E)
 
+# Defined beside the answers that use them; the scripts take them from here.
+from output_scenarios import JSON_TYPE, MIB  # noqa: E402,F401
+
 PYTHON = "/usr/bin/python3"
 RELEASE_MODULE_DIR = os.path.join(ROOT, "build", "commands-release", "python")
-MIB = 1 << 20
-# The header of an answer given as a raw `body`, which the platform serves as JSON.
-JSON_TYPE = [["content-type", "application/json"]]
 
 # Runs one command `iterations` times in this process and prints the wall
 # times in seconds as a JSON list.

@@ -48,22 +48,15 @@ import random
 import subprocess
 import tempfile
 
-from bench_runs import HERE, JSON_TYPE, ROOT, shapes_main
+from bench_runs import HERE, ROOT, shapes_main
 
 import demo_data  # noqa: E402  (tests/e2e, put on the path by bench_runs)
+from output_scenarios import answer  # noqa: E402  (likewise)
 
 PROJECT = "proj_big"
 TEXT_LENGTH = 24
 # The bytes of the crafted texts: printable, nothing JSON or YAML escape.
 ALPHABET = [chr(c) for c in range(0x21, 0x7f) if chr(c) not in '"\\']
-
-
-def compact(value) -> str:
-    return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
-
-
-def answer(value) -> dict:
-    return {"status": 200, "headers": JSON_TYPE, "body": compact(value)}
 
 
 def routes_of(cluster: dict, instances: list, keys: list) -> list:

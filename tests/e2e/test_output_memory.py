@@ -16,110 +16,72 @@ import subprocess
 import pytest
 
 import demo_data
+import output_scenarios as scenarios
 from module_runs import driver_command
+from output_scenarios import MIB
 from platform_env import platform_env
 
-MIB = 1 << 20
 DEL = "\x7f"
-JSON_TYPE = [["content-type", "application/json"]]
 ADDRESS_SPACE = 512 * MIB
 
 
-def compact(value) -> str:
-    # DEL stays raw in the body, one byte each, as a platform may send it.
-    return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
+def platform_of(routes: list) -> dict:
+    return {"routes": routes}
 
 
-def answer(value) -> dict:
-    return {"status": 200, "headers": JSON_TYPE, "body": compact(value)}
-
-
-def open_bid(index: int, name: str) -> dict:
-    return demo_data.bid(demo_data.utc_now(), f"bid_{index}", name, "proj_training", "Open", "it_h100x8",
-                         "us-central1-a", [], 1, minutes=index)
-
-
-def bid_listing(bids: list) -> dict:
-    return {"routes": [
-        {"method": "GET", "path": "/v2/spot/bids", "responses": [answer({"data": bids, "next_cursor": None})]},
-        {"method": "GET", "path": "/v2/instance-types", "responses": [{"json": []}]},
-        {"method": "GET", "path": "/v2/me/teammates", "responses": [{"json": []}]},
-    ]}
-
-
-def one_project_clusters(long_name: str) -> dict:
-    """One project with five clusters and clust_big named `long_name`, listed
-    and by FID, with three running instances and no keys."""
+def bids_named(*names: str) -> dict:
     now = demo_data.utc_now()
-    project = "proj_training"
-    clusters = [demo_data.cluster(now, f"clust_{n}", project, f"k8s-{n}", "zone-a", "Available", ["inst_1"], hours=n)
-                for n in range(5)]
-    big = demo_data.cluster(now, "clust_big", project, long_name, "zone-a", "Available",
-                            ["inst_1", "inst_2", "inst_3"], hours=9)
-    instances = [demo_data.instance(now, f"inst_{n}", f"node-{n}", project, "STATUS_RUNNING", hours=1)
-                 for n in (1, 2, 3)]
-    return {"routes": [
-        {"method": "GET", "path": "/v2/projects",
-         "responses": [demo_data.ok([{"fid": project, "name": "training", "created_at": "2025-01-01T00:00:00Z"}])]},
-        {"method": "GET", "path": "/v2/kubernetes/clusters", "responses": [answer(clusters + [big])]},
-        {"method": "GET", "path": "/v2/kubernetes/clusters/clust_big", "responses": [answer(big)]},
-        {"method": "GET", "path": "/v2/instances", "responses": [demo_data.listing(instances)]},
-        {"method": "GET", "path": "/v2/ssh-keys", "responses": [demo_data.ok([])]},
-    ]}
+    return platform_of(scenarios.bid_listing([scenarios.open_bid(now, n, name) for n, name in enumerate(names)]))
 
 
-def shared_name_bids(on_type: bool) -> dict:
+def clusters_with(big_name: str) -> dict:
+    return platform_of(scenarios.one_project_clusters(demo_data.utc_now(), big_name))
+
+
+def shared_name_bids(creator: bool) -> dict:
     """40 bids of one type made by one teammate, the type or the teammate
     named 16 MiB: every row shows the one name (640 MiB of copies before)."""
-    name = "n" * (16 * MIB)
-    types = [demo_data.instance_type("it_big", name if on_type else "h100", 8, "H100", 80, 1024)]
-    teammates = [{"id": "1", "fid": "user_big", "user_name": "ada" if on_type else name, "email": None,
-                  "organization_role": None, "project_ids": [], "deactivated_at": None}]
-    bids = [demo_data.bid(demo_data.utc_now(), f"bid_{n}", f"bid-{n}", "proj_training", "Open", "it_big",
-                          "us-central1-a", [], 1, creator="user_big", minutes=n) for n in range(40)]
-    return {"routes": [
-        {"method": "GET", "path": "/v2/spot/bids", "responses": [answer({"data": bids, "next_cursor": None})]},
-        {"method": "GET", "path": "/v2/instance-types", "responses": [answer(types)]},
-        {"method": "GET", "path": "/v2/me/teammates", "responses": [answer(teammates)]},
-    ]}
+    return platform_of(scenarios.shared_name_bids(demo_data.utc_now(), 40, 16 * MIB, creator))
 
 
 def shared_type_availability() -> dict:
     """40 availability records, each its own region, of one type named
     16 MiB (two copies of it a record before)."""
-    types = [demo_data.instance_type("it_big", "n" * (16 * MIB), 8, "H100", 80, 1024)]
-    records = [demo_data.auction(f"auc_{n}", "it_big", f"region-{n}", n, "$16.00", None) for n in range(40)]
-    return {"routes": [
-        {"method": "GET", "path": "/v2/instance-types", "responses": [answer(types)]},
-        {"method": "GET", "path": "/v2/spot/availability", "responses": [answer(records)]},
-    ]}
+    return platform_of(scenarios.shared_type_availability(40, 16 * MIB))
+
+
+def listed_key_cluster() -> dict:
+    """A cluster that lists one key 40 times, the key named 16 MiB (a copy
+    of it for each listing in the document before)."""
+    return platform_of(scenarios.listed_key_cluster(demo_data.utc_now(), 40, 16 * MIB))
 
 
 # (label, command, scenario, at least this many bytes shown)
 CASES = [
     # Every row padded to the 1 MiB name: 1.5 GB of table, 4.5 GB held before.
     ("a wide cell in many rows", ["instance", "list"],
-     lambda: bid_listing([open_bid(n, f"bid-{n}") for n in range(1499)] + [open_bid(1499, "n" * MIB)]),
-     1500 * MIB),
+     lambda: bids_named(*[f"bid-{n}" for n in range(1499)], "n" * MIB), 1500 * MIB),
     # 8 MiB of DEL shown as 32 MiB of "\x7f", each rule line three bytes a column.
-    ("a name of escapes in a table", ["instance", "list"],
-     lambda: bid_listing([open_bid(0, DEL * (8 * MIB))]), 9 * 32 * MIB),
+    ("a name of escapes in a table", ["instance", "list"], lambda: bids_named(DEL * (8 * MIB)), 9 * 32 * MIB),
     # 48 MiB of DEL written as 288 MiB of "\u007f".
-    ("a name of escapes in a document", ["instance", "list", "--json"],
-     lambda: bid_listing([open_bid(0, DEL * (48 * MIB))]), 6 * 48 * MIB),
-    ("a cluster name of escapes in a table", ["k8s", "list"],
-     lambda: one_project_clusters(DEL * (8 * MIB)), 9 * 32 * MIB),
+    ("a name of escapes in a document", ["instance", "list", "--json"], lambda: bids_named(DEL * (48 * MIB)),
+     6 * 48 * MIB),
+    ("a cluster name of escapes in a table", ["k8s", "list"], lambda: clusters_with(DEL * (8 * MIB)), 9 * 32 * MIB),
     ("a cluster name of escapes in its block", ["k8s", "info", "clust_big"],
-     lambda: one_project_clusters(DEL * (32 * MIB)), 4 * 32 * MIB),
+     lambda: clusters_with(DEL * (32 * MIB)), 4 * 32 * MIB),
     # One long text that every row or object shows, held once.
-    ("a type's name in every row", ["instance", "list"], lambda: shared_name_bids(True), 40 * 16 * MIB),
-    ("a teammate's name in every row", ["instance", "list"], lambda: shared_name_bids(False), 40 * 16 * MIB),
-    ("a teammate's name in every object", ["instance", "list", "--json"], lambda: shared_name_bids(False),
+    ("a type's name in every row", ["instance", "list"], lambda: shared_name_bids(False), 40 * 16 * MIB),
+    ("a teammate's name in every row", ["instance", "list"], lambda: shared_name_bids(True), 40 * 16 * MIB),
+    ("a teammate's name in every object", ["instance", "list", "--json"], lambda: shared_name_bids(True),
      40 * 16 * MIB),
     ("a type's name in every availability row", ["instance", "list-types"], shared_type_availability,
      40 * 16 * MIB),
     ("a type's name in every availability object", ["instance", "list-types", "--json"],
      shared_type_availability, 40 * 16 * MIB),
+    ("a key's name for every listing in its block", ["k8s", "info", "clust_big"], listed_key_cluster,
+     40 * 16 * MIB),
+    ("a key's name for every listing in its object", ["k8s", "info", "clust_big", "--json"], listed_key_cluster,
+     40 * 16 * MIB),
 ]
 
 

@@ -33,10 +33,11 @@ TEST(SshKeyNames, ListOrderUnknownForMissingLaterKeyWins) {
     const output::FidNames names(std::vector{key("k1", "one"), key("k2", "two"), key("k1", "one-again")});
     const std::vector<std::string> fids{"k2", "gone", "k1", "k2"};
     EXPECT_EQ(resolve_ssh_key_names(fids, names), (std::vector<std::string_view>{"two", "unknown", "one-again", "two"}));
-    EXPECT_EQ(build_ssh_key_json(fids, names).dump(),
-              R"([{"fid":"k2","name":"two"},{"fid":"gone","name":"unknown"},{"fid":"k1","name":"one-again"},)"
-              R"({"fid":"k2","name":"two"}])");
-    EXPECT_EQ(build_ssh_key_json({}, names).dump(), "[]");
+    std::vector<std::string> objects;
+    for (const auto& fid : fids) objects.push_back(ssh_key_json(fid, names).dump());
+    EXPECT_EQ(objects,
+              (std::vector<std::string>{R"({"fid":"k2","name":"two"})", R"({"fid":"gone","name":"unknown"})",
+                                        R"({"fid":"k1","name":"one-again"})", R"({"fid":"k2","name":"two"})"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +15,10 @@
 
 namespace {
 
+using zelk::output::JsonStream;
 using zelk::output::write_json_document;
 using zelk::output::write_json_list_document;
+using zelk::output::write_json_stream;
 
 using zelk_test::RecordingWriter;
 
@@ -110,6 +114,84 @@ TEST(JsonListDocument, AnElementThatIsNotUtf8WritesNothing) {
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(written.error().message(), "[json.exception.type_error.316] invalid UTF-8 byte at index 3: 0xFF");
     EXPECT_TRUE(out.writes.empty());
+}
+
+TEST(JsonStream, AListAmongAnObjectsMembersDeepDownReadsAsTheWholeDocument) {
+    // The list before, among and after the other members, empty or not, two
+    // objects down and followed by more of the document.
+    const nlohmann::json members = {{"b", 1}, {"d", {{"x", nlohmann::json::array()}, {"y", {1, 2}}}}, {"f", "\u202e"}};
+    const nlohmann::json tail = {nullptr, {{"k", "v"}}, nlohmann::json::object()};
+    for (const std::string list_key : {"a", "c", "g"}) {
+        for (const std::size_t count : {0, 2}) {
+            nlohmann::json inner = members;
+            inner[list_key] = nlohmann::json::array();
+            for (std::size_t i = 0; i < count; ++i) inner[list_key].push_back(element(i));
+            RecordingWriter expected;
+            ASSERT_TRUE(write_json_document(expected, {{"outer", {{"inner", inner}}}, {"tail", tail}}).has_value());
+
+            RecordingWriter out;
+            const auto written = write_json_stream(out, [&](JsonStream& document) {
+                document.open_object();
+                document.key("outer");
+                document.open_object();
+                document.key("inner");
+                document.object_with_list(members, list_key, count, element);
+                document.close();
+                document.key("tail");
+                document.value(tail);
+                document.close();
+            });
+            ASSERT_TRUE(written.has_value()) << list_key << count;
+            EXPECT_EQ(out.text(), expected.text()) << list_key << count;
+        }
+    }
+}
+
+TEST(JsonStream, APieceOutOfItsPlaceWritesNothing) {
+    const struct {
+        const char* name;
+        std::function<void(JsonStream&)> give;
+    } cases[] = {
+        {"nothing", [](JsonStream&) {}},
+        {"a key outside an object", [](JsonStream& d) { d.key("a"); }},
+        {"keys out of order",
+         [](JsonStream& d) {
+             d.open_object();
+             d.key("b");
+             d.value(1);
+             d.key("a");
+             d.value(2);
+             d.close();
+         }},
+        {"a list under a key the members hold",
+         [](JsonStream& d) {
+             d.object_with_list({{"bids", 1}}, "bids", 1, element);
+         }},
+        {"a value where a key is due",
+         [](JsonStream& d) {
+             d.open_object();
+             d.value(1);
+             d.close();
+         }},
+        {"a key without its value",
+         [](JsonStream& d) {
+             d.open_object();
+             d.key("a");
+             d.close();
+         }},
+        {"a second document",
+         [](JsonStream& d) {
+             d.value(1);
+             d.value(2);
+         }},
+        {"a close with nothing open", [](JsonStream& d) { d.close(); }},
+        {"a list left open", [](JsonStream& d) { d.open_list(); }},
+    };
+    for (const auto& c : cases) {
+        RecordingWriter out;
+        EXPECT_THROW(static_cast<void>(write_json_stream(out, c.give)), std::logic_error) << c.name;
+        EXPECT_TRUE(out.writes.empty()) << c.name;
+    }
 }
 
 }  // namespace

@@ -99,9 +99,10 @@ void print_cluster_block(context::Context& ctx, const models::KubernetesClusterM
     out.write("\n");
 }
 
+// The cluster's object but for its keys, which are written an object at a
+// time (`ssh_key_json`).
 nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
-                            const std::vector<platform_access::ProjectInstance>& instances,
-                            const output::FidNames& key_names) {
+                            const std::vector<platform_access::ProjectInstance>& instances) {
     nlohmann::json object = nlohmann::json::object();
     object["active_instances"] = count_active(instances);
     object["created_at"] = cluster.created_at;
@@ -112,7 +113,6 @@ nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
     object["name"] = cluster.name;
     object["project"] = cluster.project;
     object["region"] = cluster.region;
-    object["ssh_keys"] = build_ssh_key_json(cluster.ssh_keys, key_names);
     object["status"] = models::variant_name(cluster.status);
     object["total_instances"] = cluster.instances.size();
     return object;
@@ -128,15 +128,8 @@ std::vector<std::string_view> resolve_ssh_key_names(const std::vector<std::strin
     return resolved;
 }
 
-nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const output::FidNames& names) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& fid : fids) {
-        nlohmann::json object = nlohmann::json::object();
-        object["fid"] = fid;
-        object["name"] = names.name_or_unknown(fid);
-        list.push_back(std::move(object));
-    }
-    return list;
+nlohmann::json ssh_key_json(const std::string& fid, const output::FidNames& names) {
+    return {{"fid", fid}, {"name", names.name_or_unknown(fid)}};
 }
 
 Result<void> run_kubernetes_info(context::Context& ctx, const Info& args) {
@@ -160,10 +153,17 @@ Result<void> run_kubernetes_info(context::Context& ctx, const Info& args) {
         print_cluster_block(ctx, cluster, instances, key_names);
         return {};
     }
-    nlohmann::json document = nlohmann::json::object();
-    document["cluster"] = cluster_json(cluster, instances, key_names);
-    document["instances"] = output::build_instance_json(instances);
-    return output::write_json_document(ctx.out, document);
+    return output::write_json_stream(ctx.out, [&](output::JsonStream& document) {
+        document.open_object();
+        document.key("cluster");
+        // Each key's object is made as it is written: the objects copy the
+        // key's name, and a cluster may list one key any number of times.
+        document.object_with_list(cluster_json(cluster, instances), "ssh_keys", cluster.ssh_keys.size(),
+                                  [&](std::size_t i) { return ssh_key_json(cluster.ssh_keys[i], key_names); });
+        document.key("instances");
+        document.value(output::build_instance_json(instances));
+        document.close();
+    });
 }
 
 }  // namespace zelk::commands::kubernetes

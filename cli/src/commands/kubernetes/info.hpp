@@ -26,7 +26,7 @@ Result<void> run_kubernetes_info(context::Context& ctx, const Info& args);
 // key listed many times is not copied each time.
 std::vector<std::string_view> resolve_ssh_key_names(const std::vector<std::string>& fids, const output::FidNames& names);
 
-// One {"fid", "name"} object per listed key FID, in list order.
-nlohmann::json build_ssh_key_json(const std::vector<std::string>& fids, const output::FidNames& names);
+// The {"fid", "name"} object of one listed key FID.
+nlohmann::json ssh_key_json(const std::string& fid, const output::FidNames& names);
 
 }  // namespace zelk::commands::kubernetes
