@@ -117,7 +117,7 @@ Result<void> refuse_missing_entries(const KubeConfig& fetched) {
 }
 
 Result<void> refuse_clusters_without_server(const KubeConfig& fetched) {
-    // kubectl reads a missing server as the empty text, as the model holds it.
+    // kubectl reads a missing or null server as the empty text, as the model holds it.
     for (const auto& entry : fetched.clusters) {
         if (entry.cluster.server.empty())
             return lacking_refused(fmt::format(
