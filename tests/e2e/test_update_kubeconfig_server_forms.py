@@ -1,8 +1,10 @@
 """`k8s update-kubeconfig` with a cluster's kubeconfig whose server comes
 in a form that the pinning to the cluster's host must read as kubectl
-reads it: every spelling of null is no server, refused before the user's
-file is backed up or written. The stand-in ssh serves the fixture; the
-real kubectl merges and reads the written file."""
+reads it: every spelling of null is no server, and a URL's whole authority
+(user information, host, port) gives way to the cluster's host, keeping the
+port. A server that reads as neither is refused, before the user's file is
+backed up or written. The stand-in ssh serves the fixture; the real kubectl
+merges and reads the written file."""
 
 from __future__ import annotations
 
@@ -19,6 +21,11 @@ NO_SERVER = ("The cluster's kubeconfig was refused: cluster \"kubernetes\" has n
              "requests unencrypted to http://localhost:8080). Nothing was written or backed up.")
 
 
+def unreadable(server: str, why: str) -> str:
+    return (f"The cluster's kubeconfig was refused: cluster \"kubernetes\" has the server \"{server}\", which does "
+            f"not read as a URL ({why}). Nothing was written or backed up.")
+
+
 def remote_with(server: str) -> str:
     return REMOTE.replace("server: https://10.0.0.5:6443", f"server: {server}")
 
@@ -30,6 +37,10 @@ def remote_with(server: str) -> str:
     ("NULL", NO_SERVER),
     ("", NO_SERVER),
     ("!!null 'null'", NO_SERVER),
+    ("'https://[fd00::1:6443'", unreadable("https://[fd00::1:6443", "its IPv6 host has no closing bracket")),
+    ("'https://[fd00::1]x:6443'", unreadable("https://[fd00::1]x:6443", "only a port may follow its bracketed host")),
+    ("'https://a:b:6443'", unreadable("https://a:b:6443", "its port is not a number")),
+    ("'10.0.0.5/a://b'", unreadable("10.0.0.5/a://b", "what comes before \"://\" is not a scheme")),
 ])
 def test_a_server_read_as_none_or_as_no_url_is_refused_with_nothing_written(zelk, platform, server, message):
     platform.set_scenario(scenario(account()))
@@ -47,6 +58,11 @@ def test_a_server_read_as_none_or_as_no_url_is_refused_with_nothing_written(zelk
 
 
 @pytest.mark.parametrize("kube_host, server, written", [
+    ("203.0.113.7", "'https://a:b@10.0.0.5:6443'", "https://203.0.113.7:6443"),
+    ("203.0.113.7", "'https://a@10.0.0.5/base'", "https://203.0.113.7"),
+    ("203.0.113.7", "'https://u:p@[fd00::1]:6443/base'", "https://203.0.113.7:6443/base"),
+    ("2001:db8::7", "'https://u@[fd00::1]:6443'", "https://[2001:db8::7]:6443"),
+    ("2001:db8::7", "'https://[fd00::1]'", "https://[2001:db8::7]"),
     # A quoted null is a text, which kubectl takes for a host as it takes
     # any server without a scheme; such a server is left as it is.
     ("203.0.113.7", "'null'", "null"),
