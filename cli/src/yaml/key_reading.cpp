@@ -2,12 +2,15 @@
 
 #include <string_view>
 
+#include "yaml/scalar_resolution.hpp"
+
 namespace zelk::yaml {
 
 namespace {
 
 constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
 constexpr std::string_view kBinaryTag = "tag:yaml.org,2002:binary";
+constexpr std::string_view kNullTag = "tag:yaml.org,2002:null";
 
 // Six bits of a base64 digit; -1 for anything else.
 int base64_digit(char c) {
@@ -55,6 +58,11 @@ std::optional<std::string> string_as_read(const Value& scalar) {
     if (scalar.node != Value::Node::Scalar) return std::nullopt;
     if (scalar.tag == kBinaryTag) return base64_decoded(scalar.text);
     return scalar.text;
+}
+
+bool null_as_read(const Value& value) {
+    if (value.is_null()) return true;
+    return value.node == Value::Node::Scalar && value.tag == kNullTag && resolve_plain_scalar(value.text) == Kind::Null;
 }
 
 }  // namespace zelk::yaml

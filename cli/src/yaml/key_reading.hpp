@@ -3,7 +3,8 @@
 // where that differs from this layer's own reading: a merge key makes it
 // copy the entries of another mapping into the one holding the key, and a
 // `!!binary` scalar reads as the bytes its base64 text stands for. Whoever
-// checks a document that kubectl will read must see its keys this way.
+// checks a document that kubectl will read must see its keys this way, and
+// its values where a null stands for a field left out.
 
 #include <optional>
 #include <string>
@@ -21,5 +22,11 @@ bool is_merge_key(const Value& key);
 // collection or for a `!!binary` scalar that is not base64, which that
 // reader refuses.
 std::optional<std::string> string_as_read(const Value& scalar);
+
+// Whether that reader takes the value as null: a scalar this layer reads
+// as null, or one tagged `!!null` whose text is a null spelling, quoted or
+// not (`!!null 'null'`). Another tag, `!!str` among them, or quotes alone
+// keep the text a string.
+bool null_as_read(const Value& value);
 
 }  // namespace zelk::yaml

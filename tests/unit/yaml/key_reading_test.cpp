@@ -63,5 +63,36 @@ TEST(YamlKeyReading, StringsAsReadDecodeBinaryScalars) {
     }
 }
 
+TEST(YamlKeyReading, NullsAsRead) {
+    // As kubectl read each of them as a cluster's server: null, or the text.
+    struct Case {
+        const char* value;
+        bool null;
+    } const cases[] = {
+        {"~", true},
+        {"null", true},
+        {"Null", true},
+        {"NULL", true},
+        {"", true},
+        {"!!null ''", true},
+        {"!!null 'null'", true},
+        {"!!null \"~\"", true},
+        {"!<tag:yaml.org,2002:null> NULL", true},
+        {"'null'", false},
+        {"\"~\"", false},
+        {"!!str null", false},
+        {"! null", false},
+        {"!local ~", false},
+        {"nULL", false},
+        {"[]", false},
+    };
+    for (const auto& c : cases) {
+        const std::string yaml = std::string("v: ") + c.value + "\n";
+        auto document = compose_first_document(yaml);
+        ASSERT_TRUE(document.has_value() && document->root) << yaml;
+        EXPECT_EQ(null_as_read(document->root->entries[0].value), c.null) << yaml;
+    }
+}
+
 }  // namespace
 }  // namespace zelk::yaml

@@ -83,6 +83,7 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     ZELK_TRY(refuse_local_file_fields(fetched));
     ZELK_TRY(refuse_missing_entries(fetched));
     ZELK_TRY(refuse_clusters_without_server(fetched));
+    ZELK_TRY(refuse_unreadable_servers(fetched));
     auto programs = credential_programs(fetched);
     const KubeConfig renamed = rename_kubeconfig_entries(std::move(fetched), cluster.name, host);
 

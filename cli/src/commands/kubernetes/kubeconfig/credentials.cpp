@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/kubernetes/kubeconfig/server_url.hpp"
 #include "yaml/key_reading.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -82,8 +83,9 @@ tl::unexpected<CommandError> missing_entry_refused(const std::string& context, s
                     quoted(context), kind, quoted(name)));
 }
 
-// A refusal of what the fetched file lacks: it comes before the user's file
-// is backed up or written, so the message can say that nothing was.
+// A refusal of what the fetched file lacks or holds unreadable: it comes
+// before the user's file is backed up or written, so the message can say
+// that nothing was.
 tl::unexpected<CommandError> lacking_refused(const std::string& what) {
     return fail(fmt::format("The cluster's kubeconfig was refused: {}. Nothing was written or backed up.", what));
 }
@@ -117,12 +119,22 @@ Result<void> refuse_missing_entries(const KubeConfig& fetched) {
 }
 
 Result<void> refuse_clusters_without_server(const KubeConfig& fetched) {
-    // kubectl reads a missing server as the empty text, as the model holds it.
+    // kubectl reads a missing or null server as the empty text, as the model holds it.
     for (const auto& entry : fetched.clusters) {
         if (entry.cluster.server.empty())
             return lacking_refused(fmt::format(
                 "cluster {} has no server (kubectl would send its requests unencrypted to http://localhost:8080)",
                 quoted(entry.name)));
+    }
+    return {};
+}
+
+Result<void> refuse_unreadable_servers(const KubeConfig& fetched) {
+    for (const auto& entry : fetched.clusters) {
+        const auto read = read_server_url(entry.cluster.server);
+        if (!read)
+            return lacking_refused(fmt::format("cluster {} has the server {}, which does not read as a URL ({})",
+                                               quoted(entry.name), quoted(entry.cluster.server), read.error()));
     }
     return {};
 }

@@ -13,9 +13,13 @@
 //   `client-certificate`, `client-key`, `certificate-authority` as paths)
 //   are refused: flattening would copy the named file into the kubeconfig
 //   and validation would send it to the cluster;
-// - a cluster without a server is refused: kubectl would send that
-//   cluster's requests, credentials included, unencrypted to
-//   http://localhost:8080, where any local user may listen;
+// - a cluster without a server, or with a server that kubectl reads as
+//   null, is refused: kubectl would send that cluster's requests,
+//   credentials included, unencrypted to http://localhost:8080, where any
+//   local user may listen;
+// - a cluster whose server has "://" but does not read as a URL is
+//   refused: the server is pointed at the cluster's host by replacing its
+//   whole authority, and where that ends must not be a guess;
 // - a file after which the written kubeconfig would make current a context
 //   that neither it nor the user's own kubeconfig defines is refused: every
 //   kubectl command would then fail with "context was not found".
@@ -43,8 +47,13 @@ Result<void> refuse_local_file_fields(const KubeConfig& fetched);
 Result<void> refuse_missing_entries(const KubeConfig& fetched);
 
 // Fails, before anything is written, naming the first cluster of the
-// document whose server is missing or empty (read alike).
+// document whose server is missing, empty or null (read alike).
 Result<void> refuse_clusters_without_server(const KubeConfig& fetched);
+
+// Fails, before anything is written or backed up, naming the first cluster
+// of the document whose server has "://" but does not read as a URL
+// (`read_server_url`), and why.
+Result<void> refuse_unreadable_servers(const KubeConfig& fetched);
 
 // Fails, before anything is written or backed up, unless the written
 // document would define `context`, the current context it is given: the

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/kubernetes/kubeconfig/server_url.hpp"
 #include "term/outside_text.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -34,20 +35,14 @@ Result<void> refuse_unnameable_cluster(const std::string& cluster_name) {
 }
 
 std::string rewrite_server(const std::string& server, const std::string& host) {
-    const auto separator = server.find("://");
-    if (separator == std::string::npos) return server;
-    const std::string scheme = server.substr(0, separator);
-    const std::string_view rest = std::string_view(server).substr(separator + 3);
-    // A bracketed IPv6 host holds colons of its own: the port comes after
-    // the closing bracket.
-    std::size_t host_end = 0;
-    if (rest.starts_with('[')) {
-        const auto close = rest.find(']');
-        host_end = close == std::string_view::npos ? rest.size() : close + 1;
-    }
-    const auto colon = rest.find(':', host_end);
-    if (colon == std::string_view::npos) return fmt::format("{}://{}", scheme, host);
-    return fmt::format("{}://{}{}", scheme, host, rest.substr(colon));
+    const auto read = read_server_url(server);
+    // Refused before renaming (`refuse_unreadable_servers`); pointed at the
+    // host all the same should one get here.
+    if (!read) return fmt::format("{}://{}", std::string_view(server).substr(0, server.find("://")), host);
+    if (!*read) return server;
+    const ServerUrl& url = **read;
+    if (!url.port) return fmt::format("{}://{}", url.scheme, host);
+    return fmt::format("{}://{}:{}{}", url.scheme, host, *url.port, url.rest);
 }
 
 std::string url_host(const std::string& host) {

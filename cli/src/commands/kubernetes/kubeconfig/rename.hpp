@@ -23,9 +23,10 @@ std::string kubeconfig_context_name(const std::string& cluster_name);
 // user to select could not be typed as shown.
 Result<void> refuse_unnameable_cluster(const std::string& cluster_name);
 
-// The scheme kept, the host replaced by `host`, the port and what follows
-// it kept when there is a port; a server without "://" is left alone. An
-// old host in brackets (IPv6) is replaced whole, brackets included.
+// The scheme kept, the authority replaced by `host` (user information
+// dropped), the port and what follows it kept when there is a port; a
+// server without "://" is left alone. The server is read as
+// `read_server_url` reads it; one that does not read is refused first.
 std::string rewrite_server(const std::string& server, const std::string& host);
 
 // The host as a URL writes it: an IPv6 literal in brackets.

@@ -9,6 +9,7 @@
 #include "support/expected.hpp"
 #include "util/keyed_string_hash.hpp"
 #include "yaml/emitter.hpp"
+#include "yaml/key_reading.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -58,6 +59,13 @@ Result<std::optional<std::string>> read_optional_string(const yaml::Value& node,
         (node.text.empty() || node.text == "~" || node.text == "null" || node.text == "Null" || node.text == "NULL"))
         return std::optional<std::string>{};
     return std::optional<std::string>(node.text);
+}
+
+// A server that kubectl reads as null it takes as left out, the empty
+// text, which the check for a missing server then finds too.
+Result<std::string> read_server(const yaml::Value& node, const std::string& path) {
+    if (yaml::null_as_read(node)) return std::string();
+    return read_string(node, path);
 }
 
 // No mapping anywhere in the value holds one key twice.
@@ -147,7 +155,7 @@ Result<ClusterData> read_cluster_data(const yaml::Value& node, const std::string
     ClusterData data;
     bool seen_server = false, seen_ca = false;
     const auto on_key = [&](const std::string& key, const yaml::Value& value) -> Result<void> {
-        if (key == "server") return read_field(seen_server, value, path, key, data.server, read_string);
+        if (key == "server") return read_field(seen_server, value, path, key, data.server, read_server);
         if (key == "certificate-authority-data")
             return read_field(seen_ca, value, path, key, data.certificate_authority_data, read_optional_string);
         return hold_extra(data.extra, key, value, path);
