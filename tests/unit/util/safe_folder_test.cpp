@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,12 +34,14 @@ class SafeFolders : public ::testing::Test {
         fs::remove_all(dir_, ignored);
     }
 
-    // A folder under the test's own, with that mode and, when given, owner.
-    fs::path folder(const std::string& name, mode_t mode, std::optional<uid_t> owner = std::nullopt) const {
+    // A folder under the test's own, with that mode and, when given, owner
+    // (and group, else the owner's number).
+    fs::path folder(const std::string& name, mode_t mode, std::optional<uid_t> owner = std::nullopt,
+                    std::optional<gid_t> group = std::nullopt) const {
         const fs::path path = dir_ / name;
         fs::create_directories(path);
         if (owner) {
-            EXPECT_EQ(::chown(path.c_str(), *owner, *owner), 0);
+            EXPECT_EQ(::chown(path.c_str(), *owner, group.value_or(*owner)), 0);
         }
         EXPECT_EQ(::chmod(path.c_str(), mode), 0);
         return path;
@@ -64,6 +67,9 @@ TEST_F(SafeFolders, EveryFolderUpToTheRootIsJudged) {
         folder("theirs/private", 0700);
         folder("given", 0755, kNobody);
         folder("given/private", 0700);
+        // The owner is the user, whatever the group says.
+        folder("roots-in-their-group", 0755, 0, kNobody);
+        folder("theirs-in-roots-group", 0755, kNobody, 0);
     }
 
     struct Case {
@@ -86,6 +92,8 @@ TEST_F(SafeFolders, EveryFolderUpToTheRootIsJudged) {
         {d + "/theirs", std::nullopt, d + "/theirs belongs to user 65534", true},
         {d + "/theirs/private", std::nullopt, d + "/theirs belongs to user 65534", true},
         {d + "/given/private", std::nullopt, d + "/given belongs to user 65534", true},
+        {d + "/roots-in-their-group", d + "/roots-in-their-group", "", true},
+        {d + "/theirs-in-roots-group", std::nullopt, d + "/theirs-in-roots-group belongs to user 65534", true},
     };
     for (const auto& c : cases) {
         if (c.needs_root && !root) continue;
@@ -98,6 +106,47 @@ TEST_F(SafeFolders, EveryFolderUpToTheRootIsJudged) {
             EXPECT_EQ(judged.error().message(), c.fault) << c.path;
         }
     }
+}
+
+// Acts as another user until the end of the block; root's saved id lets it
+// come back.
+class ActingAs {
+  public:
+    explicit ActingAs(uid_t user) : acting_(::seteuid(user) == 0) {}
+    ~ActingAs() {
+        if (acting_) {
+            EXPECT_EQ(::seteuid(0), 0);
+        }
+    }
+    ActingAs(const ActingAs&) = delete;
+    ActingAs& operator=(const ActingAs&) = delete;
+    bool acting() const { return acting_; }
+
+  private:
+    bool acting_;
+};
+
+// An ordinary user whose folders' group is not their own number, as when
+// their primary group is shared or numbered apart.
+TEST_F(SafeFolders, AnOrdinaryUserIsJudgedByTheFoldersUserNotItsGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
+    constexpr uid_t kSomeoneElse = 1000;
+    const std::string d = dir_.string();
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);  // the other user must reach what is below
+    folder("mine-in-their-group", 0755, kNobody, kSomeoneElse);
+    folder("theirs-in-my-group", 0755, kSomeoneElse, kNobody);
+
+    const ActingAs nobody(kNobody);
+    ASSERT_TRUE(nobody.acting());
+    if (::faccessat(AT_FDCWD, dir_.c_str(), X_OK, AT_EACCESS) != 0) {
+        GTEST_SKIP() << "another user cannot reach the temporary folder";
+    }
+    auto mine = resolve_safe_folder(d + "/mine-in-their-group");
+    ASSERT_TRUE(mine.has_value()) << mine.error().message();
+    EXPECT_EQ(*mine, fs::path(d + "/mine-in-their-group"));
+    auto theirs = resolve_safe_folder(d + "/theirs-in-my-group");
+    ASSERT_FALSE(theirs.has_value()) << "passed";
+    EXPECT_EQ(theirs.error().message(), d + "/theirs-in-my-group belongs to user 1000");
 }
 
 }  // namespace
