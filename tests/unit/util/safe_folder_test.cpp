@@ -26,7 +26,9 @@ class SafeFolders : public ::testing::Test {
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         auto base = resolve_safe_folder(dir_);
-        if (!base) GTEST_SKIP() << "the temporary folder itself fails: " << base.error().message();
+        // Never a skip: an open sticky /tmp failing is the very fault to
+        // catch, and every test that keeps files in it needs it safe.
+        ASSERT_TRUE(base) << "the temporary folder itself fails: " << base.error().message();
         dir_ = *base;
     }
     void TearDown() override {
