@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,45 @@ TEST_F(SafeFolders, AnOrdinaryUserIsJudgedByTheFoldersUserNotItsGroup) {
     auto theirs = resolve_safe_folder(d + "/theirs-in-my-group");
     ASSERT_FALSE(theirs.has_value()) << "passed";
     EXPECT_EQ(theirs.error().message(), d + "/theirs-in-my-group belongs to user 1000");
+}
+
+// What the check says of `path` in a child whose root folder is `root`:
+// "passes as" the real path, or the fault; nothing when the child may not
+// change its root.
+std::optional<std::string> judged_under_root(const fs::path& root, const std::string& path) {
+    int ends[2];
+    if (::pipe(ends) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        if (::chroot(root.c_str()) != 0 || ::chdir("/") != 0) ::_exit(2);
+        auto judged = resolve_safe_folder(path);
+        const std::string said = judged ? "passes as " + judged->string() : judged.error().message();
+        const bool sent = ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+    ::close(ends[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) return std::nullopt;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    return said;
+}
+
+// Only a root folder that others may write to tells a walk that judges "/"
+// from one that stops below it: a child sees a folder the test made so as
+// its root.
+TEST_F(SafeFolders, TheRootFolderIsJudgedToo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may change a process's root";
+    const auto root = folder("open-root", 0777);
+    folder("open-root/inside", 0755);
+    const auto judged = judged_under_root(root, "/inside");
+    if (!judged) GTEST_SKIP() << "this process may not change its root";
+    EXPECT_EQ(*judged, "/ is writable by its group and others without the sticky bit");
 }
 
 }  // namespace
