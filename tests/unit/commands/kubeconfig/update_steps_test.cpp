@@ -312,8 +312,9 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
                           "another user could replace them. The temporary folder fails ({}/gone cannot be resolved: "
                           "No such file or directory), and so does the kubeconfig's folder ({}/absent cannot be "
                           "resolved: No such file or directory). Set TMPDIR to a folder that only you or root can "
-                          "write to. Nothing was fetched or written.",
-                          dir_.string(), dir_.string()));
+                          "write to. The temporary folder would pass after mkdir -m 700 {}/gone. The kubeconfig's "
+                          "folder would pass after mkdir -m 700 {}/absent. Nothing was fetched or written.",
+                          dir_.string(), dir_.string(), dir_.string(), dir_.string()));
 }
 
 // What kubectl reads as current while it merges is a context no file
