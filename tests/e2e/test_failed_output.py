@@ -10,6 +10,8 @@ from __future__ import annotations
 import pytest
 
 import demo_data
+from cluster_scenarios import scenario as cluster_scenario
+from cluster_scenarios import ssh_account
 from platform_env import platform_env
 from ssh_scenarios import PROBE, Ssh, gpu_bid, scenario, three_nodes
 
@@ -43,12 +45,29 @@ def test_output_that_cannot_be_written_fails_the_command(zelk, platform, args, d
     assert result.stderr == b"", result
 
 
-def test_the_line_before_ssh_that_cannot_be_written_fails_before_ssh_replaces_the_run(zelk, platform):
+def gpu_run_scenario():
     now = demo_data.utc_now()
     nodes = three_nodes(now)
-    platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
+    return scenario([gpu_bid(now, instances=nodes)], [nodes])
+
+
+# The line before ssh takes over is the first flush of each run but the
+# first one, where the readiness wait's own line fails first.
+@pytest.mark.parametrize("args,make_scenario", [
+    pytest.param(["ssh", "gpu-run"], gpu_run_scenario, id="ssh after the readiness wait"),
+    pytest.param(["ssh", "gpu-run", "--no-wait"], gpu_run_scenario, id="ssh session"),
+    pytest.param(["ssh", "gpu-run", "--no-wait", "--node", "1", "--", "hostname"], gpu_run_scenario,
+                 id="ssh command on one node"),
+    pytest.param(["k8s", "ssh", "research-k8s", "-i", "k"], lambda: cluster_scenario(ssh_account()),
+                 id="k8s ssh session"),
+    pytest.param(["k8s", "ssh", "research-k8s", "-i", "k", "hostname"], lambda: cluster_scenario(ssh_account()),
+                 id="k8s ssh command"),
+])
+def test_the_line_before_ssh_that_cannot_be_written_fails_before_ssh_replaces_the_run(zelk, platform, args,
+                                                                                       make_scenario):
+    platform.set_scenario(make_scenario())
     ssh = Ssh(zelk)
-    result = zelk.run("ssh", "gpu-run", env=platform_env(platform), prefix=ON_DEV_FULL)
+    result = zelk.run(*args, env=platform_env(platform), prefix=ON_DEV_FULL)
     assert result.exception == ("RuntimeError", FULL), result
     # No login replaced the run (a readiness probe may have run).
     assert [argv for argv in ssh.argvs() if argv[:len(PROBE)] != PROBE] == [], ssh.argvs()

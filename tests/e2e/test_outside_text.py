@@ -70,13 +70,21 @@ def assert_tables_aligned(text: str) -> None:
 
 
 def hostile_bid(data: dict, text: str) -> None:
-    bid = data["bids"][0]
-    bid.update(name=text, region=text, created_by=text, instance_type=text)
+    """Every text the bid table shows: the first bid's own (its limit price
+    for --json), and the names of the next one's instance type and creator,
+    which it shows in place of their FIDs (the first bid's hostile type FID
+    is shown as "Unknown")."""
+    bid, other = data["bids"][0], data["bids"][1]
+    bid.update(name=text, region=text, created_by=text, instance_type=text, limit_price=text)
+    next(t for t in data["types"] if t["fid"] == other["instance_type"])["name"] = text
+    next(t for t in data["teammates"] if t["fid"] == other["created_by"])["user_name"] = text
 
 
 def hostile_type(data: dict, text: str) -> None:
-    data["types"][0].update(name=text, gpu_type=text)
-    data["availability"][0].update(region=text, last_instance_price=text)
+    """Every text of the first type and its offer, its FID among them."""
+    data["types"][0].update(fid=text, name=text, gpu_type=text)
+    data["availability"][0].update(instance_type=text, region=text, last_instance_price=text,
+                                   lowest_allocated_price=text)
 
 
 def hostile_cluster(data: dict, text: str) -> None:
@@ -85,12 +93,24 @@ def hostile_cluster(data: dict, text: str) -> None:
 
 
 def hostile_info(data: dict, text: str) -> None:
-    """llama-finetune, found by its name, with hostile fields and a hostile
-    instance name and address."""
+    """llama-finetune, found by its name, with every text the block shows
+    hostile (its own name and project among them: the platform answers the
+    name asked for, and its instances are served whatever project it names)
+    and a hostile instance name and address."""
     bid = next(b for b in data["bids"] if b["name"] == "llama-finetune")
-    bid.update(region=text, created_by=text, project="proj_training")
+    bid.update(name=text, fid=text, project=text, instance_type=text, region=text, limit_price=text,
+               created_at=text, created_by=text, deactivated_at=text)
     first = data["instances"]["proj_training"][0]
     first.update(name=text, ssh_destination=text, private_ip=text)
+
+
+def serving_any_project(data: dict) -> dict:
+    """The routes of `data`, where a project that has no route of its own (a
+    hostile one) lists the training project's instances."""
+    s = demo_data.scenario_from(data)
+    s["routes"].append({"method": "GET", "path": "/v2/instances",
+                        "responses": [demo_data.listing(data["instances"]["proj_training"])]})
+    return s
 
 
 TABLES = [
@@ -106,9 +126,9 @@ TABLES = [
 @pytest.mark.parametrize("args, make_hostile", TABLES)
 def test_tables_and_blocks(zelk, platform, args, make_hostile, text, shown):
     data = demo_data.account()
-    make_hostile(data, text)
-    s = demo_data.scenario_from(data)
     llama = [b for b in data["bids"] if b["name"] == "llama-finetune"]
+    make_hostile(data, text)
+    s = serving_any_project(data)
     s["routes"].insert(0, {"method": "GET", "path": "/v2/spot/bids", "query": "name=llama-finetune",
                            "responses": [demo_data.ok({"data": llama, "next_cursor": None})]})
     platform.set_scenario(s)
@@ -191,8 +211,8 @@ def test_json_keeps_the_platform_text(zelk, platform, text, escapes):
 def test_picker_items_and_the_chosen_line(zelk, platform, text, shown):
     data = demo_data.account()
     data["bids"] = [data["bids"][0]]
-    data["bids"][0].update(name=text, region=text)
-    platform.set_scenario(demo_data.scenario_from(data))
+    hostile_info(data, text)
+    platform.set_scenario(serving_any_project(data))
     with Terminal(zelk, ["instance", "info"], platform_env(platform)) as term:
         at = term.expect("> " + shown)
         term.send(ENTER)

@@ -203,11 +203,11 @@ def test_a_name_planted_in_the_temporary_directory_does_not_block_the_merge(zelk
     assert sorted(names(s.view(), "clusters")) == ["home", CONTEXT]
 
 
-@pytest.mark.parametrize("make, reason", [
-    (lambda path: None, "cannot be resolved: No such file or directory"),
-    (lambda path: path.write_text(""), "is not a folder"),
+@pytest.mark.parametrize("make, reason, mend", [
+    (lambda path: None, "cannot be resolved: No such file or directory", "after mkdir -m 700 {}"),
+    (lambda path: path.write_text(""), "is not a folder", "once {} is a folder"),
 ], ids=["missing", "a file"])
-def test_a_temporary_file_that_cannot_be_made_is_explained(zelk, platform, make, reason):
+def test_a_temporary_file_that_cannot_be_made_is_explained(zelk, platform, make, reason, mend):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     tmpdir = zelk.root / "scratch"
@@ -219,6 +219,7 @@ def test_a_temporary_file_that_cannot_be_made_is_explained(zelk, platform, make,
         "Refusing to update the kubeconfig: kubectl would read zelk's files from a folder where another user could "
         f"replace them. The temporary folder fails ({tmpdir} {reason}), and so does the kubeconfig's folder "
         f"({s.kube.parent} cannot be resolved: No such file or directory). Set TMPDIR to a folder that only you or "
-        "root can write to. Nothing was fetched or written.")), result
+        f"root can write to. The temporary folder would pass {mend.format(tmpdir)}. The kubeconfig's folder would "
+        f"pass after mkdir -m 700 {s.kube.parent}. Nothing was fetched or written.")), result
     assert not s.kube.exists()
     assert s.calls("kubectl") == []

@@ -176,20 +176,23 @@ def test_another_user_swaps_nothing_that_kubectl_reads(zelk, platform, shared_ba
 REFUSED = ("Refusing to update the kubeconfig: kubectl would read zelk's files from a folder where another user "
            "could replace them. The temporary folder fails ({tmpdir} {why}), and so does the kubeconfig's folder "
            "({kube} cannot be resolved: No such file or directory). Set TMPDIR to a folder that only you or root "
-           "can write to. Nothing was fetched or written.")
+           "can write to. The temporary folder would pass {mend}. The kubeconfig's folder would pass after "
+           "mkdir -m 700 {kube}. Nothing was fetched or written.")
 
 
-@pytest.mark.parametrize("form, why", [
-    ("writable by all", "is writable by its group and others without the sticky bit"),
-    ("sticky, the other user's", "belongs to user 65534"),
+@pytest.mark.parametrize("form, why, mend", [
+    ("writable by all", "is writable by its group and others without the sticky bit",
+     "after chmod go-w {tmpdir} (or chmod +t {tmpdir}, to keep it shared)"),
+    ("sticky, the other user's", "belongs to user 65534", "once {tmpdir} belongs to you or root"),
 ])
-def test_nowhere_safe_is_refused_before_the_fetch(zelk, platform, shared_base, form, why):
+def test_nowhere_safe_is_refused_before_the_fetch(zelk, platform, shared_base, form, why, mend):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     tmpdir = shared_tmpdir(shared_base, form)
 
     result = s.run("research-k8s", "--yes", env={"TMPDIR": str(tmpdir)})
-    assert result.exception == ("RuntimeError", REFUSED.format(tmpdir=tmpdir, why=why, kube=s.kube.parent)), result
+    refused = REFUSED.format(tmpdir=tmpdir, why=why, mend=mend.format(tmpdir=tmpdir), kube=s.kube.parent)
+    assert result.exception == ("RuntimeError", refused), result
     assert result.out == ""
     assert s.calls("ssh") == [] and s.calls("kubectl") == []
     assert not s.kube.parent.exists()

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -29,24 +30,42 @@ const char* other_writers(mode_t mode) {
     return group ? "its group" : "others";
 }
 
-// Why this one folder (not those above it) fails; empty when it passes.
-std::string folder_fault(const fs::path& folder, const struct stat& info, uid_t self) {
-    if (!S_ISDIR(info.st_mode)) return fmt::format("{} is not a folder", shown(folder));
-    if (info.st_uid != 0 && info.st_uid != self) return fmt::format("{} belongs to user {}", shown(folder), info.st_uid);
+// Why this one folder (not those above it) fails, when it does.
+std::optional<FolderFault> folder_fault(const fs::path& folder, const struct stat& info, uid_t self) {
+    using Kind = FolderFault::Kind;
+    if (!S_ISDIR(info.st_mode)) return FolderFault{.kind = Kind::NotAFolder, .folder = folder};
+    if (info.st_uid != 0 && info.st_uid != self)
+        return FolderFault{.kind = Kind::OtherOwner, .folder = folder, .owner = info.st_uid};
     // The owner (root or this user) is the only one the sticky bit lets
     // rename what others made there.
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)
-        return fmt::format("{} is writable by {} without the sticky bit", shown(folder), other_writers(info.st_mode));
-    return {};
+        return FolderFault{.kind = Kind::OpenToOthers, .folder = folder, .mode = info.st_mode};
+    return std::nullopt;
 }
 
 }  // namespace
 
-Result<fs::path> resolve_safe_folder(const fs::path& folder) {
+std::string FolderFault::message() const {
+    switch (kind) {
+        case Kind::Unresolved:
+            return fmt::format("{} cannot be resolved: {}", shown(folder), os_error_text(error));
+        case Kind::Unexamined:
+            return fmt::format("{} cannot be examined: {}", shown(folder), os_error_text(error));
+        case Kind::NotAFolder:
+            return fmt::format("{} is not a folder", shown(folder));
+        case Kind::OtherOwner:
+            return fmt::format("{} belongs to user {}", shown(folder), owner);
+        case Kind::OpenToOthers:
+            return fmt::format("{} is writable by {} without the sticky bit", shown(folder), other_writers(mode));
+    }
+    return shown(folder);
+}
+
+tl::expected<fs::path, FolderFault> resolve_safe_folder(const fs::path& folder) {
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
     if (!real) {
         const int error = errno;
-        return fail(fmt::format("{} cannot be resolved: {}", shown(folder), os_error_text(error)));
+        return tl::unexpected(FolderFault{.kind = FolderFault::Kind::Unresolved, .folder = folder, .error = error});
     }
     const fs::path resolved(real.get());
     const uid_t self = ::geteuid();
@@ -54,9 +73,10 @@ Result<fs::path> resolve_safe_folder(const fs::path& folder) {
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0) {
             const int error = errno;
-            return fail(fmt::format("{} cannot be examined: {}", shown(current), os_error_text(error)));
+            return tl::unexpected(
+                FolderFault{.kind = FolderFault::Kind::Unexamined, .folder = current, .error = error});
         }
-        if (auto fault = folder_fault(current, info, self); !fault.empty()) return fail(std::move(fault));
+        if (auto fault = folder_fault(current, info, self)) return tl::unexpected(std::move(*fault));
         if (current == current.parent_path()) break;
     }
     return resolved;

@@ -138,6 +138,18 @@ TEST(Table, ALongTextOfManyRowsIsMeasuredForHowEachShowsIt) {
     EXPECT_EQ(text, render_table({"Own", "Outside"}, {shown, shown, {"a", "b"}}) + "\n");
 }
 
+TEST(Table, LongTextsStartingAtOnePlaceAreMeasuredEachForItsLength) {
+    // A cell may view the start of a long text that another cell views
+    // whole: where a text starts does not say how wide it is.
+    const std::array<std::string_view, 1> headers{"Name"};
+    const std::string whole(3000, 'n');
+    const std::string_view start = std::string_view(whole).substr(0, 2000);
+    Table table(headers);
+    RecordingWriter out;
+    const auto text = write_whole(table, {{start}, {whole}, {start}}, out);
+    EXPECT_EQ(text, render_table({"Name"}, {{std::string(start)}, {whole}, {std::string(start)}}) + "\n");
+}
+
 TEST(Table, ARowWiderThanWhatWasMeasuredIsRefusedNotPaddedWithoutEnd) {
     // The padding is the column's width less the cell's: a cell wider than
     // its column, or a cell measured as zelk's own text and written as
@@ -152,6 +164,9 @@ TEST(Table, ARowWiderThanWhatWasMeasuredIsRefusedNotPaddedWithoutEnd) {
         {"longer than measured", {"ab", "c"}, {"abcdef", "c"}},
         {"measured raw, written escaped", {Cell::own("\x7f\x7f"), "c"}, {"\x7f\x7f", "c"}},
         {"more cells than measured", {"ab", "c"}, {"ab", "c", "d"}},
+        // One column too wide pads with nothing rather than wrapping: only
+        // the guard tells it, the last column included.
+        {"last column one wider", {"ab", "c"}, {"ab", "cd"}},
     };
     for (const auto& c : cases) {
         Table table(headers);

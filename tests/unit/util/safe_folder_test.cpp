@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -25,7 +27,9 @@ class SafeFolders : public ::testing::Test {
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         auto base = resolve_safe_folder(dir_);
-        if (!base) GTEST_SKIP() << "the temporary folder itself fails: " << base.error().message();
+        // Never a skip: an open sticky /tmp failing is the very fault to
+        // catch, and every test that keeps files in it needs it safe.
+        ASSERT_TRUE(base) << "the temporary folder itself fails: " << base.error().message();
         dir_ = *base;
     }
     void TearDown() override {
@@ -33,12 +37,14 @@ class SafeFolders : public ::testing::Test {
         fs::remove_all(dir_, ignored);
     }
 
-    // A folder under the test's own, with that mode and, when given, owner.
-    fs::path folder(const std::string& name, mode_t mode, std::optional<uid_t> owner = std::nullopt) const {
+    // A folder under the test's own, with that mode and, when given, owner
+    // (and group, else the owner's number).
+    fs::path folder(const std::string& name, mode_t mode, std::optional<uid_t> owner = std::nullopt,
+                    std::optional<gid_t> group = std::nullopt) const {
         const fs::path path = dir_ / name;
         fs::create_directories(path);
         if (owner) {
-            EXPECT_EQ(::chown(path.c_str(), *owner, *owner), 0);
+            EXPECT_EQ(::chown(path.c_str(), *owner, group.value_or(*owner)), 0);
         }
         EXPECT_EQ(::chmod(path.c_str(), mode), 0);
         return path;
@@ -64,6 +70,9 @@ TEST_F(SafeFolders, EveryFolderUpToTheRootIsJudged) {
         folder("theirs/private", 0700);
         folder("given", 0755, kNobody);
         folder("given/private", 0700);
+        // The owner is the user, whatever the group says.
+        folder("roots-in-their-group", 0755, 0, kNobody);
+        folder("theirs-in-roots-group", 0755, kNobody, 0);
     }
 
     struct Case {
@@ -86,6 +95,8 @@ TEST_F(SafeFolders, EveryFolderUpToTheRootIsJudged) {
         {d + "/theirs", std::nullopt, d + "/theirs belongs to user 65534", true},
         {d + "/theirs/private", std::nullopt, d + "/theirs belongs to user 65534", true},
         {d + "/given/private", std::nullopt, d + "/given belongs to user 65534", true},
+        {d + "/roots-in-their-group", d + "/roots-in-their-group", "", true},
+        {d + "/theirs-in-roots-group", std::nullopt, d + "/theirs-in-roots-group belongs to user 65534", true},
     };
     for (const auto& c : cases) {
         if (c.needs_root && !root) continue;
@@ -98,6 +109,86 @@ TEST_F(SafeFolders, EveryFolderUpToTheRootIsJudged) {
             EXPECT_EQ(judged.error().message(), c.fault) << c.path;
         }
     }
+}
+
+// Acts as another user until the end of the block; root's saved id lets it
+// come back.
+class ActingAs {
+  public:
+    explicit ActingAs(uid_t user) : acting_(::seteuid(user) == 0) {}
+    ~ActingAs() {
+        if (acting_) {
+            EXPECT_EQ(::seteuid(0), 0);
+        }
+    }
+    ActingAs(const ActingAs&) = delete;
+    ActingAs& operator=(const ActingAs&) = delete;
+    bool acting() const { return acting_; }
+
+  private:
+    bool acting_;
+};
+
+// An ordinary user whose folders' group is not their own number, as when
+// their primary group is shared or numbered apart.
+TEST_F(SafeFolders, AnOrdinaryUserIsJudgedByTheFoldersUserNotItsGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
+    constexpr uid_t kSomeoneElse = 1000;
+    const std::string d = dir_.string();
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);  // the other user must reach what is below
+    folder("mine-in-their-group", 0755, kNobody, kSomeoneElse);
+    folder("theirs-in-my-group", 0755, kSomeoneElse, kNobody);
+
+    const ActingAs nobody(kNobody);
+    ASSERT_TRUE(nobody.acting());
+    if (::faccessat(AT_FDCWD, dir_.c_str(), X_OK, AT_EACCESS) != 0) {
+        GTEST_SKIP() << "another user cannot reach the temporary folder";
+    }
+    auto mine = resolve_safe_folder(d + "/mine-in-their-group");
+    ASSERT_TRUE(mine.has_value()) << mine.error().message();
+    EXPECT_EQ(*mine, fs::path(d + "/mine-in-their-group"));
+    auto theirs = resolve_safe_folder(d + "/theirs-in-my-group");
+    ASSERT_FALSE(theirs.has_value()) << "passed";
+    EXPECT_EQ(theirs.error().message(), d + "/theirs-in-my-group belongs to user 1000");
+}
+
+// What the check says of `path` in a child whose root folder is `root`:
+// "passes as" the real path, or the fault; nothing when the child may not
+// change its root.
+std::optional<std::string> judged_under_root(const fs::path& root, const std::string& path) {
+    int ends[2];
+    if (::pipe(ends) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        if (::chroot(root.c_str()) != 0 || ::chdir("/") != 0) ::_exit(2);
+        auto judged = resolve_safe_folder(path);
+        const std::string said = judged ? "passes as " + judged->string() : judged.error().message();
+        const bool sent = ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+    ::close(ends[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) return std::nullopt;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    return said;
+}
+
+// Only a root folder that others may write to tells a walk that judges "/"
+// from one that stops below it: a child sees a folder the test made so as
+// its root.
+TEST_F(SafeFolders, TheRootFolderIsJudgedToo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may change a process's root";
+    const auto root = folder("open-root", 0777);
+    folder("open-root/inside", 0755);
+    const auto judged = judged_under_root(root, "/inside");
+    if (!judged) GTEST_SKIP() << "this process may not change its root";
+    EXPECT_EQ(*judged, "/ is writable by its group and others without the sticky bit");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "commands/kubernetes/kubeconfig/ssh_fetch.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 #include "context/environment.hpp"
+#include "support/join.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
@@ -268,7 +269,8 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
     ASSERT_TRUE(fetched.has_value());
 
     auto merged = merge(dir_ / "config", *fetched);
-    ASSERT_TRUE(merged.has_value()) << merged.error().message() << " / " << merged.error().chain().front();
+    ASSERT_TRUE(merged.has_value()) << merged.error().message() << " / "
+                                    << quorvan::support::join(merged.error().chain(), " / ");
     EXPECT_EQ(merged->current_context, "quorvan:dev");
     ASSERT_EQ(merged->clusters.size(), 2u);
     for (const auto& cluster : merged->clusters) {
@@ -310,8 +312,9 @@ TEST_F(KubeconfigFiles, MergePutsFetchedEntriesInFrontOfLocalOnes) {
                           "another user could replace them. The temporary folder fails ({}/gone cannot be resolved: "
                           "No such file or directory), and so does the kubeconfig's folder ({}/absent cannot be "
                           "resolved: No such file or directory). Set TMPDIR to a folder that only you or root can "
-                          "write to. Nothing was fetched or written.",
-                          dir_.string(), dir_.string()));
+                          "write to. The temporary folder would pass after mkdir -m 700 {}/gone. The kubeconfig's "
+                          "folder would pass after mkdir -m 700 {}/absent. Nothing was fetched or written.",
+                          dir_.string(), dir_.string(), dir_.string(), dir_.string()));
 }
 
 // What kubectl reads as current while it merges is a context no file
@@ -392,7 +395,7 @@ TEST_F(KubeconfigFiles, MergeTakesPathsWithTheListSeparator) {
         put(home / name, local_text(ca));
         auto merged = merge(home / name, *fetched);
         ASSERT_TRUE(merged.has_value()) << name << ": " << merged.error().message() << " / "
-                                        << merged.error().chain().front();
+                                        << quorvan::support::join(merged.error().chain(), " / ");
         EXPECT_EQ(merged->clusters.size(), 2u) << name;
         EXPECT_EQ(merged->users.size(), 2u) << name;
         for (const auto& cluster : merged->clusters) {

@@ -1,6 +1,8 @@
 #include "commands/kubernetes/kubeconfig/kubectl_folder.hpp"
 
+#include <cerrno>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include "commands/kubernetes/kubeconfig/local_file.hpp"
 #include "util/process.hpp"
 #include "util/safe_folder.hpp"
+#include "util/shell_quote.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -16,13 +19,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Why a folder cannot take kubectl's files, and what would make it pass
+// ("after mkdir -m 700 /home/u/.kube"; empty where nothing simple would).
+struct Unusable {
+    std::string reason;
+    std::string mend;
+};
+
+std::string mend_of(const util::FolderFault& fault) {
+    using Kind = util::FolderFault::Kind;
+    const std::string folder = util::shell_quote(path_text(fault.folder));
+    switch (fault.kind) {
+        case Kind::Unresolved:
+            return fault.error == ENOENT ? fmt::format("after mkdir -m 700 {}", folder) : std::string();
+        case Kind::OpenToOthers:
+            return fmt::format("after chmod go-w {0} (or chmod +t {0}, to keep it shared)", folder);
+        case Kind::OtherOwner:
+            return fmt::format("once {} belongs to you or root", path_text(fault.folder));
+        case Kind::NotAFolder:
+            return fmt::format("once {} is a folder", path_text(fault.folder));
+        case Kind::Unexamined:
+            break;
+    }
+    return {};
+}
+
 // The folder's real path when the check passes and kubectl can take names
 // inside it; else why not.
-Result<fs::path> usable_parent(const fs::path& folder) {
+tl::expected<fs::path, Unusable> usable_parent(const fs::path& folder) {
     auto resolved = util::resolve_safe_folder(folder);
-    if (resolved && has_list_separator(*resolved))
-        return fail(fmt::format("{} holds ':', which kubectl takes as a list separator", path_text(*resolved)));
-    return resolved;
+    if (!resolved) return tl::unexpected(Unusable{resolved.error().message(), mend_of(resolved.error())});
+    if (has_list_separator(*resolved))
+        return tl::unexpected(
+            Unusable{fmt::format("{} holds ':', which kubectl takes as a list separator", path_text(*resolved)), {}});
+    return std::move(*resolved);
+}
+
+// " The temporary folder would pass after ...", or nothing.
+std::string mend_sentence(const char* which, const Unusable& unusable) {
+    return unusable.mend.empty() ? std::string() : fmt::format(" {} would pass {}.", which, unusable.mend);
 }
 
 }  // namespace
@@ -49,8 +84,10 @@ Result<util::TemporaryDirectory> make_kubectl_folder(const context::Environment&
             return fail(fmt::format(
                 "Refusing to update the kubeconfig: kubectl would read zelk's files from a folder where another "
                 "user could replace them. The temporary folder fails ({}), and so does the kubeconfig's folder "
-                "({}). Set TMPDIR to a folder that only you or root can write to. Nothing was fetched or written.",
-                parent.error().message(), beside.error().message()));
+                "({}). Set TMPDIR to a folder that only you or root can write to.{}{} Nothing was fetched or "
+                "written.",
+                parent.error().reason, beside.error().reason, mend_sentence("The temporary folder", parent.error()),
+                mend_sentence("The kubeconfig's folder", beside.error())));
         parent = std::move(beside);
     }
     auto created = util::TemporaryDirectory::create_unique(*parent / fmt::format("zelk-kubeconfig-{}-", ::getpid()));

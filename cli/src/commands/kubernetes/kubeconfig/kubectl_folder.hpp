@@ -23,8 +23,8 @@ namespace zelk::commands::kubernetes {
 // folder (TMPDIR, or /tmp when it is unset, empty or holds ':') when that
 // passes the check, else beside the kubeconfig at `kubeconfig` when its
 // folder passes (a folder the user owns; one holding ':' does not pass, as
-// kubectl would split its name). Neither passing fails with both reasons and
-// that nothing was fetched or written.
+// kubectl would split its name). Neither passing fails with both reasons,
+// what would make each pass, and that nothing was fetched or written.
 Result<util::TemporaryDirectory> make_kubectl_folder(const context::Environment& env,
                                                      const std::filesystem::path& kubeconfig);
 
