@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/temporary_folder.hpp"
+
 namespace zelk::util {
 namespace {
 
@@ -21,16 +23,10 @@ constexpr uid_t kNobody = 65534;
 class SafeFolders : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zelk-safe-folder-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = folder_.path();
         auto base = resolve_safe_folder(dir_);
         if (!base) GTEST_SKIP() << "the temporary folder itself fails: " << base.error().message();
         dir_ = *base;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
     // A folder under the test's own, with that mode and, when given, owner.
@@ -44,6 +40,7 @@ class SafeFolders : public ::testing::Test {
         return path;
     }
 
+    zelk_test::TemporaryFolder folder_{"zelk-safe-folder-"};
     fs::path dir_;
 };
 
