@@ -10,7 +10,7 @@ cluster's key, and an account of one project whose research-k8s has a host.
     result = s.run("research-k8s")            # with s.env() as its environment
     s.calls("ssh"), s.calls("kubectl")        # what the stand-ins were asked
     view = s.view()                           # the written file as kubectl reads it
-    entry(view, "clusters", "quorvan:research-k8s")
+    entry(view, "clusters", CONTEXT)
 
 `PROBING_KUBECTL` stands in for a kubectl that runs the selected context's
 credential program on every call; `marking_login_helper` is such a program
@@ -34,6 +34,9 @@ from module_runs import REAL_KUBECTL
 from platform_env import platform_env
 
 needs_kubectl = pytest.mark.skipif(not os.access(REAL_KUBECTL, os.X_OK), reason="kubectl is not installed")
+
+# The name research-k8s's cluster, context and user are written under.
+CONTEXT = "quorvan:research-k8s"
 
 REMOTE = """\
 apiVersion: v1
@@ -86,17 +89,17 @@ current-context: home
 # The same file with a stale entry for the cluster being fetched.
 LOCAL_STALE = LOCAL_OTHER.replace("""\
 contexts:
-""", """\
-- name: quorvan:research-k8s
+""", f"""\
+- name: {CONTEXT}
   cluster:
     server: https://old.example:6443
 contexts:
-- name: quorvan:research-k8s
+- name: {CONTEXT}
   context:
-    cluster: quorvan:research-k8s
-    user: quorvan:research-k8s
-""").replace("current-context: home\n", """\
-- name: quorvan:research-k8s
+    cluster: {CONTEXT}
+    user: {CONTEXT}
+""").replace("current-context: home\n", f"""\
+- name: {CONTEXT}
   user:
     token: stale
 current-context: home
@@ -278,11 +281,11 @@ def entry(view: dict, kind: str, name: str) -> dict:
 
 
 FETCH = "Fetching kubeconfig from cluster 'research-k8s' (203.0.113.7)...\n"
-HINT = "\nTo use this context:\n  kubectl config use-context quorvan:research-k8s\n"
+HINT = f"\nTo use this context:\n  kubectl config use-context {CONTEXT}\n"
 
 # What a run prints in place of the validation when the cluster's kubeconfig
 # names a program for its credentials.
 PROGRAM_WARNING = ("Warning: The cluster's kubeconfig has kubectl run a program for its credentials:\n"
                    "  {}\n"
                    "zelk has not run it, so the kubeconfig was not validated. Check the program, then run "
-                   "`kubectl version --context quorvan:research-k8s` yourself.\n")
+                   f"`kubectl version --context {CONTEXT}` yourself.\n")

@@ -7,10 +7,13 @@ build graph of this tree, which commands that build would run.
 What they run: `scripts/demo ARGS...` runs any command against the demo
 account, and `scripts/zelk` reports a failed command in one line. These run
 the real scripts from a copy of the tree's layout whose build folder holds
-the module under test, with a `cmake` that builds nothing."""
+the module under test, with a `cmake` that builds nothing. The demo's
+standard output is zelk's alone, also where the installation and a first
+build print on theirs."""
 
 from __future__ import annotations
 
+import json
 import os
 import shutil
 import signal
@@ -49,12 +52,30 @@ def build_dir() -> Path:
     return Path(configured) if configured else Path(module_dir()).parent
 
 
-def stand_in_path(tmp_path: Path, cmake: str) -> str:
+# A fresh machine: no package is installed yet, so scripts/setup runs
+# apt-get, and the first build shows its progress. Both write on standard
+# output, as apt-get and ninja do. The module under test is built already,
+# so the build then succeeds.
+FRESH_MACHINE = {
+    "cmake": """#!/bin/sh
+[ "$1" = --build ] || exit 0
+echo '[1/161] Building CXX object CMakeFiles/zelk_util.dir/cli/src/util/file.cpp.o'
+echo '[161/161] Linking CXX shared module python/_zelk.so'
+""",
+    "dpkg-query": "#!/bin/sh\nexit 1\n",
+    "apt-get": "#!/bin/sh\necho \"apt-get $1\"\n",
+    "sudo": "#!/bin/sh\nexec \"$@\"\n",
+}
+
+
+def stand_in_path(tmp_path: Path, cmake: str, others: dict[str, str] | None = None) -> str:
     """PATH with a folder holding this stand-in `cmake` and a `dpkg-query`
-    that finds every package installed put first."""
+    that finds every package installed put first; `others` (name to text)
+    adds or replaces programs there."""
     bin_dir = tmp_path / "bin"
     bin_dir.mkdir()
-    for name, text in (("cmake", cmake), ("dpkg-query", STAND_IN_DPKG_QUERY)):
+    programs = {"cmake": cmake, "dpkg-query": STAND_IN_DPKG_QUERY, **(others or {})}
+    for name, text in programs.items():
         (bin_dir / name).write_text(text)
         (bin_dir / name).chmod(0o755)
     return f"{bin_dir}{os.pathsep}{os.environ.get('PATH', '/usr/bin:/bin')}"
@@ -116,14 +137,16 @@ def scripts_tree(tmp_path: Path) -> Path:
 
 
 def script_run(tmp_path: Path, script: str, *args: str, env: dict[str, str] | None = None,
-               programs: Path | None = None) -> tuple[list[str], dict[str, str]]:
+               programs: Path | None = None, stand_ins: dict[str, str] | None = None
+               ) -> tuple[list[str], dict[str, str]]:
     """The command line and environment that run one of the scripts with the
     caller's HOME in tmp_path, no QUORVAN_ variables and `programs` (a
-    folder) first on PATH."""
+    folder) first on PATH; `stand_ins` (name to text) replaces the `cmake`
+    that builds nothing and the `dpkg-query` that finds every package."""
     root = scripts_tree(tmp_path)
     home = tmp_path / "home"
     home.mkdir()
-    path = stand_in_path(tmp_path, NOTHING_TO_BUILD_CMAKE)
+    path = stand_in_path(tmp_path, NOTHING_TO_BUILD_CMAKE, stand_ins)
     if programs:
         path = f"{programs}{os.pathsep}{path}"
     environment = {key: value for key, value in os.environ.items() if not key.startswith("QUORVAN_")}
@@ -132,11 +155,12 @@ def script_run(tmp_path: Path, script: str, *args: str, env: dict[str, str] | No
 
 
 def run_script(tmp_path: Path, script: str, *args: str, env: dict[str, str] | None = None,
-               programs: Path | None = None, timeout: float = 120) -> subprocess.CompletedProcess:
+               programs: Path | None = None, stand_ins: dict[str, str] | None = None,
+               timeout: float = 120) -> subprocess.CompletedProcess:
     """Runs one of the scripts as `script_run` sets it up, in a session of
     its own: past `timeout` seconds the whole session is ended (the
     stand-in platform the demo started among it) and the test fails."""
-    argv, environment = script_run(tmp_path, script, *args, env=env, programs=programs)
+    argv, environment = script_run(tmp_path, script, *args, env=env, programs=programs, stand_ins=stand_ins)
     with subprocess.Popen(argv, env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                           stdin=subprocess.DEVNULL, start_new_session=True) as process:
         try:
@@ -172,21 +196,45 @@ DEMO_RUNS = [
 ]
 
 
+def command_line(*args: str) -> str:
+    """The line the demo shows on standard error before it runs zelk."""
+    return " ".join(["$ zelk", *args]) + "\n"
+
+
 @pytest.mark.parametrize("args,lines", DEMO_RUNS)
 def test_demo_runs_the_command_it_is_given(tmp_path, args, lines):
     done = run_script(tmp_path, "demo", *args)
     assert done.returncode == 0, done
-    assert done.stderr == ""
+    assert done.stderr == command_line(*(args or ["instance", "list"]))
     shown = done.stdout.splitlines()
-    assert shown[0] == " ".join(["$ zelk", *(args or ["instance", "list"])])
     assert [line for line in lines if line not in shown] == [], done.stdout
+
+
+# The bids `instance list` shows of the demo account, in its order.
+DEMO_ACTIVE_BIDS = ["llama-finetune", "eval-sweep", "batch-infer", "notebook"]
+
+
+def test_demo_standard_output_is_zelks_alone_on_a_first_build(tmp_path):
+    # zelk's progress line, then its document; the installation, the build
+    # and the command line are shown on standard error, in that order.
+    done = run_script(tmp_path, "demo", "instance", "list", "--json", stand_ins=FRESH_MACHINE)
+    assert done.returncode == 0, done
+    progress, _, document = done.stdout.partition("\n")
+    assert progress == "Fetching bids...", done.stdout
+    assert [bid["name"] for bid in json.loads(document)["bids"]] == DEMO_ACTIVE_BIDS, done.stdout
+    assert done.stderr.splitlines() == [
+        "apt-get update", "apt-get install",
+        "[1/161] Building CXX object CMakeFiles/zelk_util.dir/cli/src/util/file.cpp.o",
+        "[161/161] Linking CXX shared module python/_zelk.so",
+        "$ zelk instance list --json"], done.stderr
 
 
 def test_demo_finds_no_bid_of_an_unknown_name(tmp_path):
     # The name matches no bid: the command says so instead of offering every
     # bid in a picker, which a run without a terminal cannot show.
     done = run_script(tmp_path, "demo", "instance", "info", "typo")
-    assert (done.returncode, done.stderr) == (1, "zelk: Bid 'typo' not found\n"), done
+    assert (done.returncode, done.stderr) == (
+        1, command_line("instance", "info", "typo") + "zelk: Bid 'typo' not found\n"), done
 
 
 def table_names(stdout: str) -> list[str]:
@@ -212,7 +260,7 @@ DEMO_LISTINGS = [
 @pytest.mark.parametrize("args,names", DEMO_LISTINGS)
 def test_demo_lists_the_bids_its_filters_ask_for(tmp_path, args, names):
     done = run_script(tmp_path, "demo", "instance", "list", *args)
-    assert (done.returncode, done.stderr) == (0, ""), done
+    assert (done.returncode, done.stderr) == (0, command_line("instance", "list", *args)), done
     assert table_names(done.stdout) == names, done.stdout
     assert f"Total: {len(names)} bid(s)" in done.stdout.splitlines()
 
@@ -285,7 +333,7 @@ def test_demo_ssh_stops_at_the_connection(tmp_path, args, line, calls):
                       env={"SSH_RECORD": str(record)}, timeout=60)
     host = calls[-1].removeprefix("ubuntu@")
     assert (done.returncode, done.stderr) == (
-        255, f"ssh: Could not resolve hostname {host}: Name or service not known\n"), done
+        255, command_line(*args) + f"ssh: Could not resolve hostname {host}: Name or service not known\n"), done
     assert line in done.stdout.splitlines(), done.stdout
     assert record.read_text().splitlines() == calls
 

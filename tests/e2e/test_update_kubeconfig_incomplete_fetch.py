@@ -9,12 +9,10 @@ from __future__ import annotations
 
 import pytest
 
-from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, REMOTE, Setup, account, entry, kubectl_view,
-                              names, needs_kubectl, scenario)
+from kubeconfig_setup import (CONTEXT, FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, REMOTE, Setup, account, entry,
+                              kubectl_view, names, needs_kubectl, scenario)
 
 pytestmark = needs_kubectl
-
-CONTEXT = "quorvan:research-k8s"
 
 # The cluster and its user, without a context.
 NO_CONTEXTS = REMOTE[:REMOTE.index("contexts:")] + REMOTE[REMOTE.index("current-context:"):]

@@ -14,13 +14,11 @@ import subprocess
 
 import pytest
 
-from kubeconfig_setup import (FETCH, LOCAL_OTHER, LOCAL_STALE, PROBING_KUBECTL, Setup, account, entry,
+from kubeconfig_setup import (CONTEXT, FETCH, LOCAL_OTHER, LOCAL_STALE, PROBING_KUBECTL, Setup, account, entry,
                               marking_login_helper, names, needs_kubectl, scenario)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
-
-CONTEXT = "quorvan:research-k8s"
 
 # The local file already made this cluster's context its current one.
 LOCAL_CURRENT_IS_FETCHED = LOCAL_STALE.replace("current-context: home\n", f"current-context: {CONTEXT}\n")

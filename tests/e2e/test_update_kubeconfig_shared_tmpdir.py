@@ -20,14 +20,13 @@ from pathlib import Path
 
 import pytest
 
-from kubeconfig_setup import LOCAL_OTHER, Setup, account, entry, needs_kubectl, scenario
+from kubeconfig_setup import CONTEXT, LOCAL_OTHER, Setup, account, entry, needs_kubectl, scenario
 from module_runs import REAL_KUBECTL
 
 pytestmark = [needs_kubectl,
               pytest.mark.skipif(os.geteuid() != 0, reason="another user is needed, so the run is root's")]
 
 NOBODY = 65534
-CONTEXT = "quorvan:research-k8s"
 
 # The other user: takes what zelk makes in the watched folder and puts its
 # own in place. A file is replaced by the planted kubeconfig; a folder is

@@ -12,11 +12,10 @@ import stat
 
 import pytest
 
-from kubeconfig_setup import FETCH, HINT, LOCAL_OTHER, Setup, account, entry, kubectl_view, names, needs_kubectl, scenario
+from kubeconfig_setup import (CONTEXT, FETCH, HINT, LOCAL_OTHER, Setup, account, entry, kubectl_view, names,
+                              needs_kubectl, scenario)
 
 pytestmark = needs_kubectl
-
-CONTEXT = "quorvan:research-k8s"
 
 # Hand-written entries that leave out what kubectl reads as empty: a context
 # without a user (or without a cluster), a cluster without a server, a user

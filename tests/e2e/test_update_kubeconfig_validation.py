@@ -15,13 +15,12 @@ from pathlib import Path
 import pytest
 
 import demo_data
-from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, PROBING_KUBECTL, PROGRAM_WARNING, REMOTE, Setup,
-                              account, entry, kubectl_view, marking_login_helper, names, needs_kubectl, scenario)
+from kubeconfig_setup import (CONTEXT, FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, PROBING_KUBECTL, PROGRAM_WARNING, REMOTE,
+                              Setup, account, entry, kubectl_view, marking_login_helper, names, needs_kubectl,
+                              scenario)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
-
-CONTEXT = "quorvan:research-k8s"
 
 # REMOTE with a cluster that kubectl gets as far as running the user's program
 # for: its authority's data is no certificate, and kubectl stops there.

@@ -26,6 +26,7 @@
 #include "test_support/outcome.hpp"
 #include "test_support/run_context.hpp"
 #include "test_support/stand_in_platform.hpp"
+#include "test_support/temporary_folder.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
@@ -200,20 +201,13 @@ TEST(KubernetesSshBody, ShowPrintsTheLineOrFailsBeforeSsh) {
 class KubernetesUpdateKubeconfigBody : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "update-kubeconfig-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         fs::create_directories(dir_ / "bin");
         fs::create_directories(dir_ / "kube");
         const char* path = std::getenv("PATH");
         saved_path_ = path ? path : "/usr/bin:/bin";
         ::setenv("PATH", ((dir_ / "bin").string() + ":" + saved_path_).c_str(), 1);
     }
-    void TearDown() override {
-        ::setenv("PATH", saved_path_.c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    void TearDown() override { ::setenv("PATH", saved_path_.c_str(), 1); }
 
     static void put(const fs::path& path, const std::string& text,
                     fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
@@ -227,7 +221,8 @@ class KubernetesUpdateKubeconfigBody : public ::testing::Test {
         return text.str();
     }
 
-    fs::path dir_;
+    zelk_test::TemporaryFolder folder_{"update-kubeconfig-"};
+    const fs::path dir_ = folder_.path();
     std::string saved_path_;
 };
 

@@ -18,6 +18,7 @@
 #include "test_support/model_fixtures.hpp"
 #include "test_support/run_context.hpp"
 #include "test_support/stand_in_platform.hpp"
+#include "test_support/temporary_folder.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
@@ -45,9 +46,6 @@ users:
 class StandInPrograms {
   public:
     explicit StandInPrograms(const std::string& remote) {
-        std::string pattern = (fs::temp_directory_path() / "update-kubeconfig-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
         fs::create_directory(dir / "bin");
         put(dir / "remote.yaml", remote, 0600);
         put(dir / "bin" / "ssh", "#!/bin/sh\nexec cat '" + (dir / "remote.yaml").string() + "'\n", 0755);
@@ -64,17 +62,14 @@ class StandInPrograms {
         saved_path_ = path ? path : "/usr/bin:/bin";
         ::setenv("PATH", ((dir / "bin").string() + ":" + saved_path_).c_str(), 1);
     }
-    ~StandInPrograms() {
-        ::setenv("PATH", saved_path_.c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    ~StandInPrograms() { ::setenv("PATH", saved_path_.c_str(), 1); }
     StandInPrograms(const StandInPrograms&) = delete;
     StandInPrograms& operator=(const StandInPrograms&) = delete;
 
     fs::path kubeconfig() const { return dir / "kubeconfig"; }
 
-    fs::path dir;
+    const zelk_test::TemporaryFolder folder{"update-kubeconfig-"};
+    const fs::path dir = folder.path();
 
   private:
     static void put(const fs::path& path, const std::string& bytes, mode_t mode) {

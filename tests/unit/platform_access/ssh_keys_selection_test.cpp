@@ -12,6 +12,7 @@
 
 #include "platform_access/ssh_keys_selection.hpp"
 #include "test_support/run_context.hpp"
+#include "test_support/temporary_folder.hpp"
 
 namespace zelk::platform_access {
 namespace {
@@ -32,22 +33,19 @@ NewSshKeyModel key(std::string fid, std::string public_key, bool required = fals
 class Home {
   public:
     explicit Home(const std::map<std::string, std::string>& files) {
-        std::string templ = (fs::temp_directory_path() / "zelk-home-XXXXXX").string();
-        if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = templ;
         fs::create_directories(dir_ / ".ssh");
         for (const auto& [name, content] : files) std::ofstream(dir_ / ".ssh" / name, std::ios::binary) << content;
     }
     ~Home() {
         std::error_code ignored;
         fs::permissions(dir_ / ".ssh", fs::perms::owner_all, ignored);
-        fs::remove_all(dir_, ignored);
     }
     std::string path() const { return dir_.string(); }
     fs::path ssh() const { return dir_ / ".ssh"; }
 
   private:
-    fs::path dir_;
+    zelk_test::TemporaryFolder folder_{"zelk-home-"};
+    const fs::path dir_ = folder_.path();
 };
 
 std::string matched(const SshKeyList& keys, const std::optional<std::string_view>& home) {

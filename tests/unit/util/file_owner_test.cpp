@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/temporary_folder.hpp"
 #include "util/fd.hpp"
 
 namespace zelk::util {
@@ -27,13 +28,9 @@ constexpr uid_t kNobody = 65534;
 class FileOwners : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zelk-owners-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         // An ordinary user (below) creates its files here too.
         fs::permissions(dir_, fs::perms::all);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     Fd create(const std::string& name) const {
         return Fd(::open((dir_ / name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -44,7 +41,8 @@ class FileOwners : public ::testing::Test {
         return owner_of(info);
     }
 
-    fs::path dir_;
+    zelk_test::TemporaryFolder folder_{"zelk-owners-"};
+    const fs::path dir_ = folder_.path();
 };
 
 // A group this process is not in.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/temporary_folder.hpp"
 #include "util/temporary_file.hpp"
 
 namespace zelk::util {
@@ -18,13 +19,6 @@ namespace fs = std::filesystem;
 
 class Files : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zelk-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     static void put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
     static mode_t mode_of(const fs::path& path) {
         struct stat info {};
@@ -35,7 +29,8 @@ class Files : public ::testing::Test {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
 
-    fs::path dir_;
+    zelk_test::TemporaryFolder folder_{"zelk-files-"};
+    const fs::path dir_ = folder_.path();
 };
 
 TEST_F(Files, ReadsWholeFilesAndReportsTheSystemsText) {

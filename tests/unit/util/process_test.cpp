@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "test_support/temporary_folder.hpp"
 #include "util/output_buffer.hpp"
 #include "util/runtime.hpp"
 
@@ -155,9 +156,8 @@ std::string replacement_failure(const std::vector<std::string>& argv, const std:
 
 TEST(Process, AStringHoldingANulStartsNothing) {
     // Each program, cut at its NUL, would leave the mark.
-    char folder_template[] = "/tmp/zelk-nul-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder_template), nullptr);
-    const std::string mark = std::string(folder_template) + "/mark";
+    const zelk_test::TemporaryFolder folder("zelk-nul-");
+    const std::string mark = (folder.path() / "mark").string();
     const std::string touch = "touch " + mark;
     const std::vector<std::string> plain_environment{"PATH=/usr/bin:/bin"};
     struct Case {
@@ -191,7 +191,6 @@ TEST(Process, AStringHoldingANulStartsNothing) {
         EXPECT_EQ(replacement_failure(c.argv, c.environment), c.message);
         EXPECT_NE(::access(mark.c_str(), F_OK), 0) << "a program was started";
     }
-    ::rmdir(folder_template);
 }
 
 TEST(Process, DeadlineGivesUpAndTheTimeoutKills) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/temporary_folder.hpp"
+
 namespace zelk::util {
 namespace {
 
@@ -23,18 +25,12 @@ constexpr uid_t kNobody = 65534;
 class SafeFolders : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zelk-safe-folder-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = folder_.path();
         auto base = resolve_safe_folder(dir_);
         // Never a skip: an open sticky /tmp failing is the very fault to
         // catch, and every test that keeps files in it needs it safe.
         ASSERT_TRUE(base) << "the temporary folder itself fails: " << base.error().message();
         dir_ = *base;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
     // A folder under the test's own, with that mode and, when given, owner
@@ -50,6 +46,7 @@ class SafeFolders : public ::testing::Test {
         return path;
     }
 
+    zelk_test::TemporaryFolder folder_{"zelk-safe-folder-"};
     fs::path dir_;
 };
 

@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "test_support/temporary_folder.hpp"
 #include "util/exit_cleanup.hpp"
 #include "util/output_buffer.hpp"
 #include "util/process.hpp"
@@ -30,19 +31,6 @@ namespace zelk::util {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zelk-watch-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -105,7 +93,7 @@ TEST(SignalWatch, FirstSignalCleansUpAndEndsTheProcess) {
         int status;
     };
     for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
-        TempDir dir;
+        const zelk_test::TemporaryFolder dir("zelk-watch-");
         const auto out = dir.path() / "stdout";
         const auto temp = dir.path() / "kubeconfig.tmp";
         const auto kept = dir.path() / "kept.tmp";
@@ -160,7 +148,7 @@ TEST(SignalWatch, SignalPutsBackTheSavedTerminalMode) {
     termios cooked{};
     ASSERT_EQ(tcgetattr(slave, &cooked), 0);
     ASSERT_TRUE(cooked.c_lflag & ECHO);
-    TempDir dir;
+    const zelk_test::TemporaryFolder dir("zelk-watch-");
     const auto end = run_blocked_child(dir.path() / "stdout", {SIGINT}, [&] {
         // A prompt draws on standard error while standard output is a file.
         dup2(slave, STDERR_FILENO);
@@ -201,7 +189,7 @@ TEST(SignalWatch, SignalsDeliveredTogetherAreCheckedFromARandomStart) {
 
     // Through a real process: SIGINT and SIGTERM pending at once end it with
     // the status of one of them.
-    TempDir dir;
+    const zelk_test::TemporaryFolder dir("zelk-watch-");
     const auto end = run_blocked_child(dir.path() / "stdout", {SIGINT, SIGTERM}, [] {});
     ASSERT_TRUE(end.exited);
     EXPECT_TRUE(end.status == 130 || end.status == 143) << end.status;
@@ -211,7 +199,7 @@ TEST(SignalWatch, SignalsDeliveredTogetherAreCheckedFromARandomStart) {
 TEST(SignalWatch, RestoreSequenceGoesToAStandardOutputThatIsATerminal) {
     Pty pty;
     ASSERT_TRUE(pty.open());
-    TempDir dir;
+    const zelk_test::TemporaryFolder dir("zelk-watch-");
     const auto end = run_blocked_child(dir.path() / "stdout", {SIGTERM}, [&] { dup2(pty.slave, STDOUT_FILENO); });
     EXPECT_EQ(end.status, 143);
     EXPECT_EQ(pty.drawn(), "\x1b[?25h\x1b[0m");
@@ -229,7 +217,7 @@ bool has_ended(pid_t pid) {
 
 TEST(SignalWatch, SignalEndsTheChildrenStillRunningWithTheSameSignal) {
     for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-        TempDir dir;
+        const zelk_test::TemporaryFolder dir("zelk-watch-");
         const auto pids = dir.path() / "pids";
         const auto end = run_blocked_child(dir.path() / "stdout", {number}, [&] {
             // One child that ended and was reaped, one still running; the

@@ -25,6 +25,7 @@
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 #include "context/environment.hpp"
 #include "support/join.hpp"
+#include "test_support/temporary_folder.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
@@ -34,9 +35,6 @@ namespace fs = std::filesystem;
 class KubeconfigFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kubeconfig-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         const char* tmpdir = std::getenv("TMPDIR");
         if (tmpdir) saved_tmpdir_ = tmpdir;
         fs::create_directory(dir_ / "tmp");
@@ -50,7 +48,6 @@ class KubeconfigFiles : public ::testing::Test {
         }
         std::error_code ignored;
         fs::permissions(dir_ / "locked", fs::perms::owner_all, ignored);
-        fs::remove_all(dir_, ignored);
     }
 
     static void put(const fs::path& path, const std::string& bytes, mode_t mode = 0600) {
@@ -79,7 +76,8 @@ class KubeconfigFiles : public ::testing::Test {
         return info.st_mode & 07777;
     }
 
-    fs::path dir_;
+    zelk_test::TemporaryFolder folder_{"kubeconfig-files-"};
+    const fs::path dir_ = folder_.path();
     std::optional<std::string> saved_tmpdir_;
 };
 
