@@ -10,12 +10,10 @@ from __future__ import annotations
 
 import pytest
 
-from kubeconfig_setup import (FETCH, LOCAL_OTHER, REMOTE, Setup, account, entry, kubectl_view, needs_kubectl,
-                              scenario)
+from kubeconfig_setup import (CONTEXT, FETCH, LOCAL_OTHER, REMOTE, Setup, account, entry, kubectl_view,
+                              needs_kubectl, scenario)
 
 pytestmark = needs_kubectl
-
-CONTEXT = "quorvan:research-k8s"
 
 NO_SERVER = ("The cluster's kubeconfig was refused: cluster \"kubernetes\" has no server (kubectl would send its "
              "requests unencrypted to http://localhost:8080). Nothing was written or backed up.")
