@@ -19,9 +19,9 @@ namespace zelk::term {
 // named.
 class Cell {
   public:
-    Cell(std::string_view outside) : text_(outside) {}  // NOLINT(google-explicit-constructor)
+    Cell(std::string_view outside) : text_(outside) {}    // NOLINT(google-explicit-constructor)
     Cell(const std::string& outside) : text_(outside) {}  // NOLINT(google-explicit-constructor)
-    Cell(const char* outside) : text_(outside) {}  // NOLINT(google-explicit-constructor)
+    Cell(const char* outside) : text_(outside) {}         // NOLINT(google-explicit-constructor)
     Cell(std::string&&) = delete;
 
     static Cell own(std::string_view text) { return Cell(text, true); }

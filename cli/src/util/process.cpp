@@ -135,7 +135,7 @@ Result<void> refuse_cut_strings(const std::vector<std::string>& argv, const std:
     auto holds_nul = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
     auto refusal = [&](const std::string& what) {
         return fail(fmt::format("Refused to start {}: {} holds a NUL byte and would reach the program cut short there",
-                                        escaped_controls(argv[0]), what));
+                                escaped_controls(argv[0]), what));
     };
     if (holds_nul(argv[0])) return refusal("its program name");
     for (std::size_t i = 1; i < argv.size(); ++i) {

@@ -21,7 +21,8 @@ void BlockWriter::write(std::string_view piece) {
 }
 
 void BlockWriter::repeat(std::string_view piece, std::size_t count) {
-    if (piece.empty() || piece.size() >= block_size) throw std::invalid_argument("repeated piece must be shorter than a block");
+    if (piece.empty() || piece.size() >= block_size)
+        throw std::invalid_argument("repeated piece must be shorter than a block");
     constexpr auto largest_text = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
     if (count > largest_text / piece.size()) throw std::invalid_argument("repeat count is larger than any text");
     held_.reserve(block_size);

@@ -32,7 +32,8 @@ TEST(ListedKeyNames, KeyOrderEachKeyOnceExactFids) {
 TEST(SshKeyNames, ListOrderUnknownForMissingLaterKeyWins) {
     const output::FidNames names(std::vector{key("k1", "one"), key("k2", "two"), key("k1", "one-again")});
     const std::vector<std::string> fids{"k2", "gone", "k1", "k2"};
-    EXPECT_EQ(resolve_ssh_key_names(fids, names), (std::vector<std::string_view>{"two", "unknown", "one-again", "two"}));
+    EXPECT_EQ(resolve_ssh_key_names(fids, names),
+              (std::vector<std::string_view>{"two", "unknown", "one-again", "two"}));
     std::vector<std::string> objects;
     for (const auto& fid : fids) objects.push_back(ssh_key_json(fid, names).dump());
     EXPECT_EQ(objects,

@@ -73,7 +73,9 @@ TEST(JsonDocumentWriting, ARefusedDocumentWritesNothing) {
 // The elements of a list document: a long text that every element copies
 // (a creator's name), an escape, a nested list, an empty object.
 nlohmann::json element(std::size_t i) {
-    return {{"name", std::string(70'000, 'n') + "\u202e"}, {"index", i}, {"nested", {i, "x"}},
+    return {{"name", std::string(70'000, 'n') + "\u202e"},
+            {"index", i},
+            {"nested", {i, "x"}},
             {"empty", nlohmann::json::object()}};
 }
 
@@ -84,7 +86,7 @@ TEST(JsonListDocument, ReadsAsTheWholeDocumentWouldAndHoldsOneElementAtATime) {
         std::size_t count;
     };
     const Case cases[] = {
-        {"under a key", "bids", 3}, {"one under a key", "clusters", 1}, {"empty under a key", "bids", 0},
+        {"under a key", "bids", 3},     {"one under a key", "clusters", 1},   {"empty under a key", "bids", 0},
         {"bare list", std::nullopt, 2}, {"empty bare list", std::nullopt, 0},
     };
     for (const auto& c : cases) {

@@ -33,9 +33,9 @@ TEST(TableRows, APlatformTextCellIsEscapedWithoutAnyMarker) {
     const std::string invisible = "ad\u200bmin\U000e0001";
     const std::vector<NoteRow> rows{{clipboard, invisible, zelk::term::green("Open")}, {"plain", "-", "-"}};
     EXPECT_EQ(zelk_test::render_rows(rows),
-              zelk_test::render_table({"Note", "Source", "State"},
-                                      {{visible(clipboard), visible(invisible), zelk::term::green("Open")},
-                                       {"plain", "-", "-"}}));
+              zelk_test::render_table(
+                  {"Note", "Source", "State"},
+                  {{visible(clipboard), visible(invisible), zelk::term::green("Open")}, {"plain", "-", "-"}}));
 }
 
 }  // namespace

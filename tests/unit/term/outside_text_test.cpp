@@ -116,8 +116,7 @@ TEST(OutsideText, WrittenAndMeasuredAsShownWithoutMakingTheWholeText) {
         // Nothing longer than a block is made: a longer write is a run of
         // the text itself, passed on where it lies.
         for (const auto& piece : shown.writes) {
-            EXPECT_TRUE(piece.size() <= util::BlockWriter::block_size || text.find(piece) != std::string::npos)
-                << name;
+            EXPECT_TRUE(piece.size() <= util::BlockWriter::block_size || text.find(piece) != std::string::npos) << name;
         }
     }
 }

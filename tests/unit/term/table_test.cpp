@@ -107,10 +107,8 @@ TEST(Table, AnOwnPrefixIsShownAsItIsBeforeTheOutsideText) {
     const std::string gpus = "\u202eA100";
     Table table(headers);
     RecordingWriter out;
-    const auto text =
-        write_whole(table, {{Cell::prefixed("ubuntu@", host), Cell::prefixed("\x1b[1m8x ", gpus)}}, out);
-    EXPECT_EQ(text, render_table({"SSH", "GPUs"}, {{"ubuntu@" + visible(host), "\x1b[1m8x " + visible(gpus)}}) +
-                        "\n");
+    const auto text = write_whole(table, {{Cell::prefixed("ubuntu@", host), Cell::prefixed("\x1b[1m8x ", gpus)}}, out);
+    EXPECT_EQ(text, render_table({"SSH", "GPUs"}, {{"ubuntu@" + visible(host), "\x1b[1m8x " + visible(gpus)}}) + "\n");
 }
 
 TEST(Table, AWideCellIsWrittenInBlocksNotAsOneLine) {

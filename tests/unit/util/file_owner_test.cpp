@@ -76,8 +76,7 @@ TEST_F(FileOwners, RootGivesAnotherUserAndGroup) {
 // given) of a file made by the running user and given `group`.
 int group_only_checks(const fs::path& dir, gid_t group) {
     const uid_t self = ::geteuid();
-    Fd fd(::open((dir / ("group-only-" + std::to_string(self))).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                 0600));
+    Fd fd(::open((dir / ("group-only-" + std::to_string(self))).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd) return 1;
     if (!give_owner(fd.get(), FileOwner{self, group}).has_value()) return 2;
     struct stat after {};

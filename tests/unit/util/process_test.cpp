@@ -1,8 +1,8 @@
 #include "util/process.hpp"
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -168,15 +168,23 @@ TEST(Process, AStringHoldingANulStartsNothing) {
     };
     using namespace std::string_literals;
     const Case cases[] = {
-        {"program", {"/usr/bin/touch\0-x"s, mark}, plain_environment,
+        {"program",
+         {"/usr/bin/touch\0-x"s, mark},
+         plain_environment,
          "Refused to start /usr/bin/touch\\x00-x: its program name holds a NUL byte and would reach the program cut "
          "short there"},
-        {"argument", {"/bin/sh", "-c", touch + "\0; exit 1"s}, plain_environment,
+        {"argument",
+         {"/bin/sh", "-c", touch + "\0; exit 1"s},
+         plain_environment,
          "Refused to start /bin/sh: its argument 2 holds a NUL byte and would reach the program cut short there"},
-        {"environment", {"/bin/sh", "-c", touch}, {"PATH=/usr/bin:/bin", "TOKEN=se\0cret"s},
+        {"environment",
+         {"/bin/sh", "-c", touch},
+         {"PATH=/usr/bin:/bin", "TOKEN=se\0cret"s},
          "Refused to start /bin/sh: the environment variable TOKEN holds a NUL byte and would reach the program cut "
          "short there"},
-        {"environment name", {"/bin/sh", "-c", touch}, {"PATH=/usr/bin:/bin", "TO\0KEN=secret"s},
+        {"environment name",
+         {"/bin/sh", "-c", touch},
+         {"PATH=/usr/bin:/bin", "TO\0KEN=secret"s},
          "Refused to start /bin/sh: the environment variable TO\\x00KEN holds a NUL byte and would reach the "
          "program cut short there"},
     };

@@ -75,7 +75,7 @@ TEST_F(SafeFolders, EveryFolderUpToTheRootIsJudged) {
     struct Case {
         std::string path;
         std::optional<std::string> real;  // passes, resolved to this
-        std::string fault;                  // else this
+        std::string fault;                // else this
         bool needs_root = false;
     } const cases[] = {
         {d, d, ""},

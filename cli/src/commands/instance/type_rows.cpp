@@ -10,9 +10,7 @@ namespace models = quorvan::models;
 
 namespace {
 
-std::string per_hour(const std::optional<std::string>& price) {
-    return price ? fmt::format("{}/hr", *price) : "-";
-}
+std::string per_hour(const std::optional<std::string>& price) { return price ? fmt::format("{}/hr", *price) : "-"; }
 
 }  // namespace
 
@@ -48,14 +46,21 @@ std::optional<nlohmann::json> pair_type_with_availability_json(const platform_ac
 
 std::array<term::Cell, 7> InstanceTypeRow::cells() const {
     using term::Cell;
-    return {name,       fid, Cell::prefixed(gpu_count, gpu_type), region, Cell::own(capacity), spot_price,
-            win_price};
+    return {name, fid, Cell::prefixed(gpu_count, gpu_type), region, Cell::own(capacity), spot_price, win_price};
 }
 
 std::array<term::Cell, 10> InstanceTypeDetailRow::cells() const {
     using term::Cell;
-    return {name,   fid, gpu_type, Cell::own(gpu_count), Cell::own(gpu_memory), Cell::own(ram), region,
-            Cell::own(capacity), spot_price, win_price};
+    return {name,
+            fid,
+            gpu_type,
+            Cell::own(gpu_count),
+            Cell::own(gpu_memory),
+            Cell::own(ram),
+            region,
+            Cell::own(capacity),
+            spot_price,
+            win_price};
 }
 
 InstanceTypeRow build_availability_row(const InstanceTypeAvailability& entry) {

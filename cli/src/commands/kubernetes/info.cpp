@@ -121,7 +121,7 @@ nlohmann::json cluster_json(const models::KubernetesClusterModel& cluster,
 }  // namespace
 
 std::vector<std::string_view> resolve_ssh_key_names(const std::vector<std::string>& fids,
-                                                   const output::FidNames& names) {
+                                                    const output::FidNames& names) {
     std::vector<std::string_view> resolved;
     resolved.reserve(fids.size());
     for (const auto& fid : fids) resolved.push_back(names.name_or_unknown(fid));

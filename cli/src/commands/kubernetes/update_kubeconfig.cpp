@@ -112,8 +112,8 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     }
 
     ctx.out.flush();
-    ZELK_TRY_ASSIGN(auto merged,
-                    merge_kubeconfig_with_kubectl(ctx.env, kubectl_folder.path(), path, local ? &*local : nullptr, renamed, context));
+    ZELK_TRY_ASSIGN(auto merged, merge_kubeconfig_with_kubectl(ctx.env, kubectl_folder.path(), path,
+                                                               local ? &*local : nullptr, renamed, context));
     ZELK_TRY_ASSIGN(const auto written, write_kubeconfig(path, merged));
     lock.remove();
     ctx.out.print("Updated kubeconfig at {}\n", path_text(path));

@@ -46,9 +46,8 @@ TEST(KubeconfigRename, NamesThatCannotBecomeKubeconfigNames) {
         std::string name;
         const char* shown;
     } const refused[] = {
-        {"evil-a\0b"s, "evil-a\\x00b"},      {"a\tb", "a\\x09b"},       {"a\rb", "a\\x0db"},
-        {"a\x7f", "a\\x7f"},                 {"a\u0085b", "a\\u0085b"}, {"a\u200bb", "a\\u200bb"},
-        {"a\u202eb", "a\\u202eb"},
+        {"evil-a\0b"s, "evil-a\\x00b"}, {"a\tb", "a\\x09b"},       {"a\rb", "a\\x0db"},       {"a\x7f", "a\\x7f"},
+        {"a\u0085b", "a\\u0085b"},      {"a\u200bb", "a\\u200bb"}, {"a\u202eb", "a\\u202eb"},
     };
     for (const auto& c : refused) {
         auto result = refuse_unnameable_cluster(c.name);

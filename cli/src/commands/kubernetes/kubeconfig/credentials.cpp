@@ -141,10 +141,10 @@ Result<void> refuse_unreadable_servers(const KubeConfig& fetched) {
 
 Result<void> refuse_undefined_context(const KubeConfig* local, const KubeConfig& renamed, const std::string& context) {
     if (first_named(renamed.contexts, context) || (local && first_named(local->contexts, context))) return {};
-    return lacking_refused(fmt::format(
-        "it defines no context, and your kubeconfig has no context {} to keep (it would become the current "
-        "context without being defined)",
-        quoted(context)));
+    return lacking_refused(
+        fmt::format("it defines no context, and your kubeconfig has no context {} to keep (it would become the current "
+                    "context without being defined)",
+                    quoted(context)));
 }
 
 std::vector<std::string> credential_programs(const KubeConfig& fetched) {
