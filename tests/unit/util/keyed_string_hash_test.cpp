@@ -74,5 +74,18 @@ TEST(KeyedStringHash, TextsSharingOneStdHashSpreadOverTheBuckets) {
     EXPECT_LE(fullest_bucket(map), handful);
 }
 
+// A hash of the same shape keyed by putting the secret in as its seed
+// would still give these texts one bucket.
+TEST(KeyedStringHash, TextsSharingTheOldHashUnderEverySeedSpreadOverTheBuckets) {
+    const auto crafted = zelk_test::texts_sharing_any_seeded_hash(10);
+    for (const std::uint64_t seed : {0xc70f6907ULL, 0ULL, 0x9e3779b97f4a7c15ULL}) {
+        const auto shared = zelk_test::std_hash_detail::hash_bytes(crafted.front(), seed);
+        for (const auto& text : crafted) ASSERT_EQ(zelk_test::std_hash_detail::hash_bytes(text, seed), shared);
+    }
+    const TextSet texts(crafted.begin(), crafted.end());
+    ASSERT_EQ(texts.size(), crafted.size());
+    EXPECT_LE(fullest_bucket(texts), handful);
+}
+
 }  // namespace
 }  // namespace zelk::util
