@@ -153,15 +153,18 @@ Result<void> run_kubernetes_info(context::Context& ctx, const Info& args) {
         print_cluster_block(ctx, cluster, instances, key_names);
         return {};
     }
+    // Made once for both of the writer's passes; only the keys' objects,
+    // which copy a key's name each time the cluster lists it, are made as
+    // they are written.
+    const nlohmann::json cluster_members = cluster_json(cluster, instances);
+    const nlohmann::json instance_list = output::build_instance_json(instances);
     return output::write_json_stream(ctx.out, [&](output::JsonStream& document) {
         document.open_object();
         document.key("cluster");
-        // Each key's object is made as it is written: the objects copy the
-        // key's name, and a cluster may list one key any number of times.
-        document.object_with_list(cluster_json(cluster, instances), "ssh_keys", cluster.ssh_keys.size(),
+        document.object_with_list(cluster_members, "ssh_keys", cluster.ssh_keys.size(),
                                   [&](std::size_t i) { return ssh_key_json(cluster.ssh_keys[i], key_names); });
         document.key("instances");
-        document.value(output::build_instance_json(instances));
+        document.value(instance_list);
         document.close();
     });
 }
