@@ -55,9 +55,7 @@ Result<std::string> read_string(const yaml::Value& node, const std::string& path
 
 Result<std::optional<std::string>> read_optional_string(const yaml::Value& node, const std::string& path) {
     if (node.node != yaml::Value::Node::Scalar) return invalid_type(node, path, "a string");
-    if (node.style == yaml::ScalarStyle::Plain && node.tag.empty() &&
-        (node.text.empty() || node.text == "~" || node.text == "null" || node.text == "Null" || node.text == "NULL"))
-        return std::optional<std::string>{};
+    if (node.is_null()) return std::optional<std::string>{};
     return std::optional<std::string>(node.text);
 }
 
