@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support/std_hash_collisions.hpp"
+#include "util/process.hpp"
 #include "util/text_view_set.hpp"
 
 namespace zelk::util {
@@ -163,6 +164,24 @@ TEST(KernelRandom, EachSourceFailingFallsBackOrFails) {
             EXPECT_EQ(std::string(bytes, bytes + sizeof bytes), std::string(sizeof bytes, c.from));
         }
     }
+}
+
+TEST(KeyedStringHash, EachProcessDrawsItsOwnKey) {
+    // One text hashed in two processes: under one key for all, anybody who
+    // ran the program once would know which texts collide in every run.
+    std::vector<std::string> printed;
+    for (int process = 0; process < 2; ++process) {
+        SpawnOptions options;
+        options.argv = {ZELK_TEXT_HASH_PRINTER, "inst_0123"};
+        options.stdout_mode = Stdio::Capture;
+        options.stderr_mode = Stdio::Capture;
+        const auto output = run(options);
+        ASSERT_TRUE(output) << output.error().message();
+        ASSERT_TRUE(output->status.success()) << output->stderr_bytes;
+        printed.push_back(output->stdout_bytes);
+    }
+    EXPECT_FALSE(printed[0].empty());
+    EXPECT_NE(printed[0], printed[1]);
 }
 
 }  // namespace
