@@ -63,20 +63,30 @@ inline std::uint64_t sip_hash_inline(const SipHashKey& key, std::string_view byt
     return state.v0 ^ state.v1 ^ state.v2 ^ state.v3;
 }
 
-// Fills `out` from the kernel's random source: getrandom, or /dev/urandom
-// where the kernel lacks it; false when neither gives the bytes.
-bool kernel_random(unsigned char* out, std::size_t size) {
+}  // namespace
+
+RandomSources kernel_random_sources() {
+    return {
+        [](unsigned char* out, std::size_t size) { return getrandom(out, size, 0); },
+        [] { return ::open("/dev/urandom", O_RDONLY | O_CLOEXEC); },
+    };
+}
+
+bool kernel_random(const RandomSources& sources, unsigned char* out, std::size_t size) {
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n = getrandom(out + got, size - got, 0);
+        const ssize_t n = sources.get_random(out + got, size - got);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
+        } else if (n == 0 || errno != EINTR) {
+            // No byte and no error is no progress either: a filter that
+            // answers the call with success (seccomp's ERRNO(0)) does so
+            // on every try, so it counts as a failure like any other.
             break;
         }
     }
     if (got == size) return true;
-    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    const int fd = sources.open_urandom();
     if (fd < 0) return false;
     got = 0;
     while (got < size) {
@@ -91,9 +101,11 @@ bool kernel_random(unsigned char* out, std::size_t size) {
     return got == size;
 }
 
+namespace {
+
 SipHashKey draw_key() {
     unsigned char bytes[16];
-    if (!kernel_random(bytes, sizeof bytes)) {
+    if (!kernel_random(kernel_random_sources(), bytes, sizeof bytes)) {
         // No kernel source at all: the library's own is the best left.
         std::random_device device;
         for (auto& byte : bytes) byte = static_cast<unsigned char>(device());

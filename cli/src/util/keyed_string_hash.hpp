@@ -3,10 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <sys/types.h>
 
 namespace zelk::util {
 
@@ -20,6 +23,23 @@ struct SipHashKey {
 // 8-byte block and `final_rounds` at the end: (2, 4) is the reference
 // SipHash-2-4, (1, 3) the one KeyedStringHash uses.
 std::uint64_t sip_hash(const SipHashKey& key, std::string_view bytes, int block_rounds, int final_rounds) noexcept;
+
+// Where the key's bytes come from, given apart so that a test can stand in
+// for each way a source fails.
+struct RandomSources {
+    // As getrandom(2): how many bytes it put in `out`, or -1 with errno set.
+    std::function<ssize_t(unsigned char* out, std::size_t size)> get_random;
+    // A descriptor open on /dev/urandom, which the reader closes, or -1.
+    std::function<int()> open_urandom;
+};
+
+// The kernel's own: getrandom, and /dev/urandom where it fails.
+RandomSources kernel_random_sources();
+
+// Fills `out` from getrandom, or from /dev/urandom where the kernel lacks
+// getrandom, refuses it or gives no byte; false when neither gives all
+// `size` bytes.
+bool kernel_random(const RandomSources& sources, unsigned char* out, std::size_t size);
 
 // SipHash-1-3 under a random key drawn once per process. The texts hashed
 // are FIDs and names a platform, a node or a fetched file chose; under a

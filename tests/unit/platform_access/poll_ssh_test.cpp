@@ -8,9 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "test_support/run_context.hpp"
+#include "test_support/temporary_folder.hpp"
 
 namespace zelk::platform_access {
 namespace {
@@ -23,12 +23,9 @@ using Clock = std::chrono::steady_clock;
 // records its arguments and fails its first `failures` calls.
 class StandInSsh {
   public:
-    explicit StandInSsh(int failures, bool present = true)
-        : dir_(fs::temp_directory_path() / ("zelk-poll-ssh-" + std::to_string(::getpid()))) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+    explicit StandInSsh(int failures, bool present = true) {
         if (present) {
-            std::ofstream script(dir_ / "ssh");
+            std::ofstream script(folder_.path() / "ssh");
             script << "#!/bin/sh\n"
                    << "dir=$(dirname \"$0\")\n"
                    << "echo \"$@\" >> \"$dir/calls\"\n"
@@ -36,30 +33,27 @@ class StandInSsh {
                    << "echo 'noise on stdout'; echo 'noise on stderr' >&2\n"
                    << "[ \"$n\" -gt " << failures << " ] || exit 255\n";
             script.close();
-            fs::permissions(dir_ / "ssh", fs::perms::owner_all);
+            fs::permissions(folder_.path() / "ssh", fs::perms::owner_all);
         }
         const char* old = std::getenv("PATH");
         old_path_ = old ? old : "";
         // Tests run one at a time on one thread: nothing reads the
         // environment while it changes.
         // Without the stand-in, the folder alone: no real ssh is found.
-        const std::string path = present ? dir_.string() + ":" + old_path_ : dir_.string();
+        const std::string path = present ? folder_.path().string() + ":" + old_path_ : folder_.path().string();
         ::setenv("PATH", path.c_str(), 1);
     }
-    ~StandInSsh() {
-        ::setenv("PATH", old_path_.c_str(), 1);
-        fs::remove_all(dir_);
-    }
+    ~StandInSsh() { ::setenv("PATH", old_path_.c_str(), 1); }
 
     std::vector<std::string> calls() const {
         std::vector<std::string> lines;
-        std::ifstream in(dir_ / "calls");
+        std::ifstream in(folder_.path() / "calls");
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
 
   private:
-    fs::path dir_;
+    zelk_test::TemporaryFolder folder_{"zelk-poll-ssh-"};
     std::string old_path_;
 };
 

@@ -1,7 +1,11 @@
 #include "util/keyed_string_hash.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support/std_hash_collisions.hpp"
+#include "util/process.hpp"
 #include "util/text_view_set.hpp"
 
 namespace zelk::util {
@@ -85,6 +90,98 @@ TEST(KeyedStringHash, TextsSharingTheOldHashUnderEverySeedSpreadOverTheBuckets) 
     const TextSet texts(crafted.begin(), crafted.end());
     ASSERT_EQ(texts.size(), crafted.size());
     EXPECT_LE(fullest_bucket(texts), handful);
+}
+
+// A getrandom stand-in that plays its answers in turn, the last one again
+// and again, and counts its calls; a negative answer is -1 with that errno.
+struct ScriptedGetrandom {
+    std::vector<int> answers;
+    int calls = 0;
+
+    ssize_t operator()(unsigned char* out, std::size_t size) {
+        const int answer = answers[std::min<std::size_t>(calls, answers.size() - 1)];
+        ++calls;
+        if (answer < 0) {
+            errno = -answer;
+            return -1;
+        }
+        const std::size_t given = std::min<std::size_t>(answer, size);
+        std::memset(out, 'g', given);
+        return static_cast<ssize_t>(given);
+    }
+};
+
+// The read end of a pipe that holds `bytes` and then ends, as /dev/urandom
+// would read if it ended early; -1 when `bytes` is negative (no such file).
+int urandom_of(int bytes) {
+    if (bytes < 0) return -1;
+    int ends[2];
+    if (::pipe(ends) != 0) return -1;
+    const std::string content(static_cast<std::size_t>(bytes), 'u');
+    EXPECT_EQ(::write(ends[1], content.data(), content.size()), bytes);
+    ::close(ends[1]);
+    return ends[0];
+}
+
+TEST(KernelRandom, EachSourceFailingFallsBackOrFails) {
+    struct Case {
+        const char* name;
+        std::vector<int> getrandom;  // answers in turn
+        int urandom;                 // bytes it holds; -1: it cannot be opened
+        bool filled;
+        char from;  // the source of every byte when filled
+        int getrandom_calls;
+    } const cases[] = {
+        {"getrandom in two pieces", {10, 6}, -1, true, 'g', 2},
+        {"interrupted once", {-EINTR, 16}, -1, true, 'g', 2},
+        {"no getrandom in the kernel", {-ENOSYS}, 16, true, 'u', 1},
+        {"getrandom refused", {-EPERM}, 16, true, 'u', 1},
+        {"getrandom gives no byte", {0}, 16, true, 'u', 1},
+        {"a short piece, then no byte", {5, 0}, 16, true, 'u', 2},
+        {"urandom ends early", {-ENOSYS}, 15, false, 0, 1},
+        {"no byte and urandom ends early", {0}, 5, false, 0, 1},
+        {"no source at all", {-ENOSYS}, -1, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A loop that takes no byte for progress would spin here for ever:
+        // the answer after a hundred calls stops it, and the count fails it.
+        std::vector<int> answers = c.getrandom;
+        const int last = answers.back();
+        answers.resize(100, last);
+        answers.push_back(-EIO);
+        ScriptedGetrandom getrandom{answers};
+        int opened = 0;
+        const RandomSources sources{std::ref(getrandom), [&] {
+                                        ++opened;
+                                        return urandom_of(c.urandom);
+                                    }};
+        unsigned char bytes[16] = {};
+        EXPECT_EQ(kernel_random(sources, bytes, sizeof bytes), c.filled);
+        EXPECT_EQ(getrandom.calls, c.getrandom_calls);
+        EXPECT_EQ(opened, c.from == 'g' ? 0 : 1);
+        if (c.filled) {
+            EXPECT_EQ(std::string(bytes, bytes + sizeof bytes), std::string(sizeof bytes, c.from));
+        }
+    }
+}
+
+TEST(KeyedStringHash, EachProcessDrawsItsOwnKey) {
+    // One text hashed in two processes: under one key for all, anybody who
+    // ran the program once would know which texts collide in every run.
+    std::vector<std::string> printed;
+    for (int process = 0; process < 2; ++process) {
+        SpawnOptions options;
+        options.argv = {ZELK_TEXT_HASH_PRINTER, "inst_0123"};
+        options.stdout_mode = Stdio::Capture;
+        options.stderr_mode = Stdio::Capture;
+        const auto output = run(options);
+        ASSERT_TRUE(output) << output.error().message();
+        ASSERT_TRUE(output->status.success()) << output->stderr_bytes;
+        printed.push_back(output->stdout_bytes);
+    }
+    EXPECT_FALSE(printed[0].empty());
+    EXPECT_NE(printed[0], printed[1]);
 }
 
 }  // namespace

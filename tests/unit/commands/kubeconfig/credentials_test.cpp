@@ -10,6 +10,7 @@
 #include "commands/kubernetes/kubeconfig/rename.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_merge_keys.hpp"
+#include "kubeconfig_text.hpp"
 #include "yaml/composer.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -19,12 +20,6 @@ Result<void> merge_keys_refused(const std::string& text) {
     auto document = yaml::compose_first_document(text);
     EXPECT_TRUE(document.has_value()) << text << "\n" << (document ? "" : document.error().message());
     return document ? refuse_merge_keys(*document) : Result<void>{};
-}
-
-KubeConfig read(const std::string& text) {
-    auto config = parse_kubeconfig(text);
-    EXPECT_TRUE(config.has_value()) << text << "\n" << (config ? "" : config.error().message());
-    return config ? *config : KubeConfig{};
 }
 
 // A check's outcome: passed when `message` is nothing, else failed with it.

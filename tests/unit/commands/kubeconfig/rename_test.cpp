@@ -4,15 +4,10 @@
 
 #include "commands/kubernetes/kubeconfig/rename.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
+#include "kubeconfig_text.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
-
-KubeConfig read(const std::string& text) {
-    auto config = parse_kubeconfig(text);
-    EXPECT_TRUE(config.has_value()) << (config ? "" : config.error().message());
-    return config ? *config : KubeConfig{};
-}
 
 TEST(KubeconfigRename, ServerRewrite) {
     struct Case {

@@ -24,6 +24,7 @@
 #include "commands/kubernetes/kubeconfig/ssh_fetch.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 #include "context/environment.hpp"
+#include "kubeconfig_text.hpp"
 #include "support/join.hpp"
 #include "test_support/temporary_folder.hpp"
 
@@ -355,7 +356,7 @@ TEST(KubeconfigMergeInput, TheCurrentContextSelectsNothing) {
         auto fetched = parse_kubeconfig(fetched_text + c.fetched_extra_contexts);
         ASSERT_TRUE(fetched.has_value()) << c.name;
         std::optional<KubeConfig> local;
-        if (c.local) local = *parse_kubeconfig(*c.local);
+        if (c.local) local = read(*c.local);
         KubeConfig handed = fetched_for_merge(*fetched, local ? &*local : nullptr);
         EXPECT_EQ(handed.current_context, c.current) << c.name;
         handed.current_context = fetched->current_context;
@@ -413,12 +414,12 @@ TEST_F(KubeconfigFiles, MergeFailsWhenKubectlLosesEntries) {
     // A kubectl that reads only the first file of the list.
     fs::create_directory(dir_ / "bin");
     put(dir_ / "bin" / "kubectl", "#!/bin/sh\nexec /bin/cat \"${KUBECONFIG%%:*}\"\n", 0755);
+    const KubeConfig fetched = read("clusters:\n- name: quorvan:dev\n  cluster: {server: t}\n");
     const char* saved_path = std::getenv("PATH");
     const std::string saved = saved_path ? saved_path : "";
     ::setenv("PATH", (dir_ / "bin").c_str(), 1);
     put(dir_ / "config", "clusters:\n- name: mine\n  cluster: {server: s}\n");
-    auto fetched = parse_kubeconfig("clusters:\n- name: quorvan:dev\n  cluster: {server: t}\n");
-    auto merged = merge(dir_ / "config", *fetched);
+    auto merged = merge(dir_ / "config", fetched);
     ::setenv("PATH", saved.c_str(), 1);
     ASSERT_FALSE(merged.has_value());
     EXPECT_EQ(merged.error().message(),

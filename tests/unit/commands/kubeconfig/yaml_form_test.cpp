@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
+#include "kubeconfig_text.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
@@ -12,12 +13,6 @@ std::string write(const KubeConfig& config) {
     auto text = kubeconfig_to_yaml(config);
     EXPECT_TRUE(text.has_value()) << (text ? "" : text.error().message());
     return text ? *text : std::string();
-}
-
-KubeConfig read(const std::string& text) {
-    auto config = parse_kubeconfig(text);
-    EXPECT_TRUE(config.has_value()) << text << "\n" << (config ? "" : config.error().message());
-    return config ? *config : KubeConfig{};
 }
 
 // Writing, reading back and writing again gives the same text.

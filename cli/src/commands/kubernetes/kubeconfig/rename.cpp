@@ -35,14 +35,21 @@ Result<void> refuse_unnameable_cluster(const std::string& cluster_name) {
 }
 
 std::string rewrite_server(const std::string& server, const std::string& host) {
-    const auto read = read_server_url(server);
-    // Refused before renaming (`refuse_unreadable_servers`); pointed at the
-    // host all the same should one get here.
-    if (!read) return fmt::format("{}://{}", std::string_view(server).substr(0, server.find("://")), host);
-    if (!*read) return server;
-    const ServerUrl& url = **read;
-    if (!url.port) return fmt::format("{}://{}", url.scheme, host);
-    return fmt::format("{}://{}:{}{}", url.scheme, host, *url.port, url.rest);
+    // The command refuses an unreadable server before renaming
+    // (`refuse_unreadable_servers`). Should one get here all the same,
+    // value() throws and the run ends in an internal error, rather than
+    // writing a server that kubectl might read as another host.
+    const std::optional<ServerUrl> read = read_server_url(server).value();
+    if (!read) return server;
+    // Without a port, what followed the old host goes with it: the new
+    // address is the scheme's default port on kube_host, and a path there
+    // was the old host's to route (a front end on the default port), not
+    // the API server's. A port names the API server's own listener, so its
+    // path stays. This is also the form earlier runs wrote, which the
+    // conflict check compares with: another form would report every such
+    // entry as replaced on the next run.
+    if (!read->port) return fmt::format("{}://{}", read->scheme, host);
+    return fmt::format("{}://{}:{}{}", read->scheme, host, *read->port, read->rest);
 }
 
 std::string url_host(const std::string& host) {
