@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "context/environment.hpp"
-#include "util/temporary_file.hpp"
+#include "test_support/temporary_folder.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
@@ -24,9 +24,8 @@ constexpr uid_t kNobody = 65534;
 // pass, by the reason it fails: the folder named in the reason made, kept
 // from others or given back, quoted for a shell.
 TEST(KubectlFolder, TheRefusalSaysWhatWouldMakeEachFolderPass) {
-    auto made = util::TemporaryDirectory::create_unique(fs::temp_directory_path() / "kubectl-folder-");
-    ASSERT_TRUE(made.has_value()) << made.error().message();
-    const fs::path base = made->path();
+    const zelk_test::TemporaryFolder made("kubectl-folder-");
+    const fs::path base = made.path();
     const std::string b = base.string();
     auto folder = [&](const std::string& name, mode_t mode, uid_t owner = ::geteuid()) {
         fs::create_directories(base / name);
