@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 
 #include "commands/kubernetes/kubeconfig/local_file.hpp"
+#include "term/outside_text.hpp"
 #include "util/process.hpp"
 #include "util/safe_folder.hpp"
-#include "util/shell_quote.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -28,16 +28,19 @@ struct Unusable {
 
 std::string mend_of(const util::FolderFault& fault) {
     using Kind = util::FolderFault::Kind;
-    const std::string folder = util::shell_quote(path_text(fault.folder));
+    const std::string folder = path_text(fault.folder);
     switch (fault.kind) {
         case Kind::Unresolved:
-            return fault.error == ENOENT ? fmt::format("after mkdir -m 700 {}", folder) : std::string();
+            return fault.error == ENOENT
+                       ? fmt::format("after {}", term::visible_command({"mkdir", "-m", "700", folder}))
+                       : std::string();
         case Kind::OpenToOthers:
-            return fmt::format("after chmod go-w {0} (or chmod +t {0}, to keep it shared)", folder);
+            return fmt::format("after {} (or {}, to keep it shared)", term::visible_command({"chmod", "go-w", folder}),
+                               term::visible_command({"chmod", "+t", folder}));
         case Kind::OtherOwner:
-            return fmt::format("once {} belongs to you or root", path_text(fault.folder));
+            return fmt::format("once {} belongs to you or root", folder);
         case Kind::NotAFolder:
-            return fmt::format("once {} is a folder", path_text(fault.folder));
+            return fmt::format("once {} is a folder", folder);
         case Kind::Unexamined:
             break;
     }
