@@ -1,9 +1,12 @@
 """Command lines printed to be pasted (`--show` of `ssh`, `instance ssh` and
 `k8s ssh`) read back by /bin/sh as exactly the arguments zelk would hand to
-ssh, however hostile the destination from the platform or the words typed."""
+ssh, however hostile the destination from the platform or the words typed;
+and every command zelk suggests reads back as exactly its words, whatever
+name or path it holds."""
 
 from __future__ import annotations
 
+import re
 import shlex
 import subprocess
 
@@ -89,41 +92,108 @@ def test_k8s_ssh_show_line_reads_back_word_for_word(zelk, platform):
     assert read_back(line) == ["-i", identity, "ubuntu@" + HOSTILE_HOST, *HOSTILE_WORDS]
 
 
-@kube.needs_kubectl
-def test_use_context_hint_reads_back_word_for_word(zelk, platform):
+# Each read with /bin/sh as the words of every command zelk suggests.
+HOSTILE_NAMES = ["x $(echo pwned)", "it's", "a;b|c"]
+
+# What a run that prints suggestions printed, given a hostile name, and for
+# each suggestion the pattern that finds its command there and the words
+# the command must be.
+Suggested = tuple[str, list[tuple[str, list[str]]]]
+
+
+def after_an_update(zelk, platform, name) -> Suggested:
+    """The cluster's kubeconfig names a program, so zelk asks the user to
+    validate it, and then to use the context."""
     data = kube.account()
-    name = "it's $(touch pwned) k8s"
     data["clusters"]["proj_research"][0]["name"] = name
     platform.set_scenario(kube.scenario(data))
     s = kube.Setup(zelk, platform)
-    result = s.run("clust_r1", "--skip-validation", "--no-backup")
+    (s.root / "remote.yaml").write_text(kube.REMOTE.replace("""    client-certificate-data: Q0VSVA==
+    client-key-data: S0VZ
+""", """    exec: {apiVersion: client.authentication.k8s.io/v1beta1, command: get-token}
+"""))
+    result = s.run("clust_r1", "--no-backup")
     assert result.exception is None, result
-    (line,) = shown_lines(result.out, "  kubectl config use-context ")
-    assert read_back(line) == ["quorvan:" + name]
-    assert not list(zelk.root.glob("pwned*"))
+    return result.out + result.err, [
+        (r"then run `(.*)` yourself\.\n", ["kubectl", "version", "--context", "quorvan:" + name]),
+        (r"\n  (kubectl config use-context .*)\n", ["kubectl", "config", "use-context", "quorvan:" + name]),
+    ]
 
 
-HOSTILE_NAME = "x; touch pwned-name; true"
-
-
-def hinted_words(out: str, before: str, after: str, cwd) -> list[list[str]]:
-    """The words /bin/sh reads between `before` and `after` in each line
-    that starts and ends with them."""
-    return [read_back(line[len(before):-len(after)], cwd) for line in out.split("\n")
-            if line.startswith(before) and line.endswith(after)]
-
-
-@pytest.mark.parametrize("flags, hints", [
-    pytest.param([], [("Use 'zelk instance info ", "' to check status."),
-                      ("Use 'zelk ssh ", "' to connect once running.")], id="after create"),
-    pytest.param(["--wait"], [("Use 'zelk ssh ", "' to connect.")], id="after the wait"),
-])
-def test_create_hints_read_back_the_bid_name(zelk, platform, flags, hints):
-    named = create.created_bid(name=HOSTILE_NAME, status="Allocated")
+def after_create(zelk, platform, name, *flags) -> str:
+    named = create.created_bid(name=name, status="Allocated")
     platform.set_scenario(create.scenario(created={"status": 201, "json": named}, polls=[demo_data.ok(named)]))
     create.write_key_files(zelk, {"id_ed25519.pub": create.ADA_FILE})
     result = zelk.run(*create.BASE, *create.H100, *flags, env=platform_env(platform))
     assert (result.status, result.exception) == (0, None), result
-    for before, after in hints:
-        assert hinted_words(result.out, before, after, zelk.root) == [[HOSTILE_NAME]], result.out
-    assert not list(zelk.root.glob("pwned*"))
+    return result.out
+
+
+def after_a_create(zelk, platform, name) -> Suggested:
+    return after_create(zelk, platform, name), [
+        (r"Use '(.*)' to check status\.\n", ["zelk", "instance", "info", name]),
+        (r"Use '(.*)' to connect once running\.\n", ["zelk", "ssh", name]),
+    ]
+
+
+def after_the_wait(zelk, platform, name) -> Suggested:
+    return after_create(zelk, platform, name, "--wait"), [(r"Use '(.*)' to connect\.\n", ["zelk", "ssh", name])]
+
+
+def ssh_show(zelk, platform, name) -> Suggested:
+    """Two nodes whose destination is the hostile name: the login line of
+    the first, and a command of that name on each."""
+    now = demo_data.utc_now()
+    nodes = [node(now, f"inst_{i}", f"gpu-run-{i}", destination=name) for i in range(2)]
+    platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
+    login = zelk.run("ssh", "gpu-run", "--show", env=platform_env(platform))
+    command = zelk.run("instance", "ssh", "gpu-run", "--show", "--", "echo", name, env=platform_env(platform))
+    assert (login.status, command.status) == (0, 0), (login, command)
+    return "login:\n" + login.out + "command:\n" + command.out, [
+        (r"login:\n(?:.*\n)*\[node-0\] (ssh .*)\ncommand:", ["ssh", "ubuntu@" + name]),
+        (r"(?m)^\[node-1\] (ssh .*)$", ["ssh", "ubuntu@" + name, "echo", name]),
+    ]
+
+
+def k8s_ssh_show(zelk, platform, name) -> Suggested:
+    data = ssh_account()
+    data["clusters"]["proj_research"][0].update(kube_host=name)
+    platform.set_scenario(cluster_scenario(data))
+    result = zelk.run("k8s", "ssh", "--show", "-i", name, "research-k8s", name, env=platform_env(platform))
+    assert result.exception is None, result
+    return result.out, [(r"(?m)^(ssh .*)$", ["ssh", "-i", name, "ubuntu@" + name, name])]
+
+
+def folder_refusal(zelk, platform, name) -> Suggested:
+    """A missing temporary folder is to be made and a kubeconfig's folder
+    open to others closed, both named by the hostile name."""
+    platform.set_scenario(kube.scenario(kube.account()))
+    s = kube.Setup(zelk, platform)
+    tmpdir = s.root / ("tmp " + name)
+    kube_folder = s.root / ("kube " + name)
+    kube_folder.mkdir()
+    kube_folder.chmod(0o777)
+    result = s.run("research-k8s", env={"TMPDIR": str(tmpdir), "KUBECONFIG": str(kube_folder / "config")})
+    assert result.exception is not None, result
+    return result.exception[1], [
+        (r"would pass after (mkdir .*)\. The kubeconfig", ["mkdir", "-m", "700", str(tmpdir)]),
+        (r"would pass after (chmod go-w .*) \(or", ["chmod", "go-w", str(kube_folder)]),
+        (r"\(or (chmod \+t .*), to keep it shared\)", ["chmod", "+t", str(kube_folder)]),
+    ]
+
+
+@pytest.mark.parametrize("name", HOSTILE_NAMES)
+@pytest.mark.parametrize("suggesting", [
+    pytest.param(after_an_update, id="validation and use-context after an update", marks=kube.needs_kubectl),
+    pytest.param(after_a_create, id="info and ssh after a create"),
+    pytest.param(after_the_wait, id="ssh after the wait"),
+    pytest.param(ssh_show, id="ssh --show"),
+    pytest.param(k8s_ssh_show, id="k8s ssh --show"),
+    pytest.param(folder_refusal, id="mkdir and chmod of the folder refusal"),
+])
+def test_every_suggested_command_reads_back_as_its_words(zelk, platform, suggesting, name):
+    printed, suggestions = suggesting(zelk, platform, name)
+    for pattern, words in suggestions:
+        found = re.findall(pattern, printed)
+        assert len(found) == 1, (pattern, printed)
+        assert read_back(found[0], zelk.root) == words, found[0]

@@ -7,7 +7,6 @@
 #include "platform_access/project_lists.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
-#include "util/shell_quote.hpp"
 
 namespace zelk::platform_access {
 
@@ -55,7 +54,7 @@ Result<InstancePollOutcome> poll_instances_until_running(context::Context& ctx, 
         const bool enough = wanted <= 0 || static_cast<std::uint64_t>(wanted) <= ready;
         if (bid.status == models::BidStatus::Allocated && enough) {
             out.print("\n\nAll {} instance(s) are now running!\n", ready);
-            out.print("Use 'zelk ssh {}' to connect.\n", util::shell_quote(term::visible(bid_name)));
+            out.print("Use '{}' to connect.\n", term::visible_command({"zelk", "ssh", bid_name}));
             out.flush();
             return InstancePollOutcome::Running;
         }

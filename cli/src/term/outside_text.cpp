@@ -165,4 +165,8 @@ std::vector<std::string> visible_words(const std::vector<std::string>& words) {
     return out;
 }
 
+util::PrintedCommand visible_command(const std::vector<std::string>& words) {
+    return util::PrintedCommand(visible_words(words));
+}
+
 }  // namespace zelk::term

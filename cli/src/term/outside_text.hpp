@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/shell_quote.hpp"
 #include "util/text_writer.hpp"
 
 namespace zelk::term {
@@ -63,7 +64,11 @@ std::size_t visible_width(std::string_view text);
 // anything but ASCII, so the escapes read back as the same characters.
 std::string visible_json(std::string_view document);
 
-// `visible` of each word, in order: for command lines shown to the user.
+// `visible` of each word, in order: for lists of names shown to the user.
 std::vector<std::string> visible_words(const std::vector<std::string>& words);
+
+// A command line for the user to run, from its words: each made visible,
+// then quoted for a shell, so that the line on screen is the line pasted.
+util::PrintedCommand visible_command(const std::vector<std::string>& words);
 
 }  // namespace zelk::term

@@ -1,5 +1,4 @@
 #include "util/shell_quote.hpp"
-#include "support/join.hpp"
 
 namespace zelk::util {
 
@@ -47,11 +46,17 @@ std::string shell_quote(std::string_view word) {
     return quoted;
 }
 
-std::string shell_join(const std::vector<std::string>& words) {
-    std::vector<std::string> quoted;
-    quoted.reserve(words.size());
-    for (const auto& word : words) quoted.push_back(shell_quote(word));
-    return quorvan::support::join(quoted, " ");
+PrintedCommand::PrintedCommand(std::initializer_list<std::string_view> words) {
+    for (auto word : words) add(word);
+}
+
+PrintedCommand::PrintedCommand(const std::vector<std::string>& words) {
+    for (const auto& word : words) add(word);
+}
+
+void PrintedCommand::add(std::string_view word) {
+    if (!text_.empty()) text_ += ' ';
+    text_ += shell_quote(word);
 }
 
 }  // namespace zelk::util

@@ -5,16 +5,43 @@
 // characters that every shell takes literally prints as it is, so ordinary
 // lines look the same as unquoted ones.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 namespace zelk::util {
 
 // One word, quoted when a shell would not read it back as this same word.
 std::string shell_quote(std::string_view word);
 
-// The words quoted one by one and joined by single spaces.
-std::string shell_join(const std::vector<std::string>& words);
+// A command line that zelk prints for the user to run ("kubectl config
+// use-context quorvan:dev", "mkdir -m 700 /home/u/.kube"). It is made from
+// its words alone, each quoted by shell_quote and joined by single spaces,
+// and the printing sites take this type rather than a text: a suggestion
+// cannot be put together from raw text with a platform's name or a path
+// pasted in, which a shell would then read as more than that word.
+class PrintedCommand {
+  public:
+    PrintedCommand(std::initializer_list<std::string_view> words);
+    explicit PrintedCommand(const std::vector<std::string>& words);
+
+    const std::string& text() const { return text_; }
+
+  private:
+    void add(std::string_view word);
+
+    std::string text_;
+};
 
 }  // namespace zelk::util
+
+template <>
+struct fmt::formatter<zelk::util::PrintedCommand> : fmt::formatter<std::string_view> {
+    template <typename FormatContext>
+    auto format(const zelk::util::PrintedCommand& command, FormatContext& ctx) const {
+        return fmt::formatter<std::string_view>::format(command.text(), ctx);
+    }
+};

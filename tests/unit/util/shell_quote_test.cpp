@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "util/process.hpp"
@@ -41,8 +42,8 @@ TEST(ShellQuote, QuotedFormsAreSingleQuotes) {
     EXPECT_EQ(shell_quote(""), "''");
     EXPECT_EQ(shell_quote("two words"), "'two words'");
     EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
-    EXPECT_EQ(shell_join({"ssh", "ubuntu@h", "echo", "$HOME"}), "ssh ubuntu@h echo '$HOME'");
-    EXPECT_EQ(shell_join({}), "");
+    EXPECT_EQ(PrintedCommand({"ssh", "ubuntu@h", "echo", "$HOME"}).text(), "ssh ubuntu@h echo '$HOME'");
+    EXPECT_EQ(fmt::format("[{}]", PrintedCommand({"mkdir", "", "it's"})), "[mkdir '' 'it'\\''s']");
 }
 
 TEST(ShellQuote, ShellReadsEveryWordBackUnchanged) {
@@ -52,8 +53,10 @@ TEST(ShellQuote, ShellReadsEveryWordBackUnchanged) {
     for (const auto& word : hostile_words) all += word;
     words.push_back(all);
 
+    std::vector<std::string> line{"printf", "%s\\0"};
+    line.insert(line.end(), words.begin(), words.end());
     SpawnOptions options;
-    options.argv = {"/bin/sh", "-c", "printf '%s\\0' " + shell_join(words)};
+    options.argv = {"/bin/sh", "-c", PrintedCommand(line).text()};
     options.stdout_mode = Stdio::Capture;
     options.stderr_mode = Stdio::Capture;
     auto result = run(options);

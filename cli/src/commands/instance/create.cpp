@@ -19,7 +19,6 @@
 #include "support/expected.hpp"
 #include "support/join.hpp"
 #include "term/outside_text.hpp"
-#include "util/shell_quote.hpp"
 
 namespace zelk::commands::instance {
 
@@ -67,9 +66,8 @@ Result<void> report_created(context::Context& ctx, const platform_access::ApiCon
     ctx.out.print("{}", format_created_report(bid));
     if (!args.wait && !args.watch) {
         // The name is the platform's: quoted, so that the pasted line runs nothing else.
-        const auto name = util::shell_quote(term::visible(bid.name));
-        ctx.out.print("Use 'zelk instance info {}' to check status.\n", name);
-        ctx.out.print("Use 'zelk ssh {}' to connect once running.\n", name);
+        ctx.out.print("Use '{}' to check status.\n", term::visible_command({"zelk", "instance", "info", bid.name}));
+        ctx.out.print("Use '{}' to connect once running.\n", term::visible_command({"zelk", "ssh", bid.name}));
         return {};
     }
     ctx.out.flush();

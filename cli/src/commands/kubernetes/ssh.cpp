@@ -10,7 +10,6 @@
 #include "support/join.hpp"
 #include "term/outside_text.hpp"
 #include "util/process.hpp"
-#include "util/shell_quote.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -39,9 +38,10 @@ Result<void> run_kubernetes_ssh(context::Context& ctx, const Ssh& args) {
 
     ZELK_TRY_ASSIGN(auto identity, resolve_cluster_identity(ctx.env, config, cluster, args.identity));
     auto arguments = build_kubernetes_ssh_arguments(identity, destination, args.command);
+    arguments.insert(arguments.begin(), "ssh");
 
     if (args.show) {
-        ctx.out.print("ssh {}\n", util::shell_join(term::visible_words(arguments)));
+        ctx.out.print("{}\n", term::visible_command(arguments));
         return {};
     }
     if (!args.command.empty()) {
@@ -51,7 +51,6 @@ Result<void> run_kubernetes_ssh(context::Context& ctx, const Ssh& args) {
         ctx.out.print("Connecting to cluster '{}' at {}...\n", term::visible(cluster.name),
                       term::visible(*cluster.kube_host));
     }
-    arguments.insert(arguments.begin(), "ssh");
     // The line must be on screen before this process becomes ssh.
     ctx.out.flush();
     auto error = util::exec_replace(arguments, ctx.env.entries());

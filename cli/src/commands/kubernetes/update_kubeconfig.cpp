@@ -19,7 +19,6 @@
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 #include "util/file.hpp"
-#include "util/shell_quote.hpp"
 #include "util/try_context.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -136,7 +135,7 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     }
 
     ctx.out.print("\nTo use this context:\n");
-    ctx.out.print("  kubectl config use-context {}\n", util::shell_quote(term::visible(context)));
+    ctx.out.print("  {}\n", term::visible_command({"kubectl", "config", "use-context", context}));
     return {};
 }
 

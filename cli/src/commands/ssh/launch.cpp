@@ -29,13 +29,12 @@ constexpr const char* no_destination_message =
 
 std::string target_of(std::string_view destination) { return fmt::format("ubuntu@{}", destination); }
 
-// The arguments of ssh after its name, as a line that pastes into a shell
-// as exactly these arguments (control characters shown escaped, never sent
-// to the terminal).
-std::string pasteable(const std::string& target, const std::vector<std::string>& command) {
-    std::vector<std::string> words{target};
+// The ssh command line, as a line that pastes into a shell as exactly these
+// arguments (control characters shown escaped, never sent to the terminal).
+util::PrintedCommand pasteable(const std::string& target, const std::vector<std::string>& command) {
+    std::vector<std::string> words{"ssh", target};
     words.insert(words.end(), command.begin(), command.end());
-    return util::shell_join(term::visible_words(words));
+    return term::visible_command(words);
 }
 
 // The line must be on screen before this process becomes ssh.
@@ -101,9 +100,9 @@ Result<void> exec_ssh_session(context::Context& ctx, const models::InstanceModel
     const bool several = node_count >= 2;
     if (show) {
         if (several) {
-            ctx.out.print("[node-{}] ssh {}\n", node_index, util::shell_quote(shown_target));
+            ctx.out.print("[node-{}] {}\n", node_index, pasteable(target, {}));
         } else {
-            ctx.out.print("ssh {}\n", util::shell_quote(shown_target));
+            ctx.out.print("{}\n", pasteable(target, {}));
         }
         return {};
     }
@@ -121,7 +120,7 @@ Result<void> exec_ssh_command(context::Context& ctx, const models::InstanceModel
     const auto target = target_of(*instance.ssh_destination);
     const auto shown = quorvan::support::join(command, " ");
     if (show) {
-        ctx.out.print("[node-{}] ssh {}\n", node_index, pasteable(target, command));
+        ctx.out.print("[node-{}] {}\n", node_index, pasteable(target, command));
         return {};
     }
     ctx.out.print("[node-{}] Running: {}\n", node_index, shown);
@@ -205,7 +204,7 @@ Result<void> run_command_on_all_nodes(context::Context& ctx, const std::vector<m
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const auto& destination = instances[i].ssh_destination;
             if (destination) {
-                ctx.out.print("[node-{}] ssh {}\n", i, pasteable(target_of(*destination), command));
+                ctx.out.print("[node-{}] {}\n", i, pasteable(target_of(*destination), command));
             } else {
                 ctx.out.print("[node-{}] (no SSH destination available)\n", i);
             }

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "context/environment.hpp"
-#include "util/temporary_file.hpp"
+#include "test_support/temporary_folder.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
@@ -24,9 +24,8 @@ constexpr uid_t kNobody = 65534;
 // pass, by the reason it fails: the folder named in the reason made, kept
 // from others or given back, quoted for a shell.
 TEST(KubectlFolder, TheRefusalSaysWhatWouldMakeEachFolderPass) {
-    auto made = util::TemporaryDirectory::create_unique(fs::temp_directory_path() / "kubectl-folder-");
-    ASSERT_TRUE(made.has_value()) << made.error().message();
-    const fs::path base = made->path();
+    const zelk_test::TemporaryFolder made("kubectl-folder-");
+    const fs::path base = made.path();
     const std::string b = base.string();
     auto folder = [&](const std::string& name, mode_t mode, uid_t owner = ::geteuid()) {
         fs::create_directories(base / name);
@@ -37,7 +36,11 @@ TEST(KubectlFolder, TheRefusalSaysWhatWouldMakeEachFolderPass) {
     folder("team", 0770);
     folder("team/kube", 0700);
     folder("co:lon", 0700);
+    folder("locked", 0);
+    folder("read-only", 0500);
     std::ofstream(base / "file") << "x";
+    fs::create_symlink(base / "loop", base / "loop");
+    fs::create_symlink(base / "nowhere", base / "dangling");
     const bool root = ::geteuid() == 0;
     if (root) folder("theirs", 01777, kNobody);
 
@@ -49,6 +52,8 @@ TEST(KubectlFolder, TheRefusalSaysWhatWouldMakeEachFolderPass) {
         std::string kube_fault;
         std::string mends;
         bool needs_root = false;
+        // Root reads and writes any folder whatever its mode.
+        bool needs_other_user = false;
     } const cases[] = {
         {"both missing", b + "/gone", b + "/no such kube", b + "/gone cannot be resolved: No such file or directory",
          b + "/no such kube cannot be resolved: No such file or directory",
@@ -74,9 +79,19 @@ TEST(KubectlFolder, TheRefusalSaysWhatWouldMakeEachFolderPass) {
          b + "/gone cannot be resolved: No such file or directory",
          b + "/co:lon holds ':', which kubectl takes as a list separator",
          fmt::format(" The temporary folder would pass after mkdir -m 700 {}/gone.", b)},
+        // mkdir is advised only where it would make the folder.
+        {"a file on the way, a loop of links", b + "/file/sub", b + "/loop",
+         b + "/file/sub cannot be resolved: Not a directory",
+         b + "/loop cannot be resolved: Too many levels of symbolic links", ""},
+        {"a link to nowhere, a missing folder above", b + "/dangling", b + "/gone/deeper",
+         b + "/dangling cannot be resolved: No such file or directory",
+         b + "/gone/deeper cannot be resolved: No such file or directory", ""},
+        {"a folder closed to the user, one it cannot write", b + "/locked/sub", b + "/read-only/new",
+         b + "/locked/sub cannot be resolved: Permission denied",
+         b + "/read-only/new cannot be resolved: No such file or directory", "", false, true},
     };
     for (const auto& c : cases) {
-        if (c.needs_root && !root) continue;
+        if ((c.needs_root && !root) || (c.needs_other_user && root)) continue;
         const context::Environment env({"TMPDIR=" + c.tmpdir});
         auto refused = make_kubectl_folder(env, fs::path(c.kube_folder) / "config");
         ASSERT_FALSE(refused.has_value()) << c.name << " passed";

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "commands/kubernetes/kubeconfig/server_url.hpp"
+#include "term/outside_text.hpp"
 #include "yaml/key_reading.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -180,8 +181,8 @@ std::string format_credential_program_warning(const std::vector<std::string>& pr
     for (const auto& program : programs) text += fmt::format("  {}\n", program);
     text += fmt::format(
         "zelk has not run it, so the kubeconfig was not validated. Check the program, then run "
-        "`kubectl version --context {}` yourself.\n",
-        context);
+        "`{}` yourself.\n",
+        term::visible_command({"kubectl", "version", "--context", context}));
     return text;
 }
 

@@ -4,14 +4,16 @@
 #include <string>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "commands/kubernetes/kubeconfig/local_file.hpp"
+#include "term/outside_text.hpp"
 #include "util/process.hpp"
 #include "util/safe_folder.hpp"
-#include "util/shell_quote.hpp"
 
 namespace zelk::commands::kubernetes {
 
@@ -26,18 +28,34 @@ struct Unusable {
     std::string mend;
 };
 
+// Whether `mkdir` would make the folder: nothing has its name yet (a link
+// pointing nowhere does) and the folder above it is one this user can make
+// folders in. A path that cannot be resolved for another reason ("Not a
+// directory", "Permission denied", a loop of links) has no such mend.
+bool makeable(const fs::path& folder) {
+    const fs::path named = folder.has_filename() ? folder : folder.parent_path();
+    struct stat info {};
+    if (::lstat(named.c_str(), &info) == 0 || errno != ENOENT) return false;
+    const fs::path above = named.has_parent_path() ? named.parent_path() : fs::path(".");
+    return ::stat(above.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::faccessat(AT_FDCWD, above.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 std::string mend_of(const util::FolderFault& fault) {
     using Kind = util::FolderFault::Kind;
-    const std::string folder = util::shell_quote(path_text(fault.folder));
+    const std::string folder = path_text(fault.folder);
     switch (fault.kind) {
         case Kind::Unresolved:
-            return fault.error == ENOENT ? fmt::format("after mkdir -m 700 {}", folder) : std::string();
+            return fault.error == ENOENT && makeable(fault.folder)
+                       ? fmt::format("after {}", term::visible_command({"mkdir", "-m", "700", folder}))
+                       : std::string();
         case Kind::OpenToOthers:
-            return fmt::format("after chmod go-w {0} (or chmod +t {0}, to keep it shared)", folder);
+            return fmt::format("after {} (or {}, to keep it shared)", term::visible_command({"chmod", "go-w", folder}),
+                               term::visible_command({"chmod", "+t", folder}));
         case Kind::OtherOwner:
-            return fmt::format("once {} belongs to you or root", path_text(fault.folder));
+            return fmt::format("once {} belongs to you or root", folder);
         case Kind::NotAFolder:
-            return fmt::format("once {} is a folder", path_text(fault.folder));
+            return fmt::format("once {} is a folder", folder);
         case Kind::Unexamined:
             break;
     }
