@@ -1,0 +1,77 @@
+"""`k8s update-kubeconfig` with fields of the fetched kubeconfig that the
+real kubectl reads in its own way: nulls in the string fields, which
+kubectl reads as fields left out. The stand-in ssh serves the fixture; the
+real kubectl merges."""
+
+from __future__ import annotations
+
+import json
+import subprocess
+
+import pytest
+
+from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, REMOTE, Setup, account, entry, needs_kubectl,
+                              scenario)
+from module_runs import REAL_KUBECTL
+
+pytestmark = needs_kubectl
+
+
+def kubectl_reads(text: str, folder) -> dict:
+    """The document as the real kubectl reads it."""
+    path = folder / "fixture.yaml"
+    path.write_text(text)
+    out = subprocess.run([REAL_KUBECTL, "config", "view", "--raw", "-o", "json"], capture_output=True, check=True,
+                         env={"KUBECONFIG": str(path), "HOME": str(folder), "PATH": "/usr/bin"}, timeout=60)
+    return json.loads(out.stdout)
+
+
+def run_with(zelk, platform, text: str, local: str, *args: str):
+    """The update of research-k8s against the user's file `local`, with
+    `text` as the cluster's kubeconfig."""
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    (s.root / "remote.yaml").write_text(text)
+    s.local(local)
+    return s, s.run("research-k8s", *args)
+
+
+def assert_nothing_changed(s: Setup, result, local: str, message: str) -> None:
+    assert result.exception == ("RuntimeError", f"The cluster's kubeconfig was refused: {message}"), result
+    assert result.out == FETCH
+    assert s.kube.read_text() == local
+    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
+
+
+CONTEXT_BODY = """\
+    cluster: kubernetes
+    user: kubernetes-admin
+"""
+
+
+@pytest.mark.parametrize("namespace", ["!!null 'null'", "!!null", "~"])
+def test_nulls_in_the_cluster_file_are_written_as_kubectl_reads_them(zelk, platform, tmp_path, namespace):
+    remote = (REMOTE.replace(CONTEXT_BODY, CONTEXT_BODY + f"    namespace: {namespace}\n")
+              .replace("certificate-authority-data: Q0EtREFUQQ==", 'certificate-authority-data: !!null "~"'))
+    read = kubectl_reads(remote, tmp_path)
+    s, result = run_with(zelk, platform, remote, LOCAL_OTHER, "--no-backup")
+    assert result.exception is None, result
+    assert result.out.endswith(HINT), result.out
+    view = s.view()
+    # As kubectl reads the cluster's own file: no namespace, no authority.
+    assert entry(read, "contexts", "kubernetes-admin@kubernetes")["context"] == {
+        "cluster": "kubernetes", "user": "kubernetes-admin"}
+    assert entry(view, "contexts", "quorvan:research-k8s")["context"] == {
+        "cluster": "quorvan:research-k8s", "user": "quorvan:research-k8s"}
+    assert entry(read, "clusters", "kubernetes")["cluster"] == {"server": "https://10.0.0.5:6443"}
+    assert entry(view, "clusters", "quorvan:research-k8s")["cluster"] == {"server": "https://203.0.113.7:6443"}
+
+
+@pytest.mark.parametrize("user", ["~", "!!null 'null'", "null"])
+def test_a_context_whose_user_is_null_names_no_user(zelk, platform, tmp_path, user):
+    remote = REMOTE.replace("    user: kubernetes-admin\n", f"    user: {user}\n")
+    assert entry(kubectl_reads(remote, tmp_path), "contexts", "kubernetes-admin@kubernetes")["context"]["user"] == ""
+    s, result = run_with(zelk, platform, remote, LOCAL_STALE, "--yes")
+    assert_nothing_changed(s, result, LOCAL_STALE, (
+        "context \"kubernetes-admin@kubernetes\" names the user \"\", which the file does not define (the context "
+        "would use what your own kubeconfig holds instead). Nothing was written."))
