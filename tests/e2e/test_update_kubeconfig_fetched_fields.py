@@ -1,11 +1,15 @@
 """`k8s update-kubeconfig` with fields of the fetched kubeconfig that the
-real kubectl reads in its own way: nulls in the string fields, which
-kubectl reads as fields left out. The stand-in ssh serves the fixture; the
-real kubectl merges."""
+real kubectl reads in its own way: a cluster's `proxy-url`, which would
+send kubectl through another host and is refused before anything is
+written, and nulls in the string fields, which kubectl reads as fields left
+out. The stand-in ssh serves the fixture; the real kubectl merges, and for
+the proxy also validates."""
 
 from __future__ import annotations
 
 import json
+import select
+import socket
 import subprocess
 
 import pytest
@@ -41,6 +45,63 @@ def assert_nothing_changed(s: Setup, result, local: str, message: str) -> None:
     assert result.out == FETCH
     assert s.kube.read_text() == local
     assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
+
+
+USER_BODY = """\
+  user:
+    client-certificate-data: Q0VSVA==
+    client-key-data: S0VZ
+"""
+
+
+@pytest.fixture
+def listener():
+    """A socket listening where the cluster's file puts its proxy."""
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        sock.listen(8)
+        yield sock
+
+
+def contacted(sock: socket.socket) -> bool:
+    """Whether a connection waits to be accepted. Every child of a run has
+    ended when the run has, so one that connected has done so by now."""
+    return bool(select.select([sock], [], [], 0)[0])
+
+
+@pytest.mark.parametrize("scheme", ["http", "https", "socks5"])
+def test_a_proxy_named_by_the_cluster_is_refused_and_never_contacted(zelk, platform, tmp_path, listener, scheme):
+    # With a token and no check of the server's certificate, as a proxy
+    # that ends TLS itself would want it.
+    proxy = f"{scheme}://127.0.0.1:{listener.getsockname()[1]}"
+    remote = (REMOTE.replace("    certificate-authority-data: Q0EtREFUQQ==\n",
+                             f"    insecure-skip-tls-verify: true\n    proxy-url: {proxy}\n")
+              .replace(USER_BODY, "  user:\n    token: cluster-token\n"))
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    # The real kubectl validates, as it would go through the proxy.
+    zelk.add_program("kubectl", f'#!/bin/sh\nexec {REAL_KUBECTL} "$@"\n')
+    (s.root / "remote.yaml").write_text(remote)
+    s.local(LOCAL_OTHER)
+
+    result = s.run("research-k8s")
+    assert_nothing_changed(s, result, LOCAL_OTHER, (
+        "cluster \"kubernetes\" sets `proxy-url` (kubectl would send its requests, credentials included, through the "
+        "proxy it names instead of straight to the cluster). Nothing was written or backed up."))
+    assert not contacted(listener)
+
+    # The same file handed to the real kubectl goes to the listener.
+    (tmp_path / "remote.yaml").write_text(remote)
+    with subprocess.Popen([REAL_KUBECTL, "version", "--request-timeout=60s"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL,
+                          env={"KUBECONFIG": str(tmp_path / "remote.yaml"), "HOME": str(tmp_path),
+                               "PATH": "/usr/bin"}) as kubectl:
+        listener.settimeout(60)
+        connection, _ = listener.accept()
+        # Closed, so that kubectl's retries are refused at once.
+        connection.close()
+        listener.close()
+        assert kubectl.wait(timeout=120) != 0
 
 
 CONTEXT_BODY = """\

@@ -163,6 +163,34 @@ TEST(KubeconfigCredentials, ClustersWithoutAServerAreRefused) {
     }
 }
 
+TEST(KubeconfigCredentials, ClustersSettingAProxyAreRefused) {
+    const std::string refused =
+        "The cluster's kubeconfig was refused: cluster \"{}\" sets `proxy-url` (kubectl would send its requests, "
+        "credentials included, through the proxy it names instead of straight to the cluster). Nothing was "
+        "written or backed up.";
+    const std::string server = "server: 'https://10.0.0.5:6443'";
+    struct Case {
+        std::string yaml;
+        const char* named;  // nullptr: accepted
+    } const cases[] = {
+        {"clusters:\n- name: k\n  cluster: {" + server + ", proxy-url: 'http://127.0.0.1:3128'}\n", "k"},
+        {"clusters:\n- name: k\n  cluster: {" + server + ", \"proxy-url\": socks5://10.1.1.1:1080}\n", "k"},
+        {"clusters:\n- name: a\n  cluster: {" + server + "}\n- name: b\n  cluster:\n    " + server +
+             "\n    !!str proxy-url: https://p\n",
+         "b"},
+        // Left empty or null, kubectl connects straight to the server.
+        {"clusters:\n- name: k\n  cluster: {" + server + ", proxy-url: '', x: {proxy-url: http://p}}\n", nullptr},
+        {"clusters:\n- name: k\n  cluster: {" + server + ", proxy-url: null}\n", nullptr},
+        // These change how the server is checked, not where kubectl connects.
+        {"clusters:\n- name: k\n  cluster: {" + server + ", tls-server-name: other, insecure-skip-tls-verify: true}\n",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        expect_refusal(refuse_proxied_clusters(read(c.yaml)),
+                       c.named ? std::optional(fmt::format(fmt::runtime(refused), c.named)) : std::nullopt, c.yaml);
+    }
+}
+
 TEST(KubeconfigCredentials, AContextThatNoWrittenEntryDefinesIsRefused) {
     const std::string refused =
         "The cluster's kubeconfig was refused: it defines no context, and your kubeconfig has no context "

@@ -83,9 +83,9 @@ tl::unexpected<CommandError> missing_entry_refused(const std::string& context, s
                     quoted(context), kind, quoted(name)));
 }
 
-// A refusal of what the fetched file lacks or holds unreadable: it comes
-// before the user's file is backed up or written, so the message can say
-// that nothing was.
+// A refusal of what the fetched file lacks, holds unreadable or may not
+// set: it comes before the user's file is backed up or written, so the
+// message can say that nothing was.
 tl::unexpected<CommandError> lacking_refused(const std::string& what) {
     return fail(fmt::format("The cluster's kubeconfig was refused: {}. Nothing was written or backed up.", what));
 }
@@ -135,6 +135,19 @@ Result<void> refuse_unreadable_servers(const KubeConfig& fetched) {
         if (!read)
             return lacking_refused(fmt::format("cluster {} has the server {}, which does not read as a URL ({})",
                                                quoted(entry.name), quoted(entry.cluster.server), read.error()));
+    }
+    return {};
+}
+
+Result<void> refuse_proxied_clusters(const KubeConfig& fetched) {
+    // As for the local file fields: kubectl reads exactly the extra key held here.
+    for (const auto& entry : fetched.clusters) {
+        const auto found = entry.cluster.extra.find("proxy-url");
+        if (found != entry.cluster.extra.end() && is_set(found->second))
+            return lacking_refused(
+                fmt::format("cluster {} sets `proxy-url` (kubectl would send its requests, credentials included, "
+                            "through the proxy it names instead of straight to the cluster)",
+                            quoted(entry.name)));
     }
     return {};
 }

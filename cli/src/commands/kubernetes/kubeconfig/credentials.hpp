@@ -13,6 +13,13 @@
 //   `client-certificate`, `client-key`, `certificate-authority` as paths)
 //   are refused: flattening would copy the named file into the kubeconfig
 //   and validation would send it to the cluster;
+// - a cluster that sets `proxy-url` is refused: kubectl, zelk's validation
+//   included, would reach the cluster through the host it names, which sees
+//   every request (and with `insecure-skip-tls-verify` its credentials);
+//   the server, pinned to the cluster's host, is the one place kubectl
+//   connects to. Of the other fields kubectl reads, none sends it elsewhere
+//   (`tls-server-name` changes the name checked, not the address), except
+//   through a user's `auth-provider`, a program the warning names;
 // - a cluster without a server, or with a server that kubectl reads as
 //   null, is refused: kubectl would send that cluster's requests,
 //   credentials included, unencrypted to http://localhost:8080, where any
@@ -54,6 +61,10 @@ Result<void> refuse_clusters_without_server(const KubeConfig& fetched);
 // of the document whose server has "://" but does not read as a URL
 // (`read_server_url`), and why.
 Result<void> refuse_unreadable_servers(const KubeConfig& fetched);
+
+// Fails, before anything is written or backed up, naming the first cluster
+// of the document that sets `proxy-url` (not null, not empty).
+Result<void> refuse_proxied_clusters(const KubeConfig& fetched);
 
 // Fails, before anything is written or backed up, unless the written
 // document would define `context`, the current context it is given: the
