@@ -191,6 +191,35 @@ TEST(KubeconfigCredentials, ClustersSettingAProxyAreRefused) {
     }
 }
 
+// An OIDC provider has kubectl itself contact its issuer: the warning names
+// the host and port, escaped, without the issuer's user information.
+TEST(KubeconfigCredentials, AnOidcIssuersHostIsNamedBesideItsProvider) {
+    struct Case {
+        const char* config;
+        const char* named;
+    } const cases[] = {
+        {"{idp-issuer-url: 'https://idp.example.com/realms/lab'}",
+         R"(auth-provider "oidc" (kubectl would contact "idp.example.com"))"},
+        {"{idp-issuer-url: 'https://u:secret@idp.example.com:8443'}",
+         R"(auth-provider "oidc" (kubectl would contact "idp.example.com:8443"))"},
+        {"{idp-issuer-url: 'https://[fd00::1]:8443/x'}",
+         R"(auth-provider "oidc" (kubectl would contact "[fd00::1]:8443"))"},
+        {"{!!binary aWRwLWlzc3Vlci11cmw=: !!binary aHR0cHM6Ly9pZHAueC8=}",
+         R"(auth-provider "oidc" (kubectl would contact "idp.x"))"},
+        {"{idp-issuer-url: \"https://idp\\e\\a.x/\"}",
+         R"(auth-provider "oidc" (kubectl would contact "idp\x1b\x07.x"))"},
+        // Not a URL with a host: named whole.
+        {"{idp-issuer-url: idp.example.com}", R"(auth-provider "oidc" (kubectl would contact "idp.example.com"))"},
+        {"{idp-issuer-url: '', client-id: x}", R"(auth-provider "oidc")"},
+        {"{}", R"(auth-provider "oidc")"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            fmt::format("users:\n- name: u\n  user:\n    auth-provider: {{name: oidc, config: {}}}\n", c.config);
+        EXPECT_EQ(credential_programs(read(text)), std::vector<std::string>{c.named}) << text;
+    }
+}
+
 TEST(KubeconfigCredentials, AContextThatNoWrittenEntryDefinesIsRefused) {
     const std::string refused =
         "The cluster's kubeconfig was refused: it defines no context, and your kubeconfig has no context "

@@ -54,6 +54,19 @@ tl::unexpected<CommandError> local_file_refused(std::string_view kind, const std
                     kind, quoted(name), field));
 }
 
+// Where kubectl sends an OIDC provider's requests: the issuer's host and
+// port, or the whole issuer as written when it does not read as a URL with
+// a host. The provider's discovery may name further hosts; this one kubectl
+// contacts first, with the provider's client secret and refresh token.
+std::string issuer_shown(const yaml::Value& issuer) {
+    if (issuer.node != yaml::Value::Node::Scalar) return "(not a text)";
+    const std::string text = yaml::string_as_read(issuer).value_or(issuer.text);
+    const auto read = read_server_url(text);
+    if (!read || !*read || (*read)->host.empty()) return quoted(text);
+    const ServerUrl& url = **read;
+    return quoted(url.port && !url.port->empty() ? fmt::format("{}:{}", url.host, *url.port) : std::string(url.host));
+}
+
 // Appends the programs the user names for its credentials.
 void add_user_programs(const UserEntry& entry, std::vector<std::string>& programs) {
     for (const yaml::Value* exec : set_values(entry.user, "exec")) {
@@ -69,9 +82,14 @@ void add_user_programs(const UserEntry& entry, std::vector<std::string>& program
     }
     for (const yaml::Value* provider : set_values(entry.user, "auth-provider")) {
         const yaml::Value* name = last_value(*provider, "name");
-        programs.push_back(fmt::format("auth-provider {}", name && name->node == yaml::Value::Node::Scalar
-                                                               ? shown(*name)
-                                                               : std::string("(no name)")));
+        std::string text =
+            fmt::format("auth-provider {}",
+                        name && name->node == yaml::Value::Node::Scalar ? shown(*name) : std::string("(no name)"));
+        if (const yaml::Value* config = last_value(*provider, "config")) {
+            for (const yaml::Value* issuer : set_values(*config, "idp-issuer-url"))
+                text += fmt::format(" (kubectl would contact {})", issuer_shown(*issuer));
+        }
+        programs.push_back(std::move(text));
     }
 }
 

@@ -19,7 +19,8 @@
 //   the server, pinned to the cluster's host, is the one place kubectl
 //   connects to. Of the other fields kubectl reads, none sends it elsewhere
 //   (`tls-server-name` changes the name checked, not the address), except
-//   through a user's `auth-provider`, a program the warning names;
+//   through a user's `auth-provider`: an OIDC issuer (`idp-issuer-url`),
+//   which the warning names by its host beside the provider;
 // - a cluster without a server, or with a server that kubectl reads as
 //   null, is refused: kubectl would send that cluster's requests,
 //   credentials included, unencrypted to http://localhost:8080, where any
@@ -74,7 +75,9 @@ Result<void> refuse_proxied_clusters(const KubeConfig& fetched);
 Result<void> refuse_undefined_context(const KubeConfig* local, const KubeConfig& renamed, const std::string& context);
 
 // The programs that the document's users name, one text each, the words
-// quoted and escaped: `exec "get-token" "--profile" "x"`, `auth-provider "oidc"`.
+// quoted and escaped: `exec "get-token" "--profile" "x"`, `auth-provider "oidc"`,
+// and with the host an OIDC issuer has kubectl contact:
+// `auth-provider "oidc" (kubectl would contact "idp.example:8443")`.
 std::vector<std::string> credential_programs(const KubeConfig& fetched);
 
 // The programs that kubectl runs for `--context {context}` when it reads
