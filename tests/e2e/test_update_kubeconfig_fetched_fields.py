@@ -1,12 +1,15 @@
 """`k8s update-kubeconfig` with fields of the fetched kubeconfig that the
 real kubectl reads in its own way: a cluster's `proxy-url`, which would
 send kubectl through another host and is refused before anything is
-written, and nulls in the string fields, which kubectl reads as fields left
-out. The stand-in ssh serves the fixture; the real kubectl merges, and for
-the proxy also validates."""
+written; an OIDC issuer, which kubectl contacts itself and the warning
+names; and nulls in the string fields, which kubectl reads as fields left
+out. The stand-in ssh serves the fixture; the real kubectl merges, and
+where another host is at stake also validates, beside a listener on that
+host's address."""
 
 from __future__ import annotations
 
+import base64
 import json
 import select
 import socket
@@ -14,8 +17,8 @@ import subprocess
 
 import pytest
 
-from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, REMOTE, Setup, account, entry, needs_kubectl,
-                              scenario)
+from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, PROGRAM_WARNING, REMOTE, Setup, account, entry,
+                              needs_kubectl, scenario)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
@@ -69,6 +72,27 @@ def contacted(sock: socket.socket) -> bool:
     return bool(select.select([sock], [], [], 0)[0])
 
 
+def assert_kubectl_contacts(sock: socket.socket, text: str, folder) -> None:
+    """The real kubectl, asked for the server's version with `text` as its
+    kubeconfig, connects to `sock`; then `sock` is closed."""
+    (folder / "kubeconfig.yaml").write_text(text)
+    with subprocess.Popen([REAL_KUBECTL, "version", "--request-timeout=60s"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL,
+                          env={"KUBECONFIG": str(folder / "kubeconfig.yaml"), "HOME": str(folder),
+                               "PATH": "/usr/bin"}) as kubectl:
+        sock.settimeout(60)
+        connection, _ = sock.accept()
+        # Closed, so that kubectl's retries are refused at once.
+        connection.close()
+        sock.close()
+        assert kubectl.wait(timeout=120) != 0
+
+
+def real_kubectl(zelk) -> None:
+    """The real kubectl in the stand-in's place, for the validation too."""
+    zelk.add_program("kubectl", f'#!/bin/sh\nexec {REAL_KUBECTL} "$@"\n')
+
+
 @pytest.mark.parametrize("scheme", ["http", "https", "socks5"])
 def test_a_proxy_named_by_the_cluster_is_refused_and_never_contacted(zelk, platform, tmp_path, listener, scheme):
     # With a token and no check of the server's certificate, as a proxy
@@ -80,7 +104,7 @@ def test_a_proxy_named_by_the_cluster_is_refused_and_never_contacted(zelk, platf
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
     # The real kubectl validates, as it would go through the proxy.
-    zelk.add_program("kubectl", f'#!/bin/sh\nexec {REAL_KUBECTL} "$@"\n')
+    real_kubectl(zelk)
     (s.root / "remote.yaml").write_text(remote)
     s.local(LOCAL_OTHER)
 
@@ -91,17 +115,44 @@ def test_a_proxy_named_by_the_cluster_is_refused_and_never_contacted(zelk, platf
     assert not contacted(listener)
 
     # The same file handed to the real kubectl goes to the listener.
-    (tmp_path / "remote.yaml").write_text(remote)
-    with subprocess.Popen([REAL_KUBECTL, "version", "--request-timeout=60s"], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL,
-                          env={"KUBECONFIG": str(tmp_path / "remote.yaml"), "HOME": str(tmp_path),
-                               "PATH": "/usr/bin"}) as kubectl:
-        listener.settimeout(60)
-        connection, _ = listener.accept()
-        # Closed, so that kubectl's retries are refused at once.
-        connection.close()
-        listener.close()
-        assert kubectl.wait(timeout=120) != 0
+    assert_kubectl_contacts(listener, remote, tmp_path)
+
+
+def jwt(claims: dict) -> str:
+    def part(value: dict) -> str:
+        return base64.urlsafe_b64encode(json.dumps(value).encode()).decode().rstrip("=")
+    return f"{part({'alg': 'RS256'})}.{part(claims)}.c2ln"
+
+
+def test_an_oidc_issuer_is_named_by_its_host_and_never_contacted(zelk, platform, tmp_path, listener):
+    issuer = f"127.0.0.1:{listener.getsockname()[1]}"
+    # An expired token and a refresh token: kubectl would ask the issuer for
+    # a new one, with the client secret.
+    remote = (REMOTE.replace("    certificate-authority-data: Q0EtREFUQQ==\n", "    insecure-skip-tls-verify: true\n")
+              .replace(USER_BODY, f"""\
+  user:
+    auth-provider:
+      name: oidc
+      config:
+        idp-issuer-url: https://user:secret@{issuer}/realms/lab
+        client-id: zelk
+        client-secret: s3cret
+        id-token: {jwt({"exp": 1})}
+        refresh-token: r3fresh
+"""))
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    real_kubectl(zelk)
+    (s.root / "remote.yaml").write_text(remote)
+    s.local(LOCAL_OTHER)
+
+    result = s.run("research-k8s", "--no-backup")
+    assert result.exception is None, result
+    assert result.out == f"{FETCH}Updated kubeconfig at {s.kube}\n{HINT}"
+    assert result.err == PROGRAM_WARNING.format(f'auth-provider "oidc" (kubectl would contact "{issuer}")')
+    assert not contacted(listener)
+
+    assert_kubectl_contacts(listener, remote, tmp_path)
 
 
 CONTEXT_BODY = """\
