@@ -80,6 +80,7 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     ZELK_TRY_ASSIGN(auto fetched, fetch_remote_kubeconfig(ctx.env, host, identity));
     // Checked before anything is written: the file comes from the cluster.
     ZELK_TRY(refuse_local_file_fields(fetched));
+    ZELK_TRY(refuse_proxied_clusters(fetched));
     ZELK_TRY(refuse_missing_entries(fetched));
     ZELK_TRY(refuse_clusters_without_server(fetched));
     ZELK_TRY(refuse_unreadable_servers(fetched));

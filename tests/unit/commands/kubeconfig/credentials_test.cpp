@@ -158,6 +158,63 @@ TEST(KubeconfigCredentials, ClustersWithoutAServerAreRefused) {
     }
 }
 
+TEST(KubeconfigCredentials, ClustersSettingAProxyAreRefused) {
+    const std::string refused =
+        "The cluster's kubeconfig was refused: cluster \"{}\" sets `proxy-url` (kubectl would send its requests, "
+        "credentials included, through the proxy it names instead of straight to the cluster). Nothing was "
+        "written or backed up.";
+    const std::string server = "server: 'https://10.0.0.5:6443'";
+    struct Case {
+        std::string yaml;
+        const char* named;  // nullptr: accepted
+    } const cases[] = {
+        {"clusters:\n- name: k\n  cluster: {" + server + ", proxy-url: 'http://127.0.0.1:3128'}\n", "k"},
+        {"clusters:\n- name: k\n  cluster: {" + server + ", \"proxy-url\": socks5://10.1.1.1:1080}\n", "k"},
+        {"clusters:\n- name: a\n  cluster: {" + server + "}\n- name: b\n  cluster:\n    " + server +
+             "\n    !!str proxy-url: https://p\n",
+         "b"},
+        // Left empty or null, kubectl connects straight to the server.
+        {"clusters:\n- name: k\n  cluster: {" + server + ", proxy-url: '', x: {proxy-url: http://p}}\n", nullptr},
+        {"clusters:\n- name: k\n  cluster: {" + server + ", proxy-url: null}\n", nullptr},
+        // These change how the server is checked, not where kubectl connects.
+        {"clusters:\n- name: k\n  cluster: {" + server + ", tls-server-name: other, insecure-skip-tls-verify: true}\n",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        expect_refusal(refuse_proxied_clusters(read(c.yaml)),
+                       c.named ? std::optional(fmt::format(fmt::runtime(refused), c.named)) : std::nullopt, c.yaml);
+    }
+}
+
+// An OIDC provider has kubectl itself contact its issuer: the warning names
+// the host and port, escaped, without the issuer's user information.
+TEST(KubeconfigCredentials, AnOidcIssuersHostIsNamedBesideItsProvider) {
+    struct Case {
+        const char* config;
+        const char* named;
+    } const cases[] = {
+        {"{idp-issuer-url: 'https://idp.example.com/realms/lab'}",
+         R"(auth-provider "oidc" (kubectl would contact "idp.example.com"))"},
+        {"{idp-issuer-url: 'https://u:secret@idp.example.com:8443'}",
+         R"(auth-provider "oidc" (kubectl would contact "idp.example.com:8443"))"},
+        {"{idp-issuer-url: 'https://[fd00::1]:8443/x'}",
+         R"(auth-provider "oidc" (kubectl would contact "[fd00::1]:8443"))"},
+        {"{!!binary aWRwLWlzc3Vlci11cmw=: !!binary aHR0cHM6Ly9pZHAueC8=}",
+         R"(auth-provider "oidc" (kubectl would contact "idp.x"))"},
+        {"{idp-issuer-url: \"https://idp\\e\\a.x/\"}",
+         R"(auth-provider "oidc" (kubectl would contact "idp\x1b\x07.x"))"},
+        // Not a URL with a host: named whole.
+        {"{idp-issuer-url: idp.example.com}", R"(auth-provider "oidc" (kubectl would contact "idp.example.com"))"},
+        {"{idp-issuer-url: '', client-id: x}", R"(auth-provider "oidc")"},
+        {"{}", R"(auth-provider "oidc")"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            fmt::format("users:\n- name: u\n  user:\n    auth-provider: {{name: oidc, config: {}}}\n", c.config);
+        EXPECT_EQ(credential_programs(read(text)), std::vector<std::string>{c.named}) << text;
+    }
+}
+
 TEST(KubeconfigCredentials, AContextThatNoWrittenEntryDefinesIsRefused) {
     const std::string refused =
         "The cluster's kubeconfig was refused: it defines no context, and your kubeconfig has no context "

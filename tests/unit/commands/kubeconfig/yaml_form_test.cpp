@@ -1,10 +1,13 @@
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
 #include "kubeconfig_text.hpp"
+#include "yaml/composer.hpp"
 
 namespace zelk::commands::kubernetes {
 namespace {
@@ -111,6 +114,94 @@ TEST(KubeconfigYaml, StringFieldsTakeScalarTextWithoutResolution) {
         EXPECT_EQ(config.current_context, c.current) << c.yaml;
         expect_stable(config);
     }
+}
+
+// Every string field of a fetched file, each set to one value, as kubectl
+// reads it: any null, also a `!!null` in quotes, is the field left out (the
+// empty text, or absent where the field is optional), and nothing is
+// written back as the text of its spelling. A string, also one spelled like
+// a null, stays that string. The user's own file keeps the text.
+TEST(KubeconfigYaml, FetchedStringFieldsReadNullsAsKubectlDoes) {
+    const auto document_with = [](const std::string& value) {
+        return fmt::format(R"(apiVersion: {0}
+kind: {0}
+clusters:
+- name: {0}
+  cluster:
+    server: {0}
+    certificate-authority-data: {0}
+contexts:
+- name: {0}
+  context:
+    cluster: {0}
+    user: {0}
+    namespace: {0}
+users:
+- name: {0}
+  user: {{}}
+current-context: {0}
+)",
+                           value);
+    };
+    // The eleven fields in the order above; absent only for the optional ones.
+    const auto fields = [](const KubeConfig& c) {
+        const ClusterEntry& cluster = c.clusters.at(0);
+        const ContextEntry& context = c.contexts.at(0);
+        return std::vector<std::optional<std::string>>{c.api_version,
+                                                       c.kind,
+                                                       cluster.name,
+                                                       cluster.cluster.server,
+                                                       cluster.cluster.certificate_authority_data,
+                                                       context.name,
+                                                       context.context.cluster,
+                                                       context.context.user,
+                                                       context.context.namespace_,
+                                                       c.users.at(0).name,
+                                                       c.current_context};
+    };
+    const auto all = [](const std::optional<std::string>& required, const std::optional<std::string>& optional) {
+        return std::vector<std::optional<std::string>>{required, required, required, required, optional, required,
+                                                       required, required, optional, required, required};
+    };
+    struct Case {
+        const char* value;
+        std::optional<std::string> read;  // nothing: null
+    } const cases[] = {
+        {"~", std::nullopt},
+        {"null", std::nullopt},
+        {"NULL", std::nullopt},
+        {"!!null", std::nullopt},
+        {"!!null null", std::nullopt},
+        {"!!null 'null'", std::nullopt},
+        {"!!null \"~\"", std::nullopt},
+        {"!!null ''", std::nullopt},
+        {"'null'", "null"},
+        {"!!str null", "null"},
+        {"\"~\"", "~"},
+        {"dev", "dev"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = document_with(c.value);
+        auto document = yaml::compose_first_document(text);
+        ASSERT_TRUE(document.has_value()) << text;
+        auto fetched = read_fetched_kubeconfig(*document);
+        ASSERT_TRUE(fetched.has_value()) << text << fetched.error().message();
+        EXPECT_EQ(fields(*fetched), all(c.read.value_or(""), c.read)) << c.value;
+        if (!c.read) {
+            const std::string written = write(*fetched);
+            EXPECT_EQ(written.find("null"), std::string::npos) << written;
+            EXPECT_EQ(written.find("namespace"), std::string::npos) << written;
+        }
+    }
+    // The user's own file keeps a null's spelling as the text of a required
+    // field, and of an optional one in quotes; only its server reads as
+    // kubectl reads it.
+    auto own = all("~", std::nullopt);
+    own[3] = "";
+    EXPECT_EQ(fields(read(document_with("~"))), own);
+    own = all("null", "null");
+    own[3] = "";
+    EXPECT_EQ(fields(read(document_with("!!null 'null'"))), own);
 }
 
 // Strings that would read as something else when written plain are quoted,

@@ -55,6 +55,19 @@ tl::unexpected<CommandError> local_file_refused(std::string_view kind, const std
                     kind, quoted(name), field));
 }
 
+// Where kubectl sends an OIDC provider's requests: the issuer's host and
+// port, or the whole issuer as written when it does not read as a URL with
+// a host. The provider's discovery may name further hosts; this one kubectl
+// contacts first, with the provider's client secret and refresh token.
+std::string issuer_shown(const yaml::Value& issuer) {
+    if (issuer.node != yaml::Value::Node::Scalar) return "(not a text)";
+    const std::string text = yaml::string_as_read(issuer).value_or(issuer.text);
+    const auto read = read_server_url(text);
+    if (!read || !*read || (*read)->host.empty()) return quoted(text);
+    const ServerUrl& url = **read;
+    return quoted(url.port && !url.port->empty() ? fmt::format("{}:{}", url.host, *url.port) : std::string(url.host));
+}
+
 // Appends the programs the user names for its credentials.
 void add_user_programs(const UserEntry& entry, std::vector<std::string>& programs) {
     for (const yaml::Value* exec : set_values(entry.user, "exec")) {
@@ -70,9 +83,14 @@ void add_user_programs(const UserEntry& entry, std::vector<std::string>& program
     }
     for (const yaml::Value* provider : set_values(entry.user, "auth-provider")) {
         const yaml::Value* name = last_value(*provider, "name");
-        programs.push_back(fmt::format("auth-provider {}", name && name->node == yaml::Value::Node::Scalar
-                                                               ? shown(*name)
-                                                               : std::string("(no name)")));
+        std::string text =
+            fmt::format("auth-provider {}",
+                        name && name->node == yaml::Value::Node::Scalar ? shown(*name) : std::string("(no name)"));
+        if (const yaml::Value* config = last_value(*provider, "config")) {
+            for (const yaml::Value* issuer : set_values(*config, "idp-issuer-url"))
+                text += fmt::format(" (kubectl would contact {})", issuer_shown(*issuer));
+        }
+        programs.push_back(std::move(text));
     }
 }
 
@@ -84,9 +102,9 @@ tl::unexpected<CommandError> missing_entry_refused(const std::string& context, s
                     quoted(context), kind, quoted(name)));
 }
 
-// A refusal of what the fetched file lacks or holds unreadable: it comes
-// before the user's file is backed up or written, so the message can say
-// that nothing was.
+// A refusal of what the fetched file lacks, holds unreadable or may not
+// set: it comes before the user's file is backed up or written, so the
+// message can say that nothing was.
 tl::unexpected<CommandError> lacking_refused(const std::string& what) {
     return fail(fmt::format("The cluster's kubeconfig was refused: {}. Nothing was written or backed up.", what));
 }
@@ -136,6 +154,19 @@ Result<void> refuse_unreadable_servers(const KubeConfig& fetched) {
         if (!read)
             return lacking_refused(fmt::format("cluster {} has the server {}, which does not read as a URL ({})",
                                                quoted(entry.name), quoted(entry.cluster.server), read.error()));
+    }
+    return {};
+}
+
+Result<void> refuse_proxied_clusters(const KubeConfig& fetched) {
+    // As for the local file fields: kubectl reads exactly the extra key held here.
+    for (const auto& entry : fetched.clusters) {
+        const auto found = entry.cluster.extra.find("proxy-url");
+        if (found != entry.cluster.extra.end() && is_set(found->second))
+            return lacking_refused(
+                fmt::format("cluster {} sets `proxy-url` (kubectl would send its requests, credentials included, "
+                            "through the proxy it names instead of straight to the cluster)",
+                            quoted(entry.name)));
     }
     return {};
 }

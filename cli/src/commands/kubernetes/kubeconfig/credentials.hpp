@@ -13,6 +13,14 @@
 //   `client-certificate`, `client-key`, `certificate-authority` as paths)
 //   are refused: flattening would copy the named file into the kubeconfig
 //   and validation would send it to the cluster;
+// - a cluster that sets `proxy-url` is refused: kubectl, zelk's validation
+//   included, would reach the cluster through the host it names, which sees
+//   every request (and with `insecure-skip-tls-verify` its credentials);
+//   the server, pinned to the cluster's host, is the one place kubectl
+//   connects to. Of the other fields kubectl reads, none sends it elsewhere
+//   (`tls-server-name` changes the name checked, not the address), except
+//   through a user's `auth-provider`: an OIDC issuer (`idp-issuer-url`),
+//   which the warning names by its host beside the provider;
 // - a cluster without a server, or with a server that kubectl reads as
 //   null, is refused: kubectl would send that cluster's requests,
 //   credentials included, unencrypted to http://localhost:8080, where any
@@ -55,6 +63,10 @@ Result<void> refuse_clusters_without_server(const KubeConfig& fetched);
 // (`read_server_url`), and why.
 Result<void> refuse_unreadable_servers(const KubeConfig& fetched);
 
+// Fails, before anything is written or backed up, naming the first cluster
+// of the document that sets `proxy-url` (not null, not empty).
+Result<void> refuse_proxied_clusters(const KubeConfig& fetched);
+
 // Fails, before anything is written or backed up, unless the written
 // document would define `context`, the current context it is given: the
 // renamed fetched document defines a context of that name, or `local`
@@ -63,7 +75,9 @@ Result<void> refuse_unreadable_servers(const KubeConfig& fetched);
 Result<void> refuse_undefined_context(const KubeConfig* local, const KubeConfig& renamed, const std::string& context);
 
 // The programs that the document's users name, one text each, the words
-// quoted and escaped: `exec "get-token" "--profile" "x"`, `auth-provider "oidc"`.
+// quoted and escaped: `exec "get-token" "--profile" "x"`, `auth-provider "oidc"`,
+// and with the host an OIDC issuer has kubectl contact:
+// `auth-provider "oidc" (kubectl would contact "idp.example:8443")`.
 std::vector<std::string> credential_programs(const KubeConfig& fetched);
 
 // The programs that kubectl runs for `--context {context}` when it reads

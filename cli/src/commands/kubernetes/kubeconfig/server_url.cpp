@@ -39,13 +39,14 @@ tl::expected<std::optional<ServerUrl>, std::string_view> read_server_url(std::st
     if (authority.starts_with('[')) {
         const auto close = authority.find(']');
         if (close == std::string_view::npos) return unreadable("its IPv6 host has no closing bracket");
+        url.host = authority.substr(0, close + 1);
         after_host = authority.substr(close + 1);
         if (!after_host.empty() && !after_host.starts_with(':'))
             return unreadable("only a port may follow its bracketed host");
     } else {
         const auto colon = authority.find(':');
-        if (authority.substr(0, colon).find_first_of("[]") != std::string_view::npos)
-            return unreadable("its host holds a bracket");
+        url.host = authority.substr(0, colon);
+        if (url.host.find_first_of("[]") != std::string_view::npos) return unreadable("its host holds a bracket");
         if (colon != std::string_view::npos) after_host = authority.substr(colon);
     }
     if (!after_host.empty()) {

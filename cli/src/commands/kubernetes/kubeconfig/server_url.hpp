@@ -17,6 +17,8 @@ namespace zelk::commands::kubernetes {
 
 struct ServerUrl {
     std::string_view scheme;
+    // As written, an IPv6 literal with its brackets.
+    std::string_view host;
     // The digits after the host's colon, maybe none; nothing without a colon.
     std::optional<std::string_view> port;
     // What follows the authority, from its '/', '?' or '#'; empty when nothing does.

@@ -65,7 +65,7 @@ Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, cons
     // and the tags of the keys it keeps.
     constexpr const char* unreadable = "Failed to parse remote kubeconfig as YAML";
     ZELK_TRY_ASSIGN_CONTEXT(auto document, yaml::compose_first_document(output.stdout_bytes), unreadable);
-    ZELK_TRY_ASSIGN_CONTEXT(auto config, read_kubeconfig(document), unreadable);
+    ZELK_TRY_ASSIGN_CONTEXT(auto config, read_fetched_kubeconfig(document), unreadable);
     ZELK_TRY(refuse_merge_keys(document));
     return config;
 }

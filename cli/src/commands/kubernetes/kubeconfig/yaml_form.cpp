@@ -48,22 +48,32 @@ tl::unexpected<CommandError> invalid_type(const yaml::Value& node, const std::st
     return tl::unexpected(error_at(node, path, fmt::format("invalid type: {}, expected {}", describe(node), expected)));
 }
 
-Result<std::string> read_string(const yaml::Value& node, const std::string& path) {
+// How a string field's null reads. The user's own files and kubectl's
+// output keep the text as written (`null` is the text "null"): kubectl reads
+// those files itself. A fetched file is written back for kubectl, so its
+// fields take what kubectl reads there: any null, also one tagged `!!null`
+// in quotes, is a field left out, never the text of its spelling.
+enum class Nulls { AsText, AsKubectl };
+
+// A string field: the empty text where kubectl's reading finds a null.
+Result<std::string> read_string(const yaml::Value& node, const std::string& path, Nulls nulls) {
     if (node.node != yaml::Value::Node::Scalar) return invalid_type(node, path, "a string");
+    if (nulls == Nulls::AsKubectl && yaml::null_as_read(node)) return std::string();
     return node.text;
 }
 
-Result<std::optional<std::string>> read_optional_string(const yaml::Value& node, const std::string& path) {
+// An optional string field: absent for a null, which as text means a plain
+// null spelling only.
+Result<std::optional<std::string>> read_optional_string(const yaml::Value& node, const std::string& path, Nulls nulls) {
     if (node.node != yaml::Value::Node::Scalar) return invalid_type(node, path, "a string");
-    if (node.is_null()) return std::optional<std::string>{};
+    if (nulls == Nulls::AsKubectl ? yaml::null_as_read(node) : node.is_null()) return std::optional<std::string>{};
     return std::optional<std::string>(node.text);
 }
 
-// A server that kubectl reads as null it takes as left out, the empty
-// text, which the check for a missing server then finds too.
-Result<std::string> read_server(const yaml::Value& node, const std::string& path) {
-    if (yaml::null_as_read(node)) return std::string();
-    return read_string(node, path);
+// `read` with the document's reading of nulls bound, as `read_field` calls it.
+template <auto read>
+auto with_nulls(Nulls nulls) {
+    return [nulls](const yaml::Value& node, const std::string& path) { return read(node, path, nulls); };
 }
 
 // No mapping anywhere in the value holds one key twice.
@@ -124,15 +134,15 @@ Result<void> read_field(bool& seen, const yaml::Value& value, const std::string&
     return {};
 }
 
-template <class Entry, Result<Entry> (*read_entry)(const yaml::Value&, const std::string&)>
-Result<std::vector<Entry>> read_list(const yaml::Value& node, const std::string& path) {
+template <class Entry, Result<Entry> (*read_entry)(const yaml::Value&, const std::string&, Nulls)>
+Result<std::vector<Entry>> read_list(const yaml::Value& node, const std::string& path, Nulls nulls) {
     std::vector<Entry> list;
     // kubectl writes an empty list as `null`.
     if (node.is_null()) return list;
     if (node.node != yaml::Value::Node::Sequence) return invalid_type(node, path, "a sequence");
     list.reserve(node.items.size());
     for (std::size_t i = 0; i < node.items.size(); ++i) {
-        ZELK_TRY_ASSIGN(auto entry, read_entry(node.items[i], fmt::format("{}[{}]", path, i)));
+        ZELK_TRY_ASSIGN(auto entry, read_entry(node.items[i], fmt::format("{}[{}]", path, i), nulls));
         list.push_back(std::move(entry));
     }
     return list;
@@ -149,27 +159,33 @@ Result<void> hold_extra(ExtraMap& extra, const std::string& key, const yaml::Val
 // or an empty body (a user's as null): kubectl lists such an entry and
 // keeps it, so a user's file holding one must not stop an update. Only a
 // key given twice or a value of the wrong kind is refused.
-Result<ClusterData> read_cluster_data(const yaml::Value& node, const std::string& path) {
+Result<ClusterData> read_cluster_data(const yaml::Value& node, const std::string& path, Nulls nulls) {
     ClusterData data;
     bool seen_server = false, seen_ca = false;
     const auto on_key = [&](const std::string& key, const yaml::Value& value) -> Result<void> {
-        if (key == "server") return read_field(seen_server, value, path, key, data.server, read_server);
+        // A server that kubectl reads as null it takes as left out, the empty
+        // text, in every file: the check for a missing server then finds it.
+        if (key == "server")
+            return read_field(seen_server, value, path, key, data.server, with_nulls<read_string>(Nulls::AsKubectl));
         if (key == "certificate-authority-data")
-            return read_field(seen_ca, value, path, key, data.certificate_authority_data, read_optional_string);
+            return read_field(seen_ca, value, path, key, data.certificate_authority_data,
+                              with_nulls<read_optional_string>(nulls));
         return hold_extra(data.extra, key, value, path);
     };
     ZELK_TRY(visit_record(node, path, "struct ClusterData", on_key));
     return data;
 }
 
-Result<ContextData> read_context_data(const yaml::Value& node, const std::string& path) {
+Result<ContextData> read_context_data(const yaml::Value& node, const std::string& path, Nulls nulls) {
     ContextData data;
     bool seen_cluster = false, seen_user = false, seen_namespace = false;
+    const auto string = with_nulls<read_string>(nulls);
     const auto on_key = [&](const std::string& key, const yaml::Value& value) -> Result<void> {
-        if (key == "cluster") return read_field(seen_cluster, value, path, key, data.cluster, read_string);
-        if (key == "user") return read_field(seen_user, value, path, key, data.user, read_string);
+        if (key == "cluster") return read_field(seen_cluster, value, path, key, data.cluster, string);
+        if (key == "user") return read_field(seen_user, value, path, key, data.user, string);
         if (key == "namespace")
-            return read_field(seen_namespace, value, path, key, data.namespace_, read_optional_string);
+            return read_field(seen_namespace, value, path, key, data.namespace_,
+                              with_nulls<read_optional_string>(nulls));
         return hold_extra(data.extra, key, value, path);
     };
     ZELK_TRY(visit_record(node, path, "struct ContextData", on_key));
@@ -179,12 +195,12 @@ Result<ContextData> read_context_data(const yaml::Value& node, const std::string
 // A list element: its `name` and its body under `body_key`; any other key
 // is read past and dropped.
 template <class Entry, class Body, class ReadBody>
-Result<Entry> read_named_entry(const yaml::Value& node, const std::string& path, std::string_view expected,
+Result<Entry> read_named_entry(const yaml::Value& node, const std::string& path, Nulls nulls, std::string_view expected,
                                std::string_view body_key, Body Entry::*body, ReadBody read_body) {
     Entry entry;
     bool seen_name = false, seen_body = false;
     const auto on_key = [&](const std::string& key, const yaml::Value& value) -> Result<void> {
-        if (key == "name") return read_field(seen_name, value, path, key, entry.name, read_string);
+        if (key == "name") return read_field(seen_name, value, path, key, entry.name, with_nulls<read_string>(nulls));
         if (key == body_key) return read_field(seen_body, value, path, key, entry.*body, read_body);
         return {};
     };
@@ -192,36 +208,41 @@ Result<Entry> read_named_entry(const yaml::Value& node, const std::string& path,
     return entry;
 }
 
-Result<ClusterEntry> read_cluster_entry(const yaml::Value& node, const std::string& path) {
-    return read_named_entry(node, path, "struct ClusterEntry", "cluster", &ClusterEntry::cluster, read_cluster_data);
+Result<ClusterEntry> read_cluster_entry(const yaml::Value& node, const std::string& path, Nulls nulls) {
+    return read_named_entry(node, path, nulls, "struct ClusterEntry", "cluster", &ClusterEntry::cluster,
+                            with_nulls<read_cluster_data>(nulls));
 }
 
-Result<ContextEntry> read_context_entry(const yaml::Value& node, const std::string& path) {
-    return read_named_entry(node, path, "struct ContextEntry", "context", &ContextEntry::context, read_context_data);
+Result<ContextEntry> read_context_entry(const yaml::Value& node, const std::string& path, Nulls nulls) {
+    return read_named_entry(node, path, nulls, "struct ContextEntry", "context", &ContextEntry::context,
+                            with_nulls<read_context_data>(nulls));
 }
 
-Result<UserEntry> read_user_entry(const yaml::Value& node, const std::string& path) {
-    return read_named_entry(node, path, "struct UserEntry", "user", &UserEntry::user, read_value);
+// The user's body is kept as read, its tags included, so kubectl reads its
+// nulls itself.
+Result<UserEntry> read_user_entry(const yaml::Value& node, const std::string& path, Nulls nulls) {
+    return read_named_entry(node, path, nulls, "struct UserEntry", "user", &UserEntry::user, read_value);
 }
 
-Result<KubeConfig> read_document(const yaml::Value& node) {
+Result<KubeConfig> read_document(const yaml::Value& node, Nulls nulls) {
     KubeConfig config;
     const std::string path;
     bool seen_api_version = false, seen_kind = false, seen_current = false;
     bool seen_clusters = false, seen_contexts = false, seen_users = false;
+    const auto string = with_nulls<read_string>(nulls);
     const auto on_key = [&](const std::string& key, const yaml::Value& value) -> Result<void> {
-        if (key == "apiVersion") return read_field(seen_api_version, value, path, key, config.api_version, read_string);
-        if (key == "kind") return read_field(seen_kind, value, path, key, config.kind, read_string);
-        if (key == "current-context")
-            return read_field(seen_current, value, path, key, config.current_context, read_string);
+        if (key == "apiVersion") return read_field(seen_api_version, value, path, key, config.api_version, string);
+        if (key == "kind") return read_field(seen_kind, value, path, key, config.kind, string);
+        if (key == "current-context") return read_field(seen_current, value, path, key, config.current_context, string);
         if (key == "clusters")
             return read_field(seen_clusters, value, path, key, config.clusters,
-                              read_list<ClusterEntry, read_cluster_entry>);
+                              with_nulls<read_list<ClusterEntry, read_cluster_entry>>(nulls));
         if (key == "contexts")
             return read_field(seen_contexts, value, path, key, config.contexts,
-                              read_list<ContextEntry, read_context_entry>);
+                              with_nulls<read_list<ContextEntry, read_context_entry>>(nulls));
         if (key == "users")
-            return read_field(seen_users, value, path, key, config.users, read_list<UserEntry, read_user_entry>);
+            return read_field(seen_users, value, path, key, config.users,
+                              with_nulls<read_list<UserEntry, read_user_entry>>(nulls));
         return hold_extra(config.extra, key, value, path);
     };
     ZELK_TRY(visit_record(node, path, "struct KubeConfig", on_key));
@@ -301,19 +322,27 @@ void write_document(yaml::Emitter& out, const KubeConfig& config) {
 
 }  // namespace
 
-Result<KubeConfig> parse_kubeconfig(std::string_view text) {
-    ZELK_TRY_ASSIGN(auto document, yaml::compose_first_document(text));
-    return read_kubeconfig(document);
-}
+namespace {
 
-Result<KubeConfig> read_kubeconfig(const yaml::FirstDocument& document) {
+Result<KubeConfig> read_first_document(const yaml::FirstDocument& document, Nulls nulls) {
     KubeConfig config;
     if (document.root) {
-        ZELK_TRY_ASSIGN(config, read_document(*document.root));
+        ZELK_TRY_ASSIGN(config, read_document(*document.root, nulls));
     }
     // Only a first document that reads without error gets this far.
     if (document.followed) return fail("deserializing from YAML containing more than one document is not supported");
     return config;
+}
+
+}  // namespace
+
+Result<KubeConfig> parse_kubeconfig(std::string_view text) {
+    ZELK_TRY_ASSIGN(auto document, yaml::compose_first_document(text));
+    return read_first_document(document, Nulls::AsText);
+}
+
+Result<KubeConfig> read_fetched_kubeconfig(const yaml::FirstDocument& document) {
+    return read_first_document(document, Nulls::AsKubectl);
 }
 
 Result<std::string> kubeconfig_to_yaml(const KubeConfig& config) {

@@ -18,9 +18,13 @@ namespace zelk::commands::kubernetes {
 
 Result<KubeConfig> parse_kubeconfig(std::string_view text);
 
-// The same from text composed already, for a caller that also looks at
-// the tree itself.
-Result<KubeConfig> read_kubeconfig(const yaml::FirstDocument& document);
+// A kubeconfig fetched from a cluster, composed already for a caller that
+// also looks at the tree itself. It is written back for kubectl to read, so
+// its string fields read as kubectl reads them: a null in any spelling,
+// also tagged `!!null` in quotes, is a field left out (the empty text, or
+// absent), where `parse_kubeconfig` keeps the text of a tagged or required
+// field's null.
+Result<KubeConfig> read_fetched_kubeconfig(const yaml::FirstDocument& document);
 
 Result<std::string> kubeconfig_to_yaml(const KubeConfig& config);
 
