@@ -2,18 +2,22 @@
 checks in another YAML form: a merge key anywhere is refused, and no
 quoting, tag, alias, duplicate key or base64 key hides a field that names a
 local file or a program. Each fixture is also read by the real kubectl, to
-show that it does see the field there. The stand-in ssh serves the fixture;
-the real kubectl merges."""
+show that it does see the field there. Shapes that kubectl's reading would
+refuse only after the backup (a collection as a key, entries that the
+renaming gives one name) are refused before it, each shown to be refused by
+the real kubectl. The stand-in ssh serves the fixture; the real kubectl
+merges."""
 
 from __future__ import annotations
 
 import json
+import re
 import subprocess
 from dataclasses import dataclass
 
 import pytest
 
-from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, PROGRAM_WARNING, REMOTE, Setup, account, entry, needs_kubectl,
+from kubeconfig_setup import (CONTEXT, FETCH, HINT, LOCAL_OTHER, PROGRAM_WARNING, REMOTE, Setup, account, entry, needs_kubectl,
                               scenario)
 from module_runs import REAL_KUBECTL
 
@@ -193,3 +197,65 @@ def test_no_yaml_form_hides_a_program(zelk, platform, tmp_path, body, top, secti
     # No validation: it would have run the program.
     assert [c["argv"] for c in s.calls("kubectl")] == [["config", "view", "--flatten"]]
     assert section in entry(s.view(), "users", "quorvan:research-k8s")["user"]
+
+
+def kubectl_refuses(text: str, tmp_path) -> str:
+    """What the real kubectl says when it fails to read the document."""
+    path = tmp_path / "refused.yaml"
+    path.write_text(text)
+    out = subprocess.run([REAL_KUBECTL, "config", "view", "--flatten"], capture_output=True, text=True,
+                         env={"KUBECONFIG": str(path), "HOME": str(tmp_path), "PATH": "/usr/bin"})
+    assert out.returncode != 0, out
+    return out.stderr
+
+
+# (id, fixture, who, path of the mapping holding the key, kind, where the key starts)
+COLLECTION_KEY_CASES = [
+    ("a mapping in a user", remote(user="  user:\n    client-key-data: S0VZ\n    ? {a: 1}\n    : b\n"),
+     ADMIN, "users[0].user", "mapping", "{a: 1}"),
+    ("a sequence in a cluster's extension",
+     remote(cluster="    extensions:\n    - name: e\n      extension:\n        ? [a, b]\n        : c\n"),
+     'cluster "kubernetes"', "clusters[0].cluster.extensions[0].extension", "sequence", "[a, b]"),
+    ("a mapping in a context's extra value", remote(context="    user: kubernetes-admin\n    x-extra: {? {a: 1} : b}\n"),
+     'context "kubernetes-admin@kubernetes"', "contexts[0].context.x-extra", "mapping", "{a: 1} : b"),
+    ("keys nested in keys in an extra value", remote(top="x-extra:\n  nested: [{? {? {k: v} : v} : v}]\n"),
+     "it", "x-extra.nested[0]", "mapping", "{? {k"),
+]
+
+
+@pytest.mark.parametrize("text, who, path, kind, marker", [c[1:] for c in COLLECTION_KEY_CASES],
+                         ids=[c[0] for c in COLLECTION_KEY_CASES])
+def test_a_collection_as_a_key_is_refused_before_the_backup(zelk, platform, tmp_path, text, who, path, kind, marker):
+    assert "invalid map key" in kubectl_refuses(text, tmp_path)
+    s, result = run_with(zelk, platform, text)
+    assert_refused(s, result, (
+        f"{who} holds a {kind} as a key in {path} ({position(text, marker)}), which kubectl cannot read. "
+        "Nothing was written or backed up."))
+
+
+SECOND_ENTRIES = {
+    "clusters": ("contexts:\n", "- cluster:\n    server: https://10.0.0.6:6443\n  name: spare\n"),
+    "contexts": ("current-context:", "- context:\n    cluster: kubernetes\n    user: kubernetes-admin\n  name: spare\n"),
+    "users": (None, "- name: spare\n  user:\n    token: spare\n"),
+}
+
+
+def with_second(kind: str) -> str:
+    before, added = SECOND_ENTRIES[kind]
+    return REMOTE + added if before is None else REMOTE.replace(before, added + before, 1)
+
+
+def renamed(text: str) -> str:
+    """Every name, and every reference to one, as the renaming writes it."""
+    return re.sub(r"^(\s*-?\s*(?:name|cluster|user|current-context): )\S+$", rf'\1"{CONTEXT}"', text, flags=re.M)
+
+
+@pytest.mark.parametrize("kind", list(SECOND_ENTRIES))
+def test_entries_that_the_renaming_gives_one_name_are_refused_before_the_backup(zelk, platform, tmp_path, kind):
+    text = with_second(kind)
+    assert [e["name"] for e in kubectl_reads(text, tmp_path)[kind]][-1] == "spare"
+    assert f'duplicate name "{CONTEXT}"' in kubectl_refuses(renamed(text), tmp_path)
+    s, result = run_with(zelk, platform, text)
+    assert_refused(s, result, (
+        f'it defines 2 {kind}, which would all be named "{CONTEXT}", and kubectl refuses two {kind} of one name. '
+        "Nothing was written or backed up."))

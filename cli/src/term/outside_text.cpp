@@ -137,7 +137,38 @@ void write_shown(util::TextWriter& out, std::string_view text, Form form) {
     blocks.flush();
 }
 
+// The escape "\{kind}" and `digits` hex digits at `pos`: its length and the
+// number it spells; a length of 0 when there is none.
+struct ShownEscape {
+    std::size_t length = 0;
+    unsigned value = 0;
+};
+
+ShownEscape escape_at(std::string_view shown, std::size_t pos, char kind, std::size_t digits) {
+    if (pos + 2 + digits > shown.size() || shown[pos] != '\\' || shown[pos + 1] != kind) return {};
+    ShownEscape escape{2 + digits, 0};
+    for (std::size_t i = pos + 2; i < pos + 2 + digits; ++i) {
+        const char c = shown[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return {};
+        escape.value = escape.value * 16 + static_cast<unsigned>(digit);
+    }
+    return escape;
+}
+
 }  // namespace
+
+std::size_t visible_unit_end(std::string_view shown, std::size_t pos) noexcept {
+    if (const auto byte = escape_at(shown, pos, 'x', 2); byte.length) return pos + byte.length;
+    if (const auto unit = escape_at(shown, pos, 'u', 4); unit.length) {
+        // Half a pair would name no character.
+        const auto trail = escape_at(shown, pos + unit.length, 'u', 4);
+        if (U16_IS_LEAD(unit.value) && trail.length && U16_IS_TRAIL(trail.value))
+            return pos + unit.length + trail.length;
+        return pos + unit.length;
+    }
+    return pos + quorvan::support::decode_utf8_at(shown, pos).length;
+}
 
 std::string visible(std::string_view text) { return neutralise(text, Form::Line); }
 

@@ -47,6 +47,13 @@ std::string visible(std::string_view text);
 // stay: for text of several lines, such as a program's error output.
 std::string visible_lines(std::string_view text);
 
+// Where the unit of a shown text (one escape, a UTF-16 pair of escapes for
+// one character, or one character) that begins at `pos` ends: an excerpt
+// of the text cut between units shows no part of an escape. A backslash of
+// the text itself before such digits reads as an escape here too, which
+// keeps it whole along with them.
+std::size_t visible_unit_end(std::string_view shown, std::size_t pos) noexcept;
+
 // `visible(text)` and `visible_lines(text)` written a block at a time, for
 // outside text that may be long: escapes make a text up to four times its
 // length (a name of DEL characters), and it is never held whole.

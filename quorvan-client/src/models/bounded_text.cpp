@@ -1,8 +1,5 @@
 #include "models/bounded_text.hpp"
 
-#include <algorithm>
-#include <vector>
-
 #include "models/debug_text.hpp"
 #include "support/secret_redaction.hpp"
 
@@ -11,39 +8,6 @@ namespace {
 
 // The longest escape of one character ("\u{10ffff}"), and a little more.
 constexpr std::size_t kLongestUnit = 16;
-
-void append_left_out(std::string& out, std::size_t bytes) {
-    out += "... (";
-    out += std::to_string(bytes);
-    out += " more bytes)";
-}
-
-// The end of the longest start of `rendered` that fits in `limit` bytes and
-// ends between two units and outside every occurrence of a secret.
-// `rendered` must go on past `limit` by the longest form of a secret, so
-// that an occurrence the cut would split is seen whole.
-std::size_t safe_cut(std::string_view rendered, std::size_t limit, std::span<const std::string> secrets) {
-    std::vector<bool> boundary(limit + 1, false);
-    boundary[0] = true;
-    std::size_t cut = 0;
-    while (cut < rendered.size()) {
-        const std::size_t end = debug_text_unit_end(rendered, cut);
-        if (end > limit) break;
-        cut = end;
-        boundary[cut] = true;
-    }
-    // A split occurrence would show its first part, which no redaction of
-    // the message finds afterwards: the cut moves before it. Taken from the
-    // last one back, so that occurrences that overlap move it again.
-    const auto window = rendered.substr(0, limit + support::longest_secret_form(secrets));
-    const auto spans = support::find_secret_spans(window, secrets);
-    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
-        if (span->begin >= cut || span->end <= cut) continue;
-        cut = span->begin;
-        while (!boundary[cut]) --cut;
-    }
-    return cut;
-}
 
 }  // namespace
 
@@ -60,20 +24,15 @@ void append_bounded_quoted(std::string& out, std::string_view text, std::span<co
         out += '"';
         return;
     }
-    const std::size_t shown = append_debug_escaped_prefix(out, text, safe_cut(head, limit, secrets));
+    const std::size_t cut = support::excerpt_cut(head, limit, debug_text_unit_end, secrets);
+    const std::size_t shown = append_debug_escaped_prefix(out, text, cut);
     out += '"';
-    append_left_out(out, text.size() - shown);
+    support::append_left_out(out, text.size() - shown);
 }
 
 void append_bounded_debug_text(std::string& out, std::string_view rendered, std::span<const std::string> secrets,
                                std::size_t limit) {
-    if (rendered.size() <= limit) {
-        out += rendered;
-        return;
-    }
-    const std::size_t cut = safe_cut(rendered, limit, secrets);
-    out.append(rendered.substr(0, cut));
-    append_left_out(out, rendered.size() - cut);
+    support::append_excerpt(out, rendered, debug_text_unit_end, secrets, limit);
 }
 
 }  // namespace quorvan::models

@@ -1,18 +1,19 @@
 #pragma once
-// How much of a text from the outside an error message shows. A platform
-// may answer with a body of many megabytes, and escaping makes a control
-// byte six bytes long: shown whole, one answer would become a message of
-// hundreds of megabytes. Past the limit the rest is only counted.
+// How much of a text from the platform an error message shows, in the
+// escaped form of debug texts: the cut of `support/text_excerpt` over that
+// form's units.
 
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "support/text_excerpt.hpp"
+
 namespace quorvan::models {
 
 // The most bytes of escaped text shown of one text.
-inline constexpr std::size_t shown_text_limit = std::size_t{64} << 10;
+inline constexpr std::size_t shown_text_limit = support::shown_text_limit;
 
 // `text` quoted as append_debug_quoted does, or, when its escaped form is
 // longer than `limit`, the start that fits, quoted, then "... (N more

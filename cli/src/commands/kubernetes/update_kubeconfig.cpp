@@ -84,6 +84,7 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     ZELK_TRY(refuse_missing_entries(fetched));
     ZELK_TRY(refuse_clusters_without_server(fetched));
     ZELK_TRY(refuse_unreadable_servers(fetched));
+    ZELK_TRY(refuse_entries_sharing_a_name(fetched, context));
     auto programs = credential_programs(fetched);
     const KubeConfig renamed = rename_kubeconfig_entries(std::move(fetched), cluster.name, host);
 

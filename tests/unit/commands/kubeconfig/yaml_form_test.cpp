@@ -329,6 +329,14 @@ TEST(KubeconfigYaml, RefusedDocuments) {
         {"users:\n- name: x\n  user: {k: {0x10: a, 16: b}}\n", "duplicate entry with key integer `16`"},
         {"users:\n- name: x\n  user: {? [a, {b: 1, c: 2}] : x, ? [a, {c: 2, b: 1}] : y}\n", "duplicate entry"},
         {"x: [{a: 1, 'a': 2}]\n", "duplicate entry"},
+        // Keys told apart through keys of keys; the first mapping in
+        // document order that repeats a key is the one named, the holder
+        // before the keys it holds.
+        {"x: {? {? {k: v} : v} : a, ? {? {k: v} : v} : b}\n", "x: duplicate entry with key map at line 1 column 29"},
+        {"x: {? {a: 1, a: 1} : v, ? {a: 1, a: 1} : w}\n", "x: duplicate entry with key map at line 1 column 27"},
+        {"x: {? {a: 1, a: 2} : v}\n", "x: duplicate entry with key string \"a\" at line 1 column 14"},
+        {"x: [{a: 1}, {c: 1, c: 2}]\ny: {d: 1, d: 2}\n",
+         "x: duplicate entry with key string \"c\" at line 1 column 20"},
         {"current-context: [a]\n", "invalid type: sequence, expected a string"},
         {"? [a]\n: b\n", "invalid type: sequence, expected field identifier"},
         {"a: *nowhere\n", "unknown anchor"},

@@ -1,5 +1,6 @@
 #include "commands/kubernetes/kubeconfig/child_runs.hpp"
 
+#include "support/text_excerpt.hpp"
 #include "support/utf8.hpp"
 #include "term/outside_text.hpp"
 
@@ -21,7 +22,13 @@ Result<util::ProcessOutput> run_captured(std::vector<std::string> argv,
 }
 
 std::string child_error_text(const util::ProcessOutput& output) {
-    return term::visible_lines(quorvan::support::to_utf8_lossy(output.stderr_bytes));
+    // Made visible whole, then cut between units as the platform's error
+    // bodies are: kubectl quotes what it could not read, which may be most of
+    // a fetched file.
+    std::string text;
+    quorvan::support::append_excerpt(text, term::visible_lines(quorvan::support::to_utf8_lossy(output.stderr_bytes)),
+                                     term::visible_unit_end);
+    return text;
 }
 
 }  // namespace zelk::commands::kubernetes

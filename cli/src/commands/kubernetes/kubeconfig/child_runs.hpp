@@ -19,8 +19,9 @@ Result<util::ProcessOutput> run_captured(std::vector<std::string> argv,
                                          std::optional<std::size_t> capture_limit = std::nullopt,
                                          std::optional<std::chrono::milliseconds> silence_limit = std::nullopt);
 
-// What the program said, kept to its lines: the cluster's side of `ssh` and
-// a fetched file's contents reach kubectl's messages.
+// What the program said, kept to its lines and cut to an excerpt of
+// `shown_text_limit` bytes: the cluster's side of `ssh` and a fetched file's
+// contents reach kubectl's messages.
 std::string child_error_text(const util::ProcessOutput& output);
 
 }  // namespace zelk::commands::kubernetes

@@ -1,6 +1,8 @@
 #include "commands/kubernetes/kubeconfig/rename.hpp"
 
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -32,6 +34,19 @@ Result<void> refuse_unnameable_cluster(const std::string& cluster_name) {
         "The cluster name '{}' holds a control or invisible character (shown escaped), which a kubeconfig name "
         "cannot carry. Nothing was fetched or written.",
         shown));
+}
+
+Result<void> refuse_entries_sharing_a_name(const KubeConfig& fetched, const std::string& context_name) {
+    const std::pair<std::string_view, std::size_t> kinds[] = {
+        {"clusters", fetched.clusters.size()}, {"contexts", fetched.contexts.size()}, {"users", fetched.users.size()}};
+    for (const auto& [kind, count] : kinds) {
+        if (count < 2) continue;
+        return fail(fmt::format(
+            "The cluster's kubeconfig was refused: it defines {} {}, which would all be named {:?}, and kubectl "
+            "refuses two {} of one name. Nothing was written or backed up.",
+            count, kind, context_name, kind));
+    }
+    return {};
 }
 
 std::string rewrite_server(const std::string& server, const std::string& host) {

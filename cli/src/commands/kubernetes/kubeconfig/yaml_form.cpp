@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "support/expected.hpp"
-#include "util/keyed_string_hash.hpp"
 #include "yaml/emitter.hpp"
+#include "yaml/equality_classes.hpp"
 #include "yaml/key_reading.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -76,31 +76,44 @@ auto with_nulls(Nulls nulls) {
     return [nulls](const yaml::Value& node, const std::string& path) { return read(node, path, nulls); };
 }
 
+// Which mapping last held a key of each class, so that a repeated key is
+// found without hashing or comparing keys again.
+struct KeySeen {
+    const yaml::EqualityClasses& classes;
+    std::vector<std::size_t> last_mapping;
+    std::size_t mappings = 0;
+};
+
 // No mapping anywhere in the value holds one key twice.
-Result<void> check_value(const yaml::Value& node, const std::string& path) {
+Result<void> check_value(const yaml::Value& node, const std::string& path, KeySeen& seen) {
     if (node.node == yaml::Value::Node::Mapping) {
-        util::TextSet keys;
-        keys.reserve(node.entries.size());
+        const std::size_t mapping = ++seen.mappings;
         for (const auto& entry : node.entries) {
-            if (!keys.insert(yaml::equality_key(entry.key)).second) {
+            auto& last = seen.last_mapping[seen.classes.of(entry.key)];
+            if (last == mapping) {
                 return tl::unexpected(
                     error_at(entry.key, path, fmt::format("duplicate entry with key {}", describe(entry.key))));
             }
+            last = mapping;
         }
     }
     for (const auto& item : node.items) {
-        ZELK_TRY(check_value(item, path));
+        ZELK_TRY(check_value(item, path, seen));
     }
     for (const auto& entry : node.entries) {
-        ZELK_TRY(check_value(entry.key, path));
-        ZELK_TRY(check_value(entry.value, path));
+        ZELK_TRY(check_value(entry.key, path, seen));
+        ZELK_TRY(check_value(entry.value, path, seen));
     }
     return {};
 }
 
 // A generic value: kept whole once it is known to hold no repeated keys.
+// Keys are told apart by their classes under ==, found once for the whole
+// value: a key nested in keys is not read again for every level above it.
 Result<yaml::Value> read_value(const yaml::Value& node, const std::string& path) {
-    ZELK_TRY(check_value(node, path));
+    const yaml::EqualityClasses classes(node);
+    KeySeen seen{classes, std::vector<std::size_t>(classes.count(), 0)};
+    ZELK_TRY(check_value(node, path, seen));
     return node;
 }
 

@@ -45,23 +45,25 @@ std::string path_text(const std::vector<Step>& trail) {
     return path;
 }
 
-// The first merge key under `node` in document order, keys of keys
-// included; `trail` then leads to it (else it is left as it was).
-const yaml::Value* first_merge_key(const yaml::Value& node, std::vector<Step>& trail) {
+// The first key under `node` in document order that `wanted` picks, keys
+// of keys included; `trail` then leads to it (else it is left as it was).
+const yaml::Value* first_key(const yaml::Value& node, std::vector<Step>& trail, bool (*wanted)(const yaml::Value&)) {
     for (std::size_t i = 0; i < node.items.size(); ++i) {
         trail.push_back(Step{nullptr, i, &node.items[i]});
-        if (const yaml::Value* found = first_merge_key(node.items[i], trail)) return found;
+        if (const yaml::Value* found = first_key(node.items[i], trail, wanted)) return found;
         trail.pop_back();
     }
     for (const auto& entry : node.entries) {
         trail.push_back(Step{&entry.key, 0, nullptr});
-        if (yaml::is_merge_key(entry.key)) return &entry.key;
-        if (const yaml::Value* found = first_merge_key(entry.key, trail)) return found;
-        if (const yaml::Value* found = first_merge_key(entry.value, trail)) return found;
+        if (wanted(entry.key)) return &entry.key;
+        if (const yaml::Value* found = first_key(entry.key, trail, wanted)) return found;
+        if (const yaml::Value* found = first_key(entry.value, trail, wanted)) return found;
         trail.pop_back();
     }
     return nullptr;
 }
+
+bool is_collection(const yaml::Value& key) { return key.node != yaml::Value::Node::Scalar; }
 
 // "user \"admin\"" when the trail passes through an item of the top-level
 // `users` list that has a name (every item does once the document has been
@@ -86,12 +88,27 @@ std::optional<std::string> entry_label(const std::vector<Step>& trail) {
 Result<void> refuse_merge_keys(const yaml::FirstDocument& document) {
     if (!document.root) return {};
     std::vector<Step> trail;
-    const yaml::Value* key = first_merge_key(*document.root, trail);
+    const yaml::Value* key = first_key(*document.root, trail, yaml::is_merge_key);
     if (key == nullptr) return {};
     return fail(fmt::format(
         "The cluster's kubeconfig was refused: {} holds a YAML merge key at {} (line {} column {}), which kubectl "
         "would expand into fields that zelk has not checked. Nothing was written.",
         entry_label(trail).value_or("it"), term::visible(path_text(trail)), key->line, key->column));
+}
+
+Result<void> refuse_collection_keys(const yaml::FirstDocument& document) {
+    if (!document.root) return {};
+    std::vector<Step> trail;
+    const yaml::Value* key = first_key(*document.root, trail, is_collection);
+    if (key == nullptr) return {};
+    // The path leads to the mapping that holds the key: a collection has no
+    // label of its own.
+    trail.pop_back();
+    return fail(fmt::format(
+        "The cluster's kubeconfig was refused: {} holds a {} as a key in {} (line {} column {}), which kubectl "
+        "cannot read. Nothing was written or backed up.",
+        entry_label(trail).value_or("it"), key->node == yaml::Value::Node::Mapping ? "mapping" : "sequence",
+        term::visible(path_text(trail)), key->line, key->column));
 }
 
 }  // namespace zelk::commands::kubernetes
