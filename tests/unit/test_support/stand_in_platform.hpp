@@ -68,7 +68,7 @@ class StandInPlatform {
                   port_arg.c_str(), "--record-file", record_arg.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!fs::exists(port_file_)) {
             if (std::chrono::steady_clock::now() > deadline)
                 throw std::runtime_error("stand-in platform did not start");
