@@ -223,7 +223,7 @@ merged = subprocess.run(["{REAL_KUBECTL}"] + sys.argv[1:], capture_output=True)
 name = os.path.join(root, "merging")
 if not os.path.exists(name):
     open(name, "w").close()
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + 120
     while not os.path.exists(os.path.join(root, "release")) and time.monotonic() < deadline:
         time.sleep(0.05)
 sys.stdout.buffer.write(merged.stdout)
@@ -289,7 +289,7 @@ def test_a_taken_backup_name_is_never_replaced(zelk, platform):
     s.local(LOCAL_OTHER)
     now = time.time()
     taken = {}
-    for offset in range(0, 5):
+    for offset in range(0, 60):
         name = s.kube.parent / f"config.backup.{time.strftime('%Y%m%d_%H%M%S', time.localtime(now + offset))}"
         name.write_text(f"earlier {offset}")
         taken[name] = f"earlier {offset}"
