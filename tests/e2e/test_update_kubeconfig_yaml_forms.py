@@ -13,8 +13,8 @@ from dataclasses import dataclass
 
 import pytest
 
-from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, PROGRAM_WARNING, REMOTE, Setup, account, entry, needs_kubectl,
-                              scenario)
+from kubeconfig_setup import (CONTEXT, FETCH, HINT, LOCAL_OTHER, PROGRAM_WARNING, REFUSED, REMOTE, Setup, account,
+                              assert_refused, entry, needs_kubectl, scenario)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
@@ -59,15 +59,6 @@ def run_with(zelk, platform, text: str, *args: str):
     (s.root / "remote.yaml").write_text(text)
     s.local(LOCAL_OTHER)
     return s, s.run("research-k8s", *args)
-
-
-def assert_refused(s: Setup, result, message: str) -> None:
-    """Refused after the fetch, before kubectl ran or any file changed."""
-    assert result.exception == ("RuntimeError", f"The cluster's kubeconfig was refused: {message}"), result
-    assert result.out == FETCH
-    assert s.calls("kubectl") == []
-    assert s.kube.read_text() == LOCAL_OTHER
-    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
 
 
 def position(text: str, marker: str) -> str:
@@ -124,7 +115,7 @@ def test_merge_keys_are_refused_wherever_they_are(zelk, platform, tmp_path, case
         kind, name, field = case.merged
         assert field in entry(kubectl_reads(case.text, tmp_path), kind, name)[kind[:-1]]
     s, result = run_with(zelk, platform, case.text)
-    assert_refused(s, result, (
+    assert_refused(s, result, REFUSED + (
         f"{case.who} holds a YAML merge key at {case.path} ({position(case.text, case.marker)}), which kubectl "
         "would expand into fields that zelk has not checked. Nothing was written."))
 
@@ -166,7 +157,7 @@ def test_no_yaml_form_hides_a_field_naming_a_local_file(zelk, platform, tmp_path
     kind, name = (case.kind, "kubernetes-admin") if case.kind == "user" else (case.kind, "kubernetes")
     assert entry(kubectl_reads(case.text, tmp_path), kind + "s", name)[kind][case.field] == "/etc/hostname"
     s, result = run_with(zelk, platform, case.text)
-    assert_refused(s, result, (
+    assert_refused(s, result, REFUSED + (
         f"{kind} \"{name}\" sets `{case.field}`, which names a file on this machine (kubectl would read that file "
         "and send it to the cluster). Nothing was written."))
 
@@ -192,4 +183,4 @@ def test_no_yaml_form_hides_a_program(zelk, platform, tmp_path, body, top, secti
     assert result.err == PROGRAM_WARNING.format(program)
     # No validation: it would have run the program.
     assert [c["argv"] for c in s.calls("kubectl")] == [["config", "view", "--flatten"]]
-    assert section in entry(s.view(), "users", "quorvan:research-k8s")["user"]
+    assert section in entry(s.view(), "users", CONTEXT)["user"]
