@@ -11,6 +11,9 @@ Fixtures:
                      (module_runs.SilentPlatform)
     sshd             a private OpenSSH server for the test module (sshd.Sshd)
 
+Hooks: the session's start (the real kubectl must be there when CI=true)
+and the collection (ZELK_E2E_SHARD runs one shard of a long file).
+
 What several test files use lives in the helper modules beside this file
 (module_runs.py, platform_env.py, terminal.py, the *_scenarios.py,
 kubeconfig_setup.py, ...; each says what it holds in its docstring), never
@@ -34,6 +37,17 @@ from stand_in_platform import Platform
 def pytest_sessionstart(session):
     if os.environ.get("CI") == "true" and not os.access(REAL_KUBECTL, os.X_OK):
         pytest.exit(f"{REAL_KUBECTL} is missing: scripts/setup installs it (CI=true runs every test)", returncode=1)
+
+
+def pytest_collection_modifyitems(config, items):
+    """ZELK_E2E_SHARD=I/N (set by the build for the long files, which it runs
+    as N entries side by side) keeps the I-th test of every N, counted from 0."""
+    shard = os.environ.get("ZELK_E2E_SHARD")
+    if not shard:
+        return
+    index, count = (int(part) for part in shard.split("/"))
+    config.hook.pytest_deselected(items=[item for n, item in enumerate(items) if n % count != index])
+    items[:] = items[index::count]
 
 
 @pytest.fixture

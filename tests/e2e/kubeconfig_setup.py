@@ -11,6 +11,7 @@ cluster's key, and an account of one project whose research-k8s has a host.
     s.calls("ssh"), s.calls("kubectl")        # what the stand-ins were asked
     view = s.view()                           # the written file as kubectl reads it
     entry(view, "clusters", CONTEXT)
+    assert_refused(s, result, REFUSED + "...")   # refused, nothing written
 
 `PROBING_KUBECTL` stands in for a kubectl that runs the selected context's
 credential program on every call; `marking_login_helper` is such a program
@@ -282,6 +283,19 @@ def entry(view: dict, kind: str, name: str) -> dict:
 
 FETCH = "Fetching kubeconfig from cluster 'research-k8s' (203.0.113.7)...\n"
 HINT = f"\nTo use this context:\n  kubectl config use-context {CONTEXT}\n"
+# How a refusal of what the cluster sent begins.
+REFUSED = "The cluster's kubeconfig was refused: "
+
+
+def assert_refused(s: Setup, result, message: str, out: str = FETCH, local: str = LOCAL_OTHER) -> None:
+    """The run failed with `message` after printing `out`, ran no kubectl, and
+    left the kubeconfig's folder holding the user's file `local` alone: nothing
+    was written or backed up."""
+    assert result.exception == ("RuntimeError", message), result
+    assert result.out == out
+    assert s.calls("kubectl") == []
+    assert s.kube.read_text() == local
+    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
 
 # What a run prints in place of the validation when the cluster's kubeconfig
 # names a program for its credentials.

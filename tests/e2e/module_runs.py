@@ -123,7 +123,7 @@ class Background:
     def pid(self) -> int:
         return self.process.pid
 
-    def wait_for_file(self, path: Path, timeout: float = 30) -> None:
+    def wait_for_file(self, path: Path, timeout: float = 60) -> None:
         """Waits until `path` exists (a stand-in marks where the run has got
         to), failing when the run ends first or the time is up."""
         deadline = time.monotonic() + timeout
@@ -135,7 +135,7 @@ class Background:
     def send_signal(self, number: int) -> None:
         self.process.send_signal(number)
 
-    def finish(self, timeout: float = 30) -> Result:
+    def finish(self, timeout: float = 60) -> Result:
         try:
             stdout, stderr = self.process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:

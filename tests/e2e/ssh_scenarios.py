@@ -23,7 +23,9 @@ import demo_data
 # its working directory, $ZELK_TEST_MARK and $QUORVAN_API_KEY) to
 # ssh-calls.jsonl beside itself, then answers from ssh-fixture.json:
 #   probe_failures: {"host": n}   the readiness probe of that host fails n times
-#   nodes: {"ubuntu@host": {"out": latin-1 text, "err": ..., "code": n, "delay": s}}
+#   nodes: {"ubuntu@host": {"out": latin-1 text, "err": ..., "code": n, "delay": s,
+#                            "after_ends": n}}   answers once n other nodes have ended
+#                                                (waiting at most a minute)
 # Any other call (the replacing login or command) exits 7.
 STAND_IN_SSH = r"""#!/usr/bin/python3
 import json, os, sys, time
@@ -56,6 +58,10 @@ if "BatchMode=yes" in args:
     err = b"not yet\n" if code else b""
 elif args and args[0] in fixture.get("nodes", {}):
     node = fixture["nodes"][args[0]]
+    given_up = time.monotonic() + 60
+    while (len([n for n in os.listdir(here) if n.startswith("ended-")]) < node.get("after_ends", 0)
+           and time.monotonic() < given_up):
+        time.sleep(0.02)
     time.sleep(node.get("delay", 0))
     out = node.get("out", "").encode("latin-1")
     err = node.get("err", "").encode("latin-1")
@@ -69,6 +75,8 @@ sys.stdout.buffer.write(out)
 sys.stdout.flush()
 sys.stderr.buffer.write(err)
 sys.stderr.flush()
+if args and args[0] in fixture.get("nodes", {}):
+    open(os.path.join(here, "ended-" + args[0]), "w").close()
 sys.exit(code)
 """
 

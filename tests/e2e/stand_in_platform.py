@@ -32,6 +32,10 @@ RESPONSE:
      "body_latin1": "...",   # body: exact bytes (each char one byte)
      "raw": "...",           # the whole answer, exact bytes; then close
      "delay": 0.1,           # seconds before answering
+     "after_requests": 3,    # held until the server has seen 3 requests
+                             #   (this one among them; at most a minute),
+                             #   so that an answer waits for others to be
+                             #   sent instead of for a time
      "never": true,          # never answer (held until the server stops)
      "close": true,          # close the connection after answering
      "endless": true,        # a chunked body that never ends ("[" and
@@ -133,6 +137,13 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
     def _answer(self, r):
         owner = self.server.owner
+        if r.get("after_requests"):
+            with owner._seen:
+                owner._seen.wait_for(lambda: owner._stopping.is_set() or len(owner.requests) >= r["after_requests"],
+                                     timeout=60)
+            if owner._stopping.is_set():
+                self.close_connection = True
+                return
         if r.get("delay"):
             if owner._stopping.wait(float(r["delay"])):
                 self.close_connection = True
@@ -285,6 +296,8 @@ class Platform:
     def __init__(self, scenario=None, record_file=None, tls=None):
         self._tls = tls
         self._lock = threading.Lock()
+        # Told of every recorded request, and of the stop.
+        self._seen = threading.Condition(self._lock)
         self._stopping = threading.Event()
         self._connections = itertools.count(1)
         self._record_file = record_file
@@ -368,6 +381,7 @@ class Platform:
     def _record(self, record):
         with self._lock:
             self.requests.append(record)
+            self._seen.notify_all()
             if self._record_file:
                 with open(self._record_file, "a", encoding="utf-8") as f:
                     f.write(json.dumps(record) + "\n")
@@ -400,6 +414,8 @@ class Platform:
 
     def stop(self):
         self._stopping.set()
+        with self._seen:
+            self._seen.notify_all()
         if self._server:
             self._server.shutdown()
             self._server.server_close()

@@ -88,7 +88,7 @@ class Terminal:
         self.output += data.decode("utf-8", "replace")
         return True
 
-    def expect(self, text: str, start: int = 0, timeout: float = 20) -> int:
+    def expect(self, text: str, start: int = 0, timeout: float = 60) -> int:
         """Waits until `text` is shown at or after `start`; gives the index
         just past it, to search on from."""
         deadline = time.monotonic() + timeout
@@ -101,7 +101,7 @@ class Terminal:
     def send(self, keys: str) -> None:
         os.write(self.master, keys.encode())
 
-    def finish(self, timeout: float = 20) -> tuple[int, dict]:
+    def finish(self, timeout: float = 60) -> tuple[int, dict]:
         """Waits for the run to end and reads what is left to show; gives
         the exit status and the driver's outcome ({"status": n},
         {"exception": [type, text]}, or {} when run() never returned)."""

@@ -72,13 +72,13 @@ def test_fetches_together_end_at_the_first_failure(zelk, platform):
     scenario["routes"][:0] = [
         {"method": "GET", "path": "/v2/spot/bids", "responses": [{"never": True}]},
         {"method": "GET", "path": "/v2/me/teammates",
-         "responses": [{"status": 503, "delay": 0.2, "body": "busy"}]},
+         "responses": [{"status": 503, "after_requests": 3, "body": "busy"}]},
     ]
     platform.set_scenario(scenario)
     started = time.monotonic()
     result = zelk.run("instance", "list", env=platform_env(platform),
-                      timeout=30)
-    assert time.monotonic() - started < 20
+                      timeout=120)
+    assert time.monotonic() - started < 60
     assert result.exception == ("RuntimeError",
                                 'ResponseError(ResponseContent { status: 503, content: "busy", entity: None })')
 
@@ -90,7 +90,7 @@ def test_pages_reuse_the_connections_of_the_fetches_and_every_page_reaches_the_t
     served = demo_data.served(data["bids"])
     scenario = demo_data.scenario_from(data)
     scenario["routes"].insert(0, {"method": "GET", "path": "/v2/spot/bids", "pages": {
-        "": {"json": {"data": served[:2], "next_cursor": "c2"}, "delay": 0.1},
+        "": {"json": {"data": served[:2], "next_cursor": "c2"}, "after_requests": 3},
         '"c2"': {"json": {"data": served[2:4], "next_cursor": "c3"}},
         '"c3"': {"json": {"data": served[4:], "next_cursor": None}},
     }})

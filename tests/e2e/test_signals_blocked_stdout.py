@@ -4,6 +4,7 @@ writing to a standard output that nobody reads (a paused pager)."""
 from __future__ import annotations
 
 import fcntl
+import glob
 import struct
 import subprocess
 import termios
@@ -20,22 +21,30 @@ def unread_bytes(fd: int) -> int:
     return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
 
-def wait_until_pipe_is_full(run, timeout: float = 30) -> None:
-    """Returns once the run has stopped adding to its stdout pipe, which then
+def blocked_writing_to_a_pipe(pid: int) -> bool:
+    """Whether a thread of `pid` waits for room in a pipe."""
+    for wchan in glob.glob(f"/proc/{pid}/task/*/wchan"):
+        try:
+            with open(wchan) as f:
+                if "pipe_write" in f.read():
+                    return True
+        except OSError:
+            pass
+    return False
+
+
+def wait_until_pipe_is_full(run, timeout: float = 120) -> None:
+    """Returns once the run waits for room in its stdout pipe, which then
     holds far more than the run's first lines: the table filled it."""
     fd = run.process.stdout.fileno()
     deadline = time.monotonic() + timeout
-    last, steady_since = -1, time.monotonic()
     while time.monotonic() < deadline:
         if run.process.poll() is not None:
             pytest.fail(f"the run ended before filling its output: {run.finish()}")
-        now_unread = unread_bytes(fd)
-        if now_unread != last:
-            last, steady_since = now_unread, time.monotonic()
-        elif now_unread > 16384 and time.monotonic() - steady_since > 0.3:
+        if unread_bytes(fd) > 16384 and blocked_writing_to_a_pipe(run.process.pid):
             return
         time.sleep(0.02)
-    pytest.fail(f"stdout never filled up ({last} bytes unread)")
+    pytest.fail(f"stdout never filled up ({unread_bytes(fd)} bytes unread)")
 
 
 @pytest.mark.parametrize("number, status", SIGNAL_STATUSES)
@@ -51,7 +60,7 @@ def test_signal_ends_a_run_blocked_on_stdout(zelk, platform, number, status):
         run.send_signal(number)
         # Nothing is read until the run has ended: reading would unblock it.
         try:
-            run.process.wait(timeout=10)
+            run.process.wait(timeout=60)
         except subprocess.TimeoutExpired:
             pytest.fail("the signal did not end a run blocked on its output")
         result = run.finish()

@@ -157,8 +157,8 @@ def test_every_node_runs_at_once_and_prints_in_node_order(zelk, platform):
     nodes[3]["ssh_destination"] = ""
     platform.set_scenario(scenario([gpu_bid(now, instances=nodes)], [nodes]))
     ssh = Ssh(zelk, {"nodes": {
-        # The first node ends last; its lines still come first.
-        "ubuntu@n-1.example": {"out": "a\r\nb", "err": "warn\n", "code": 1, "delay": 1.0},
+        # The first node ends last, once the other two have ended; its lines still come first.
+        "ubuntu@n-1.example": {"out": "a\r\nb", "err": "warn\n", "code": 1, "after_ends": 2},
         "ubuntu@n-2.example": {"out": "\n\xff\xfeok\rx\n", "code": 3, "delay": 0.3},
         "ubuntu@": {"err": "ssh: Could not resolve hostname : Name or service not known\r\n", "code": 255},
     }})
@@ -182,7 +182,8 @@ def test_every_node_runs_at_once_and_prints_in_node_order(zelk, platform):
     # Every probe ends before the first node starts, and every node starts
     # before the slow first one ends.
     assert max(c["end"] for c in calls if c["argv"] in probes) <= min(c["start"] for c in runs)
-    assert max(c["start"] for c in runs) < max(c["end"] for c in runs)
+    (first,) = [c for c in runs if c["argv"][0] == "ubuntu@n-1.example"]
+    assert max(c["start"] for c in runs) < first["end"]
 
 
 def test_no_wait_skips_probes_and_a_node_that_cannot_start_fails_the_run_after_all_output(zelk, platform):

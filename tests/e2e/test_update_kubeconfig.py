@@ -303,7 +303,7 @@ root = os.environ["STAND_IN_ROOT"]
 parent = os.getppid()
 with open(os.path.join(root, "merging"), "w") as f:
     f.write(os.environ["KUBECONFIG"])
-deadline = time.monotonic() + 30
+deadline = time.monotonic() + 120
 while os.getppid() == parent and time.monotonic() < deadline:
     time.sleep(0.05)
 sys.exit(1)

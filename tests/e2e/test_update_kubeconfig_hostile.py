@@ -16,8 +16,8 @@ from pathlib import Path
 
 import pytest
 
-from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, PROGRAM_WARNING, REMOTE, Setup, account, entry,
-                              names, needs_kubectl, scenario)
+from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, PROGRAM_WARNING, REFUSED, REMOTE, Setup, account,
+                              assert_refused, entry, names, needs_kubectl, scenario)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
@@ -80,13 +80,9 @@ def test_fields_naming_local_files_are_refused_before_anything_is_written(zelk, 
     s.local(LOCAL_OTHER)
 
     result = s.run("research-k8s")
-    assert result.exception == ("RuntimeError", (
-        f"The cluster's kubeconfig was refused: {kind} \"{name}\" sets `{field}`, which names a file on this machine "
-        "(kubectl would read that file and send it to the cluster). Nothing was written.")), result
-    assert result.out == FETCH
-    assert s.calls("kubectl") == []
-    assert s.kube.read_text() == LOCAL_OTHER
-    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
+    assert_refused(s, result, (
+        f"{REFUSED}{kind} \"{name}\" sets `{field}`, which names a file on this machine "
+        "(kubectl would read that file and send it to the cluster). Nothing was written."))
 
 
 @pytest.mark.parametrize("remote, kind, name", [
@@ -147,9 +143,7 @@ def test_oversized_answers_are_refused(zelk, platform, case):
     s.local(LOCAL_OTHER)
 
     result = s.run("research-k8s")
-    assert result.exception == ("RuntimeError", message), result
-    assert s.kube.read_text() == LOCAL_OTHER
-    assert s.calls("kubectl") == []
+    assert_refused(s, result, message)
 
 
 def nested_anchors(levels: int, scalar_bytes: int) -> str:
@@ -173,11 +167,9 @@ def test_anchors_without_aliases_are_read_without_copies(zelk, platform):
 
     result = s.zelk.run("k8s", "update-kubeconfig", "research-k8s", env=s.env(),
                         prefix=["prlimit", f"--as={512 << 20}", "--"], timeout=120)
-    assert result.exception == ("RuntimeError", (
-        "The cluster's kubeconfig was refused: user \"kubernetes-admin\" sets `tokenFile`, which names a file on this "
-        "machine (kubectl would read that file and send it to the cluster). Nothing was written.")), result
-    assert s.calls("kubectl") == []
-    assert s.kube.read_text() == LOCAL_OTHER
+    assert_refused(s, result, (
+        f"{REFUSED}user \"kubernetes-admin\" sets `tokenFile`, which names a file on this "
+        "machine (kubectl would read that file and send it to the cluster). Nothing was written."))
 
 
 def test_home_and_tmpdir_holding_colons(zelk, platform):
@@ -223,7 +215,7 @@ merged = subprocess.run(["{REAL_KUBECTL}"] + sys.argv[1:], capture_output=True)
 name = os.path.join(root, "merging")
 if not os.path.exists(name):
     open(name, "w").close()
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + 120
     while not os.path.exists(os.path.join(root, "release")) and time.monotonic() < deadline:
         time.sleep(0.05)
 sys.stdout.buffer.write(merged.stdout)
@@ -289,7 +281,7 @@ def test_a_taken_backup_name_is_never_replaced(zelk, platform):
     s.local(LOCAL_OTHER)
     now = time.time()
     taken = {}
-    for offset in range(0, 5):
+    for offset in range(0, 60):
         name = s.kube.parent / f"config.backup.{time.strftime('%Y%m%d_%H%M%S', time.localtime(now + offset))}"
         name.write_text(f"earlier {offset}")
         taken[name] = f"earlier {offset}"
@@ -323,13 +315,10 @@ def test_a_host_holding_a_nul_fetches_nothing_and_says_why(zelk, platform):
     s.local(LOCAL_OTHER)
 
     result = s.run("research-k8s", "--yes")
-    assert result.exception == ("RuntimeError", "Refused to start ssh: its argument 7 holds a NUL byte and would "
-                                                "reach the program cut short there"), result
-    assert result.out == ("Fetching kubeconfig from cluster 'research-k8s' "
-                          "(203.0.113.7\\x00-oProxyCommand=touch mark)...\n")
-    assert s.calls("ssh") == [] and s.calls("kubectl") == []
-    assert s.kube.read_text() == LOCAL_OTHER
-    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
+    assert_refused(s, result, "Refused to start ssh: its argument 7 holds a NUL byte and would reach the program cut "
+                   "short there", out="Fetching kubeconfig from cluster 'research-k8s' "
+                   "(203.0.113.7\\x00-oProxyCommand=touch mark)...\n")
+    assert s.calls("ssh") == []
 
 
 def test_a_merge_without_users(zelk, platform):

@@ -14,8 +14,8 @@ import subprocess
 
 import pytest
 
-from kubeconfig_setup import (CONTEXT, FETCH, LOCAL_OTHER, LOCAL_STALE, PROBING_KUBECTL, Setup, account, entry,
-                              marking_login_helper, names, needs_kubectl, scenario)
+from kubeconfig_setup import (CONTEXT, LOCAL_OTHER, LOCAL_STALE, PROBING_KUBECTL, Setup, account, assert_refused,
+                              entry, marking_login_helper, names, needs_kubectl, scenario)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
@@ -147,14 +147,10 @@ def test_a_read_only_kubeconfig_is_left_alone(zelk, platform, mode, link):
 
     result = zelk.run("k8s", "update-kubeconfig", "research-k8s", "--yes", env=s.env(),
                       prefix=with_the_right_to_write_any_mode())
-    assert result.exception == ("RuntimeError", (
+    assert_refused(s, result, (
         f"The kubeconfig {s.kube} is read-only (mode {mode:04o}), and zelk does not replace a file its owner made "
-        "read-only: make it writable (chmod u+w) to update it. Nothing was written or backed up.")), result
-    assert result.out == FETCH
-    assert s.calls("kubectl") == []
-    assert target.read_text() == LOCAL_OTHER
+        "read-only: make it writable (chmod u+w) to update it. Nothing was written or backed up."))
     assert stat.S_IMODE(target.stat().st_mode) == mode
-    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
     assert list(zelk.tmpdir.iterdir()) == []
 
 

@@ -10,7 +10,7 @@ from __future__ import annotations
 
 import pytest
 
-from kubeconfig_setup import (CONTEXT, FETCH, LOCAL_OTHER, REMOTE, Setup, account, entry, kubectl_view,
+from kubeconfig_setup import (CONTEXT, LOCAL_OTHER, REMOTE, Setup, account, assert_refused, entry, kubectl_view,
                               needs_kubectl, scenario)
 
 pytestmark = needs_kubectl
@@ -47,11 +47,7 @@ def test_a_server_read_as_none_or_as_no_url_is_refused_with_nothing_written(zelk
     s.local(LOCAL_OTHER)
 
     result = s.run("research-k8s", "--yes")
-    assert result.exception == ("RuntimeError", message), result
-    assert result.out == FETCH
-    assert s.calls("kubectl") == []
-    assert s.kube.read_text() == LOCAL_OTHER
-    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
+    assert_refused(s, result, message)
     assert list(zelk.tmpdir.iterdir()) == []
 
 

@@ -17,8 +17,8 @@ from dataclasses import dataclass
 
 import pytest
 
-from kubeconfig_setup import (CONTEXT, FETCH, HINT, LOCAL_OTHER, PROGRAM_WARNING, REMOTE, Setup, account, entry, needs_kubectl,
-                              scenario)
+from kubeconfig_setup import (CONTEXT, FETCH, HINT, LOCAL_OTHER, PROGRAM_WARNING, REFUSED, REMOTE, Setup, account,
+                              assert_refused, entry, needs_kubectl, scenario)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
@@ -63,15 +63,6 @@ def run_with(zelk, platform, text: str, *args: str):
     (s.root / "remote.yaml").write_text(text)
     s.local(LOCAL_OTHER)
     return s, s.run("research-k8s", *args)
-
-
-def assert_refused(s: Setup, result, message: str) -> None:
-    """Refused after the fetch, before kubectl ran or any file changed."""
-    assert result.exception == ("RuntimeError", f"The cluster's kubeconfig was refused: {message}"), result
-    assert result.out == FETCH
-    assert s.calls("kubectl") == []
-    assert s.kube.read_text() == LOCAL_OTHER
-    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
 
 
 def position(text: str, marker: str) -> str:
@@ -128,7 +119,7 @@ def test_merge_keys_are_refused_wherever_they_are(zelk, platform, tmp_path, case
         kind, name, field = case.merged
         assert field in entry(kubectl_reads(case.text, tmp_path), kind, name)[kind[:-1]]
     s, result = run_with(zelk, platform, case.text)
-    assert_refused(s, result, (
+    assert_refused(s, result, REFUSED + (
         f"{case.who} holds a YAML merge key at {case.path} ({position(case.text, case.marker)}), which kubectl "
         "would expand into fields that zelk has not checked. Nothing was written."))
 
@@ -170,7 +161,7 @@ def test_no_yaml_form_hides_a_field_naming_a_local_file(zelk, platform, tmp_path
     kind, name = (case.kind, "kubernetes-admin") if case.kind == "user" else (case.kind, "kubernetes")
     assert entry(kubectl_reads(case.text, tmp_path), kind + "s", name)[kind][case.field] == "/etc/hostname"
     s, result = run_with(zelk, platform, case.text)
-    assert_refused(s, result, (
+    assert_refused(s, result, REFUSED + (
         f"{kind} \"{name}\" sets `{case.field}`, which names a file on this machine (kubectl would read that file "
         "and send it to the cluster). Nothing was written."))
 
@@ -196,7 +187,7 @@ def test_no_yaml_form_hides_a_program(zelk, platform, tmp_path, body, top, secti
     assert result.err == PROGRAM_WARNING.format(program)
     # No validation: it would have run the program.
     assert [c["argv"] for c in s.calls("kubectl")] == [["config", "view", "--flatten"]]
-    assert section in entry(s.view(), "users", "quorvan:research-k8s")["user"]
+    assert section in entry(s.view(), "users", CONTEXT)["user"]
 
 
 def kubectl_refuses(text: str, tmp_path) -> str:
@@ -228,7 +219,7 @@ COLLECTION_KEY_CASES = [
 def test_a_collection_as_a_key_is_refused_before_the_backup(zelk, platform, tmp_path, text, who, path, kind, marker):
     assert "invalid map key" in kubectl_refuses(text, tmp_path)
     s, result = run_with(zelk, platform, text)
-    assert_refused(s, result, (
+    assert_refused(s, result, REFUSED + (
         f"{who} holds a {kind} as a key in {path} ({position(text, marker)}), which kubectl cannot read. "
         "Nothing was written or backed up."))
 
@@ -256,6 +247,6 @@ def test_entries_that_the_renaming_gives_one_name_are_refused_before_the_backup(
     assert [e["name"] for e in kubectl_reads(text, tmp_path)[kind]][-1] == "spare"
     assert f'duplicate name "{CONTEXT}"' in kubectl_refuses(renamed(text), tmp_path)
     s, result = run_with(zelk, platform, text)
-    assert_refused(s, result, (
+    assert_refused(s, result, REFUSED + (
         f'it defines 2 {kind}, which would all be named "{CONTEXT}", and kubectl refuses two {kind} of one name. '
         "Nothing was written or backed up."))

@@ -145,7 +145,7 @@ TEST(SshNodeRuns, AtMostTheLimitRunAtOnceAndOutcomesKeepJobOrder) {
         // The first jobs hold until the limit is reached once (bounded, so a
         // broken pool cannot hang the test); later ones stay briefly so that
         // too many at once would show.
-        changed.wait_for(lock, std::chrono::seconds(10), [&] { return filled; });
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return filled; });
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         lock.lock();

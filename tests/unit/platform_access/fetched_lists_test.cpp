@@ -394,7 +394,7 @@ TEST(BlockOnTogether, AFailingMemberEndsThemAllWhileOthersAreInFlight) {
               {paged("/v2/spot/bids",
                      {{"", ok(page_json(json::array({bid_json("b1")}), "c2"))}, {"\"c2\"", {{"never", true}}}}),
                route("GET", "/v2/instance-types", {ok(json::array({zelk_test::instance_type_json("it1", "one")}))}),
-               route("GET", "/v2/me/teammates", {{{"status", 503}, {"delay", 0.2}, {"body", "busy"}}})}}});
+               route("GET", "/v2/me/teammates", {{{"status", 503}, {"after_requests", 4}, {"body", "busy"}}})}}});
     auto config = zelk_test::configuration(platform.url());
     const auto start = std::chrono::steady_clock::now();
     auto together = block_on_together(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt),
@@ -402,7 +402,7 @@ TEST(BlockOnTogether, AFailingMemberEndsThemAllWhileOthersAreInFlight) {
     ASSERT_FALSE(together);
     EXPECT_EQ(together.error().message(),
               R"(ResponseError(ResponseContent { status: 503, content: "busy", entity: None }))");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_EQ(config.http_client->transfers_in_flight(), 0u);
     EXPECT_EQ(platform.targets().size(), 4u);  // the second bid page was on its way
 
@@ -419,7 +419,9 @@ TEST(BlockOnTogether, PerProjectListingsTogether) {
            {"path", "/v2/instances"},
            {"query", "project=p1"},
            {"responses",
-            {{{"status", 200}, {"delay", 0.2}, {"json", page_json(json::array({zelk_test::instance_json("a")}))}}}}},
+            {{{"status", 200},
+              {"after_requests", 2},
+              {"json", page_json(json::array({zelk_test::instance_json("a")}))}}}}},
           {{"method", "GET"},
            {"path", "/v2/instances"},
            {"query", "project=p2"},

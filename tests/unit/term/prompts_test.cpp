@@ -84,9 +84,11 @@ TEST(SelectOne, HidesCursorAndLeavesPromptWithChoice) {
 
 TEST(SelectOne, EscapeDoesNotDismiss) {
     PtyChild child([] { return answer_of(select_one("Select bid", three_items, 0)); });
-    child.expect("gamma");
+    const auto drawn = child.expect("gamma");
     child.send("\x1b");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The picker draws again after each key: once it has, the Escape was read
+    // alone, and the next key cannot be taken as the rest of a sequence.
+    child.expect("gamma", drawn);
     child.send("j\r");
     child.finish();
     EXPECT_EQ(child.result(), "1");

@@ -59,7 +59,7 @@ class PtyChild {
     // Waits until the drawn output, from `from` on, holds `needle`; gives the
     // position after it.
     std::size_t expect(std::string_view needle, std::size_t from = 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             const auto at = output_.find(needle, from);
             if (at != std::string::npos) return at + needle.size();
@@ -76,10 +76,10 @@ class PtyChild {
     }
 
     // Reads the child's report to its end, drains the terminal and waits for
-    // the child; gives its wait status. A child that does not end within ten
-    // seconds is killed and the test fails.
+    // the child; gives its wait status. A child that does not end within a
+    // minute is killed and the test fails.
     int finish() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             pollfd p{report_, POLLIN, 0};
             const int ready = poll(&p, 1, 50);

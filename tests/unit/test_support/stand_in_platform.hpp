@@ -68,10 +68,13 @@ class StandInPlatform {
                   port_arg.c_str(), "--record-file", record_arg.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // However long the interpreter takes to start on a busy machine: the
+        // wait ends when the server is listening or has ended.
         while (!fs::exists(port_file_)) {
-            if (std::chrono::steady_clock::now() > deadline)
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
                 throw std::runtime_error("stand-in platform did not start");
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::ifstream(port_file_) >> port_;

@@ -51,7 +51,7 @@ std::unique_ptr<Channel> open_raw_pty() {
 // hands them on a moment later), then whatever else comes within a moment.
 std::string arrived(int fd, std::size_t expected) {
     std::string bytes;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
         const bool waiting = bytes.size() < expected && std::chrono::steady_clock::now() < deadline;
         pollfd pfd{fd, POLLIN, 0};

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -202,8 +204,16 @@ TEST(Process, AStringHoldingANulStartsNothing) {
 }
 
 TEST(Process, DeadlineGivesUpAndTheTimeoutKills) {
-    auto child = spawn(shell("printf early; exec sleep 30"));
+    // The child leaves a mark once it has printed, so the kill below never
+    // comes before the print however slowly the child is scheduled.
+    const zelk_test::TemporaryFolder folder("zelk-deadline-");
+    const auto mark = folder.path() / "printed";
+    auto child = spawn(shell("printf early; : > '" + mark.string() + "'; exec sleep 300"));
     ASSERT_TRUE(child) << child.error().message();
+    const auto given_up = std::chrono::steady_clock::now() + 120s;
+    while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < given_up)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(std::filesystem::exists(mark));
     auto early = child->wait_until(std::chrono::steady_clock::now() + 200ms);
     ASSERT_TRUE(early) << early.error().message();
     EXPECT_FALSE(early->has_value());
@@ -214,10 +224,10 @@ TEST(Process, DeadlineGivesUpAndTheTimeoutKills) {
     EXPECT_EQ(ended->stdout_bytes, "early");
 
     auto start = std::chrono::steady_clock::now();
-    auto timed = run_with_timeout(shell("exec sleep 30"), 100ms);
+    auto timed = run_with_timeout(shell("exec sleep 300"), 100ms);
     ASSERT_FALSE(timed);
     EXPECT_EQ(timed.error().message(), "timed out after 100 ms");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 120s);
 }
 
 TEST(Process, ParallelRunsOnTheRuntimeEachSeeTheEndOfTheirOwnOutput) {

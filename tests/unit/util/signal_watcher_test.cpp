@@ -238,7 +238,7 @@ TEST(SignalWatch, SignalEndsTheChildrenStillRunningWithTheSameSignal) {
         });
         EXPECT_TRUE(end.exited) << number;
         const pid_t pid = std::stoi(read_file(pids));
-        for (int i = 0; i < 500 && !has_ended(pid); ++i) usleep(10000);
+        for (int i = 0; i < 6000 && !has_ended(pid); ++i) usleep(10000);
         EXPECT_TRUE(has_ended(pid)) << number;
         const char* names[] = {"", "HUP", "INT", "", "", "", "", "", "", "", "", "", "", "", "", "TERM"};
         EXPECT_EQ(read_file(dir.path() / "ended-by"), std::string(names[number]) + "\n") << number;

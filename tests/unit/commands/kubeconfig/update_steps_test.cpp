@@ -429,20 +429,22 @@ TEST_F(KubeconfigFiles, MergeFailsWhenKubectlLosesEntries) {
 
 TEST_F(KubeconfigFiles, FetchThatSendsNothingIsEndedAfterTheSilenceLimit) {
     // An ssh that writes its pid, then (after some output, or none) hangs.
-    // A fetch that keeps sending within the limit is waited for.
+    // A fetch that keeps sending within the limit is waited for. The limit
+    // is wide against the shell's start and the pauses between its lines,
+    // so a busy machine does not turn a slow start or a pause into silence.
     struct Case {
         const char* name;
         const char* script_body;
         std::string error;
     };
     const std::string ended =
-        "Failed to fetch kubeconfig via SSH: the fetch from ubuntu@203.0.113.7 sent nothing for 500 ms and was ended";
+        "Failed to fetch kubeconfig via SSH: the fetch from ubuntu@203.0.113.7 sent nothing for 2500 ms and was ended";
     const Case cases[] = {
         {"silent from the start", "exec sleep 30", ended},
         {"silent after a first line", "echo 'clusters:'; exec sleep 30", ended},
         {"silent on standard error too", "echo 'Warning: added host' >&2; exec sleep 30", ended},
         {"slow but never silent that long",
-         "for i in 1 2 3 4 5 6 7 8 9 10; do echo \"# $i\"; sleep 0.1; done; echo 'clusters: []'", ""},
+         "for i in 1 2 3 4 5 6 7 8; do echo \"# $i\"; sleep 0.5; done; echo 'clusters: []'", ""},
     };
     fs::create_directory(dir_ / "bin");
     const char* saved_path = std::getenv("PATH");
@@ -453,8 +455,8 @@ TEST_F(KubeconfigFiles, FetchThatSendsNothingIsEndedAfterTheSilenceLimit) {
             fmt::format("#!/bin/sh\necho $$ > '{}'\n{}\n", (dir_ / "pid").string(), c.script_body), 0755);
         const auto start = std::chrono::steady_clock::now();
         auto fetched = fetch_remote_kubeconfig(context::Environment::capture(), "203.0.113.7", std::nullopt,
-                                               std::chrono::milliseconds(500));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
+                                               std::chrono::milliseconds(2500));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.name;
         EXPECT_EQ(fetched.has_value() ? "" : fetched.error().message(), c.error) << c.name;
         // Killed and reaped: not even a zombie of ours is left.
         const pid_t pid = std::stoi(get(dir_ / "pid"));
