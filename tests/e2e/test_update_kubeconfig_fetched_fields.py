@@ -17,8 +17,8 @@ import subprocess
 
 import pytest
 
-from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, PROGRAM_WARNING, REMOTE, Setup, account, entry,
-                              needs_kubectl, scenario)
+from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, PROGRAM_WARNING, REFUSED, REMOTE, Setup, account,
+                              assert_refused, entry, needs_kubectl, scenario)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
@@ -41,13 +41,6 @@ def run_with(zelk, platform, text: str, local: str, *args: str):
     (s.root / "remote.yaml").write_text(text)
     s.local(local)
     return s, s.run("research-k8s", *args)
-
-
-def assert_nothing_changed(s: Setup, result, local: str, message: str) -> None:
-    assert result.exception == ("RuntimeError", f"The cluster's kubeconfig was refused: {message}"), result
-    assert result.out == FETCH
-    assert s.kube.read_text() == local
-    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
 
 
 USER_BODY = """\
@@ -109,7 +102,7 @@ def test_a_proxy_named_by_the_cluster_is_refused_and_never_contacted(zelk, platf
     s.local(LOCAL_OTHER)
 
     result = s.run("research-k8s")
-    assert_nothing_changed(s, result, LOCAL_OTHER, (
+    assert_refused(s, result, REFUSED + (
         "cluster \"kubernetes\" sets `proxy-url` (kubectl would send its requests, credentials included, through the "
         "proxy it names instead of straight to the cluster). Nothing was written or backed up."))
     assert not contacted(listener)
@@ -184,6 +177,6 @@ def test_a_context_whose_user_is_null_names_no_user(zelk, platform, tmp_path, us
     remote = REMOTE.replace("    user: kubernetes-admin\n", f"    user: {user}\n")
     assert entry(kubectl_reads(remote, tmp_path), "contexts", "kubernetes-admin@kubernetes")["context"]["user"] == ""
     s, result = run_with(zelk, platform, remote, LOCAL_STALE, "--yes")
-    assert_nothing_changed(s, result, LOCAL_STALE, (
+    assert_refused(s, result, REFUSED + (
         "context \"kubernetes-admin@kubernetes\" names the user \"\", which the file does not define (the context "
-        "would use what your own kubeconfig holds instead). Nothing was written."))
+        "would use what your own kubeconfig holds instead). Nothing was written."), local=LOCAL_STALE)

@@ -103,14 +103,10 @@ def test_a_context_naming_what_the_file_lacks_is_refused_before_anything_is_writ
     s.local(LOCAL_STALE)
 
     result = s.run("research-k8s", "--yes")
-    assert result.exception == ("RuntimeError", (
-        f"The cluster's kubeconfig was refused: context \"kubernetes-admin@kubernetes\" names the {kind} \"{name}\", "
+    assert_refused(s, result, REFUSED + (
+        f"context \"kubernetes-admin@kubernetes\" names the {kind} \"{name}\", "
         "which the file does not define (the context would use what your own kubeconfig holds instead). "
-        "Nothing was written.")), result
-    assert result.out == FETCH
-    assert s.calls("kubectl") == []
-    assert s.kube.read_text() == LOCAL_STALE
-    assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
+        "Nothing was written."), local=LOCAL_STALE)
 
 
 ENDLESS_SSH = f"""#!{sys.executable}
