@@ -102,21 +102,23 @@ tl::unexpected<CommandError> missing_entry_refused(const std::string& context, s
                     quoted(context), kind, quoted(name)));
 }
 
-// A refusal of what the fetched file lacks, holds unreadable or may not
-// set: it comes before the user's file is backed up or written, so the
-// message can say that nothing was.
-tl::unexpected<CommandError> lacking_refused(const std::string& what) {
-    return fail(fmt::format("The cluster's kubeconfig was refused: {}. Nothing was written or backed up.", what));
+// The cluster's value of an extra key that it sets, else nothing. Extra
+// keys of a cluster are written back as plain text, so kubectl reads
+// exactly the key held here.
+const yaml::Value* set_extra(const ClusterData& cluster, const std::string& key) {
+    const auto found = cluster.extra.find(key);
+    return found != cluster.extra.end() && is_set(found->second) ? &found->second : nullptr;
 }
 
 }  // namespace
 
+tl::unexpected<CommandError> refused_before_writing(std::string_view what) {
+    return fail(fmt::format("The cluster's kubeconfig was refused: {}. Nothing was written or backed up.", what));
+}
+
 Result<void> refuse_local_file_fields(const KubeConfig& fetched) {
-    // Extra keys of a cluster are written back as plain text, so kubectl
-    // reads exactly the key held here.
     for (const auto& entry : fetched.clusters) {
-        const auto found = entry.cluster.extra.find("certificate-authority");
-        if (found != entry.cluster.extra.end() && is_set(found->second))
+        if (set_extra(entry.cluster, "certificate-authority"))
             return local_file_refused("cluster", entry.name, "certificate-authority");
     }
     for (const auto& entry : fetched.users) {
@@ -141,7 +143,7 @@ Result<void> refuse_clusters_without_server(const KubeConfig& fetched) {
     // kubectl reads a missing or null server as the empty text, as the model holds it.
     for (const auto& entry : fetched.clusters) {
         if (entry.cluster.server.empty())
-            return lacking_refused(fmt::format(
+            return refused_before_writing(fmt::format(
                 "cluster {} has no server (kubectl would send its requests unencrypted to http://localhost:8080)",
                 quoted(entry.name)));
     }
@@ -152,18 +154,16 @@ Result<void> refuse_unreadable_servers(const KubeConfig& fetched) {
     for (const auto& entry : fetched.clusters) {
         const auto read = read_server_url(entry.cluster.server);
         if (!read)
-            return lacking_refused(fmt::format("cluster {} has the server {}, which does not read as a URL ({})",
-                                               quoted(entry.name), quoted(entry.cluster.server), read.error()));
+            return refused_before_writing(fmt::format("cluster {} has the server {}, which does not read as a URL ({})",
+                                                      quoted(entry.name), quoted(entry.cluster.server), read.error()));
     }
     return {};
 }
 
 Result<void> refuse_proxied_clusters(const KubeConfig& fetched) {
-    // As for the local file fields: kubectl reads exactly the extra key held here.
     for (const auto& entry : fetched.clusters) {
-        const auto found = entry.cluster.extra.find("proxy-url");
-        if (found != entry.cluster.extra.end() && is_set(found->second))
-            return lacking_refused(
+        if (set_extra(entry.cluster, "proxy-url"))
+            return refused_before_writing(
                 fmt::format("cluster {} sets `proxy-url` (kubectl would send its requests, credentials included, "
                             "through the proxy it names instead of straight to the cluster)",
                             quoted(entry.name)));
@@ -173,7 +173,7 @@ Result<void> refuse_proxied_clusters(const KubeConfig& fetched) {
 
 Result<void> refuse_undefined_context(const KubeConfig* local, const KubeConfig& renamed, const std::string& context) {
     if (first_named(renamed.contexts, context) || (local && first_named(local->contexts, context))) return {};
-    return lacking_refused(
+    return refused_before_writing(
         fmt::format("it defines no context, and your kubeconfig has no context {} to keep (it would become the current "
                     "context without being defined)",
                     quoted(context)));

@@ -39,12 +39,18 @@
 // such look, are refused earlier (`yaml_merge_keys`).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/kubernetes/kubeconfig/model.hpp"
 #include "util/command_error.hpp"
 
 namespace zelk::commands::kubernetes {
+
+// The refusal of a fetched file made before the user's file is backed up
+// or written, so that its message can say nothing was: "The cluster's
+// kubeconfig was refused: {what}. Nothing was written or backed up."
+tl::unexpected<CommandError> refused_before_writing(std::string_view what);
 
 // Fails, before anything is written, naming the first entry and field of the
 // document that names a local file.

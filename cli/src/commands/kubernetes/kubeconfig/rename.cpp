@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/kubernetes/kubeconfig/credentials.hpp"
 #include "commands/kubernetes/kubeconfig/server_url.hpp"
 #include "term/outside_text.hpp"
 
@@ -40,11 +41,10 @@ Result<void> refuse_entries_sharing_a_name(const KubeConfig& fetched, const std:
     const std::pair<std::string_view, std::size_t> kinds[] = {
         {"clusters", fetched.clusters.size()}, {"contexts", fetched.contexts.size()}, {"users", fetched.users.size()}};
     for (const auto& [kind, count] : kinds) {
-        if (count < 2) continue;
-        return fail(fmt::format(
-            "The cluster's kubeconfig was refused: it defines {} {}, which would all be named {:?}, and kubectl "
-            "refuses two {} of one name. Nothing was written or backed up.",
-            count, kind, context_name, kind));
+        if (count >= 2)
+            return refused_before_writing(
+                fmt::format("it defines {} {}, which would all be named {:?}, and kubectl refuses two {} of one name",
+                            count, kind, context_name, kind));
     }
     return {};
 }

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/kubernetes/kubeconfig/credentials.hpp"
 #include "term/outside_text.hpp"
 #include "yaml/key_reading.hpp"
 
@@ -104,11 +105,10 @@ Result<void> refuse_collection_keys(const yaml::FirstDocument& document) {
     // The path leads to the mapping that holds the key: a collection has no
     // label of its own.
     trail.pop_back();
-    return fail(fmt::format(
-        "The cluster's kubeconfig was refused: {} holds a {} as a key in {} (line {} column {}), which kubectl "
-        "cannot read. Nothing was written or backed up.",
-        entry_label(trail).value_or("it"), key->node == yaml::Value::Node::Mapping ? "mapping" : "sequence",
-        term::visible(path_text(trail)), key->line, key->column));
+    return refused_before_writing(
+        fmt::format("{} holds a {} as a key in {} (line {} column {}), which kubectl cannot read",
+                    entry_label(trail).value_or("it"), key->node == yaml::Value::Node::Mapping ? "mapping" : "sequence",
+                    term::visible(path_text(trail)), key->line, key->column));
 }
 
 }  // namespace zelk::commands::kubernetes
