@@ -33,6 +33,16 @@ void expect_refusal(const Result<void>& checked, const std::optional<std::string
     }
 }
 
+// Each case's document (`yaml`) checked by `refuse`: refused with `refused`
+// naming `named`, or accepted where `named` is null.
+template <class Cases>
+void expect_refusals_naming(Result<void> (*refuse)(const KubeConfig&), const std::string& refused, const Cases& cases) {
+    for (const auto& c : cases) {
+        expect_refusal(refuse(read(c.yaml)),
+                       c.named ? std::optional(fmt::format(fmt::runtime(refused), c.named)) : std::nullopt, c.yaml);
+    }
+}
+
 TEST(KubeconfigCredentials, FieldsNamingLocalFilesAreRefusedByEntryAndField) {
     struct Case {
         const char* yaml;
@@ -152,10 +162,7 @@ TEST(KubeconfigCredentials, ClustersWithoutAServerAreRefused) {
         // Every cluster counts, not the first only.
         {"clusters:\n- name: a\n  cluster: {server: 'https://a'}\n- name: b\n  cluster: {server: }\n", "b"},
     };
-    for (const auto& c : cases) {
-        expect_refusal(refuse_clusters_without_server(read(c.yaml)),
-                       c.named ? std::optional(fmt::format(fmt::runtime(refused), c.named)) : std::nullopt, c.yaml);
-    }
+    expect_refusals_naming(refuse_clusters_without_server, refused, cases);
 }
 
 TEST(KubeconfigCredentials, ClustersSettingAProxyAreRefused) {
@@ -180,10 +187,7 @@ TEST(KubeconfigCredentials, ClustersSettingAProxyAreRefused) {
         {"clusters:\n- name: k\n  cluster: {" + server + ", tls-server-name: other, insecure-skip-tls-verify: true}\n",
          nullptr},
     };
-    for (const auto& c : cases) {
-        expect_refusal(refuse_proxied_clusters(read(c.yaml)),
-                       c.named ? std::optional(fmt::format(fmt::runtime(refused), c.named)) : std::nullopt, c.yaml);
-    }
+    expect_refusals_naming(refuse_proxied_clusters, refused, cases);
 }
 
 // An OIDC provider has kubectl itself contact its issuer: the warning names
