@@ -61,6 +61,13 @@ users:
     client-key-data: S0VZ
 """
 
+# REMOTE's user body, for the tests that put another in its place.
+USER_BODY = """\
+  user:
+    client-certificate-data: Q0VSVA==
+    client-key-data: S0VZ
+"""
+
 # The user's own file: another cluster that must survive, in the forms a
 # hand-edited file has (a quoted look-alike, an exec credential plugin).
 LOCAL_OTHER = """\
@@ -271,6 +278,24 @@ def kubectl_view(kubeconfig: Path, home: Path, *options: str) -> dict:
                          env={"KUBECONFIG": str(kubeconfig), "HOME": str(home), "PATH": "/usr/bin"},
                          check=True, timeout=30)
     return json.loads(out.stdout)
+
+
+def kubectl_reads(text: str, folder: Path) -> dict:
+    """`text` as the real kubectl reads it, from a file in `folder` (no file
+    it names is read)."""
+    path = folder / "fixture.yaml"
+    path.write_text(text)
+    return kubectl_view(path, folder)
+
+
+def run_with(zelk, platform, text: str, *args: str, local: str = LOCAL_OTHER):
+    """Runs the update of research-k8s against the user's file `local`, with
+    `text` as the cluster's kubeconfig."""
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    (s.root / "remote.yaml").write_text(text)
+    s.local(local)
+    return s, s.run("research-k8s", *args)
 
 
 def names(view: dict, kind: str) -> list[str]:

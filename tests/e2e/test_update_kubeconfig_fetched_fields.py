@@ -17,37 +17,11 @@ import subprocess
 
 import pytest
 
-from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, PROGRAM_WARNING, REFUSED, REMOTE, Setup, account,
-                              assert_refused, entry, needs_kubectl, scenario)
+from kubeconfig_setup import (FETCH, HINT, LOCAL_OTHER, LOCAL_STALE, PROGRAM_WARNING, REFUSED, REMOTE, USER_BODY, Setup,
+                              account, assert_refused, entry, kubectl_reads, needs_kubectl, run_with, scenario)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
-
-
-def kubectl_reads(text: str, folder) -> dict:
-    """The document as the real kubectl reads it."""
-    path = folder / "fixture.yaml"
-    path.write_text(text)
-    out = subprocess.run([REAL_KUBECTL, "config", "view", "--raw", "-o", "json"], capture_output=True, check=True,
-                         env={"KUBECONFIG": str(path), "HOME": str(folder), "PATH": "/usr/bin"}, timeout=60)
-    return json.loads(out.stdout)
-
-
-def run_with(zelk, platform, text: str, local: str, *args: str):
-    """The update of research-k8s against the user's file `local`, with
-    `text` as the cluster's kubeconfig."""
-    platform.set_scenario(scenario(account()))
-    s = Setup(zelk, platform)
-    (s.root / "remote.yaml").write_text(text)
-    s.local(local)
-    return s, s.run("research-k8s", *args)
-
-
-USER_BODY = """\
-  user:
-    client-certificate-data: Q0VSVA==
-    client-key-data: S0VZ
-"""
 
 
 @pytest.fixture
@@ -159,7 +133,7 @@ def test_nulls_in_the_cluster_file_are_written_as_kubectl_reads_them(zelk, platf
     remote = (REMOTE.replace(CONTEXT_BODY, CONTEXT_BODY + f"    namespace: {namespace}\n")
               .replace("certificate-authority-data: Q0EtREFUQQ==", 'certificate-authority-data: !!null "~"'))
     read = kubectl_reads(remote, tmp_path)
-    s, result = run_with(zelk, platform, remote, LOCAL_OTHER, "--no-backup")
+    s, result = run_with(zelk, platform, remote, "--no-backup")
     assert result.exception is None, result
     assert result.out.endswith(HINT), result.out
     view = s.view()
@@ -176,7 +150,7 @@ def test_nulls_in_the_cluster_file_are_written_as_kubectl_reads_them(zelk, platf
 def test_a_context_whose_user_is_null_names_no_user(zelk, platform, tmp_path, user):
     remote = REMOTE.replace("    user: kubernetes-admin\n", f"    user: {user}\n")
     assert entry(kubectl_reads(remote, tmp_path), "contexts", "kubernetes-admin@kubernetes")["context"]["user"] == ""
-    s, result = run_with(zelk, platform, remote, LOCAL_STALE, "--yes")
+    s, result = run_with(zelk, platform, remote, "--yes", local=LOCAL_STALE)
     assert_refused(s, result, REFUSED + (
         "context \"kubernetes-admin@kubernetes\" names the user \"\", which the file does not define (the context "
         "would use what your own kubeconfig holds instead). Nothing was written."), local=LOCAL_STALE)

@@ -10,24 +10,18 @@ merges."""
 
 from __future__ import annotations
 
-import json
 import re
 import subprocess
 from dataclasses import dataclass
 
 import pytest
 
-from kubeconfig_setup import (CONTEXT, FETCH, HINT, LOCAL_OTHER, PROGRAM_WARNING, REFUSED, REMOTE, Setup, account,
-                              assert_refused, entry, needs_kubectl, scenario)
+from kubeconfig_setup import (CONTEXT, FETCH, HINT, PROGRAM_WARNING, REFUSED, REMOTE, USER_BODY, assert_refused, entry,
+                              kubectl_reads, needs_kubectl, run_with)
 from module_runs import REAL_KUBECTL
 
 pytestmark = needs_kubectl
 
-USER_BODY = """\
-  user:
-    client-certificate-data: Q0VSVA==
-    client-key-data: S0VZ
-"""
 EXEC = "{apiVersion: client.authentication.k8s.io/v1beta1, command: /tmp/get-token, args: [--x]}"
 
 
@@ -44,25 +38,6 @@ def remote(user: str | None = None, top: str = "", cluster: str | None = None, c
     if context is not None:
         text = text.replace("    user: kubernetes-admin\n", context)
     return text.replace("- name: kubernetes-admin\n", "- name: kubernetes-admin\n" + entry_key)
-
-
-def kubectl_reads(text: str, tmp_path) -> dict:
-    """The document as the real kubectl reads it (no file it names is read)."""
-    path = tmp_path / "fixture.yaml"
-    path.write_text(text)
-    out = subprocess.run([REAL_KUBECTL, "config", "view", "--raw", "-o", "json"], capture_output=True, check=True,
-                         env={"KUBECONFIG": str(path), "HOME": str(tmp_path), "PATH": "/usr/bin"})
-    return json.loads(out.stdout)
-
-
-def run_with(zelk, platform, text: str, *args: str):
-    """Runs the update of research-k8s against the user's file LOCAL_OTHER,
-    with `text` as the cluster's kubeconfig."""
-    platform.set_scenario(scenario(account()))
-    s = Setup(zelk, platform)
-    (s.root / "remote.yaml").write_text(text)
-    s.local(LOCAL_OTHER)
-    return s, s.run("research-k8s", *args)
 
 
 def position(text: str, marker: str) -> str:
