@@ -12,8 +12,10 @@ namespace {
 
 // Every pair of these values, and every node under them, gets one class
 // exactly when the equality keys match: spellings of one number, tags,
-// entry order, repeated entries, and collections that hold the same
-// scalars in another shape.
+// entry order, repeated entries, collections that hold the same scalars in
+// another shape, and the pairings and orders that must keep two apart: a
+// mapping's values paired with other keys, a sequence's items in another
+// order, each also as a key.
 TEST(YamlEqualityClasses, OneClassExactlyWhenTheEqualityKeysMatch) {
     const auto document = compose_first_document(R"(
 - [1, 0x1, 1.0, 1e0, "1", !!str 1, ~, null, "", true, True, .nan, .NaN, -0.0, 0.0, 0, a, 'a']
@@ -32,6 +34,14 @@ TEST(YamlEqualityClasses, OneClassExactlyWhenTheEqualityKeysMatch) {
 - {? {? {k: v} : v} : v}
 - {? {? {k: w} : v} : v}
 - [{? [a, {b: 1, c: 2}] : x}, {? [a, {c: 2, b: 1}] : x}]
+- {a: 2, b: 1}
+- {b: 1, a: 2}
+- [b, a]
+- [[b, a]]
+- {? {a: 1, b: 2} : x}
+- {? {a: 2, b: 1} : x}
+- {? [a, b] : x}
+- {? [b, a] : x}
 )");
     ASSERT_TRUE(document.has_value());
     ASSERT_TRUE(document->root.has_value());
