@@ -41,9 +41,12 @@ NOTHING_TO_BUILD_CMAKE = """#!/bin/sh
 exit 0
 """
 
-# Every package counts as installed, so that scripts/setup installs nothing.
+# Every package counts as installed, so that scripts/setup installs nothing:
+# each one asked for is named with that state, as dpkg-query -W names them.
 STAND_IN_DPKG_QUERY = """#!/bin/sh
-printf 'install ok installed'
+for word in "$@"; do
+  case $word in -*) ;; *) printf '%s install ok installed\\n' "$word" ;; esac
+done
 """
 
 
@@ -229,6 +232,30 @@ def test_demo_standard_output_is_zelks_alone_on_a_first_build(tmp_path):
         "$ zelk instance list --json"], done.stderr
 
 
+def test_setup_installs_only_what_dpkg_does_not_name_installed(tmp_path):
+    # dpkg-query is asked once for every package: it names one removed with
+    # its files kept, and leaves out one it has never seen.
+    dpkg_query = """#!/bin/sh
+echo call >>"$DPKG_CALLS"
+for word in "$@"; do
+  case $word in
+    -*|libyaml-dev) ;;
+    cmake) printf '%s deinstall ok config-files\\n' "$word" ;;
+    *) printf '%s install ok installed\\n' "$word" ;;
+  esac
+done
+exit 1
+"""
+    apt_get = '#!/bin/sh\necho "apt-get $*"\n'
+    calls = tmp_path / "dpkg-calls"
+    done = run_script(tmp_path, "setup", env={"DPKG_CALLS": str(calls)},
+                      stand_ins={"dpkg-query": dpkg_query, "apt-get": apt_get, "sudo": FRESH_MACHINE["sudo"]})
+    assert done.returncode == 0, done
+    assert calls.read_text() == "call\n"
+    assert done.stdout.splitlines() == [
+        "apt-get update -qq", "apt-get install -y -qq --no-install-recommends cmake libyaml-dev"], done
+
+
 def test_demo_finds_no_bid_of_an_unknown_name(tmp_path):
     # The name matches no bid: the command says so instead of offering every
     # bid in a picker, which a run without a terminal cannot show.
@@ -367,3 +394,4 @@ def test_launcher_reports_a_failed_command_in_one_line(tmp_path):
     done = run_script(tmp_path, "zelk", "instance", "list")
     assert (done.returncode, done.stdout, done.stderr) == (
         1, "", "zelk: QUORVAN_API_KEY environment variable not set\n"), done
+
