@@ -395,3 +395,14 @@ def test_launcher_reports_a_failed_command_in_one_line(tmp_path):
     assert (done.returncode, done.stdout, done.stderr) == (
         1, "", "zelk: QUORVAN_API_KEY environment variable not set\n"), done
 
+
+def test_launcher_without_a_built_module_says_what_to_run(tmp_path):
+    # A fresh clone: nothing built, so no traceback but what to run first.
+    root = tmp_path / "clone"
+    root.mkdir()
+    (root / "scripts").symlink_to(SOURCE / "scripts")
+    environment = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
+    done = subprocess.run([str(root / "scripts" / "zelk"), "--help"], env=environment, capture_output=True,
+                          text=True, stdin=subprocess.DEVNULL, timeout=60)
+    assert (done.returncode, done.stdout, done.stderr) == (
+        1, "", "zelk: the module is not built yet: run scripts/build (or scripts/demo, which builds it) first\n"), done
