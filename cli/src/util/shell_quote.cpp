@@ -4,10 +4,11 @@ namespace zelk::util {
 
 namespace {
 
-// Characters no POSIX shell gives a meaning in any position of an argument.
-// "~" is not among them (tilde expansion at the start, and after "=" or ":"
-// in bash), nor is anything outside ASCII (a multi-byte locale may read it
-// differently).
+// Characters no POSIX shell, nor an interactive bash or zsh, gives a meaning
+// in any position of an argument. "~" is not among them (tilde expansion at
+// the start, and after "=" or ":" in bash), nor "!" and "^" (history), nor
+// "#" (a comment, or zsh's extended glob), nor anything outside ASCII (a
+// multi-byte locale may read it differently).
 bool literal(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
@@ -27,12 +28,26 @@ bool literal(char c) {
     }
 }
 
+// zsh reads a word that begins with "=" as the path of the command it names
+// ("=ls" is "/usr/bin/ls"); with MAGIC_EQUAL_SUBST set it does the same to
+// an "=" that begins the value of "name=value" or follows a ":" in it. An "="
+// at the start, after another "=" or after a ":" covers every such place.
+bool expands_in_zsh(std::string_view word, std::size_t i) {
+    return word[i] == '=' && (i == 0 || word[i - 1] == '=' || word[i - 1] == ':');
+}
+
+bool plain(std::string_view word) {
+    if (word.empty()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (!literal(word[i]) || expands_in_zsh(word, i)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string shell_quote(std::string_view word) {
-    bool plain = !word.empty();
-    for (char c : word) plain = plain && literal(c);
-    if (plain) return std::string(word);
+    if (plain(word)) return std::string(word);
 
     std::string quoted = "'";
     for (char c : word) {

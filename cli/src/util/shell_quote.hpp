@@ -1,9 +1,10 @@
 #pragma once
-// Command lines printed for the user to paste into a POSIX shell. Each word
-// that a shell would read differently (split, expand, redirect, glob, ...) is
-// put in single quotes, a quote inside becoming '\''; a word made only of
-// characters that every shell takes literally prints as it is, so ordinary
-// lines look the same as unquoted ones.
+// Command lines printed for the user to paste into a shell: a POSIX sh, or
+// the bash or zsh the user logs in with, interactive. Each word that a shell
+// would read differently (split, expand, redirect, glob, take from the
+// history, ...) is put in single quotes, a quote inside becoming '\''; a
+// word made only of characters that every such shell takes literally prints
+// as it is, so ordinary lines look the same as unquoted ones.
 
 #include <initializer_list>
 #include <string>
