@@ -1,5 +1,7 @@
 #include "util/shell_quote.hpp"
 
+#include <algorithm>
+
 namespace zelk::util {
 
 namespace {
@@ -44,6 +46,8 @@ bool plain(std::string_view word) {
     return true;
 }
 
+bool taken_for_option(std::string_view word) { return word.starts_with('-'); }
+
 }  // namespace
 
 std::string shell_quote(std::string_view word) {
@@ -61,12 +65,17 @@ std::string shell_quote(std::string_view word) {
     return quoted;
 }
 
-PrintedCommand::PrintedCommand(std::initializer_list<std::string_view> words) {
-    for (auto word : words) add(word);
+PrintedCommand::PrintedCommand(const std::vector<std::string>& program, const std::vector<std::string>& operands) {
+    for (const auto& word : program) add(word);
+    if (std::any_of(operands.begin(), operands.end(), [](const std::string& word) { return taken_for_option(word); }))
+        add("--");
+    for (const auto& word : operands) add(word);
 }
 
-PrintedCommand::PrintedCommand(const std::vector<std::string>& words) {
-    for (const auto& word : words) add(word);
+PrintedCommand PrintedCommand::as_run(const std::vector<std::string>& argv) {
+    PrintedCommand command;
+    for (const auto& word : argv) command.add(word);
+    return command;
 }
 
 void PrintedCommand::add(std::string_view word) {

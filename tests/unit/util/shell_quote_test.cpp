@@ -49,8 +49,41 @@ TEST(ShellQuote, QuotedFormsAreSingleQuotes) {
     EXPECT_EQ(shell_quote("=ls"), "'=ls'");
     EXPECT_EQ(shell_quote("a==ls"), "'a==ls'");
     EXPECT_EQ(shell_quote("x=a:=ls"), "'x=a:=ls'");
-    EXPECT_EQ(PrintedCommand({"ssh", "ubuntu@h", "echo", "$HOME"}).text(), "ssh ubuntu@h echo '$HOME'");
-    EXPECT_EQ(fmt::format("[{}]", PrintedCommand({"mkdir", "", "it's"})), "[mkdir '' 'it'\\''s']");
+    EXPECT_EQ(fmt::format("[{}]", PrintedCommand({"mkdir"}, {"", "it's"})), "[mkdir '' 'it'\\''s']");
+}
+
+TEST(PrintedCommand, OperandsThatLookLikeOptionsFollowTheEndOfOptions) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> program;
+        std::vector<std::string> operands;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"plain name", {"zelk", "ssh"}, {"gpu-run"}, "zelk ssh gpu-run"},
+        {"long option name", {"zelk", "ssh"}, {"--help"}, "zelk ssh -- --help"},
+        {"short option name", {"zelk", "instance", "info"}, {"-itouch"}, "zelk instance info -- -itouch"},
+        {"lone hyphen", {"zelk", "ssh"}, {"-"}, "zelk ssh -- -"},
+        {"quoted name starting with a hyphen", {"zelk", "ssh"}, {"-a b"}, "zelk ssh -- '-a b'"},
+        {"equals name", {"zelk", "ssh"}, {"=ls"}, "zelk ssh '=ls'"},
+        {"option of the program kept before", {"mkdir", "-m", "700"}, {"-p"}, "mkdir -m 700 -- -p"},
+        {"plain folder", {"mkdir", "-m", "700"}, {"/tmp/x"}, "mkdir -m 700 /tmp/x"},
+        // The mode is an operand too: "--" before it is where every chmod
+        // stops reading options, also one that does not reorder its words.
+        {"mode and folder", {"chmod"}, {"go-w", "-x"}, "chmod -- go-w -x"},
+        {"mode and plain folder", {"chmod"}, {"+t", "/tmp/x"}, "chmod +t /tmp/x"},
+        {"option value", {"kubectl", "version", "--context", "-x"}, {}, "kubectl version --context -x"},
+        {"no operands", {"kubectl", "version"}, {}, "kubectl version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(PrintedCommand(c.program, c.operands).text(), c.printed);
+    }
+}
+
+TEST(PrintedCommand, ArgumentVectorPrintsWordForWord) {
+    EXPECT_EQ(PrintedCommand::as_run({"ssh", "ubuntu@h", "echo", "$HOME"}).text(), "ssh ubuntu@h echo '$HOME'");
+    EXPECT_EQ(PrintedCommand::as_run({"ssh", "-i", "-k", "ubuntu@h", "-V"}).text(), "ssh -i -k ubuntu@h -V");
 }
 
 std::vector<std::string> split_at_nul(const std::string& bytes) {
@@ -79,7 +112,7 @@ TEST(ShellQuote, ShellsReadEveryWordBackUnchanged) {
 
     std::vector<std::string> line{"printf", "%s\\0"};
     line.insert(line.end(), words.begin(), words.end());
-    const std::string text = PrintedCommand(line).text();
+    const std::string text = PrintedCommand::as_run(line).text();
     const std::vector<std::vector<std::string>> shells = {
         {"/bin/sh", "-c", text},
         {"bash", "--norc", "--noprofile", "-O", "extglob", "-c", text},
