@@ -1,5 +1,6 @@
-"""A bid named gpu-run on the stand-in platform and a stand-in `ssh` first
-on PATH, for the tests of `ssh` and `instance ssh`.
+"""A bid named gpu-run (or another name, given to `gpu_bid` and `scenario`)
+on the stand-in platform and a stand-in `ssh` first on PATH, for the tests
+of `ssh` and `instance ssh`.
 
     now = demo_data.utc_now()
     nodes = three_nodes(now)                    # gpu-run-10, gpu-run-1, gpu-run-2
@@ -94,18 +95,18 @@ def node(now, fid, name, status="STATUS_RUNNING", destination="", **ago):
     return record
 
 
-def gpu_bid(now, status="Allocated", instances=(), quantity=None):
+def gpu_bid(now, status="Allocated", instances=(), quantity=None, name="gpu-run"):
     fids = [i["fid"] for i in instances]
-    return demo_data.bid(now, "bid_g1", "gpu-run", "proj_training", status, "it_h100x8", "us-central1-a", fids,
+    return demo_data.bid(now, "bid_g1", name, "proj_training", status, "it_h100x8", "us-central1-a", fids,
                          quantity if quantity is not None else len(fids), hours=2)
 
 
-def scenario(bid_answers: list[dict], instance_answers: list[list[dict]]) -> dict:
-    """The bid found by name (one answer per lookup), its polls, and its
-    instances (one answer per fetch; the last repeats)."""
+def scenario(bid_answers: list[dict], instance_answers: list[list[dict]], name="gpu-run") -> dict:
+    """The bid found by the name looked up (one answer per lookup), its
+    polls, and its instances (one answer per fetch; the last repeats)."""
     ok, listing = demo_data.ok, demo_data.listing
     return {"routes": [
-        {"method": "GET", "path": "/v2/spot/bids", "query": urllib.parse.urlencode({"name": "gpu-run"}),
+        {"method": "GET", "path": "/v2/spot/bids", "query": urllib.parse.urlencode({"name": name}),
          "responses": [listing([b]) for b in bid_answers]},
         {"method": "GET", "path": "/v2/spot/bids/bid_g1", "responses": [ok(b) for b in bid_answers[1:] or bid_answers]},
         {"method": "GET", "path": "/v2/instances", "responses": [listing(listed) for listed in instance_answers]},

@@ -1,14 +1,20 @@
 """Command lines printed to be pasted (`--show` of `ssh`, `instance ssh` and
-`k8s ssh`) read back by /bin/sh as exactly the arguments zelk would hand to
-ssh, however hostile the destination from the platform or the words typed;
-and every command zelk suggests reads back as exactly its words, whatever
-name or path it holds."""
+`k8s ssh`) read back by /bin/sh, and by an interactive bash and zsh, as
+exactly the arguments zelk would hand to ssh, however hostile the
+destination from the platform or the words typed; and every command zelk
+suggests reads back as exactly its words, whatever name or path it holds,
+and the program it names takes that name or path for what it is."""
 
 from __future__ import annotations
 
+import os
 import re
 import shlex
+import stat
 import subprocess
+import tempfile
+from collections.abc import Callable
+from pathlib import Path
 
 import pytest
 
@@ -17,18 +23,45 @@ import demo_data
 import kubeconfig_setup as kube
 from cluster_scenarios import scenario as cluster_scenario, ssh_account
 from platform_env import platform_env
-from ssh_scenarios import gpu_bid, node, scenario
+from ssh_scenarios import Ssh, gpu_bid, node, scenario
 
 HOSTILE_HOST = "h;touch pwned-host $(id) `id`"
 # Control characters are left out: how they show is the terminal's concern.
 HOSTILE_WORDS = ["echo", "it's", "$HOME", "a b", "~/x", "*", "", "a|b>c", "; touch pwned-word", "plain-word"]
 
+# The login shells a line is pasted into, interactive as at a prompt (history
+# expansion is on only there), with the options that widen what they expand:
+# zsh's "=ls" is a command's path even without them.
+INTERACTIVE_SHELLS = [
+    (["bash", "--norc", "--noprofile", "-i"], "unset HISTFILE; shopt -s extglob"),
+    (["zsh", "-f", "-i"], "setopt extended_glob ksh_glob magic_equal_subst rc_quotes"),
+]
+
+
+def typed_into(shell: list[str], options: str, arguments: str, cwd=None) -> list[str]:
+    """The words `shell` makes of `arguments` typed at its prompt, one per NUL."""
+    with tempfile.TemporaryDirectory() as folder:
+        words = Path(folder) / "words"
+        # The line before gives history expansion an event to find, as a
+        # user's history always has.
+        typed = f"{options}\n: an earlier line\nprintf '%s\\0' {arguments} > {shlex.quote(str(words))}\n"
+        # A session of its own: an interactive shell takes over the
+        # controlling terminal, when there is one.
+        done = subprocess.run(shell, input=typed.encode(), capture_output=True, timeout=10, cwd=cwd,
+                              env={**os.environ, "HOME": folder}, start_new_session=True)
+        assert words.exists(), (shell[0], arguments, done)
+        return words.read_bytes().decode().split("\0")[:-1]
+
 
 def read_back(arguments: str, cwd=None) -> list[str]:
-    """The words /bin/sh makes of `arguments`, one per NUL."""
+    """The words /bin/sh makes of `arguments`, one per NUL; an interactive
+    bash and zsh must make the same."""
     done = subprocess.run(["/bin/sh", "-c", "printf '%s\\0' " + arguments], capture_output=True, timeout=10, cwd=cwd)
     assert done.returncode == 0, done
-    return done.stdout.decode().split("\0")[:-1]
+    words = done.stdout.decode().split("\0")[:-1]
+    for shell, options in INTERACTIVE_SHELLS:
+        assert typed_into(shell, options, arguments, cwd) == words, (shell[0], arguments)
+    return words
 
 
 def shown_lines(out: str, prefix: str) -> list[str]:
@@ -92,13 +125,48 @@ def test_k8s_ssh_show_line_reads_back_word_for_word(zelk, platform):
     assert read_back(line) == ["-i", identity, "ubuntu@" + HOSTILE_HOST, *HOSTILE_WORDS]
 
 
-# Each read with /bin/sh as the words of every command zelk suggests.
-HOSTILE_NAMES = ["x $(echo pwned)", "it's", "a;b|c"]
+# Each read as the words of every command zelk suggests: by the shells
+# ("!!" is history, "=ls" and "a==ls" zsh's command paths), and by the
+# program ("--help" and "-itouch" are options unless "--" comes first).
+HOSTILE_NAMES = ["x $(echo pwned)", "it's", "a;b|c", "--help", "-itouch", "=ls", "a==ls", "!!"]
 
 # What a run that prints suggestions printed, given a hostile name, and for
-# each suggestion the pattern that finds its command there and the words
-# the command must be.
-Suggested = tuple[str, list[tuple[str, list[str]]]]
+# each suggestion the pattern that finds its command there, the words the
+# command must be and, where the program's reading can be shown, a check
+# that runs those words and sees the program take the name for what it is.
+Suggestion = tuple[str, list[str], Callable[[list[str]], None] | None]
+Suggested = tuple[str, list[Suggestion]]
+
+
+def operands(*words: str) -> list[str]:
+    """A suggested command's operands, after "--" when one would read as an option."""
+    return ["--", *words] if any(word.startswith("-") for word in words) else list(words)
+
+
+def serve_the_bid(zelk, platform, name) -> Ssh:
+    """The one bid of that name, with one node, and a stand-in ssh."""
+    now = demo_data.utc_now()
+    only = [node(now, "inst_a", "solo", destination="named.example")]
+    platform.set_scenario(scenario([gpu_bid(now, instances=only, name=name)], [only], name=name))
+    return Ssh(zelk)
+
+
+def shows_the_bid(zelk, platform, name):
+    def check(words):
+        serve_the_bid(zelk, platform, name)
+        result = zelk.run(*words[1:], env=platform_env(platform))
+        block = f"\nBid: {name}\n{'=' * 40}\nFID:            bid_g1\n"
+        assert result.status == 0 and block in result.out, (words, result)
+    return check
+
+
+def logs_in_to_the_bid(zelk, platform, name):
+    def check(words):
+        ssh = serve_the_bid(zelk, platform, name)
+        result = zelk.run(*words[1:], env=platform_env(platform))
+        # The stand-in ssh that zelk became exits 7.
+        assert result.status == 7 and ssh.argvs()[-1] == ["ubuntu@named.example"], (words, result)
+    return check
 
 
 def after_an_update(zelk, platform, name) -> Suggested:
@@ -115,8 +183,8 @@ def after_an_update(zelk, platform, name) -> Suggested:
     result = s.run("clust_r1", "--no-backup")
     assert result.exception is None, result
     return result.out + result.err, [
-        (r"then run `(.*)` yourself\.\n", ["kubectl", "version", "--context", "quorvan:" + name]),
-        (r"\n  (kubectl config use-context .*)\n", ["kubectl", "config", "use-context", "quorvan:" + name]),
+        (r"then run `(.*)` yourself\.\n", ["kubectl", "version", "--context", "quorvan:" + name], None),
+        (r"\n  (kubectl config use-context .*)\n", ["kubectl", "config", "use-context", "quorvan:" + name], None),
     ]
 
 
@@ -131,13 +199,17 @@ def after_create(zelk, platform, name, *flags) -> str:
 
 def after_a_create(zelk, platform, name) -> Suggested:
     return after_create(zelk, platform, name), [
-        (r"Use '(.*)' to check status\.\n", ["zelk", "instance", "info", name]),
-        (r"Use '(.*)' to connect once running\.\n", ["zelk", "ssh", name]),
+        (r"Use '(.*)' to check status\.\n", ["zelk", "instance", "info", *operands(name)],
+         shows_the_bid(zelk, platform, name)),
+        (r"Use '(.*)' to connect once running\.\n", ["zelk", "ssh", *operands(name)],
+         logs_in_to_the_bid(zelk, platform, name)),
     ]
 
 
 def after_the_wait(zelk, platform, name) -> Suggested:
-    return after_create(zelk, platform, name, "--wait"), [(r"Use '(.*)' to connect\.\n", ["zelk", "ssh", name])]
+    return after_create(zelk, platform, name, "--wait"), [
+        (r"Use '(.*)' to connect\.\n", ["zelk", "ssh", *operands(name)], logs_in_to_the_bid(zelk, platform, name)),
+    ]
 
 
 def ssh_show(zelk, platform, name) -> Suggested:
@@ -150,8 +222,8 @@ def ssh_show(zelk, platform, name) -> Suggested:
     command = zelk.run("instance", "ssh", "gpu-run", "--show", "--", "echo", name, env=platform_env(platform))
     assert (login.status, command.status) == (0, 0), (login, command)
     return "login:\n" + login.out + "command:\n" + command.out, [
-        (r"login:\n(?:.*\n)*\[node-0\] (ssh .*)\ncommand:", ["ssh", "ubuntu@" + name]),
-        (r"(?m)^\[node-1\] (ssh .*)$", ["ssh", "ubuntu@" + name, "echo", name]),
+        (r"login:\n(?:.*\n)*\[node-0\] (ssh .*)\ncommand:", ["ssh", "ubuntu@" + name], None),
+        (r"(?m)^\[node-1\] (ssh .*)$", ["ssh", "ubuntu@" + name, "echo", name], None),
     ]
 
 
@@ -159,26 +231,47 @@ def k8s_ssh_show(zelk, platform, name) -> Suggested:
     data = ssh_account()
     data["clusters"]["proj_research"][0].update(kube_host=name)
     platform.set_scenario(cluster_scenario(data))
-    result = zelk.run("k8s", "ssh", "--show", "-i", name, "research-k8s", name, env=platform_env(platform))
+    # Given so that zelk takes both for what they are, whatever they start with.
+    result = zelk.run("k8s", "ssh", "--show", f"--identity={name}", "research-k8s", "--", name,
+                      env=platform_env(platform))
     assert result.exception is None, result
-    return result.out, [(r"(?m)^(ssh .*)$", ["ssh", "-i", name, "ubuntu@" + name, name])]
+    return result.out, [(r"(?m)^(ssh .*)$", ["ssh", "-i", name, "ubuntu@" + name, name], None)]
+
+
+def makes_the_folder(cwd: Path, folder: Path):
+    def check(words):
+        subprocess.run(words, cwd=cwd, check=True, timeout=10)
+        assert folder.is_dir() and stat.S_IMODE(folder.stat().st_mode) == 0o700, words
+    return check
+
+
+def closes_the_folder(folder: Path, closed):
+    def check(words):
+        folder.chmod(0o777)
+        subprocess.run(words, check=True, timeout=10)
+        assert closed(folder.stat().st_mode), (words, oct(folder.stat().st_mode))
+    return check
 
 
 def folder_refusal(zelk, platform, name) -> Suggested:
-    """A missing temporary folder is to be made and a kubeconfig's folder
-    open to others closed, both named by the hostile name."""
+    """A missing temporary folder, named relative to the working folder, is
+    to be made, and a kubeconfig's folder open to others closed, both named
+    by the hostile name."""
     platform.set_scenario(kube.scenario(kube.account()))
     s = kube.Setup(zelk, platform)
-    tmpdir = s.root / ("tmp " + name)
     kube_folder = s.root / ("kube " + name)
     kube_folder.mkdir()
     kube_folder.chmod(0o777)
-    result = s.run("research-k8s", env={"TMPDIR": str(tmpdir), "KUBECONFIG": str(kube_folder / "config")})
+    # The run's working folder is s.root.
+    result = s.run("research-k8s", env={"TMPDIR": name, "KUBECONFIG": str(kube_folder / "config")})
     assert result.exception is not None, result
     return result.exception[1], [
-        (r"would pass after (mkdir .*)\. The kubeconfig", ["mkdir", "-m", "700", str(tmpdir)]),
-        (r"would pass after (chmod go-w .*) \(or", ["chmod", "go-w", str(kube_folder)]),
-        (r"\(or (chmod \+t .*), to keep it shared\)", ["chmod", "+t", str(kube_folder)]),
+        (r"would pass after (mkdir .*)\. The kubeconfig", ["mkdir", "-m", "700", *operands(name)],
+         makes_the_folder(s.root, s.root / name)),
+        (r"would pass after (chmod go-w .*) \(or", ["chmod", *operands("go-w", str(kube_folder))],
+         closes_the_folder(kube_folder, lambda mode: mode & 0o022 == 0)),
+        (r"\(or (chmod \+t .*), to keep it shared\)", ["chmod", *operands("+t", str(kube_folder))],
+         closes_the_folder(kube_folder, lambda mode: mode & stat.S_ISVTX)),
     ]
 
 
@@ -193,7 +286,10 @@ def folder_refusal(zelk, platform, name) -> Suggested:
 ])
 def test_every_suggested_command_reads_back_as_its_words(zelk, platform, suggesting, name):
     printed, suggestions = suggesting(zelk, platform, name)
-    for pattern, words in suggestions:
+    for pattern, words, check in suggestions:
         found = re.findall(pattern, printed)
         assert len(found) == 1, (pattern, printed)
-        assert read_back(found[0], zelk.root) == words, found[0]
+        pasted = read_back(found[0], zelk.root)
+        assert pasted == words, found[0]
+        if check:
+            check(pasted)

@@ -54,7 +54,7 @@ Result<InstancePollOutcome> poll_instances_until_running(context::Context& ctx, 
         const bool enough = wanted <= 0 || static_cast<std::uint64_t>(wanted) <= ready;
         if (bid.status == models::BidStatus::Allocated && enough) {
             out.print("\n\nAll {} instance(s) are now running!\n", ready);
-            out.print("Use '{}' to connect.\n", term::visible_command({"zelk", "ssh", bid_name}));
+            out.print("Use '{}' to connect.\n", term::visible_command({"zelk", "ssh"}, {bid_name}));
             out.flush();
             return InstancePollOutcome::Running;
         }

@@ -196,8 +196,16 @@ std::vector<std::string> visible_words(const std::vector<std::string>& words) {
     return out;
 }
 
-util::PrintedCommand visible_command(const std::vector<std::string>& words) {
-    return util::PrintedCommand(visible_words(words));
+// Whether an operand needs "--" is decided on its shown form, the word the
+// user pastes; making a word visible never changes its first character
+// from or to "-".
+util::PrintedCommand visible_command(const std::vector<std::string>& program,
+                                     const std::vector<std::string>& operands) {
+    return util::PrintedCommand(visible_words(program), visible_words(operands));
+}
+
+util::PrintedCommand visible_command_as_run(const std::vector<std::string>& argv) {
+    return util::PrintedCommand::as_run(visible_words(argv));
 }
 
 }  // namespace zelk::term

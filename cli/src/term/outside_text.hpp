@@ -74,8 +74,13 @@ std::string visible_json(std::string_view document);
 // `visible` of each word, in order: for lists of names shown to the user.
 std::vector<std::string> visible_words(const std::vector<std::string>& words);
 
-// A command line for the user to run, from its words: each made visible,
-// then quoted for a shell, so that the line on screen is the line pasted.
-util::PrintedCommand visible_command(const std::vector<std::string>& words);
+// A command line for the user to run, from the program's own words and its
+// operands (see util::PrintedCommand): each made visible, then quoted for a
+// shell, so that the line on screen is the line pasted.
+util::PrintedCommand visible_command(const std::vector<std::string>& program, const std::vector<std::string>& operands);
+
+// The argument vector of a child zelk starts, made visible and quoted the
+// same way, word for word (util::PrintedCommand::as_run).
+util::PrintedCommand visible_command_as_run(const std::vector<std::string>& argv);
 
 }  // namespace zelk::term

@@ -1,13 +1,16 @@
 #include "util/shell_quote.hpp"
 
+#include <algorithm>
+
 namespace zelk::util {
 
 namespace {
 
-// Characters no POSIX shell gives a meaning in any position of an argument.
-// "~" is not among them (tilde expansion at the start, and after "=" or ":"
-// in bash), nor is anything outside ASCII (a multi-byte locale may read it
-// differently).
+// Characters no POSIX shell, nor an interactive bash or zsh, gives a meaning
+// in any position of an argument. "~" is not among them (tilde expansion at
+// the start, and after "=" or ":" in bash), nor "!" and "^" (history), nor
+// "#" (a comment, or zsh's extended glob), nor anything outside ASCII (a
+// multi-byte locale may read it differently).
 bool literal(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
@@ -27,12 +30,28 @@ bool literal(char c) {
     }
 }
 
+// zsh reads a word that begins with "=" as the path of the command it names
+// ("=ls" is "/usr/bin/ls"); with MAGIC_EQUAL_SUBST set it does the same to
+// an "=" that begins the value of "name=value" or follows a ":" in it. An "="
+// at the start, after another "=" or after a ":" covers every such place.
+bool expands_in_zsh(std::string_view word, std::size_t i) {
+    return word[i] == '=' && (i == 0 || word[i - 1] == '=' || word[i - 1] == ':');
+}
+
+bool plain(std::string_view word) {
+    if (word.empty()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (!literal(word[i]) || expands_in_zsh(word, i)) return false;
+    }
+    return true;
+}
+
+bool taken_for_option(std::string_view word) { return word.starts_with('-'); }
+
 }  // namespace
 
 std::string shell_quote(std::string_view word) {
-    bool plain = !word.empty();
-    for (char c : word) plain = plain && literal(c);
-    if (plain) return std::string(word);
+    if (plain(word)) return std::string(word);
 
     std::string quoted = "'";
     for (char c : word) {
@@ -46,12 +65,17 @@ std::string shell_quote(std::string_view word) {
     return quoted;
 }
 
-PrintedCommand::PrintedCommand(std::initializer_list<std::string_view> words) {
-    for (auto word : words) add(word);
+PrintedCommand::PrintedCommand(const std::vector<std::string>& program, const std::vector<std::string>& operands) {
+    for (const auto& word : program) add(word);
+    if (std::any_of(operands.begin(), operands.end(), [](const std::string& word) { return taken_for_option(word); }))
+        add("--");
+    for (const auto& word : operands) add(word);
 }
 
-PrintedCommand::PrintedCommand(const std::vector<std::string>& words) {
-    for (const auto& word : words) add(word);
+PrintedCommand PrintedCommand::as_run(const std::vector<std::string>& argv) {
+    PrintedCommand command;
+    for (const auto& word : argv) command.add(word);
+    return command;
 }
 
 void PrintedCommand::add(std::string_view word) {

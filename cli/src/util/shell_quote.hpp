@@ -1,11 +1,11 @@
 #pragma once
-// Command lines printed for the user to paste into a POSIX shell. Each word
-// that a shell would read differently (split, expand, redirect, glob, ...) is
-// put in single quotes, a quote inside becoming '\''; a word made only of
-// characters that every shell takes literally prints as it is, so ordinary
-// lines look the same as unquoted ones.
+// Command lines printed for the user to paste into a shell: a POSIX sh, or
+// the bash or zsh the user logs in with, interactive. Each word that a shell
+// would read differently (split, expand, redirect, glob, take from the
+// history, ...) is put in single quotes, a quote inside becoming '\''; a
+// word made only of characters that every such shell takes literally prints
+// as it is, so ordinary lines look the same as unquoted ones.
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,14 +23,29 @@ std::string shell_quote(std::string_view word);
 // and the printing sites take this type rather than a text: a suggestion
 // cannot be put together from raw text with a platform's name or a path
 // pasted in, which a shell would then read as more than that word.
+//
+// A shell hands the program the words back, and the program reads them in
+// turn: a bid called "--help" or a folder called "-p" would be taken for an
+// option. So a suggestion names the program's own words (its name, its
+// subcommands, its options with their values) apart from its operands (a
+// bid's name, a folder), and when an operand begins with "-", "--" goes
+// before the operands ("zelk ssh -- -p", "mkdir -m 700 -- -p"), which zelk,
+// mkdir, chmod and kubectl all take as the end of the options. Otherwise the
+// line is the words alone.
 class PrintedCommand {
   public:
-    PrintedCommand(std::initializer_list<std::string_view> words);
-    explicit PrintedCommand(const std::vector<std::string>& words);
+    PrintedCommand(const std::vector<std::string>& program, const std::vector<std::string>& operands);
+
+    // The argument vector of a child zelk starts itself, word for word
+    // ("ssh ubuntu@host ls"): what the user pastes runs exactly what zelk
+    // would have run, so nothing is added to it here.
+    static PrintedCommand as_run(const std::vector<std::string>& argv);
 
     const std::string& text() const { return text_; }
 
   private:
+    PrintedCommand() = default;
+
     void add(std::string_view word);
 
     std::string text_;

@@ -29,11 +29,14 @@ const std::vector<std::string> hostile_words = {
     "tab\there", "new\nline",
     "\"dq\"",    "caf\xC3\xA9",
     "-",         "--opt=value",
+    "=ls",       "a==ls",
+    "x=a:=ls",   "^x^y",
+    "a#b",       "@(x)",
 };
 
 TEST(ShellQuote, PlainWordsPrintUnchanged) {
     for (const char* word : {"ubuntu@10.0.0.1", "ubuntu@gpu-run-1.example", "nvidia-smi", "-L", "--node=1",
-                             "/home/u/.ssh/id_ed25519", "a,b:c%d+e_f", "KEY=value", "0"}) {
+                             "/home/u/.ssh/id_ed25519", "a,b:c%d+e_f", "KEY=value", "a=b=c", "quorvan:dev", "0"}) {
         EXPECT_EQ(shell_quote(word), word);
     }
 }
@@ -42,11 +45,65 @@ TEST(ShellQuote, QuotedFormsAreSingleQuotes) {
     EXPECT_EQ(shell_quote(""), "''");
     EXPECT_EQ(shell_quote("two words"), "'two words'");
     EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
-    EXPECT_EQ(PrintedCommand({"ssh", "ubuntu@h", "echo", "$HOME"}).text(), "ssh ubuntu@h echo '$HOME'");
-    EXPECT_EQ(fmt::format("[{}]", PrintedCommand({"mkdir", "", "it's"})), "[mkdir '' 'it'\\''s']");
+    // zsh's "=" expansion: at the start, and where MAGIC_EQUAL_SUBST reads one.
+    EXPECT_EQ(shell_quote("=ls"), "'=ls'");
+    EXPECT_EQ(shell_quote("a==ls"), "'a==ls'");
+    EXPECT_EQ(shell_quote("x=a:=ls"), "'x=a:=ls'");
+    EXPECT_EQ(fmt::format("[{}]", PrintedCommand({"mkdir"}, {"", "it's"})), "[mkdir '' 'it'\\''s']");
 }
 
-TEST(ShellQuote, ShellReadsEveryWordBackUnchanged) {
+TEST(PrintedCommand, OperandsThatLookLikeOptionsFollowTheEndOfOptions) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> program;
+        std::vector<std::string> operands;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"plain name", {"zelk", "ssh"}, {"gpu-run"}, "zelk ssh gpu-run"},
+        {"long option name", {"zelk", "ssh"}, {"--help"}, "zelk ssh -- --help"},
+        {"short option name", {"zelk", "instance", "info"}, {"-itouch"}, "zelk instance info -- -itouch"},
+        {"lone hyphen", {"zelk", "ssh"}, {"-"}, "zelk ssh -- -"},
+        {"quoted name starting with a hyphen", {"zelk", "ssh"}, {"-a b"}, "zelk ssh -- '-a b'"},
+        {"equals name", {"zelk", "ssh"}, {"=ls"}, "zelk ssh '=ls'"},
+        {"option of the program kept before", {"mkdir", "-m", "700"}, {"-p"}, "mkdir -m 700 -- -p"},
+        {"plain folder", {"mkdir", "-m", "700"}, {"/tmp/x"}, "mkdir -m 700 /tmp/x"},
+        // The mode is an operand too: "--" before it is where every chmod
+        // stops reading options, also one that does not reorder its words.
+        {"mode and folder", {"chmod"}, {"go-w", "-x"}, "chmod -- go-w -x"},
+        {"mode and plain folder", {"chmod"}, {"+t", "/tmp/x"}, "chmod +t /tmp/x"},
+        {"option value", {"kubectl", "version", "--context", "-x"}, {}, "kubectl version --context -x"},
+        {"no operands", {"kubectl", "version"}, {}, "kubectl version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(PrintedCommand(c.program, c.operands).text(), c.printed);
+    }
+}
+
+TEST(PrintedCommand, ArgumentVectorPrintsWordForWord) {
+    EXPECT_EQ(PrintedCommand::as_run({"ssh", "ubuntu@h", "echo", "$HOME"}).text(), "ssh ubuntu@h echo '$HOME'");
+    EXPECT_EQ(PrintedCommand::as_run({"ssh", "-i", "-k", "ubuntu@h", "-V"}).text(), "ssh -i -k ubuntu@h -V");
+}
+
+std::vector<std::string> split_at_nul(const std::string& bytes) {
+    std::vector<std::string> words;
+    std::string current;
+    for (char c : bytes) {
+        if (c == '\0') {
+            words.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    return words;
+}
+
+// The shells a user pastes into, with the options that widen what zsh and
+// bash expand (history needs an interactive shell: the end-to-end tests read
+// lines there).
+TEST(ShellQuote, ShellsReadEveryWordBackUnchanged) {
     std::vector<std::string> words = hostile_words;
     // A word mixing all of them at once.
     std::string all;
@@ -55,25 +112,23 @@ TEST(ShellQuote, ShellReadsEveryWordBackUnchanged) {
 
     std::vector<std::string> line{"printf", "%s\\0"};
     line.insert(line.end(), words.begin(), words.end());
-    SpawnOptions options;
-    options.argv = {"/bin/sh", "-c", PrintedCommand(line).text()};
-    options.stdout_mode = Stdio::Capture;
-    options.stderr_mode = Stdio::Capture;
-    auto result = run(options);
-    ASSERT_TRUE(result) << result.error().message();
-    ASSERT_TRUE(result->status.success()) << result->stderr_bytes;
-
-    std::vector<std::string> read_back;
-    std::string current;
-    for (char c : result->stdout_bytes) {
-        if (c == '\0') {
-            read_back.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
+    const std::string text = PrintedCommand::as_run(line).text();
+    const std::vector<std::vector<std::string>> shells = {
+        {"/bin/sh", "-c", text},
+        {"bash", "--norc", "--noprofile", "-O", "extglob", "-c", text},
+        {"zsh", "-f", "-o", "extendedglob", "-o", "kshglob", "-o", "magicequalsubst", "-o", "rcquotes", "-c", text},
+    };
+    for (const auto& shell : shells) {
+        SCOPED_TRACE(shell[0]);
+        SpawnOptions options;
+        options.argv = shell;
+        options.stdout_mode = Stdio::Capture;
+        options.stderr_mode = Stdio::Capture;
+        auto result = run(options);
+        ASSERT_TRUE(result) << result.error().message();
+        ASSERT_TRUE(result->status.success()) << result->stderr_bytes;
+        EXPECT_EQ(split_at_nul(result->stdout_bytes), words);
     }
-    EXPECT_EQ(read_back, words);
 }
 
 }  // namespace

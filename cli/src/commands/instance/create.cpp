@@ -66,8 +66,8 @@ Result<void> report_created(context::Context& ctx, const platform_access::ApiCon
     ctx.out.print("{}", format_created_report(bid));
     if (!args.wait && !args.watch) {
         // The name is the platform's: quoted, so that the pasted line runs nothing else.
-        ctx.out.print("Use '{}' to check status.\n", term::visible_command({"zelk", "instance", "info", bid.name}));
-        ctx.out.print("Use '{}' to connect once running.\n", term::visible_command({"zelk", "ssh", bid.name}));
+        ctx.out.print("Use '{}' to check status.\n", term::visible_command({"zelk", "instance", "info"}, {bid.name}));
+        ctx.out.print("Use '{}' to connect once running.\n", term::visible_command({"zelk", "ssh"}, {bid.name}));
         return {};
     }
     ctx.out.flush();

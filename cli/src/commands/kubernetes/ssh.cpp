@@ -41,7 +41,7 @@ Result<void> run_kubernetes_ssh(context::Context& ctx, const Ssh& args) {
     arguments.insert(arguments.begin(), "ssh");
 
     if (args.show) {
-        ctx.out.print("{}\n", term::visible_command(arguments));
+        ctx.out.print("{}\n", term::visible_command_as_run(arguments));
         return {};
     }
     if (!args.command.empty()) {

@@ -137,7 +137,7 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     }
 
     ctx.out.print("\nTo use this context:\n");
-    ctx.out.print("  {}\n", term::visible_command({"kubectl", "config", "use-context", context}));
+    ctx.out.print("  {}\n", term::visible_command({"kubectl", "config", "use-context"}, {context}));
     return {};
 }
 

@@ -29,12 +29,18 @@ constexpr const char* no_destination_message =
 
 std::string target_of(std::string_view destination) { return fmt::format("ubuntu@{}", destination); }
 
-// The ssh command line, as a line that pastes into a shell as exactly these
-// arguments (control characters shown escaped, never sent to the terminal).
+// What zelk runs to reach a node: a login, or the user's command there.
+std::vector<std::string> ssh_argv(const std::string& target, const std::vector<std::string>& command) {
+    std::vector<std::string> argv{"ssh", target};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+// The ssh command line zelk would run, as a line that pastes into a shell as
+// exactly these arguments (control characters shown escaped, never sent to
+// the terminal).
 util::PrintedCommand pasteable(const std::string& target, const std::vector<std::string>& command) {
-    std::vector<std::string> words{"ssh", target};
-    words.insert(words.end(), command.begin(), command.end());
-    return term::visible_command(words);
+    return term::visible_command_as_run(ssh_argv(target, command));
 }
 
 // The line must be on screen before this process becomes ssh.
@@ -111,7 +117,7 @@ Result<void> exec_ssh_session(context::Context& ctx, const models::InstanceModel
     } else {
         ctx.out.print("Connecting to {}...\n", shown_target);
     }
-    return replace_with_ssh(ctx, {"ssh", target});
+    return replace_with_ssh(ctx, ssh_argv(target, {}));
 }
 
 Result<void> exec_ssh_command(context::Context& ctx, const models::InstanceModel& instance, std::size_t node_index,
@@ -124,9 +130,7 @@ Result<void> exec_ssh_command(context::Context& ctx, const models::InstanceModel
         return {};
     }
     ctx.out.print("[node-{}] Running: {}\n", node_index, shown);
-    std::vector<std::string> argv{"ssh", target};
-    argv.insert(argv.end(), command.begin(), command.end());
-    return replace_with_ssh(ctx, std::move(argv));
+    return replace_with_ssh(ctx, ssh_argv(target, command));
 }
 
 Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string destination,
@@ -136,9 +140,7 @@ Result<NodeCommandResult> run_node_command(std::size_t node_index, std::string d
     util::SpilledOutput err(spill);
     util::SpawnOptions options;
     options.environment = env.entries();
-    options.argv = {"ssh", target_of(destination)};
-    options.argv.insert(options.argv.end(), std::make_move_iterator(command.begin()),
-                        std::make_move_iterator(command.end()));
+    options.argv = ssh_argv(target_of(destination), command);
     options.stdin_mode = util::Stdio::Inherit;
     options.stdout_mode = util::Stdio::Capture;
     options.stderr_mode = util::Stdio::Capture;

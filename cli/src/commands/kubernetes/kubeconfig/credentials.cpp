@@ -213,7 +213,7 @@ std::string format_credential_program_warning(const std::vector<std::string>& pr
     text += fmt::format(
         "zelk has not run it, so the kubeconfig was not validated. Check the program, then run "
         "`{}` yourself.\n",
-        term::visible_command({"kubectl", "version", "--context", context}));
+        term::visible_command({"kubectl", "version", "--context", context}, {}));
     return text;
 }
 

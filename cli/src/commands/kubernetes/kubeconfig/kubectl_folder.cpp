@@ -47,11 +47,12 @@ std::string mend_of(const util::FolderFault& fault) {
     switch (fault.kind) {
         case Kind::Unresolved:
             return fault.error == ENOENT && makeable(fault.folder)
-                       ? fmt::format("after {}", term::visible_command({"mkdir", "-m", "700", folder}))
+                       ? fmt::format("after {}", term::visible_command({"mkdir", "-m", "700"}, {folder}))
                        : std::string();
         case Kind::OpenToOthers:
-            return fmt::format("after {} (or {}, to keep it shared)", term::visible_command({"chmod", "go-w", folder}),
-                               term::visible_command({"chmod", "+t", folder}));
+            return fmt::format("after {} (or {}, to keep it shared)",
+                               term::visible_command({"chmod"}, {"go-w", folder}),
+                               term::visible_command({"chmod"}, {"+t", folder}));
         case Kind::OtherOwner:
             return fmt::format("once {} belongs to you or root", folder);
         case Kind::NotAFolder:
