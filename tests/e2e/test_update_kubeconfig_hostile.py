@@ -82,7 +82,7 @@ def test_fields_naming_local_files_are_refused_before_anything_is_written(zelk, 
     result = s.run("research-k8s")
     assert_refused(s, result, (
         f"{REFUSED}{kind} \"{name}\" sets `{field}`, which names a file on this machine "
-        "(kubectl would read that file and send it to the cluster). Nothing was written."))
+        "(kubectl would read that file and send it to the cluster). Nothing was written or backed up."))
 
 
 @pytest.mark.parametrize("remote, kind, name", [
@@ -106,7 +106,7 @@ def test_a_context_naming_what_the_file_lacks_is_refused_before_anything_is_writ
     assert_refused(s, result, REFUSED + (
         f"context \"kubernetes-admin@kubernetes\" names the {kind} \"{name}\", "
         "which the file does not define (the context would use what your own kubeconfig holds instead). "
-        "Nothing was written."), local=LOCAL_STALE)
+        "Nothing was written or backed up."), local=LOCAL_STALE)
 
 
 ENDLESS_SSH = f"""#!{sys.executable}
@@ -165,7 +165,7 @@ def test_anchors_without_aliases_are_read_without_copies(zelk, platform):
                         prefix=["prlimit", f"--as={512 << 20}", "--"], timeout=120)
     assert_refused(s, result, (
         f"{REFUSED}user \"kubernetes-admin\" sets `tokenFile`, which names a file on this "
-        "machine (kubectl would read that file and send it to the cluster). Nothing was written."))
+        "machine (kubectl would read that file and send it to the cluster). Nothing was written or backed up."))
 
 
 def test_home_and_tmpdir_holding_colons(zelk, platform):

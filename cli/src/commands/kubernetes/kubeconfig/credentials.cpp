@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/kubernetes/kubeconfig/fetched_refusals.hpp"
 #include "commands/kubernetes/kubeconfig/server_url.hpp"
 #include "term/outside_text.hpp"
 #include "yaml/key_reading.hpp"
@@ -49,10 +50,10 @@ std::string shown(const yaml::Value& scalar) { return quoted(yaml::string_as_rea
 
 tl::unexpected<CommandError> local_file_refused(std::string_view kind, const std::string& name,
                                                 std::string_view field) {
-    return fail(
-        fmt::format("The cluster's kubeconfig was refused: {} {} sets `{}`, which names a file on this machine "
-                    "(kubectl would read that file and send it to the cluster). Nothing was written.",
-                    kind, quoted(name), field));
+    return refused_before_writing(fmt::format(
+        "{} {} sets `{}`, which names a file on this machine (kubectl would read that file and send it to the "
+        "cluster)",
+        kind, quoted(name), field));
 }
 
 // Where kubectl sends an OIDC provider's requests: the issuer's host and
@@ -96,9 +97,9 @@ void add_user_programs(const UserEntry& entry, std::vector<std::string>& program
 
 tl::unexpected<CommandError> missing_entry_refused(const std::string& context, std::string_view kind,
                                                    const std::string& name) {
-    return fail(
-        fmt::format("The cluster's kubeconfig was refused: context {} names the {} {}, which the file does not "
-                    "define (the context would use what your own kubeconfig holds instead). Nothing was written.",
+    return refused_before_writing(
+        fmt::format("context {} names the {} {}, which the file does not define (the context would use what your "
+                    "own kubeconfig holds instead)",
                     quoted(context), kind, quoted(name)));
 }
 
@@ -111,10 +112,6 @@ const yaml::Value* set_extra(const ClusterData& cluster, const std::string& key)
 }
 
 }  // namespace
-
-tl::unexpected<CommandError> refused_before_writing(std::string_view what) {
-    return fail(fmt::format("The cluster's kubeconfig was refused: {}. Nothing was written or backed up.", what));
-}
 
 Result<void> refuse_local_file_fields(const KubeConfig& fetched) {
     for (const auto& entry : fetched.clusters) {

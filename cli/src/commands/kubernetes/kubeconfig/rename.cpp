@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/kubernetes/kubeconfig/credentials.hpp"
+#include "commands/kubernetes/kubeconfig/fetched_refusals.hpp"
 #include "commands/kubernetes/kubeconfig/server_url.hpp"
 #include "term/outside_text.hpp"
 

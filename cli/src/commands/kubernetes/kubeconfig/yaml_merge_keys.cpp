@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/kubernetes/kubeconfig/credentials.hpp"
+#include "commands/kubernetes/kubeconfig/fetched_refusals.hpp"
 #include "term/outside_text.hpp"
 #include "yaml/key_reading.hpp"
 
@@ -91,10 +91,10 @@ Result<void> refuse_merge_keys(const yaml::FirstDocument& document) {
     std::vector<Step> trail;
     const yaml::Value* key = first_key(*document.root, trail, yaml::is_merge_key);
     if (key == nullptr) return {};
-    return fail(fmt::format(
-        "The cluster's kubeconfig was refused: {} holds a YAML merge key at {} (line {} column {}), which kubectl "
-        "would expand into fields that zelk has not checked. Nothing was written.",
-        entry_label(trail).value_or("it"), term::visible(path_text(trail)), key->line, key->column));
+    return refused_before_writing(
+        fmt::format("{} holds a YAML merge key at {} (line {} column {}), which kubectl would expand into fields "
+                    "that zelk has not checked",
+                    entry_label(trail).value_or("it"), term::visible(path_text(trail)), key->line, key->column));
 }
 
 Result<void> refuse_collection_keys(const yaml::FirstDocument& document) {
