@@ -186,6 +186,10 @@ COLLECTION_KEY_CASES = [
      'context "kubernetes-admin@kubernetes"', "contexts[0].context.x-extra", "mapping", "{a: 1} : b"),
     ("keys nested in keys in an extra value", remote(top="x-extra:\n  nested: [{? {? {k: v} : v} : v}]\n"),
      "it", "x-extra.nested[0]", "mapping", "{? {k"),
+    # A key of a list entry that the model does not read, beside its name.
+    ("a mapping beside a cluster's name",
+     REMOTE.replace("  name: kubernetes\n", "  name: kubernetes\n  ? {a: 1}\n  : b\n"),
+     'cluster "kubernetes"', "clusters[0]", "mapping", "{a: 1}"),
 ]
 
 

@@ -63,11 +63,13 @@ Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, cons
     // Composed once for all: what is refused in the tree is looked for there,
     // since the model drops the keys of list entries that it does not read,
     // and the tags of the keys it keeps, while kubectl reads the cluster's
-    // file whole.
+    // file whole. Looked for first: reading the model stops at a collection
+    // where it expects a field's name, and would say only that the file did
+    // not read.
     constexpr const char* unreadable = "Failed to parse remote kubeconfig as YAML";
     ZELK_TRY_ASSIGN_CONTEXT(auto document, yaml::compose_first_document(output.stdout_bytes), unreadable);
-    ZELK_TRY_ASSIGN_CONTEXT(auto config, read_fetched_kubeconfig(document), unreadable);
     ZELK_TRY(refuse_unsafe_document(document));
+    ZELK_TRY_ASSIGN_CONTEXT(auto config, read_fetched_kubeconfig(document), unreadable);
     return config;
 }
 
