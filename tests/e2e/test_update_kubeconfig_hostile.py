@@ -109,6 +109,31 @@ def test_a_context_naming_what_the_file_lacks_is_refused_before_anything_is_writ
         "Nothing was written or backed up."), local=LOCAL_STALE)
 
 
+# A text just past what a message shows of it (64 KiB of its escaped form),
+# and how a message quotes it.
+LONG_TEXT = "n" * (65536 + 10)
+LONG_QUOTED = f'"{"n" * 65536}"... (10 more bytes)'
+
+
+def test_a_long_fetched_text_is_quoted_as_an_excerpt(zelk, platform):
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    (s.root / "remote.yaml").write_text(REMOTE.replace("  name: kubernetes\n", f"  name: {LONG_TEXT}\n").replace(
+        "    server: https://10.0.0.5:6443\n", "    server: https://10.0.0.5:6443\n    proxy-url: http://p:3128\n"))
+    s.local(LOCAL_OTHER)
+
+    result = s.run("research-k8s")
+    assert_refused(s, result, REFUSED + (
+        f"cluster {LONG_QUOTED} sets `proxy-url` (kubectl would send its requests, credentials included, through "
+        "the proxy it names instead of straight to the cluster). Nothing was written or backed up."))
+
+    # The warning about a program quotes its words the same way.
+    (s.root / "remote.yaml").write_text(EXEC_USER.replace("command: /tmp/get-token", f"command: {LONG_TEXT}"))
+    result = s.run("research-k8s", "--no-backup")
+    assert result.exception is None, result
+    assert result.err == PROGRAM_WARNING.format(f'exec {LONG_QUOTED} "--cluster" "a b" "\\x1b]0;title\\x07"')
+
+
 ENDLESS_SSH = f"""#!{sys.executable}
 import sys
 block = b"clusters: []\\n# " + b"x" * 65536 + b"\\n"

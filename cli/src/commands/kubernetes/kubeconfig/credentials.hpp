@@ -47,8 +47,9 @@ Result<void> refuse_proxied_clusters(const KubeConfig& fetched);
 Result<void> refuse_undefined_context(const KubeConfig* local, const KubeConfig& renamed, const std::string& context);
 
 // The programs that the document's users name, one text each, the words
-// quoted and escaped: `exec "get-token" "--profile" "x"`, `auth-provider "oidc"`,
-// and with the host an OIDC issuer has kubectl contact:
+// quoted and escaped, each cut to an excerpt (`quoted_excerpt`):
+// `exec "get-token" "--profile" "x"`, `auth-provider "oidc"`, and with the
+// host an OIDC issuer has kubectl contact:
 // `auth-provider "oidc" (kubectl would contact "idp.example:8443")`.
 std::vector<std::string> credential_programs(const KubeConfig& fetched);
 
