@@ -153,4 +153,4 @@ def test_a_context_whose_user_is_null_names_no_user(zelk, platform, tmp_path, us
     s, result = run_with(zelk, platform, remote, "--yes", local=LOCAL_STALE)
     assert_refused(s, result, REFUSED + (
         "context \"kubernetes-admin@kubernetes\" names the user \"\", which the file does not define (the context "
-        "would use what your own kubeconfig holds instead). Nothing was written."), local=LOCAL_STALE)
+        "would use what your own kubeconfig holds instead). Nothing was written or backed up."), local=LOCAL_STALE)

@@ -82,7 +82,7 @@ def test_fields_naming_local_files_are_refused_before_anything_is_written(zelk, 
     result = s.run("research-k8s")
     assert_refused(s, result, (
         f"{REFUSED}{kind} \"{name}\" sets `{field}`, which names a file on this machine "
-        "(kubectl would read that file and send it to the cluster). Nothing was written."))
+        "(kubectl would read that file and send it to the cluster). Nothing was written or backed up."))
 
 
 @pytest.mark.parametrize("remote, kind, name", [
@@ -106,7 +106,32 @@ def test_a_context_naming_what_the_file_lacks_is_refused_before_anything_is_writ
     assert_refused(s, result, REFUSED + (
         f"context \"kubernetes-admin@kubernetes\" names the {kind} \"{name}\", "
         "which the file does not define (the context would use what your own kubeconfig holds instead). "
-        "Nothing was written."), local=LOCAL_STALE)
+        "Nothing was written or backed up."), local=LOCAL_STALE)
+
+
+# A text just past what a message shows of it (64 KiB of its escaped form),
+# and how a message quotes it.
+LONG_TEXT = "n" * (65536 + 10)
+LONG_QUOTED = f'"{"n" * 65536}"... (10 more bytes)'
+
+
+def test_a_long_fetched_text_is_quoted_as_an_excerpt(zelk, platform):
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    (s.root / "remote.yaml").write_text(REMOTE.replace("  name: kubernetes\n", f"  name: {LONG_TEXT}\n").replace(
+        "    server: https://10.0.0.5:6443\n", "    server: https://10.0.0.5:6443\n    proxy-url: http://p:3128\n"))
+    s.local(LOCAL_OTHER)
+
+    result = s.run("research-k8s")
+    assert_refused(s, result, REFUSED + (
+        f"cluster {LONG_QUOTED} sets `proxy-url` (kubectl would send its requests, credentials included, through "
+        "the proxy it names instead of straight to the cluster). Nothing was written or backed up."))
+
+    # The warning about a program quotes its words the same way.
+    (s.root / "remote.yaml").write_text(EXEC_USER.replace("command: /tmp/get-token", f"command: {LONG_TEXT}"))
+    result = s.run("research-k8s", "--no-backup")
+    assert result.exception is None, result
+    assert result.err == PROGRAM_WARNING.format(f'exec {LONG_QUOTED} "--cluster" "a b" "\\x1b]0;title\\x07"')
 
 
 ENDLESS_SSH = f"""#!{sys.executable}
@@ -165,7 +190,7 @@ def test_anchors_without_aliases_are_read_without_copies(zelk, platform):
                         prefix=["prlimit", f"--as={512 << 20}", "--"], timeout=120)
     assert_refused(s, result, (
         f"{REFUSED}user \"kubernetes-admin\" sets `tokenFile`, which names a file on this "
-        "machine (kubectl would read that file and send it to the cluster). Nothing was written."))
+        "machine (kubectl would read that file and send it to the cluster). Nothing was written or backed up."))
 
 
 def test_home_and_tmpdir_holding_colons(zelk, platform):

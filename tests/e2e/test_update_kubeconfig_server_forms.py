@@ -38,6 +38,7 @@ def remote_with(server: str) -> str:
     ("'https://[fd00::1:6443'", unreadable("https://[fd00::1:6443", "its IPv6 host has no closing bracket")),
     ("'https://[fd00::1]x:6443'", unreadable("https://[fd00::1]x:6443", "only a port may follow its bracketed host")),
     ("'https://a:b:6443'", unreadable("https://a:b:6443", "its port is not a number")),
+    ("'https://10.0.0.5:65536'", unreadable("https://10.0.0.5:65536", "its port is not between 1 and 65535")),
     ("'10.0.0.5/a://b'", unreadable("10.0.0.5/a://b", "what comes before \"://\" is not a scheme")),
 ])
 def test_a_server_read_as_none_or_as_no_url_is_refused_with_nothing_written(zelk, platform, server, message):

@@ -48,7 +48,7 @@ NO_CONTEXT = CLUSTER_ONLY + TRUSTING[TRUSTING.index("users:"):]
 REFUSED_NO_USER = (
     "The cluster's kubeconfig was refused: context \"kubernetes-admin@kubernetes\" names the user "
     "\"kubernetes-admin\", which the file does not define (the context would use what your own kubeconfig holds "
-    "instead). Nothing was written.")
+    "instead). Nothing was written or backed up.")
 
 
 def summary(context: str, user: str, old_server: str = "https://203.0.113.7:6443") -> str:

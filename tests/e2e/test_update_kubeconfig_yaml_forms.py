@@ -96,7 +96,7 @@ def test_merge_keys_are_refused_wherever_they_are(zelk, platform, tmp_path, case
     s, result = run_with(zelk, platform, case.text)
     assert_refused(s, result, REFUSED + (
         f"{case.who} holds a YAML merge key at {case.path} ({position(case.text, case.marker)}), which kubectl "
-        "would expand into fields that zelk has not checked. Nothing was written."))
+        "would expand into fields that zelk has not checked. Nothing was written or backed up."))
 
 
 @dataclass
@@ -138,7 +138,7 @@ def test_no_yaml_form_hides_a_field_naming_a_local_file(zelk, platform, tmp_path
     s, result = run_with(zelk, platform, case.text)
     assert_refused(s, result, REFUSED + (
         f"{kind} \"{name}\" sets `{case.field}`, which names a file on this machine (kubectl would read that file "
-        "and send it to the cluster). Nothing was written."))
+        "and send it to the cluster). Nothing was written or backed up."))
 
 
 PROGRAM_CASES = [
@@ -186,6 +186,10 @@ COLLECTION_KEY_CASES = [
      'context "kubernetes-admin@kubernetes"', "contexts[0].context.x-extra", "mapping", "{a: 1} : b"),
     ("keys nested in keys in an extra value", remote(top="x-extra:\n  nested: [{? {? {k: v} : v} : v}]\n"),
      "it", "x-extra.nested[0]", "mapping", "{? {k"),
+    # A key of a list entry that the model does not read, beside its name.
+    ("a mapping beside a cluster's name",
+     REMOTE.replace("  name: kubernetes\n", "  name: kubernetes\n  ? {a: 1}\n  : b\n"),
+     'cluster "kubernetes"', "clusters[0]", "mapping", "{a: 1}"),
 ]
 
 

@@ -2,6 +2,7 @@
 
 #include "commands/kubernetes/kubeconfig/backup.hpp"
 #include "commands/kubernetes/kubeconfig/credentials.hpp"
+#include "commands/kubernetes/kubeconfig/fetched_refusals.hpp"
 #include "commands/kubernetes/kubeconfig/kubectl.hpp"
 #include "commands/kubernetes/kubeconfig/kubectl_folder.hpp"
 #include "commands/kubernetes/kubeconfig/local_file.hpp"
@@ -79,12 +80,7 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     ctx.out.flush();
     ZELK_TRY_ASSIGN(auto fetched, fetch_remote_kubeconfig(ctx.env, host, identity));
     // Checked before anything is written: the file comes from the cluster.
-    ZELK_TRY(refuse_local_file_fields(fetched));
-    ZELK_TRY(refuse_proxied_clusters(fetched));
-    ZELK_TRY(refuse_missing_entries(fetched));
-    ZELK_TRY(refuse_clusters_without_server(fetched));
-    ZELK_TRY(refuse_unreadable_servers(fetched));
-    ZELK_TRY(refuse_entries_sharing_a_name(fetched, context));
+    ZELK_TRY(refuse_unsafe_entries(fetched, context));
     auto programs = credential_programs(fetched);
     const KubeConfig renamed = rename_kubeconfig_entries(std::move(fetched), cluster.name, host);
 
@@ -95,6 +91,8 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     ZELK_TRY_ASSIGN(auto local, read_local_kubeconfig(path));
     // The merge keeps a local context that the cluster's file has none for:
     // only now is it known whether the written file defines its current one.
+    // Still before the backup and any write, as every refusal of the
+    // cluster's file.
     ZELK_TRY(refuse_undefined_context(local ? &*local : nullptr, renamed, context));
 
     const auto conflict = find_conflicting_kubeconfig_entries(local ? &*local : nullptr, renamed, context);

@@ -117,22 +117,22 @@ TEST(KubeconfigCredentials, ContextsNamingEntriesTheFileLacksAreRefused) {
         {cluster + user, nullptr},
         {cluster + "contexts:\n- name: c\n  context: {cluster: k, user: admin}\nusers: []\n",
          "The cluster's kubeconfig was refused: context \"c\" names the user \"admin\", which the file does not "
-         "define (the context would use what your own kubeconfig holds instead). Nothing was written."},
+         "define (the context would use what your own kubeconfig holds instead). Nothing was written or backed up."},
         {"contexts:\n- name: c\n  context: {cluster: k, user: admin}\n" + user,
          "The cluster's kubeconfig was refused: context \"c\" names the cluster \"k\", which the file does not "
-         "define (the context would use what your own kubeconfig holds instead). Nothing was written."},
+         "define (the context would use what your own kubeconfig holds instead). Nothing was written or backed up."},
         // An empty name names nothing the file holds either; the names are
         // shown escaped.
         {cluster + "contexts:\n- name: \"c\\e[2J\"\n  context: {cluster: k, user: ''}\n" + user,
          "The cluster's kubeconfig was refused: context \"c\\x1b[2J\" names the user \"\", which the file does not "
-         "define (the context would use what your own kubeconfig holds instead). Nothing was written."},
+         "define (the context would use what your own kubeconfig holds instead). Nothing was written or backed up."},
         // Every context counts, not the first only.
         {cluster +
              "contexts:\n- name: a\n  context: {cluster: k, user: admin}\n"
              "- name: b\n  context: {cluster: k, user: other}\n" +
              user,
          "The cluster's kubeconfig was refused: context \"b\" names the user \"other\", which the file does not "
-         "define (the context would use what your own kubeconfig holds instead). Nothing was written."},
+         "define (the context would use what your own kubeconfig holds instead). Nothing was written or backed up."},
     };
     for (const auto& c : cases) {
         const auto checked = refuse_missing_entries(read(c.yaml));
@@ -301,7 +301,7 @@ TEST(KubeconfigMergeKeys, RefusedNamingEntryPathAndPosition) {
         ASSERT_FALSE(checked.has_value()) << c.yaml;
         EXPECT_EQ(checked.error().message(),
                   fmt::format("The cluster's kubeconfig was refused: {}, which kubectl would expand into fields that "
-                              "zelk has not checked. Nothing was written.",
+                              "zelk has not checked. Nothing was written or backed up.",
                               c.where));
     }
     // A long key shows its start.

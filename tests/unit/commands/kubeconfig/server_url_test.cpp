@@ -34,7 +34,27 @@ TEST(KubeconfigServerUrl, TheWholeAuthorityIsReplacedOrTheServerRefused) {
         {"https://a:b:6443", nullptr, "its port is not a number"},
         {"https://10.0.0.5:6443x/p", nullptr, "its port is not a number"},
         {"https://a]b:6443", nullptr, "its host holds a bracket"},
+        // A port is what kubectl dials: a number from 1 to 65535, leading
+        // zeros read past; an empty one is the scheme's default (above).
+        {"https://10.0.0.5:1", "https://203.0.113.7:1", nullptr},
+        {"https://10.0.0.5:65535/p", "https://203.0.113.7:65535/p", nullptr},
+        {"https://10.0.0.5:00443", "https://203.0.113.7:00443", nullptr},
+        {"https://[fd00::1]:0000000000006443", "https://203.0.113.7:0000000000006443", nullptr},
+        {"https://10.0.0.5:0", nullptr, "its port is not between 1 and 65535"},
+        {"https://10.0.0.5:0000/p", nullptr, "its port is not between 1 and 65535"},
+        {"https://10.0.0.5:65536", nullptr, "its port is not between 1 and 65535"},
+        {"https://[fd00::1]:99999", nullptr, "its port is not between 1 and 65535"},
+        {"https://10.0.0.5:100000", nullptr, "its port is not between 1 and 65535"},
+        // Numbers that wrap round to 1 in 32 and 64 bits.
+        {"https://10.0.0.5:4294967297", nullptr, "its port is not between 1 and 65535"},
+        {"https://10.0.0.5:18446744073709551617", nullptr, "its port is not between 1 and 65535"},
     };
+    // Digits far past any number's width.
+    const std::string long_port = "https://10.0.0.5:" + std::string(2 << 20, '9');
+    const auto long_read = read_server_url(long_port);
+    ASSERT_FALSE(long_read);
+    EXPECT_EQ(long_read.error(), "its port is not between 1 and 65535");
+
     for (const auto& c : cases) {
         const auto read = read_server_url(c.server);
         if (c.refused) {

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "commands/kubernetes/kubeconfig/fetched_refusals.hpp"
+#include "commands/kubernetes/kubeconfig/fetched_text.hpp"
 #include "commands/kubernetes/kubeconfig/server_url.hpp"
 #include "term/outside_text.hpp"
 #include "yaml/key_reading.hpp"
@@ -12,10 +14,6 @@
 namespace zelk::commands::kubernetes {
 
 namespace {
-
-// Escaped and quoted, so that a name from the fetched file can neither
-// drive the terminal nor hide where one word ends.
-std::string quoted(const std::string& text) { return fmt::format("{:?}", text); }
 
 // Set: neither null nor an empty text, which kubectl both takes as unset.
 bool is_set(const yaml::Value& value) {
@@ -44,15 +42,19 @@ const yaml::Value* last_value(const yaml::Value& body, std::string_view field) {
     return last;
 }
 
-// A scalar as kubectl reads it, escaped and quoted for showing.
-std::string shown(const yaml::Value& scalar) { return quoted(yaml::string_as_read(scalar).value_or(scalar.text)); }
+// A scalar as kubectl reads it, escaped and quoted for showing, so that a
+// word from the fetched file can neither drive the terminal nor hide where
+// it ends.
+std::string shown(const yaml::Value& scalar) {
+    return quoted_excerpt(yaml::string_as_read(scalar).value_or(scalar.text));
+}
 
 tl::unexpected<CommandError> local_file_refused(std::string_view kind, const std::string& name,
                                                 std::string_view field) {
-    return fail(
-        fmt::format("The cluster's kubeconfig was refused: {} {} sets `{}`, which names a file on this machine "
-                    "(kubectl would read that file and send it to the cluster). Nothing was written.",
-                    kind, quoted(name), field));
+    return refused_before_writing(fmt::format(
+        "{} {} sets `{}`, which names a file on this machine (kubectl would read that file and send it to the "
+        "cluster)",
+        kind, quoted_excerpt(name), field));
 }
 
 // Where kubectl sends an OIDC provider's requests: the issuer's host and
@@ -63,9 +65,10 @@ std::string issuer_shown(const yaml::Value& issuer) {
     if (issuer.node != yaml::Value::Node::Scalar) return "(not a text)";
     const std::string text = yaml::string_as_read(issuer).value_or(issuer.text);
     const auto read = read_server_url(text);
-    if (!read || !*read || (*read)->host.empty()) return quoted(text);
+    if (!read || !*read || (*read)->host.empty()) return quoted_excerpt(text);
     const ServerUrl& url = **read;
-    return quoted(url.port && !url.port->empty() ? fmt::format("{}:{}", url.host, *url.port) : std::string(url.host));
+    return quoted_excerpt(url.port && !url.port->empty() ? fmt::format("{}:{}", url.host, *url.port)
+                                                         : std::string(url.host));
 }
 
 // Appends the programs the user names for its credentials.
@@ -96,10 +99,10 @@ void add_user_programs(const UserEntry& entry, std::vector<std::string>& program
 
 tl::unexpected<CommandError> missing_entry_refused(const std::string& context, std::string_view kind,
                                                    const std::string& name) {
-    return fail(
-        fmt::format("The cluster's kubeconfig was refused: context {} names the {} {}, which the file does not "
-                    "define (the context would use what your own kubeconfig holds instead). Nothing was written.",
-                    quoted(context), kind, quoted(name)));
+    return refused_before_writing(
+        fmt::format("context {} names the {} {}, which the file does not define (the context would use what your "
+                    "own kubeconfig holds instead)",
+                    quoted_excerpt(context), kind, quoted_excerpt(name)));
 }
 
 // The cluster's value of an extra key that it sets, else nothing. Extra
@@ -111,10 +114,6 @@ const yaml::Value* set_extra(const ClusterData& cluster, const std::string& key)
 }
 
 }  // namespace
-
-tl::unexpected<CommandError> refused_before_writing(std::string_view what) {
-    return fail(fmt::format("The cluster's kubeconfig was refused: {}. Nothing was written or backed up.", what));
-}
 
 Result<void> refuse_local_file_fields(const KubeConfig& fetched) {
     for (const auto& entry : fetched.clusters) {
@@ -145,7 +144,7 @@ Result<void> refuse_clusters_without_server(const KubeConfig& fetched) {
         if (entry.cluster.server.empty())
             return refused_before_writing(fmt::format(
                 "cluster {} has no server (kubectl would send its requests unencrypted to http://localhost:8080)",
-                quoted(entry.name)));
+                quoted_excerpt(entry.name)));
     }
     return {};
 }
@@ -155,7 +154,8 @@ Result<void> refuse_unreadable_servers(const KubeConfig& fetched) {
         const auto read = read_server_url(entry.cluster.server);
         if (!read)
             return refused_before_writing(fmt::format("cluster {} has the server {}, which does not read as a URL ({})",
-                                                      quoted(entry.name), quoted(entry.cluster.server), read.error()));
+                                                      quoted_excerpt(entry.name), quoted_excerpt(entry.cluster.server),
+                                                      read.error()));
     }
     return {};
 }
@@ -166,7 +166,7 @@ Result<void> refuse_proxied_clusters(const KubeConfig& fetched) {
             return refused_before_writing(
                 fmt::format("cluster {} sets `proxy-url` (kubectl would send its requests, credentials included, "
                             "through the proxy it names instead of straight to the cluster)",
-                            quoted(entry.name)));
+                            quoted_excerpt(entry.name)));
     }
     return {};
 }
@@ -176,7 +176,7 @@ Result<void> refuse_undefined_context(const KubeConfig* local, const KubeConfig&
     return refused_before_writing(
         fmt::format("it defines no context, and your kubeconfig has no context {} to keep (it would become the current "
                     "context without being defined)",
-                    quoted(context)));
+                    quoted_excerpt(context)));
 }
 
 std::vector<std::string> credential_programs(const KubeConfig& fetched) {

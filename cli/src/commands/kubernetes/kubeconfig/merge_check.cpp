@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/kubernetes/kubeconfig/fetched_text.hpp"
 #include "support/expected.hpp"
 #include "util/keyed_string_hash.hpp"
 
@@ -19,8 +20,8 @@ Result<void> check_kind(const std::vector<Entry>* local, const std::vector<Entry
     auto require = [&](const Entry& entry, std::string_view origin) -> Result<void> {
         if (present.count(entry.name) != 0) return {};
         return fail(
-            fmt::format("kubectl's merge lost the {} {:?} of the {} kubeconfig; the kubeconfig was left unchanged",
-                        kind, entry.name, origin));
+            fmt::format("kubectl's merge lost the {} {} of the {} kubeconfig; the kubeconfig was left unchanged", kind,
+                        quoted_excerpt(entry.name), origin));
     };
     for (const auto& entry : fetched) ZELK_TRY(require(entry, "cluster's"));
     if (local) {

@@ -6,7 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "commands/kubernetes/kubeconfig/credentials.hpp"
+#include "commands/kubernetes/kubeconfig/fetched_refusals.hpp"
+#include "commands/kubernetes/kubeconfig/fetched_text.hpp"
 #include "commands/kubernetes/kubeconfig/server_url.hpp"
 #include "term/outside_text.hpp"
 
@@ -43,8 +44,8 @@ Result<void> refuse_entries_sharing_a_name(const KubeConfig& fetched, const std:
     for (const auto& [kind, count] : kinds) {
         if (count >= 2)
             return refused_before_writing(
-                fmt::format("it defines {} {}, which would all be named {:?}, and kubectl refuses two {} of one name",
-                            count, kind, context_name, kind));
+                fmt::format("it defines {} {}, which would all be named {}, and kubectl refuses two {} of one name",
+                            count, kind, quoted_excerpt(context_name), kind));
     }
     return {};
 }
@@ -101,12 +102,14 @@ std::optional<KubeConfigConflict> find_conflicting_kubeconfig_entries(const Kube
 }
 
 std::string format_kubeconfig_changes(const KubeConfigEntrySet& old_side, const KubeConfigEntrySet& new_side) {
+    // The new server keeps what the cluster's file wrote after its host, and
+    // the old one may be what an earlier run wrote so.
     std::string text;
     if (old_side.cluster) {
-        text += fmt::format("  Old cluster server: {}\n", term::visible(old_side.cluster->cluster.server));
+        text += fmt::format("  Old cluster server: {}\n", visible_excerpt(old_side.cluster->cluster.server));
     }
     if (new_side.cluster) {
-        text += fmt::format("  New cluster server: {}\n", term::visible(new_side.cluster->cluster.server));
+        text += fmt::format("  New cluster server: {}\n", visible_excerpt(new_side.cluster->cluster.server));
     }
     // kubectl's merge keeps a local entry that the new side has no entry
     // of that name for.

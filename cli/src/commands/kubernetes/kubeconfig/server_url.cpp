@@ -17,6 +17,17 @@ bool is_scheme(std::string_view text) {
                        [](char c) { return is_letter(c) || is_digit(c) || c == '+' || c == '-' || c == '.'; });
 }
 
+// Digits that name a port kubectl can dial: it reads past leading zeros
+// (":06443" reaches 6443), refuses a number past 65535 as an invalid port
+// whatever its length, and finds nothing listening on port 0.
+bool is_port_number(std::string_view digits) {
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty() || digits.size() > 5) return false;
+    unsigned number = 0;
+    for (const char c : digits) number = number * 10 + static_cast<unsigned>(c - '0');
+    return number <= 65535;
+}
+
 tl::unexpected<std::string_view> unreadable(std::string_view why) { return tl::unexpected(why); }
 
 }  // namespace
@@ -52,6 +63,8 @@ tl::expected<std::optional<ServerUrl>, std::string_view> read_server_url(std::st
     if (!after_host.empty()) {
         url.port = after_host.substr(1);
         if (!std::all_of(url.port->begin(), url.port->end(), is_digit)) return unreadable("its port is not a number");
+        // An empty port is the scheme's default to kubectl, as to any URL parser.
+        if (!url.port->empty() && !is_port_number(*url.port)) return unreadable("its port is not between 1 and 65535");
     }
     return url;
 }

@@ -19,7 +19,9 @@ struct ServerUrl {
     std::string_view scheme;
     // As written, an IPv6 literal with its brackets.
     std::string_view host;
-    // The digits after the host's colon, maybe none; nothing without a colon.
+    // The digits after the host's colon, maybe none (the scheme's default
+    // port, as kubectl reads it), else a number from 1 to 65535, leading
+    // zeros allowed; nothing without a colon.
     std::optional<std::string_view> port;
     // What follows the authority, from its '/', '?' or '#'; empty when nothing does.
     std::string_view rest;
@@ -27,8 +29,8 @@ struct ServerUrl {
 
 // The parts of `server`; nothing for a server without "://" (a host and
 // port that kubectl completes itself, which the pinning leaves alone); or
-// why it does not read as a URL, worded to follow "it does not read as a
-// URL (...)".
+// why it does not read as a URL, a port that kubectl cannot dial included,
+// worded to follow "it does not read as a URL (...)".
 tl::expected<std::optional<ServerUrl>, std::string_view> read_server_url(std::string_view server);
 
 }  // namespace zelk::commands::kubernetes

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "commands/kubernetes/kubeconfig/child_runs.hpp"
+#include "commands/kubernetes/kubeconfig/fetched_refusals.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
-#include "commands/kubernetes/kubeconfig/yaml_merge_keys.hpp"
 #include "support/expected.hpp"
 #include "term/outside_text.hpp"
 #include "util/process.hpp"
@@ -60,15 +60,16 @@ Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, cons
                                 kMaxFetchedBytes >> 20));
     if (!output.status.success())
         return fail(fmt::format("Failed to fetch kubeconfig via SSH: {}", child_error_text(output)));
-    // Composed once for all: merge keys and keys that are collections are
-    // looked for in the tree, since the model drops the keys of list entries
-    // that it does not read, and the tags of the keys it keeps, while
-    // kubectl reads the cluster's file whole.
+    // Composed once for all: what is refused in the tree is looked for there,
+    // since the model drops the keys of list entries that it does not read,
+    // and the tags of the keys it keeps, while kubectl reads the cluster's
+    // file whole. Looked for first: reading the model stops at a collection
+    // where it expects a field's name, and would say only that the file did
+    // not read.
     constexpr const char* unreadable = "Failed to parse remote kubeconfig as YAML";
     ZELK_TRY_ASSIGN_CONTEXT(auto document, yaml::compose_first_document(output.stdout_bytes), unreadable);
+    ZELK_TRY(refuse_unsafe_document(document));
     ZELK_TRY_ASSIGN_CONTEXT(auto config, read_fetched_kubeconfig(document), unreadable);
-    ZELK_TRY(refuse_merge_keys(document));
-    ZELK_TRY(refuse_collection_keys(document));
     return config;
 }
 

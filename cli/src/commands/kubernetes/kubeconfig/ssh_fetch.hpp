@@ -17,8 +17,9 @@ inline constexpr std::chrono::milliseconds fetch_silence_limit = std::chrono::se
 // `ssh [-i identity] -o StrictHostKeyChecking=accept-new -o ConnectTimeout=10
 // ubuntu@{host} cat ~/.kube/config`, its output parsed. More than 16 MiB of
 // output, or no byte for `silence_limit`, ends the fetch with an error (ssh
-// killed and reaped), and so does a YAML merge key anywhere in the document
-// (`refuse_merge_keys`). Blocks until ssh has finished; prints nothing.
+// killed and reaped), and so does what `refuse_unsafe_document` refuses in
+// the document (a merge key, a collection as a key). Blocks until ssh has
+// finished; prints nothing.
 Result<KubeConfig> fetch_remote_kubeconfig(const context::Environment& env, const std::string& host,
                                            const std::optional<std::string>& identity,
                                            std::chrono::milliseconds silence_limit = fetch_silence_limit);

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "commands/kubernetes/kubeconfig/credentials.hpp"
-#include "term/outside_text.hpp"
+#include "commands/kubernetes/kubeconfig/fetched_refusals.hpp"
+#include "commands/kubernetes/kubeconfig/fetched_text.hpp"
 #include "yaml/key_reading.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -79,7 +79,7 @@ std::optional<std::string> entry_label(const std::vector<Step>& trail) {
     if (kind == nullptr) return std::nullopt;
     for (const auto& entry : trail[1].item->entries) {
         if (entry.key.text == "name" && entry.value.node == yaml::Value::Node::Scalar)
-            return fmt::format("{} {:?}", kind, entry.value.text);
+            return fmt::format("{} {}", kind, quoted_excerpt(entry.value.text));
     }
     return std::nullopt;
 }
@@ -91,10 +91,10 @@ Result<void> refuse_merge_keys(const yaml::FirstDocument& document) {
     std::vector<Step> trail;
     const yaml::Value* key = first_key(*document.root, trail, yaml::is_merge_key);
     if (key == nullptr) return {};
-    return fail(fmt::format(
-        "The cluster's kubeconfig was refused: {} holds a YAML merge key at {} (line {} column {}), which kubectl "
-        "would expand into fields that zelk has not checked. Nothing was written.",
-        entry_label(trail).value_or("it"), term::visible(path_text(trail)), key->line, key->column));
+    return refused_before_writing(
+        fmt::format("{} holds a YAML merge key at {} (line {} column {}), which kubectl would expand into fields "
+                    "that zelk has not checked",
+                    entry_label(trail).value_or("it"), visible_excerpt(path_text(trail)), key->line, key->column));
 }
 
 Result<void> refuse_collection_keys(const yaml::FirstDocument& document) {
@@ -108,7 +108,7 @@ Result<void> refuse_collection_keys(const yaml::FirstDocument& document) {
     return refused_before_writing(
         fmt::format("{} holds a {} as a key in {} (line {} column {}), which kubectl cannot read",
                     entry_label(trail).value_or("it"), key->node == yaml::Value::Node::Mapping ? "mapping" : "sequence",
-                    term::visible(path_text(trail)), key->line, key->column));
+                    visible_excerpt(path_text(trail)), key->line, key->column));
 }
 
 }  // namespace zelk::commands::kubernetes
