@@ -7,6 +7,7 @@
 
 #include "models/instance_model.hpp"
 #include "models/kubernetes_cluster_model.hpp"
+#include "platform_access/listing_limits.hpp"
 #include "platform_access/operation.hpp"
 
 namespace zelk::platform_access {
@@ -17,12 +18,15 @@ struct ProjectInstance {
     std::string project;
 };
 
-// Every instance of the project, page after page.
-Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& config, std::string project);
+// Every instance of the project, page after page, up to `ceilings` (the
+// program's own unless a test gives others).
+Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& config, std::string project,
+                                                       ListingLimits ceilings = {});
 
 // Every instance of the project that belongs to this bid, page after page.
 Operation<std::vector<quorvan::models::InstanceModel>> list_bid_instances(const ApiConfiguration& config,
-                                                                          std::string project, std::string bid_fid);
+                                                                          std::string project, std::string bid_fid,
+                                                                          ListingLimits ceilings = {});
 
 Operation<std::vector<quorvan::models::KubernetesClusterModel>> list_kubernetes_clusters(const ApiConfiguration& config,
                                                                                          std::string project);

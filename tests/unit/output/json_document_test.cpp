@@ -24,27 +24,38 @@ using zelk_test::RecordingWriter;
 
 std::string repeated(const std::string& unit, std::size_t count) {
     std::string text;
+    text.reserve(unit.size() * count);
     for (std::size_t i = 0; i < count; ++i) text += unit;
     return text;
 }
 
 TEST(JsonDocumentWriting, LongStringsAreWrittenInBlocksAsTheWholeTextWouldRead) {
-    // Strings far longer than a block, of characters of one to four bytes,
-    // each escaped or kept, behind keys of 0 to 3 bytes: the blocks end
-    // inside characters at every offset, and each character is still made
-    // visible whole.
-    const std::string units[] = {"\x7f", "\u00e9", "\u200b", "\U000e0001", "a\u00e9\u200b"};
-    for (const auto& unit : units) {
+    // Strings longer than a block, of characters of one to four bytes, each
+    // escaped or kept, behind keys of 0 to 3 bytes: the blocks end inside
+    // characters at every offset, and each character is still made visible
+    // whole. Each text is some 70 KB, past the first block, and the mixed
+    // one past the second too, where a block ends inside its é.
+    const struct {
+        std::string unit;
+        std::size_t count;
+    } units[] = {
+        {"\x7f", 70'000}, {"\u00e9", 35'000}, {"\u200b", 23'334}, {"\U000e0001", 17'500}, {"a\u00e9\u200b", 17'500},
+    };
+    for (const auto& [unit, count] : units) {
         for (std::size_t shift = 0; shift < 4; ++shift) {
             nlohmann::json document = nlohmann::json::object();
-            document[std::string(shift, 'k')] = repeated(unit, 70'000);
-            document["z"] = nlohmann::json::array({repeated(unit, 30'001), 7});
+            document[std::string(shift, 'k')] = repeated(unit, count);
+            document["z"] = nlohmann::json::array({repeated(unit, count * 3 / 7), 7});
             RecordingWriter out;
             ASSERT_TRUE(write_json_document(out, document).has_value());
-            EXPECT_EQ(out.text(), zelk::term::visible_json(document.dump(2)) + "\n") << unit << " " << shift;
+            const std::string written = out.text();
+            EXPECT_EQ(written, zelk::term::visible_json(document.dump(2)) + "\n") << unit << " " << shift;
             EXPECT_GE(out.writes.size(), 2u);
             for (const auto& piece : out.writes) EXPECT_LE(piece.size(), 6u * 64 * 1024);
-            EXPECT_EQ(nlohmann::json::parse(out.text()), document);
+            // How a text reads back does not depend on the key before it.
+            if (shift == 0) {
+                EXPECT_EQ(nlohmann::json::parse(written), document) << unit;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,7 +143,7 @@ TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
 
     auto endless = block_on(config, collect_pages<quorvan::models::BidModel>(
                                         config, quorvan::apis::GetBidsQuery{}, bid_page,
-                                        [] { return std::string("GET /v2/spot/bids"); }, false, 3));
+                                        [] { return std::string("GET /v2/spot/bids"); }, false, {.pages = 3}));
     ASSERT_FALSE(endless);
     EXPECT_EQ(endless.error().message(),
               "Paged listing GET /v2/spot/bids stopped after 3 pages: the platform kept sending a cursor for a "
@@ -150,9 +151,9 @@ TEST(Paging, AListingThatNeverEndsStopsAtThePageLimit) {
     EXPECT_EQ(platform.targets(), (std::vector<std::string>{"/v2/spot/bids", "/v2/spot/bids?next_cursor=%22page-1%22",
                                                             "/v2/spot/bids?next_cursor=%22page-2%22"}));
 
-    auto three = block_on(
-        config, collect_pages<quorvan::models::InstanceModel>(
-                    config, instances_query, instance_page, [] { return std::string("GET /v2/instances"); }, false, 3));
+    auto three = block_on(config, collect_pages<quorvan::models::InstanceModel>(
+                                      config, instances_query, instance_page,
+                                      [] { return std::string("GET /v2/instances"); }, false, {.pages = 3}));
     ASSERT_TRUE(three) << three.error().message();
     ASSERT_EQ(three->size(), 1u);
     EXPECT_EQ((*three)[0].fid, "i1");
@@ -200,7 +201,7 @@ void expect_listing_limits(const std::string& first, const std::string& second, 
         auto bids = block_on(
             config, collect_pages<quorvan::models::BidModel>(
                         config, quorvan::apis::GetBidsQuery{}, page, [] { return std::string("GET /v2/spot/bids"); },
-                        false, max_listing_pages, c.body_limit, c.decoded_limit));
+                        false, {.body_bytes = c.body_limit, .decoded_bytes = c.decoded_limit}));
         EXPECT_EQ(platform.targets().size() - before, c.requests);
         if (c.error.empty()) {
             ASSERT_TRUE(bids) << bids.error().message();
@@ -281,43 +282,129 @@ TEST(Paging, AListingStopsOnceItsDecodedModelsComeToMoreThanTheLimit) {
         });
 }
 
-// The real listing has a ceiling of its own for what its pages decoded to,
-// reached long before its bodies' one: pages of some 3 MiB, each one bid
-// with a million and one empty instance names, whose list's buffer then
-// holds room for two million (some 64 MiB), stop it at the page that takes
-// it past 256 MiB, though no page comes near a response's own limits.
-// Without that ceiling the listing ends one page later.
-TEST(ListBids, StopsWhereItsPagesDecodedToMoreThan256MiB) {
-    constexpr std::size_t ceiling = std::size_t{256} << 20;
-    constexpr std::size_t names = (std::size_t{1} << 20) + 1;
-    std::string instances = "[\"\"";
-    instances.reserve(3 * names + 1);
-    for (std::size_t i = 1; i < names; ++i) instances += ",\"\"";
-    instances += ']';
-    auto page = [&instances](const json& cursor) {
+// The bid listing has a ceiling of its own for what its pages decoded to,
+// reached long before its bodies' one: pages of some 3 KiB, each one bid
+// with 1,025 empty instance names, whose list's buffer then holds room for
+// 2,048 (some 64 KiB), stop it at the page that takes it past the ceiling,
+// though no page comes near it. Without that ceiling the listing ends one
+// page later. (Ceilings of 256 KiB stand in for the real ones, 1,024 times
+// as large, as the pages do for pages of 3 MiB.)
+TEST(ListBids, StopsWhereItsPagesDecodedToMoreThanItsCeiling) {
+    constexpr ListingLimits ceilings{.body_bytes = std::size_t{256} << 10, .decoded_bytes = std::size_t{256} << 10};
+    auto page = [](const json& cursor) {
         json bid = bid_json("b1");
-        bid["instances"] = json::array({"@"});
-        std::string text = page_json({bid}, cursor).dump();
-        text.replace(text.find(R"(["@"])"), 5, instances);
-        return text;
+        bid["instances"] = json::array();
+        for (int i = 0; i <= 1024; ++i) bid["instances"].push_back("");
+        return page_json({bid}, cursor).dump();
     };
     quorvan::json::DecodeBudget one_page;
     ASSERT_TRUE(quorvan::models::decode_get_bids_response(page("c1"), &one_page));
-    ASSERT_LT(one_page.used, ceiling / 3);
-    const std::size_t stopping_page = ceiling / one_page.used + 1;
+    ASSERT_LT(one_page.used, ceilings.decoded_bytes / 3);
+    const std::size_t stopping_page = ceilings.decoded_bytes / one_page.used + 1;
     json pages = json::object();
     for (std::size_t n = 1; n <= stopping_page + 1; ++n) {
         const json cursor = n <= stopping_page ? json("c" + std::to_string(n)) : json(nullptr);
         pages[n == 1 ? "" : "\"c" + std::to_string(n - 1) + "\""] = exact_body(page(cursor));
     }
-    ASSERT_LT((stopping_page + 1) * page("c1").size(), max_listing_body_bytes / 8);
+    ASSERT_LT((stopping_page + 1) * page("c1").size(), ceilings.body_bytes / 8);
     StandInPlatform platform(json{{"routes", {paged("/v2/spot/bids", std::move(pages))}}});
     auto config = zelk_test::configuration(platform.url());
-    auto bids = block_on(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt));
+    auto bids = block_on(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt, ceilings));
     ASSERT_FALSE(bids);
     EXPECT_EQ(bids.error().message(), "Paged listing GET /v2/spot/bids stopped after " + std::to_string(stopping_page) +
-                                          " pages: their decoded models came to more than 256 MiB together");
+                                          " pages: their decoded models came to more than 256 KiB together");
     EXPECT_EQ(platform.targets().size(), stopping_page);
+}
+
+// One listing that pages, run to its end with the ceilings given: the
+// number of items it gave, or its error.
+using Listing = std::function<std::string(ListingLimits)>;
+
+template <class Items>
+std::string outcome(const Result<Items>& items) {
+    return items ? std::to_string(items->size()) + " items" : items.error().message();
+}
+
+// Every listing that pages stops at the ceilings its caller gives it, the
+// number of pages, their bodies and their decoded models each, and names
+// the ceiling it reached in its error.
+TEST(Listings, EachStopsAtTheCeilingsItIsGiven) {
+    const std::string bids[2] = {page_json({bid_json("b1")}, "c2").dump(), page_json({bid_json("b2")}, nullptr).dump()};
+    const std::string instances[2] = {page_json({zelk_test::instance_json("i1")}, "c2").dump(),
+                                      page_json({zelk_test::instance_json("i2")}, nullptr).dump()};
+    std::size_t bids_decoded = 0;
+    std::size_t instances_decoded = 0;
+    for (int i = 0; i < 2; ++i) {
+        quorvan::json::DecodeBudget bid_budget;
+        ASSERT_TRUE(quorvan::models::decode_get_bids_response(bids[i], &bid_budget));
+        bids_decoded += bid_budget.used;
+        quorvan::json::DecodeBudget instance_budget;
+        ASSERT_TRUE(quorvan::models::decode_get_instances_response(instances[i], &instance_budget));
+        instances_decoded += instance_budget.used;
+    }
+    StandInPlatform platform(
+        json{{"routes",
+              {paged("/v2/spot/bids", {{"", exact_body(bids[0])}, {"\"c2\"", exact_body(bids[1])}}),
+               paged("/v2/instances", {{"", exact_body(instances[0])}, {"\"c2\"", exact_body(instances[1])}})}}});
+    auto config = zelk_test::configuration(platform.url());
+
+    struct Case {
+        std::string label;
+        Listing listing;
+        std::size_t bodies;
+        std::size_t decoded;
+    };
+    const Case listings[] = {
+        {"GET /v2/spot/bids",
+         [&config](ListingLimits ceilings) {
+             return outcome(block_on(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt, ceilings)));
+         },
+         bids[0].size() + bids[1].size(), bids_decoded},
+        {"GET /v2/spot/bids?name=n",
+         [&config](ListingLimits ceilings) {
+             return outcome(block_on(config, find_bids_by_name(config, "n", ceilings)));
+         },
+         bids[0].size() + bids[1].size(), bids_decoded},
+        {"GET /v2/instances?project=p1",
+         [&config](ListingLimits ceilings) {
+             return outcome(block_on(config, list_instances(config, "p1", ceilings)));
+         },
+         instances[0].size() + instances[1].size(), instances_decoded},
+        {"GET /v2/instances?project=p1&bid_fid_in=b1",
+         [&config](ListingLimits ceilings) {
+             return outcome(block_on(config, list_bid_instances(config, "p1", "b1", ceilings)));
+         },
+         instances[0].size() + instances[1].size(), instances_decoded},
+    };
+    for (const auto& c : listings) {
+        SCOPED_TRACE(c.label);
+        const std::string stopped = "Paged listing " + c.label + " stopped after ";
+        EXPECT_EQ(c.listing({}), "2 items");
+        EXPECT_EQ(c.listing({.pages = 1}), stopped + "1 pages: the platform kept sending a cursor for a further page");
+        EXPECT_EQ(c.listing({.body_bytes = c.bodies - 1}), stopped + "2 pages: their bodies came to more than " +
+                                                               std::to_string(c.bodies - 1) + " bytes together");
+        EXPECT_EQ(c.listing({.decoded_bytes = c.decoded - 1}), stopped +
+                                                                   "2 pages: their decoded models came to more than " +
+                                                                   std::to_string(c.decoded - 1) + " bytes together");
+    }
+}
+
+// What the program passes when it gives no ceilings: the real ones, named
+// in its messages in their own units.
+TEST(Listings, TheProgramsCeilingsAreTheRealOnes) {
+    const ListingLimits ceilings;
+    EXPECT_EQ(ceilings.pages, 10'000u);
+    EXPECT_EQ(ceilings.body_bytes, std::size_t{256} << 20);
+    EXPECT_EQ(ceilings.decoded_bytes, std::size_t{256} << 20);
+    EXPECT_EQ(page_limit_message("GET /v2/spot/bids", ceilings.pages),
+              "Paged listing GET /v2/spot/bids stopped after 10000 pages: the platform kept sending a cursor for a "
+              "further page");
+    EXPECT_EQ(listing_size_message("GET /v2/spot/bids", 64, ceilings.body_bytes),
+              "Paged listing GET /v2/spot/bids stopped after 64 pages: their bodies came to more than 256 MiB "
+              "together");
+    EXPECT_EQ(listing_decoded_size_message("GET /v2/spot/bids", 5, ceilings.decoded_bytes),
+              "Paged listing GET /v2/spot/bids stopped after 5 pages: their decoded models came to more than 256 "
+              "MiB together");
 }
 
 TEST(ListInstances, PairsEveryInstanceWithTheProjectText) {

@@ -56,10 +56,6 @@ json instance(const std::string& fid, const std::string& name) {
     return model;
 }
 
-json projects_scenario(json projects) {
-    return {{"routes", json::array({route("GET", "/v2/projects", json::array({json_response(std::move(projects))}))})}};
-}
-
 std::string project_text(const quorvan::models::ProjectModel& p) { return p.name + " " + p.fid; }
 
 std::string pick_project(zelk::context::Context& ctx, const ApiConfiguration& config,
@@ -111,15 +107,20 @@ TEST(SelectProject, MatchesNameOrFidExactlyAndPicksOnlyWhenAsked) {
         {"the only project", json::array({project_json("p_9", "solo")}), std::nullopt, "solo p_9"},
         {"several, no terminal", crossed, std::nullopt, "error: Failed to get user selection"},
     };
+    // One stand-in answers each case's one request in turn.
+    json answers = json::array();
+    for (const auto& c : cases) answers.push_back(json_response(c.projects));
+    StandInPlatform platform(json{{"routes", json::array({route("GET", "/v2/projects", std::move(answers))})}});
+    std::size_t requests = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StandInPlatform platform(projects_scenario(c.projects));
         const auto [printed, outcome] =
             pick_without_terminal(platform, [&](zelk::context::Context& ctx, const ApiConfiguration& config) {
                 return pick_project(ctx, config, c.text);
             });
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(printed, "");
+        ASSERT_EQ(platform.targets().size(), ++requests);
     }
 }
 
@@ -167,16 +168,22 @@ TEST(SelectBidWithInstances, FailuresAndTheirMessages) {
          json::array({bid("bid_1", "train", "proj_1", "zone-a"), bid("bid_2", "train", "proj_2", nullptr)}),
          "error: Failed to get user selection", "Looking for bid 'train'...\nFound 2 bids with name 'train':\n"},
     };
+    // One stand-in answers each case's search for the bid in turn.
+    json searches = json::array();
+    for (const auto& c : cases) searches.push_back(json_response(page_json(c.bids)));
+    StandInPlatform platform(
+        json{{"routes",
+              json::array({route("GET", "/v2/spot/bids", std::move(searches)),
+                           route("GET", "/v2/instances", json::array({json_response(page_json(json::array()))}))})}});
+    std::size_t searched = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const json scenario = {
-            {"routes",
-             json::array({bids_route(c.bids),
-                          route("GET", "/v2/instances", json::array({json_response(page_json(json::array()))}))})}};
-        StandInPlatform platform(scenario);
         const auto [printed, outcome] = pick_without_terminal(platform, pick_train);
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(printed, c.printed);
+        std::size_t searches_made = 0;
+        for (const auto& target : platform.targets()) searches_made += target.starts_with("/v2/spot/bids?");
+        ASSERT_EQ(searches_made, ++searched);
     }
 }
 

@@ -222,12 +222,16 @@ TEST(SignalWatch, SignalEndsTheChildrenStillRunningWithTheSameSignal) {
         const auto end = run_blocked_child(dir.path() / "stdout", {number}, [&] {
             // One child that ended and was reaped, one still running; the
             // running one says which signal ended it (and ends by itself
-            // after a while should none come).
+            // after a while should none come). Its sleep is ended with
+            // SIGKILL: the shell's fork of it still catches the trapped
+            // signals until it puts back their default actions, and a
+            // SIGTERM caught there was lost, leaving the sleep to hold the
+            // test's output open for its 30 s.
             SpawnOptions options;
             options.argv = {"/bin/true"};
             (void)run(options);
             const std::string script =
-                R"(for s in INT TERM HUP; do trap "echo $s > '{ended}'; kill \$!; exit 0" $s; done
+                R"(for s in INT TERM HUP; do trap "echo $s > '{ended}'; kill -9 \$!; exit 0" $s; done
                                           echo $$ > '{pids}'; sleep 30 & wait)";
             options.argv = {"/bin/sh", "-c",
                             fmt::format(fmt::runtime(script), fmt::arg("ended", (dir.path() / "ended-by").string()),

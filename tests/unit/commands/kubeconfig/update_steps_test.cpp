@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -431,7 +433,9 @@ TEST_F(KubeconfigFiles, FetchThatSendsNothingIsEndedAfterTheSilenceLimit) {
     // An ssh that writes its pid, then (after some output, or none) hangs.
     // A fetch that keeps sending within the limit is waited for. The limit
     // is wide against the shell's start and the pauses between its lines,
-    // so a busy machine does not turn a slow start or a pause into silence.
+    // so a busy machine does not turn a slow start or a pause into silence;
+    // the cases' fetches run at once, so that the test waits out the limit
+    // once rather than once a case.
     struct Case {
         const char* name;
         const char* script_body;
@@ -446,24 +450,43 @@ TEST_F(KubeconfigFiles, FetchThatSendsNothingIsEndedAfterTheSilenceLimit) {
         {"slow but never silent that long",
          "for i in 1 2 3 4 5 6 7 8; do echo \"# $i\"; sleep 0.5; done; echo 'clusters: []'", ""},
     };
+    // One ssh for every case: a fetch's environment names its case's script
+    // and the file for its pid.
     fs::create_directory(dir_ / "bin");
+    put(dir_ / "bin" / "ssh", "#!/bin/sh\necho $$ > \"$FETCH_PID\"\neval \"$FETCH_SCRIPT\"\n", 0755);
     const char* saved_path = std::getenv("PATH");
     const std::string saved = saved_path ? saved_path : "";
     ::setenv("PATH", fmt::format("{}:{}", (dir_ / "bin").string(), saved).c_str(), 1);
-    for (const auto& c : cases) {
-        put(dir_ / "bin" / "ssh",
-            fmt::format("#!/bin/sh\necho $$ > '{}'\n{}\n", (dir_ / "pid").string(), c.script_body), 0755);
-        const auto start = std::chrono::steady_clock::now();
-        auto fetched = fetch_remote_kubeconfig(context::Environment::capture(), "203.0.113.7", std::nullopt,
-                                               std::chrono::milliseconds(2500));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.name;
-        EXPECT_EQ(fetched.has_value() ? "" : fetched.error().message(), c.error) << c.name;
+    const auto pid_file = [&](std::size_t i) { return dir_ / fmt::format("pid-{}", i); };
+    struct Outcome {
+        std::string error;
+        std::chrono::steady_clock::duration took{};
+    };
+    std::vector<Outcome> outcomes(std::size(cases));
+    std::vector<std::thread> fetches;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::vector<std::string> entries{fmt::format("FETCH_SCRIPT={}", cases[i].script_body),
+                                         fmt::format("FETCH_PID={}", pid_file(i).string())};
+        const auto ours = context::Environment::capture().entries();
+        entries.insert(entries.end(), ours.begin(), ours.end());
+        fetches.emplace_back([&outcome = outcomes[i], env = context::Environment(std::move(entries))] {
+            const auto start = std::chrono::steady_clock::now();
+            auto fetched = fetch_remote_kubeconfig(env, "203.0.113.7", std::nullopt, std::chrono::milliseconds(2500));
+            outcome.error = fetched.has_value() ? "" : fetched.error().message();
+            outcome.took = std::chrono::steady_clock::now() - start;
+        });
+    }
+    for (auto& fetch : fetches) fetch.join();
+    ::setenv("PATH", saved.c_str(), 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_LT(outcomes[i].took, std::chrono::seconds(60)) << c.name;
+        EXPECT_EQ(outcomes[i].error, c.error) << c.name;
         // Killed and reaped: not even a zombie of ours is left.
-        const pid_t pid = std::stoi(get(dir_ / "pid"));
+        const pid_t pid = std::stoi(get(pid_file(i)));
         EXPECT_EQ(::kill(pid, 0), -1) << c.name;
         EXPECT_EQ(errno, ESRCH) << c.name;
     }
-    ::setenv("PATH", saved.c_str(), 1);
 }
 
 TEST_F(KubeconfigFiles, LockIsKubectlsLockFile) {

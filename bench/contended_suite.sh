@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Runs a build tree's whole ctest suite as scripts/test runs it (-j the number
+# of processors), beside busy loops or on its own, and shows how close its
+# slowest entries came to their time limits.
+#
+#   bench/contended_suite.sh [-b BUSY] [-n SLOWEST] [-j JOBS] [-d DIR] [-o KEEP] [-- CTEST_ARGUMENT...]
+#
+# BUSY (4) endless loops a processor run while ctest does, neither pinned nor
+# niced: they compete for the processors on equal terms with the tests, as
+# the other builds did on the machine where an entry ran into its limit, so a
+# test gets about the share of a processor that it got there. (Loops at
+# niceness 19 would step aside for the tests and show nothing of that;
+# contended_units.sh is the one for that harsher case.) BUSY 0 runs the suite
+# on its own, for the quiet figures. ctest runs JOBS entries at once (the
+# number of processors) over the tree DIR (build/debug); scripts/test's
+# sanitizer options are set for every tree, which only a sanitized tree reads.
+# CTEST_ARGUMENTs go to ctest as they are (-R, -E, ...).
+#
+# The tree is only read: ctest runs from a scratch folder that holds a copy
+# of the tree's test list and of its cost data (so that entries start in the
+# order they would start in the tree), and writes its logs there. The times
+# are ctest's own (its JUnit report for each entry, its "Total Test time" for
+# the whole run), the limits each entry's TIMEOUT property. Prints the wall
+# time, the load average before and after the run and the highest seen
+# during it (sampled every 5 s), and the SLOWEST (15) entries against their
+# limits (those that took the largest fraction of it first) with their time,
+# limit and that fraction, marking each that took more than a tenth of its
+# limit on its own (BUSY 0) or more than a third beside loops.
+# KEEP, a folder, gets ctest's log, its JUnit report and the test list
+# with the limits. Exits 1 when an entry failed or was marked.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+busy=4
+slowest=15
+jobs=$(nproc)
+dir="$root/build/debug"
+keep=""
+while getopts "b:n:j:d:o:" option; do
+  case $option in
+    b) busy=$OPTARG ;;
+    n) slowest=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    d) dir=$(cd "$OPTARG" && pwd) ;;
+    o) keep=$OPTARG ;;
+    *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+[ -f "$dir/CTestTestfile.cmake" ] || {
+  echo "no ctest suite in $dir" >&2
+  exit 2
+}
+
+scratch=$(mktemp -d)
+loops=()
+sampler=""
+end() {
+  [ ${#loops[@]} -eq 0 ] || kill "${loops[@]}" 2>/dev/null || true
+  [ -z "$sampler" ] || kill "$sampler" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap end EXIT
+cp "$dir/CTestTestfile.cmake" "$scratch/"
+mkdir -p "$scratch/Testing/Temporary"
+[ ! -f "$dir/Testing/Temporary/CTestCostData.txt" ] ||
+  cp "$dir/Testing/Temporary/CTestCostData.txt" "$scratch/Testing/Temporary/"
+
+loop_count=$((busy * $(nproc)))
+for _ in $(seq "$loop_count"); do
+  sh -c 'while :; do :; done' &
+  loops+=($!)
+done
+(while :; do
+  cut -d' ' -f1 /proc/loadavg >>"$scratch/load"
+  sleep 5
+done) &
+sampler=$!
+
+before=$(cut -d' ' -f1-3 /proc/loadavg)
+if [ "$busy" -eq 0 ]; then
+  echo "ctest -j $jobs over $dir on its own"
+else
+  echo "ctest -j $jobs over $dir beside $loop_count busy loops ($busy a processor, niceness 0)"
+fi
+status=0
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$scratch" -j "$jobs" --output-junit "$scratch/junit.xml" "$@" \
+  >"$scratch/ctest.log" 2>&1 || status=$?
+after=$(cut -d' ' -f1-3 /proc/loadavg)
+kill "$sampler" 2>/dev/null || true
+sampler=""
+[ ${#loops[@]} -eq 0 ] || kill "${loops[@]}" 2>/dev/null || true
+loops=()
+
+sed -n 's/^Total Test time (real) = *\(.*\)/wall time: \1/p' "$scratch/ctest.log"
+echo "load average: $before before, $after after, $(sort -n "$scratch/load" | tail -n 1) at the highest"
+grep -E '^[0-9]+% tests passed' "$scratch/ctest.log" || true
+sed -n '/^The following tests FAILED:/,$p' "$scratch/ctest.log"
+
+if [ "$busy" -eq 0 ]; then bound=10; else bound=3; fi
+ctest --test-dir "$scratch" --show-only=json-v1 >"$scratch/tests.json"
+/usr/bin/python3 - "$scratch/junit.xml" "$scratch/tests.json" "$slowest" "$bound" <<'EOF' || status=1
+import json
+import sys
+import xml.etree.ElementTree as ET
+
+junit, tests, slowest, bound = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+limits = {}
+for test in json.load(open(tests))["tests"]:
+    for prop in test.get("properties", []):
+        if prop["name"] == "TIMEOUT":
+            limits[test["name"]] = float(prop["value"])
+rows = []
+for case in ET.parse(junit).getroot().iter("testcase"):
+    seconds, name = float(case.get("time", 0)), case.get("name")
+    limit = limits.get(name)
+    rows.append((seconds / limit if limit else 0.0, seconds, name, limit))
+rows.sort(reverse=True)
+print(f"the {min(slowest, len(rows))} of {len(rows)} entries nearest their limits "
+      f"(marked: more than 1/{bound} of it):")
+print(f"{'time':>9}  {'limit':>7}  {'share':>6}  entry")
+marked = 0
+for rank, (share, seconds, name, limit) in enumerate(rows):
+    over = share > 1 / bound
+    marked += over
+    if rank < slowest:
+        shown_limit = f"{limit:.0f} s" if limit else "none"
+        print(f"{seconds:7.2f} s  {shown_limit:>7}  {share:6.1%}  {name}{'  <-- over' if over else ''}")
+if marked:
+    print(f"{marked} entries took more than 1/{bound} of their limit")
+sys.exit(1 if marked else 0)
+EOF
+if [ -n "$keep" ]; then
+  mkdir -p "$keep"
+  cp "$scratch/ctest.log" "$scratch/junit.xml" "$scratch/tests.json" "$keep/"
+fi
+exit $((status != 0))
