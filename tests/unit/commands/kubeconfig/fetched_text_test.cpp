@@ -64,10 +64,11 @@ TEST(KubeconfigFetchedText, CutBetweenUnitsOfItsEscapedForm) {
     }
 }
 
-// A fetched text of megabytes, wherever a message quotes it, shows its
-// first 64 KiB and counts the rest.
+// A fetched text several times the limit, wherever a message quotes it,
+// shows its first 64 KiB and counts the rest. (Four times is enough to show
+// an unbounded quote by its size alone; megabytes only made the test slow.)
 TEST(KubeconfigFetchedText, EveryMessageQuotesAFetchedTextCutToAnExcerpt) {
-    const std::string big(2 << 20, 'n');
+    const std::string big(4 * limit, 'n');
     const std::string left_out = fmt::format("... ({} more bytes)", big.size() - limit);
     const std::string quoted = '"' + std::string(limit, 'n') + '"' + left_out;
     const std::string visible = std::string(limit, 'n') + left_out;
@@ -119,14 +120,14 @@ TEST(KubeconfigFetchedText, EveryMessageQuotesAFetchedTextCutToAnExcerpt) {
          },
          refused("cluster " + quoted +
                  " has no server (kubectl would send its requests unencrypted to http://localhost:8080)")},
-        {"a server whose port is megabytes of digits",
+        {"a server whose port is a long run of digits",
          [&] {
-             return message(refuse_unreadable_servers(
-                 read("clusters:\n- name: k\n  cluster: {server: 'https://h:" + std::string(2 << 20, '9') + "'}\n")));
+             return message(refuse_unreadable_servers(read(
+                 "clusters:\n- name: k\n  cluster: {server: 'https://h:" + std::string(big.size(), '9') + "'}\n")));
          },
          refused(fmt::format("cluster \"k\" has the server \"https://h:{}\"... ({} more bytes), which does not read as "
                              "a URL (its port is not between 1 and 65535)",
-                             std::string(limit - 10, '9'), (2 << 20) + 10 - limit))},
+                             std::string(limit - 10, '9'), big.size() + 10 - limit))},
         {"the name every entry would take",
          [&] { return message(refuse_entries_sharing_a_name(read(user + "- name: v\n  user: {token: t}\n"), big)); },
          refused("it defines 2 users, which would all be named " + quoted +
