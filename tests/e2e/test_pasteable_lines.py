@@ -32,6 +32,11 @@ HOSTILE_WORDS = ["echo", "it's", "$HOME", "a b", "~/x", "*", "", "a|b>c", "; tou
 # The login shells a line is pasted into, interactive as at a prompt (history
 # expansion is on only there), with the options that widen what they expand:
 # zsh's "=ls" is a command's path even without them.
+# How long a shell or a pasted command may take before the test gives up: a
+# bound that only stops a hung run, never a time the test counts on, so that
+# a busy machine cannot fail it.
+HANG_GUARD = 60
+
 INTERACTIVE_SHELLS = [
     (["bash", "--norc", "--noprofile", "-i"], "unset HISTFILE; shopt -s extglob"),
     (["zsh", "-f", "-i"], "setopt extended_glob ksh_glob magic_equal_subst rc_quotes"),
@@ -47,7 +52,7 @@ def typed_into(shell: list[str], options: str, arguments: str, cwd=None) -> list
         typed = f"{options}\n: an earlier line\nprintf '%s\\0' {arguments} > {shlex.quote(str(words))}\n"
         # A session of its own: an interactive shell takes over the
         # controlling terminal, when there is one.
-        done = subprocess.run(shell, input=typed.encode(), capture_output=True, timeout=10, cwd=cwd,
+        done = subprocess.run(shell, input=typed.encode(), capture_output=True, timeout=HANG_GUARD, cwd=cwd,
                               env={**os.environ, "HOME": folder}, start_new_session=True)
         assert words.exists(), (shell[0], arguments, done)
         return words.read_bytes().decode().split("\0")[:-1]
@@ -56,7 +61,8 @@ def typed_into(shell: list[str], options: str, arguments: str, cwd=None) -> list
 def read_back(arguments: str, cwd=None) -> list[str]:
     """The words /bin/sh makes of `arguments`, one per NUL; an interactive
     bash and zsh must make the same."""
-    done = subprocess.run(["/bin/sh", "-c", "printf '%s\\0' " + arguments], capture_output=True, timeout=10, cwd=cwd)
+    done = subprocess.run(["/bin/sh", "-c", "printf '%s\\0' " + arguments], capture_output=True, timeout=HANG_GUARD,
+                          cwd=cwd)
     assert done.returncode == 0, done
     words = done.stdout.decode().split("\0")[:-1]
     for shell, options in INTERACTIVE_SHELLS:
@@ -240,7 +246,7 @@ def k8s_ssh_show(zelk, platform, name) -> Suggested:
 
 def makes_the_folder(cwd: Path, folder: Path):
     def check(words):
-        subprocess.run(words, cwd=cwd, check=True, timeout=10)
+        subprocess.run(words, cwd=cwd, check=True, timeout=HANG_GUARD)
         assert folder.is_dir() and stat.S_IMODE(folder.stat().st_mode) == 0o700, words
     return check
 
@@ -248,7 +254,7 @@ def makes_the_folder(cwd: Path, folder: Path):
 def closes_the_folder(folder: Path, closed):
     def check(words):
         folder.chmod(0o777)
-        subprocess.run(words, check=True, timeout=10)
+        subprocess.run(words, check=True, timeout=HANG_GUARD)
         assert closed(folder.stat().st_mode), (words, oct(folder.stat().st_mode))
     return check
 
