@@ -37,23 +37,23 @@ std::string list_bids_label(const std::optional<std::string>& project, const std
 
 Operation<std::vector<models::BidModel>> list_bids(const ApiConfiguration& config, std::optional<std::string> project,
                                                    std::optional<std::string> status, std::optional<std::int32_t> limit,
-                                                   ListingLimits ceilings) {
+                                                   ListingLimits limits) {
     auto label = [text = list_bids_label(project, status)] { return text; };
     apis::GetBidsQuery query;
     query.project = std::move(project);
     query.status = std::move(status);
     query.limit = limit;
     return collect_pages<models::BidModel>(config, std::move(query), bids_page(config), std::move(label),
-                                           limit.has_value(), ceilings);
+                                           limit.has_value(), limits);
 }
 
 Operation<std::vector<models::BidModel>> find_bids_by_name(const ApiConfiguration& config, std::string name,
-                                                           ListingLimits ceilings) {
+                                                           ListingLimits limits) {
     apis::GetBidsQuery query;
     query.name = name;
     return collect_pages<models::BidModel>(
         config, std::move(query), bids_page(config), [name] { return "GET /v2/spot/bids?name=" + name; }, false,
-        ceilings);
+        limits);
 }
 
 Operation<models::BidModel> get_bid(const ApiConfiguration& config, std::string bid_fid) {

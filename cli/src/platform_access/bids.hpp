@@ -14,18 +14,18 @@
 
 namespace zelk::platform_access {
 
-// Every page of GET /v2/spot/bids with the given filters, up to `ceilings`
+// Every page of GET /v2/spot/bids with the given filters, up to `limits`
 // (the program's own unless a test gives others); with a limit, exactly one
 // request (the list is not cut to the limit).
 Operation<std::vector<quorvan::models::BidModel>> list_bids(const ApiConfiguration& config,
                                                             std::optional<std::string> project,
                                                             std::optional<std::string> status,
                                                             std::optional<std::int32_t> limit,
-                                                            ListingLimits ceilings = {});
+                                                            ListingLimits limits = {});
 
 // Every bid with this name, of any status, over all pages.
 Operation<std::vector<quorvan::models::BidModel>> find_bids_by_name(const ApiConfiguration& config, std::string name,
-                                                                    ListingLimits ceilings = {});
+                                                                    ListingLimits limits = {});
 
 Operation<quorvan::models::BidModel> get_bid(const ApiConfiguration& config, std::string bid_fid);
 

@@ -36,13 +36,15 @@ std::string listing_decoded_size_message(const std::string& label, std::size_t p
 // `request(query)` gives the task of one page (an http::Received value), the
 // query's `next_cursor` set to the cursor of the page before; `label()` the
 // text of its timing record (each page is timed on `config.now`). A listing
-// that still has a next page after `ceilings.pages` pages fails, and so does
+// that still has a next page after `limits.pages` pages fails, and so does
 // one whose pages' bodies, the last included, come to more than
-// `ceilings.body_bytes` together, or whose pages' decoded models to more than
-// `ceilings.decoded_bytes` (bodies are checked first).
+// `limits.body_bytes` together, or whose pages' decoded models to more than
+// `limits.decoded_bytes` (bodies are checked first). The limits have no
+// default here, so that a listing that does not pass on its caller's fails
+// to compile instead of paging to the real ones whatever it is given.
 template <class Item, class Query, class Request, class Label>
 Operation<std::vector<Item>> collect_pages(const ApiConfiguration& config, Query query, Request request, Label label,
-                                           bool one_page, ListingLimits ceilings = {}) {
+                                           bool one_page, ListingLimits limits) {
     std::vector<Item> items;
     std::set<std::string> cursors_sent;
     std::size_t body_bytes = 0;
@@ -52,12 +54,12 @@ Operation<std::vector<Item>> collect_pages(const ApiConfiguration& config, Query
             config, [&request, &query] { return request(query); }, std::cref(label));
         auto fetched = co_await call;
         ZELK_CO_TRY_ASSIGN(auto received, std::move(fetched));
-        if (received.body_bytes > ceilings.body_bytes - body_bytes) {
-            co_return fail(listing_size_message(label(), pages, ceilings.body_bytes));
+        if (received.body_bytes > limits.body_bytes - body_bytes) {
+            co_return fail(listing_size_message(label(), pages, limits.body_bytes));
         }
         body_bytes += received.body_bytes;
-        if (received.decoded_bytes > ceilings.decoded_bytes - decoded_bytes) {
-            co_return fail(listing_decoded_size_message(label(), pages, ceilings.decoded_bytes));
+        if (received.decoded_bytes > limits.decoded_bytes - decoded_bytes) {
+            co_return fail(listing_decoded_size_message(label(), pages, limits.decoded_bytes));
         }
         decoded_bytes += received.decoded_bytes;
         auto& page = received.value;
@@ -68,7 +70,7 @@ Operation<std::vector<Item>> collect_pages(const ApiConfiguration& config, Query
                          std::make_move_iterator(page.data.end()));
         }
         if (!page.next_cursor || one_page) break;
-        if (pages >= ceilings.pages) co_return fail(page_limit_message(label(), ceilings.pages));
+        if (pages >= limits.pages) co_return fail(page_limit_message(label(), limits.pages));
         if (!cursors_sent.insert(*page.next_cursor).second) {
             co_return fail(repeated_cursor_message(label(), *page.next_cursor));
         }

@@ -22,12 +22,12 @@ auto instances_page(const ApiConfiguration& config) {
 }  // namespace
 
 Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& config, std::string project,
-                                                       ListingLimits ceilings) {
+                                                       ListingLimits limits) {
     apis::GetInstancesQuery query;
     query.project = project;
     auto pages = collect_pages<models::InstanceModel>(
         config, std::move(query), instances_page(config), [project] { return "GET /v2/instances?project=" + project; },
-        false, ceilings);
+        false, limits);
     auto collected = co_await pages;
     ZELK_CO_TRY_ASSIGN(auto instances, std::move(collected));
     std::vector<ProjectInstance> out;
@@ -37,13 +37,13 @@ Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& c
 }
 
 Operation<std::vector<models::InstanceModel>> list_bid_instances(const ApiConfiguration& config, std::string project,
-                                                                 std::string bid_fid, ListingLimits ceilings) {
+                                                                 std::string bid_fid, ListingLimits limits) {
     apis::GetInstancesQuery query;
     query.project = project;
     query.bid_fid_in = {bid_fid};
     auto label = [project, bid_fid] { return "GET /v2/instances?project=" + project + "&bid_fid_in=" + bid_fid; };
     return collect_pages<models::InstanceModel>(config, std::move(query), instances_page(config), std::move(label),
-                                                false, ceilings);
+                                                false, limits);
 }
 
 Operation<std::vector<models::KubernetesClusterModel>> list_kubernetes_clusters(const ApiConfiguration& config,

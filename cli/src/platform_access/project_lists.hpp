@@ -18,15 +18,15 @@ struct ProjectInstance {
     std::string project;
 };
 
-// Every instance of the project, page after page, up to `ceilings` (the
+// Every instance of the project, page after page, up to `limits` (the
 // program's own unless a test gives others).
 Operation<std::vector<ProjectInstance>> list_instances(const ApiConfiguration& config, std::string project,
-                                                       ListingLimits ceilings = {});
+                                                       ListingLimits limits = {});
 
 // Every instance of the project that belongs to this bid, page after page.
 Operation<std::vector<quorvan::models::InstanceModel>> list_bid_instances(const ApiConfiguration& config,
                                                                           std::string project, std::string bid_fid,
-                                                                          ListingLimits ceilings = {});
+                                                                          ListingLimits limits = {});
 
 Operation<std::vector<quorvan::models::KubernetesClusterModel>> list_kubernetes_clusters(const ApiConfiguration& config,
                                                                                          std::string project);

@@ -227,7 +227,7 @@ TEST(Paging, AListingStopsOnceItsBodiesComeToMoreThanTheLimit) {
     std::string second = page_json({widened}, nullptr).dump();
     second.replace(second.find("n@"), 2, "n\xFF");
     const auto both = first.size() + second.size();
-    const std::size_t decoded = max_listing_decoded_bytes;
+    const std::size_t decoded = listing_decoded_limit;
     expect_listing_limits(
         first, second,
         {
@@ -282,15 +282,15 @@ TEST(Paging, AListingStopsOnceItsDecodedModelsComeToMoreThanTheLimit) {
         });
 }
 
-// The bid listing has a ceiling of its own for what its pages decoded to,
+// The bid listing has a limit of its own for what its pages decoded to,
 // reached long before its bodies' one: pages of some 3 KiB, each one bid
 // with 1,025 empty instance names, whose list's buffer then holds room for
-// 2,048 (some 64 KiB), stop it at the page that takes it past the ceiling,
-// though no page comes near it. Without that ceiling the listing ends one
-// page later. (Ceilings of 256 KiB stand in for the real ones, 1,024 times
+// 2,048 (some 64 KiB), stop it at the page that takes it past the limit,
+// though no page comes near it. Without that limit the listing ends one
+// page later. (Limits of 256 KiB stand in for the real ones, 1,024 times
 // as large, as the pages do for pages of 3 MiB.)
-TEST(ListBids, StopsWhereItsPagesDecodedToMoreThanItsCeiling) {
-    constexpr ListingLimits ceilings{.body_bytes = std::size_t{256} << 10, .decoded_bytes = std::size_t{256} << 10};
+TEST(ListBids, StopsWhereItsPagesDecodedToMoreThanItsLimit) {
+    constexpr ListingLimits limits{.body_bytes = std::size_t{256} << 10, .decoded_bytes = std::size_t{256} << 10};
     auto page = [](const json& cursor) {
         json bid = bid_json("b1");
         bid["instances"] = json::array();
@@ -299,24 +299,24 @@ TEST(ListBids, StopsWhereItsPagesDecodedToMoreThanItsCeiling) {
     };
     quorvan::json::DecodeBudget one_page;
     ASSERT_TRUE(quorvan::models::decode_get_bids_response(page("c1"), &one_page));
-    ASSERT_LT(one_page.used, ceilings.decoded_bytes / 3);
-    const std::size_t stopping_page = ceilings.decoded_bytes / one_page.used + 1;
+    ASSERT_LT(one_page.used, limits.decoded_bytes / 3);
+    const std::size_t stopping_page = limits.decoded_bytes / one_page.used + 1;
     json pages = json::object();
     for (std::size_t n = 1; n <= stopping_page + 1; ++n) {
         const json cursor = n <= stopping_page ? json("c" + std::to_string(n)) : json(nullptr);
         pages[n == 1 ? "" : "\"c" + std::to_string(n - 1) + "\""] = exact_body(page(cursor));
     }
-    ASSERT_LT((stopping_page + 1) * page("c1").size(), ceilings.body_bytes / 8);
+    ASSERT_LT((stopping_page + 1) * page("c1").size(), limits.body_bytes / 8);
     StandInPlatform platform(json{{"routes", {paged("/v2/spot/bids", std::move(pages))}}});
     auto config = zelk_test::configuration(platform.url());
-    auto bids = block_on(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt, ceilings));
+    auto bids = block_on(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt, limits));
     ASSERT_FALSE(bids);
     EXPECT_EQ(bids.error().message(), "Paged listing GET /v2/spot/bids stopped after " + std::to_string(stopping_page) +
                                           " pages: their decoded models came to more than 256 KiB together");
     EXPECT_EQ(platform.targets().size(), stopping_page);
 }
 
-// One listing that pages, run to its end with the ceilings given: the
+// One listing that pages, run to its end with the limits given: the
 // number of items it gave, or its error.
 using Listing = std::function<std::string(ListingLimits)>;
 
@@ -325,10 +325,10 @@ std::string outcome(const Result<Items>& items) {
     return items ? std::to_string(items->size()) + " items" : items.error().message();
 }
 
-// Every listing that pages stops at the ceilings its caller gives it, the
+// Every listing that pages stops at the limits its caller gives it, the
 // number of pages, their bodies and their decoded models each, and names
-// the ceiling it reached in its error.
-TEST(Listings, EachStopsAtTheCeilingsItIsGiven) {
+// the limit it reached in its error.
+TEST(Listings, EachStopsAtTheLimitsItIsGiven) {
     const std::string bids[2] = {page_json({bid_json("b1")}, "c2").dump(), page_json({bid_json("b2")}, nullptr).dump()};
     const std::string instances[2] = {page_json({zelk_test::instance_json("i1")}, "c2").dump(),
                                       page_json({zelk_test::instance_json("i2")}, nullptr).dump()};
@@ -356,23 +356,19 @@ TEST(Listings, EachStopsAtTheCeilingsItIsGiven) {
     };
     const Case listings[] = {
         {"GET /v2/spot/bids",
-         [&config](ListingLimits ceilings) {
-             return outcome(block_on(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt, ceilings)));
+         [&config](ListingLimits limits) {
+             return outcome(block_on(config, list_bids(config, std::nullopt, std::nullopt, std::nullopt, limits)));
          },
          bids[0].size() + bids[1].size(), bids_decoded},
         {"GET /v2/spot/bids?name=n",
-         [&config](ListingLimits ceilings) {
-             return outcome(block_on(config, find_bids_by_name(config, "n", ceilings)));
-         },
+         [&config](ListingLimits limits) { return outcome(block_on(config, find_bids_by_name(config, "n", limits))); },
          bids[0].size() + bids[1].size(), bids_decoded},
         {"GET /v2/instances?project=p1",
-         [&config](ListingLimits ceilings) {
-             return outcome(block_on(config, list_instances(config, "p1", ceilings)));
-         },
+         [&config](ListingLimits limits) { return outcome(block_on(config, list_instances(config, "p1", limits))); },
          instances[0].size() + instances[1].size(), instances_decoded},
         {"GET /v2/instances?project=p1&bid_fid_in=b1",
-         [&config](ListingLimits ceilings) {
-             return outcome(block_on(config, list_bid_instances(config, "p1", "b1", ceilings)));
+         [&config](ListingLimits limits) {
+             return outcome(block_on(config, list_bid_instances(config, "p1", "b1", limits)));
          },
          instances[0].size() + instances[1].size(), instances_decoded},
     };
@@ -389,20 +385,20 @@ TEST(Listings, EachStopsAtTheCeilingsItIsGiven) {
     }
 }
 
-// What the program passes when it gives no ceilings: the real ones, named
+// What the program passes when it gives no limits: the real ones, named
 // in its messages in their own units.
-TEST(Listings, TheProgramsCeilingsAreTheRealOnes) {
-    const ListingLimits ceilings;
-    EXPECT_EQ(ceilings.pages, 10'000u);
-    EXPECT_EQ(ceilings.body_bytes, std::size_t{256} << 20);
-    EXPECT_EQ(ceilings.decoded_bytes, std::size_t{256} << 20);
-    EXPECT_EQ(page_limit_message("GET /v2/spot/bids", ceilings.pages),
+TEST(Listings, TheProgramsLimitsAreTheRealOnes) {
+    const ListingLimits limits;
+    EXPECT_EQ(limits.pages, 10'000u);
+    EXPECT_EQ(limits.body_bytes, std::size_t{256} << 20);
+    EXPECT_EQ(limits.decoded_bytes, std::size_t{256} << 20);
+    EXPECT_EQ(page_limit_message("GET /v2/spot/bids", limits.pages),
               "Paged listing GET /v2/spot/bids stopped after 10000 pages: the platform kept sending a cursor for a "
               "further page");
-    EXPECT_EQ(listing_size_message("GET /v2/spot/bids", 64, ceilings.body_bytes),
+    EXPECT_EQ(listing_size_message("GET /v2/spot/bids", 64, limits.body_bytes),
               "Paged listing GET /v2/spot/bids stopped after 64 pages: their bodies came to more than 256 MiB "
               "together");
-    EXPECT_EQ(listing_decoded_size_message("GET /v2/spot/bids", 5, ceilings.decoded_bytes),
+    EXPECT_EQ(listing_decoded_size_message("GET /v2/spot/bids", 5, limits.decoded_bytes),
               "Paged listing GET /v2/spot/bids stopped after 5 pages: their decoded models came to more than 256 "
               "MiB together");
 }
