@@ -1,5 +1,5 @@
 """Command lines printed to be pasted (`--show` of `ssh`, `instance ssh` and
-`k8s ssh`) read back by /bin/sh, and by an interactive bash and zsh, as
+`k8s ssh`) read back by /bin/sh, and by an interactive bash, zsh and fish, as
 exactly the arguments zelk would hand to ssh, however hostile the
 destination from the platform or the words typed; and every command zelk
 suggests reads back as exactly its words, whatever name or path it holds,
@@ -27,11 +27,13 @@ from ssh_scenarios import Ssh, gpu_bid, node, scenario
 
 HOSTILE_HOST = "h;touch pwned-host $(id) `id`"
 # Control characters are left out: how they show is the terminal's concern.
-HOSTILE_WORDS = ["echo", "it's", "$HOME", "a b", "~/x", "*", "", "a|b>c", "; touch pwned-word", "plain-word"]
+HOSTILE_WORDS = ["echo", "it's", "$HOME", "a b", "~/x", "*", "", "a|b>c", "; touch pwned-word", "plain-word",
+                 "x\\' ; touch pwned-fish ; echo \\", "a\\\\b", "%self"]
 
 # The login shells a line is pasted into, interactive as at a prompt (history
 # expansion is on only there), with the options that widen what they expand:
-# zsh's "=ls" is a command's path even without them.
+# zsh's "=ls" is a command's path even without them; fish has no such
+# options, and reads a backslash as an escape even inside single quotes.
 # How long a shell or a pasted command may take before the test gives up: a
 # bound that only stops a hung run, never a time the test counts on, so that
 # a busy machine cannot fail it.
@@ -40,6 +42,7 @@ HANG_GUARD = 60
 INTERACTIVE_SHELLS = [
     (["bash", "--norc", "--noprofile", "-i"], "unset HISTFILE; shopt -s extglob"),
     (["zsh", "-f", "-i"], "setopt extended_glob ksh_glob magic_equal_subst rc_quotes"),
+    (["fish", "--no-config", "-i"], ""),
 ]
 
 
@@ -60,7 +63,7 @@ def typed_into(shell: list[str], options: str, arguments: str, cwd=None) -> list
 
 def read_back(arguments: str, cwd=None) -> list[str]:
     """The words /bin/sh makes of `arguments`, one per NUL; an interactive
-    bash and zsh must make the same."""
+    bash, zsh and fish must make the same."""
     done = subprocess.run(["/bin/sh", "-c", "printf '%s\\0' " + arguments], capture_output=True, timeout=HANG_GUARD,
                           cwd=cwd)
     assert done.returncode == 0, done
@@ -132,9 +135,11 @@ def test_k8s_ssh_show_line_reads_back_word_for_word(zelk, platform):
 
 
 # Each read as the words of every command zelk suggests: by the shells
-# ("!!" is history, "=ls" and "a==ls" zsh's command paths), and by the
-# program ("--help" and "-itouch" are options unless "--" comes first).
-HOSTILE_NAMES = ["x $(echo pwned)", "it's", "a;b|c", "--help", "-itouch", "=ls", "a==ls", "!!"]
+# ("!!" is history, "=ls" and "a==ls" zsh's command paths, a backslash
+# fish's escape even inside single quotes, "%self" fish's process id), and
+# by the program ("--help" and "-itouch" are options unless "--" comes first).
+HOSTILE_NAMES = ["x $(echo pwned)", "it's", "a;b|c", "--help", "-itouch", "=ls", "a==ls", "!!",
+                 "x\\' ; touch pwned ; echo \\", "a\\\\b", "%self"]
 
 # What a run that prints suggestions printed, given a hostile name, and for
 # each suggestion the pattern that finds its command there, the words the

@@ -1,10 +1,12 @@
 #pragma once
 // Command lines printed for the user to paste into a shell: a POSIX sh, or
-// the bash or zsh the user logs in with, interactive. Each word that a shell
-// would read differently (split, expand, redirect, glob, take from the
-// history, ...) is put in single quotes, a quote inside becoming '\''; a
-// word made only of characters that every such shell takes literally prints
-// as it is, so ordinary lines look the same as unquoted ones.
+// the bash, zsh or fish the user logs in with, interactive. Each word that a
+// shell would read differently (split, expand, redirect, glob, take from the
+// history, ...) is put in single quotes, a quote or a backslash inside
+// written outside them, escaped ('it'\''s', 'a'\\'b'), since fish reads those
+// two as escapes even inside single quotes; a word made only of characters
+// that every such shell takes literally prints as it is, so ordinary lines
+// look the same as unquoted ones.
 
 #include <string>
 #include <string_view>

@@ -14,25 +14,65 @@ namespace {
 // Every word a shell must not read differently, and plain ones that must
 // print unchanged.
 const std::vector<std::string> hostile_words = {
-    "",          "two words",
-    "it's",      "'",
-    "''",        "$(touch /tmp/zelk-pwned)",
-    "`id`",      "$HOME",
-    "${X:-y}",   "a;b",
-    "a&&b",      "a|b",
-    "a>b",       "<in",
-    "*",         "?",
-    "[ab]",      "{a,b}",
-    "~",         "~/.kube/config",
-    "a=~/x",     "#comment",
-    "!1",        "back\\slash",
-    "tab\there", "new\nline",
-    "\"dq\"",    "caf\xC3\xA9",
-    "-",         "--opt=value",
-    "=ls",       "a==ls",
-    "x=a:=ls",   "^x^y",
-    "a#b",       "@(x)",
+    "",
+    "two words",
+    "it's",
+    "'",
+    "''",
+    "$(touch /tmp/zelk-pwned)",
+    "`id`",
+    "$HOME",
+    "${X:-y}",
+    "a;b",
+    "a&&b",
+    "a|b",
+    "a>b",
+    "<in",
+    "*",
+    "?",
+    "[ab]",
+    "{a,b}",
+    "~",
+    "~/.kube/config",
+    "a=~/x",
+    "#comment",
+    "!1",
+    "back\\slash",
+    "tab\there",
+    "new\nline",
+    "\"dq\"",
+    "caf\xC3\xA9",
+    "-",
+    "--opt=value",
+    "=ls",
+    "a==ls",
+    "x=a:=ls",
+    "^x^y",
+    "a#b",
+    "@(x)",
+    // fish reads a backslash before a quote or a backslash as an escape
+    // even in single quotes, and "%self" as its process id.
+    "x\\' ; touch M ; echo \\",
+    "a\\\\b",
+    "\\",
+    "\\'",
+    "'\\",
+    "%self",
+    "%",
+    "a%self",
 };
+
+// Every printable ASCII character alone, opening a word and inside one: the
+// characters left bare are read literally by every shell, wherever they stand.
+std::vector<std::string> every_character_in_every_place() {
+    std::vector<std::string> words;
+    for (char c = ' '; c <= '~'; ++c) {
+        const std::string one(1, c);
+        for (const std::string& word : {one, one + "self", "x" + one + "x", "x" + one, one + one})
+            words.push_back(word);
+    }
+    return words;
+}
 
 TEST(ShellQuote, PlainWordsPrintUnchanged) {
     for (const char* word : {"ubuntu@10.0.0.1", "ubuntu@gpu-run-1.example", "nvidia-smi", "-L", "--node=1",
@@ -45,6 +85,14 @@ TEST(ShellQuote, QuotedFormsAreSingleQuotes) {
     EXPECT_EQ(shell_quote(""), "''");
     EXPECT_EQ(shell_quote("two words"), "'two words'");
     EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
+    // A backslash, as a quote, is written escaped between quoted runs, and
+    // every run keeps its quotes.
+    EXPECT_EQ(shell_quote("back\\slash"), "'back'\\\\'slash'");
+    EXPECT_EQ(shell_quote("x\\' ; touch M ; echo \\"), "'x'\\\\''\\'' ; touch M ; echo '\\\\''");
+    EXPECT_EQ(shell_quote("'"), "''\\'''");
+    // fish's process expansion, at the start only.
+    EXPECT_EQ(shell_quote("%self"), "'%self'");
+    EXPECT_EQ(shell_quote("a%self"), "a%self");
     // zsh's "=" expansion: at the start, and where MAGIC_EQUAL_SUBST reads one.
     EXPECT_EQ(shell_quote("=ls"), "'=ls'");
     EXPECT_EQ(shell_quote("a==ls"), "'a==ls'");
@@ -101,10 +149,11 @@ std::vector<std::string> split_at_nul(const std::string& bytes) {
 }
 
 // The shells a user pastes into, with the options that widen what zsh and
-// bash expand (history needs an interactive shell: the end-to-end tests read
+// bash expand (fish has none that would) (history needs an interactive shell: the end-to-end tests read
 // lines there).
 TEST(ShellQuote, ShellsReadEveryWordBackUnchanged) {
     std::vector<std::string> words = hostile_words;
+    for (auto& word : every_character_in_every_place()) words.push_back(std::move(word));
     // A word mixing all of them at once.
     std::string all;
     for (const auto& word : hostile_words) all += word;
@@ -117,6 +166,7 @@ TEST(ShellQuote, ShellsReadEveryWordBackUnchanged) {
         {"/bin/sh", "-c", text},
         {"bash", "--norc", "--noprofile", "-O", "extglob", "-c", text},
         {"zsh", "-f", "-o", "extendedglob", "-o", "kshglob", "-o", "magicequalsubst", "-o", "rcquotes", "-c", text},
+        {"fish", "--no-config", "-c", text},
     };
     for (const auto& shell : shells) {
         SCOPED_TRACE(shell[0]);
