@@ -1,8 +1,10 @@
 """The development scripts. What they ask the build for: the demo builds
-only the module it runs, while scripts/test builds everything. The scripts
-run with a stand-in `cmake` that records each call and stops at the first
-build, so nothing is configured or built; ninja then tells, from the real
-build graph of this tree, which commands that build would run.
+only the module it runs, while scripts/test builds everything, and
+scripts/build configures the tree again only when it is not configured as
+it wants (Ninja, Debug, /usr/bin/python3). The scripts run with a stand-in
+`cmake` that records each call and stops at the first build, so nothing is
+configured or built; ninja then tells, from the real build graph of this
+tree, which commands that build would run.
 
 What they run: `scripts/demo ARGS...` runs any command against the demo
 account, and `scripts/zelk` reports a failed command in one line. These run
@@ -84,16 +86,22 @@ def stand_in_path(tmp_path: Path, cmake: str, others: dict[str, str] | None = No
     return f"{bin_dir}{os.pathsep}{os.environ.get('PATH', '/usr/bin:/bin')}"
 
 
+def cmake_calls(script: Path, tmp_path: Path) -> list[list[str]]:
+    """The arguments of each `cmake` call that `script` makes, in order, up
+    to its first build, which ends it."""
+    calls = tmp_path / "calls"
+    env = {**os.environ, "PATH": stand_in_path(tmp_path, STAND_IN_CMAKE), "CMAKE_CALLS": str(calls)}
+    done = subprocess.run([str(script)], env=env, capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
+    assert done.returncode == 97, done
+    return [call.split("\n") for call in calls.read_text().split("\n\n") if call]
+
+
 def first_build_targets(script: str, tmp_path: Path) -> list[str]:
     """The targets of the first `cmake --build` that `script` runs ("all"
     when it names none)."""
-    calls = tmp_path / "calls"
-    env = {**os.environ, "PATH": stand_in_path(tmp_path, STAND_IN_CMAKE), "CMAKE_CALLS": str(calls)}
-    done = subprocess.run([str(SOURCE / "scripts" / script)], env=env, capture_output=True,
-                          stdin=subprocess.DEVNULL, timeout=60)
-    assert done.returncode == 97, done
-    builds = [call.split("\n") for call in calls.read_text().split("\n\n") if call.startswith("--build\n")]
-    assert builds, calls.read_text()
+    calls = cmake_calls(SOURCE / "scripts" / script, tmp_path)
+    builds = [call for call in calls if call[0] == "--build"]
+    assert builds, calls
     words = builds[0]
     targets = []
     for i, word in enumerate(words):
@@ -128,15 +136,77 @@ def test_the_test_script_still_builds_every_test(tmp_path):
     assert links_unit_tests(build_commands(first_build_targets("test", tmp_path)))
 
 
-def scripts_tree(tmp_path: Path) -> Path:
+def tree_layout(tmp_path: Path) -> Path:
     """A tree laid out as the scripts expect: the real scripts and tests,
-    and the module under test where scripts/zelk looks for it."""
+    and an empty build folder."""
     root = tmp_path / "tree"
     (root / "build" / "debug").mkdir(parents=True)
-    (root / "build" / "debug" / "python").symlink_to(Path(module_dir()).resolve())
     (root / "scripts").symlink_to(SOURCE / "scripts")
     (root / "tests").symlink_to(SOURCE / "tests")
     return root
+
+
+def scripts_tree(tmp_path: Path) -> Path:
+    """The `tree_layout`, with the module under test where scripts/zelk
+    looks for it."""
+    root = tree_layout(tmp_path)
+    (root / "build" / "debug" / "python").symlink_to(Path(module_dir()).resolve())
+    return root
+
+
+# States of build/debug, each with whether scripts/build has to configure it
+# again: the cache's entries (None: no cache) and whether build.ninja is
+# there. The entries are as cmake writes them. A -D without a type, which
+# scripts/build passes, leaves Python3_EXECUTABLE UNINITIALIZED, and one
+# given by hand keeps the type it names: whatever the type, it is the same
+# interpreter, and a check that knew one type only would configure the tree
+# again on every build. /usr/bin/python3.99 begins as the wanted name does.
+# A tree configured without naming an interpreter holds only the one
+# FindPython found on PATH (often a pyenv shim): the module is built for
+# that one, and /usr/bin/python3 cannot import it.
+DEBUG_TYPE = "CMAKE_BUILD_TYPE:STRING=Debug"
+SYSTEM_PYTHON = "Python3_EXECUTABLE:UNINITIALIZED=/usr/bin/python3"
+FOUND_SYSTEM_PYTHON = "_Python3_EXECUTABLE:INTERNAL=/usr/bin/python3"
+PYENV_PYTHON = "/home/dev/.pyenv/shims/python3"
+BUILD_TREES = [
+    pytest.param([DEBUG_TYPE, SYSTEM_PYTHON, FOUND_SYSTEM_PYTHON], True, False, id="as the script configures it"),
+    pytest.param([DEBUG_TYPE, "Python3_EXECUTABLE:FILEPATH=/usr/bin/python3", FOUND_SYSTEM_PYTHON], True, False,
+                 id="python named as a file path"),
+    pytest.param([DEBUG_TYPE, "Python3_EXECUTABLE:STRING=/usr/bin/python3", FOUND_SYSTEM_PYTHON], True, False,
+                 id="python named as a string"),
+    pytest.param(["CMAKE_BUILD_TYPE:STRING=Release", SYSTEM_PYTHON, FOUND_SYSTEM_PYTHON], True, True, id="release"),
+    pytest.param(["CMAKE_BUILD_TYPE:STRING=", SYSTEM_PYTHON, FOUND_SYSTEM_PYTHON], True, True, id="no build type"),
+    pytest.param([DEBUG_TYPE, "Python3_EXECUTABLE:UNINITIALIZED=/usr/bin/python3.99",
+                  "_Python3_EXECUTABLE:INTERNAL=/usr/bin/python3.99"], True, True, id="another python"),
+    pytest.param([DEBUG_TYPE, f"Python3_EXECUTABLE:FILEPATH={PYENV_PYTHON}",
+                  f"_Python3_EXECUTABLE:INTERNAL={PYENV_PYTHON}"], True, True, id="pyenv python"),
+    pytest.param([DEBUG_TYPE, f"_Python3_EXECUTABLE:INTERNAL={PYENV_PYTHON}"], True, True, id="python found on PATH"),
+    pytest.param([DEBUG_TYPE, SYSTEM_PYTHON, FOUND_SYSTEM_PYTHON], False, True, id="no build.ninja"),
+    pytest.param(None, False, True, id="fresh clone"),
+]
+
+
+def configures_as_wanted(call: list[str], root: Path) -> bool:
+    """Whether this cmake call configures the tree's build/debug for Ninja,
+    Debug and /usr/bin/python3."""
+    options = dict(zip(call, call[1:]))
+    return (options.get("-S") == str(root) and options.get("-B") == str(root / "build" / "debug")
+            and options.get("-G") == "Ninja"
+            and {"-DCMAKE_BUILD_TYPE=Debug", "-DPython3_EXECUTABLE=/usr/bin/python3"} <= set(call))
+
+
+@pytest.mark.parametrize("cache,ninja,configures", BUILD_TREES)
+def test_build_configures_a_tree_only_when_it_is_not_as_wanted(tmp_path, cache, ninja, configures):
+    root = tree_layout(tmp_path)
+    build = root / "build" / "debug"
+    if cache is not None:
+        lines = ["# This is the CMakeCache file.", *cache]
+        (build / "CMakeCache.txt").write_text("".join(f"{line}\n" for line in lines))
+    if ninja:
+        (build / "build.ninja").write_text("")
+    *before, last = calls = cmake_calls(root / "scripts" / "build", tmp_path)
+    assert last[:2] == ["--build", str(build)], calls
+    assert [configures_as_wanted(call, root) for call in before] == ([True] if configures else []), calls
 
 
 def script_run(tmp_path: Path, script: str, *args: str, env: dict[str, str] | None = None,
