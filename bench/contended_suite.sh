@@ -22,12 +22,15 @@
 # are ctest's own (its JUnit report for each entry, its "Total Test time" for
 # the whole run), the limits each entry's TIMEOUT property. Prints the wall
 # time, the load average before and after the run and the highest seen
-# during it (sampled every 5 s), and the SLOWEST (15) entries against their
-# limits (those that took the largest fraction of it first) with their time,
-# limit and that fraction, marking each that took more than a tenth of its
-# limit on its own (BUSY 0) or more than a third beside loops.
+# during it (sampled every 5 s and at its end), and the SLOWEST (15) entries
+# against their limits (those that took the largest fraction of it first)
+# with their time, limit and that fraction, marking each that took more than
+# a tenth of its limit on its own (BUSY 0) or more than a third beside loops.
 # KEEP, a folder, gets ctest's log, its JUnit report and the test list
 # with the limits. Exits 1 when an entry failed or was marked.
+#
+# Ended by SIGINT, SIGTERM or SIGHUP, it ends ctest with every test it
+# started, then the loops, and removes the scratch folder once they are gone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 busy=4
@@ -54,12 +57,79 @@ shift $((OPTIND - 1))
 scratch=$(mktemp -d)
 loops=()
 sampler=""
-end() {
+ctest_pid=""
+
+# PID and every process descended from it, one a line.
+descendants() {
+  ps -e -o pid= -o ppid= | awk -v root="$1" '
+    { parent[$1] = $2 }
+    END {
+      tree[root] = 1
+      do {
+        grown = 0
+        for (pid in parent)
+          if (!(pid in tree) && (parent[pid] in tree)) { tree[pid] = 1; grown = 1 }
+      } while (grown)
+      for (pid in tree) print pid
+    }'
+}
+
+# Ends PID, the process group it leads if it leads one, and every process
+# descended from it, and returns once they are gone. They are stopped first,
+# so that none starts another while they are listed: a test that started a
+# session of its own is out of the group, and once its parent is gone it is
+# no longer found below PID either.
+end_tree() {
+  local pids alive deadline
+  kill -STOP -- "-$1" 2>/dev/null || true
+  mapfile -t pids < <(descendants "$1")
+  kill -STOP "${pids[@]}" 2>/dev/null || true
+  mapfile -t pids < <(descendants "$1")
+  kill -TERM -- "-$1" "${pids[@]}" 2>/dev/null || true
+  kill -CONT -- "-$1" "${pids[@]}" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  # The others are not this shell's children and cannot be waited for. A
+  # zombie is gone as far as the scratch folder goes, and may stay one where
+  # nothing reaps orphans. Those left after 10 s are killed.
+  deadline=$((SECONDS + 10))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    alive=$(ps -e -o pid= -o pgid= -o stat= | awk -v group="$1" -v listed=" ${pids[*]} " '
+      $3 !~ /^Z/ && ($2 == group || index(listed, " " $1 " ")) { alive++ } END { print alive + 0 }')
+    [ "$alive" -gt 0 ] || return 0
+    sleep 0.1
+  done
+  kill -KILL -- "-$1" "${pids[@]}" 2>/dev/null || true
+}
+
+# Ends the sampler and the loops.
+end_load() {
+  [ -z "$sampler" ] || end_tree "$sampler"
+  sampler=""
   [ ${#loops[@]} -eq 0 ] || kill "${loops[@]}" 2>/dev/null || true
-  [ -z "$sampler" ] || kill "$sampler" 2>/dev/null || true
+  [ ${#loops[@]} -eq 0 ] || wait "${loops[@]}" 2>/dev/null || true
+  loops=()
+}
+
+end() {
+  # A signal between ctest's start and the assignment of its pid finds
+  # the pid in $! alone.
+  [ "$ctest_pid" != starting ] || ctest_pid=$!
+  [ -z "$ctest_pid" ] || end_tree "$ctest_pid"
+  ctest_pid=""
+  end_load
   rm -rf "$scratch"
 }
+# Ends the run on the signal $1, then by it, so that the caller sees the
+# signal and not an exit status.
+end_by() {
+  trap - EXIT "$1"
+  end
+  kill "-$1" $$
+}
 trap end EXIT
+trap 'end_by INT' INT
+trap 'end_by TERM' TERM
+trap 'end_by HUP' HUP
 cp "$dir/CTestTestfile.cmake" "$scratch/"
 mkdir -p "$scratch/Testing/Temporary"
 [ ! -f "$dir/Testing/Temporary/CTestCostData.txt" ] ||
@@ -83,14 +153,25 @@ else
   echo "ctest -j $jobs over $dir beside $loop_count busy loops ($busy a processor, niceness 0)"
 fi
 status=0
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$scratch" -j "$jobs" --output-junit "$scratch/junit.xml" "$@" \
-  >"$scratch/ctest.log" 2>&1 || status=$?
+# ctest runs in the background, so that a signal runs the traps at once
+# rather than once ctest is done, and leads a session of its own (a script
+# has no other way to give it a process group), so that its tests end with
+# it. It and its tests get SIGINT and SIGQUIT as a foreground ctest does,
+# not ignored as a background job gets them.
+ctest_pid=starting
+(
+  trap - INT QUIT
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    exec setsid ctest --test-dir "$scratch" -j "$jobs" --output-junit "$scratch/junit.xml" "$@"
+) >"$scratch/ctest.log" 2>&1 &
+ctest_pid=$!
+wait "$ctest_pid" || status=$?
+ctest_pid=""
 after=$(cut -d' ' -f1-3 /proc/loadavg)
-kill "$sampler" 2>/dev/null || true
-sampler=""
-[ ${#loops[@]} -eq 0 ] || kill "${loops[@]}" 2>/dev/null || true
-loops=()
+end_load
+# The load still rises at the end of a run that rose all along: without the
+# end reading the highest could be below it.
+echo "${after%% *}" >>"$scratch/load"
 
 sed -n 's/^Total Test time (real) = *\(.*\)/wall time: \1/p' "$scratch/ctest.log"
 echo "load average: $before before, $after after, $(sort -n "$scratch/load" | tail -n 1) at the highest"
