@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "commands/kubernetes/kubeconfig/credentials.hpp"
+#include "commands/kubernetes/kubeconfig/fetched_refusals.hpp"
 #include "commands/kubernetes/kubeconfig/merge_check.hpp"
 #include "commands/kubernetes/kubeconfig/rename.hpp"
 #include "commands/kubernetes/kubeconfig/yaml_form.hpp"
-#include "commands/kubernetes/kubeconfig/yaml_merge_keys.hpp"
 #include "kubeconfig_text.hpp"
 #include "yaml/composer.hpp"
 

@@ -10,7 +10,6 @@
 #include "commands/kubernetes/kubeconfig/fetched_text.hpp"
 #include "commands/kubernetes/kubeconfig/merge_check.hpp"
 #include "commands/kubernetes/kubeconfig/rename.hpp"
-#include "commands/kubernetes/kubeconfig/yaml_merge_keys.hpp"
 #include "kubeconfig_text.hpp"
 #include "support/text_excerpt.hpp"
 #include "term/outside_text.hpp"

@@ -52,7 +52,7 @@
 // read under kubectl's lock: it is judged once that file is read, before
 // the backup.
 //
-// Fields are looked for as kubectl reads the document: aliases followed
+// Fields are looked for as kubectl reads the document (`fetched_fields`): aliases followed
 // (the reader copies what they name), every key that reads as the field's
 // name counted whatever its quoting, tag or `!!binary` form, also when the
 // same name appears twice. Merge keys, which would hide a field from any
@@ -70,6 +70,43 @@ namespace zelk::commands::kubernetes {
 // The one form of these refusals: "The cluster's kubeconfig was refused:
 // {what}. Nothing was written or backed up."
 tl::unexpected<CommandError> refused_before_writing(std::string_view what);
+
+// 1: names the first merge key of the composed document, the entry that
+// holds it, its path and its position.
+Result<void> refuse_merge_keys(const yaml::FirstDocument& document);
+
+// 2: names the first key of the composed document that is a mapping or a
+// sequence, the entry that holds it, the path of the mapping it is a key
+// of, and its position.
+Result<void> refuse_collection_keys(const yaml::FirstDocument& document);
+
+// 3: names the first entry and field of the document that names a local file.
+Result<void> refuse_local_file_fields(const KubeConfig& fetched);
+
+// 4: names the first cluster that sets `proxy-url` (not null, not empty).
+Result<void> refuse_proxied_clusters(const KubeConfig& fetched);
+
+// 5: names the first context and the cluster or user it names that the
+// document lacks.
+Result<void> refuse_missing_entries(const KubeConfig& fetched);
+
+// 6: names the first cluster whose server is missing, empty or null (read
+// alike).
+Result<void> refuse_clusters_without_server(const KubeConfig& fetched);
+
+// 7: names the first cluster whose server has "://" but does not read as a
+// URL (`read_server_url`), and why.
+Result<void> refuse_unreadable_servers(const KubeConfig& fetched);
+
+// 8: refuses more than one cluster, context or user; `context_name` is the
+// name they would all take.
+Result<void> refuse_entries_sharing_a_name(const KubeConfig& fetched, const std::string& context_name);
+
+// 9: passes when the written document would define `context`, the current
+// context it is given: the renamed fetched document defines a context of
+// that name, or `local` (null: there is no local file) does, which the
+// merge keeps when the fetched document has none.
+Result<void> refuse_undefined_context(const KubeConfig* local, const KubeConfig& renamed, const std::string& context);
 
 // 1 and 2, in that order, in the composed document.
 Result<void> refuse_unsafe_document(const yaml::FirstDocument& document);

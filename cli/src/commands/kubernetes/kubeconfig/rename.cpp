@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "commands/kubernetes/kubeconfig/fetched_refusals.hpp"
 #include "commands/kubernetes/kubeconfig/fetched_text.hpp"
 #include "commands/kubernetes/kubeconfig/server_url.hpp"
 #include "term/outside_text.hpp"
@@ -36,18 +35,6 @@ Result<void> refuse_unnameable_cluster(const std::string& cluster_name) {
         "The cluster name '{}' holds a control or invisible character (shown escaped), which a kubeconfig name "
         "cannot carry. Nothing was fetched or written.",
         shown));
-}
-
-Result<void> refuse_entries_sharing_a_name(const KubeConfig& fetched, const std::string& context_name) {
-    const std::pair<std::string_view, std::size_t> kinds[] = {
-        {"clusters", fetched.clusters.size()}, {"contexts", fetched.contexts.size()}, {"users", fetched.users.size()}};
-    for (const auto& [kind, count] : kinds) {
-        if (count >= 2)
-            return refused_before_writing(
-                fmt::format("it defines {} {}, which would all be named {}, and kubectl refuses two {} of one name",
-                            count, kind, quoted_excerpt(context_name), kind));
-    }
-    return {};
 }
 
 std::string rewrite_server(const std::string& server, const std::string& host) {

@@ -23,12 +23,6 @@ std::string kubeconfig_context_name(const std::string& cluster_name);
 // user to select could not be typed as shown.
 Result<void> refuse_unnameable_cluster(const std::string& cluster_name);
 
-// Fails, before anything is written or backed up, when the document has
-// more than one cluster, context or user: renamed, they would all take
-// `context_name`, and kubectl refuses a file with two entries of one kind
-// under one name. A cluster's own kubeconfig has one of each.
-Result<void> refuse_entries_sharing_a_name(const KubeConfig& fetched, const std::string& context_name);
-
 // The scheme kept, the authority replaced by `host` (user information
 // dropped), the port and what follows it kept when there is a port; a
 // server without "://" is left alone. The server is read as

@@ -1,13 +1,9 @@
 #include "commands/kubernetes/kubeconfig/yaml_merge_keys.hpp"
 
-#include <optional>
-#include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "commands/kubernetes/kubeconfig/fetched_refusals.hpp"
-#include "commands/kubernetes/kubeconfig/fetched_text.hpp"
 #include "yaml/key_reading.hpp"
 
 namespace zelk::commands::kubernetes {
@@ -66,49 +62,51 @@ const yaml::Value* first_key(const yaml::Value& node, std::vector<Step>& trail, 
 
 bool is_collection(const yaml::Value& key) { return key.node != yaml::Value::Node::Scalar; }
 
-// "user \"admin\"" when the trail passes through an item of the top-level
-// `users` list that has a name (every item does once the document has been
-// read), likewise for clusters and contexts; else nothing.
-std::optional<std::string> entry_label(const std::vector<Step>& trail) {
-    if (trail.size() < 2 || trail[0].key == nullptr || trail[1].item == nullptr) return std::nullopt;
+// Fills in the entry that the trail passes through: an item of the
+// top-level `clusters`, `contexts` or `users` list that has a name (every
+// item does once the document has been read).
+void name_entry(const std::vector<Step>& trail, KeyPlace& place) {
+    if (trail.size() < 2 || trail[0].key == nullptr || trail[1].item == nullptr) return;
     const std::string& list = trail[0].key->text;
-    const char* kind = list == "clusters"   ? "cluster"
-                       : list == "contexts" ? "context"
-                       : list == "users"    ? "user"
-                                            : nullptr;
-    if (kind == nullptr) return std::nullopt;
+    const std::string_view kind = list == "clusters"   ? "cluster"
+                                  : list == "contexts" ? "context"
+                                  : list == "users"    ? "user"
+                                                       : "";
+    if (kind.empty()) return;
     for (const auto& entry : trail[1].item->entries) {
-        if (entry.key.text == "name" && entry.value.node == yaml::Value::Node::Scalar)
-            return fmt::format("{} {}", kind, quoted_excerpt(entry.value.text));
+        if (entry.key.text == "name" && entry.value.node == yaml::Value::Node::Scalar) {
+            place.entry_kind = kind;
+            place.entry_name = entry.value.text;
+            return;
+        }
     }
-    return std::nullopt;
+}
+
+KeyPlace place_of(const yaml::Value* key, const std::vector<Step>& trail) {
+    KeyPlace place;
+    place.key = key;
+    name_entry(trail, place);
+    place.path = path_text(trail);
+    return place;
 }
 
 }  // namespace
 
-Result<void> refuse_merge_keys(const yaml::FirstDocument& document) {
-    if (!document.root) return {};
+std::optional<KeyPlace> find_merge_key(const yaml::FirstDocument& document) {
+    if (!document.root) return std::nullopt;
     std::vector<Step> trail;
     const yaml::Value* key = first_key(*document.root, trail, yaml::is_merge_key);
-    if (key == nullptr) return {};
-    return refused_before_writing(
-        fmt::format("{} holds a YAML merge key at {} (line {} column {}), which kubectl would expand into fields "
-                    "that zelk has not checked",
-                    entry_label(trail).value_or("it"), visible_excerpt(path_text(trail)), key->line, key->column));
+    if (key == nullptr) return std::nullopt;
+    return place_of(key, trail);
 }
 
-Result<void> refuse_collection_keys(const yaml::FirstDocument& document) {
-    if (!document.root) return {};
+std::optional<KeyPlace> find_collection_key(const yaml::FirstDocument& document) {
+    if (!document.root) return std::nullopt;
     std::vector<Step> trail;
     const yaml::Value* key = first_key(*document.root, trail, is_collection);
-    if (key == nullptr) return {};
-    // The path leads to the mapping that holds the key: a collection has no
-    // label of its own.
+    if (key == nullptr) return std::nullopt;
     trail.pop_back();
-    return refused_before_writing(
-        fmt::format("{} holds a {} as a key in {} (line {} column {}), which kubectl cannot read",
-                    entry_label(trail).value_or("it"), key->node == yaml::Value::Node::Mapping ? "mapping" : "sequence",
-                    visible_excerpt(path_text(trail)), key->line, key->column));
+    return place_of(key, trail);
 }
 
 }  // namespace zelk::commands::kubernetes

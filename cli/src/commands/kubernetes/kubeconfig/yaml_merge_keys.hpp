@@ -3,21 +3,33 @@
 // fetched from a cluster, looked for in the composed document (aliases
 // followed, as kubectl's reader does): the model drops the keys of list
 // entries that it does not read, and the tags of the keys it keeps. Why
-// either is refused: `fetched_refusals`.
+// either is refused, and the refusals themselves: `fetched_refusals`.
 
-#include "util/command_error.hpp"
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "yaml/composer.hpp"
 
 namespace zelk::commands::kubernetes {
 
-// Fails, before anything is written or backed up, naming the first merge key
-// of the composed document: the cluster, context or user entry that holds
-// it, its path and its position.
-Result<void> refuse_merge_keys(const yaml::FirstDocument& document);
+// Where a key stands: the cluster, context or user entry that holds it
+// (`entry_kind` empty when it stands outside them, or in an entry without
+// a name), and the path of keys and indexes down to it, each key cut to
+// its start.
+struct KeyPlace {
+    const yaml::Value* key = nullptr;
+    std::string_view entry_kind;
+    std::string entry_name;
+    std::string path;
+};
 
-// Fails, before anything is written or backed up, naming the first key of
-// the composed document that is a mapping or a sequence: the entry that
-// holds it, the path of the mapping it is a key of, and its position.
-Result<void> refuse_collection_keys(const yaml::FirstDocument& document);
+// The first merge key of the composed document, in document order.
+std::optional<KeyPlace> find_merge_key(const yaml::FirstDocument& document);
+
+// The first key of the composed document that is a mapping or a sequence;
+// its path leads to the mapping it is a key of, since a collection has no
+// label of its own.
+std::optional<KeyPlace> find_collection_key(const yaml::FirstDocument& document);
 
 }  // namespace zelk::commands::kubernetes
