@@ -57,11 +57,22 @@ def test_what_the_written_file_would_lack_is_refused_before_anything_is_written(
     assert result.out == FETCH
     assert s.calls("kubectl") == []
     if local is None:
-        assert not s.kube.parent.exists() or list(s.kube.parent.iterdir()) == []
+        # Nothing was made either: the kubeconfig's folder is not there.
+        assert not s.kube.parent.exists()
     else:
         assert s.kube.read_text() == local
         assert sorted(p.name for p in s.kube.parent.iterdir()) == ["config"]
     assert list(zelk.tmpdir.iterdir()) == []
+
+
+def test_a_kubeconfig_in_folders_not_made_yet_gets_none_of_them_when_refused(zelk, platform):
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    (s.root / "remote.yaml").write_text(NO_CONTEXTS)
+    result = s.run("research-k8s", env={"KUBECONFIG": str(s.root / "new" / "kube" / "config")})
+    assert result.exception == ("RuntimeError", NO_CONTEXT_REFUSED), result
+    assert not (s.root / "new").exists()
+    assert not s.kube.parent.exists()
 
 
 def test_a_context_of_the_users_own_is_kept_for_a_file_without_contexts(zelk, platform):

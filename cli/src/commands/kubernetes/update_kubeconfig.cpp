@@ -84,6 +84,11 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     auto programs = credential_programs(fetched);
     const KubeConfig renamed = rename_kubeconfig_entries(std::move(fetched), cluster.name, host);
 
+    // Where there is no kubeconfig yet, it keeps no context: judged before
+    // the lock, which makes the file's folder, so that this refusal leaves
+    // the filesystem as it found it too.
+    if (!util::path_exists(path)) ZELK_TRY(refuse_undefined_context(nullptr, renamed, context));
+
     // kubectl's own lock, held from reading the local file to writing it.
     ZELK_TRY_ASSIGN(auto lock, lock_kubeconfig(path));
 
@@ -92,7 +97,8 @@ Result<void> run_kubernetes_update_kubeconfig(context::Context& ctx, const Updat
     // The merge keeps a local context that the cluster's file has none for:
     // only now is it known whether the written file defines its current one.
     // Still before the backup and any write, as every refusal of the
-    // cluster's file.
+    // cluster's file; the lock file goes with the lock, and its folder was
+    // there already (the file was).
     ZELK_TRY(refuse_undefined_context(local ? &*local : nullptr, renamed, context));
 
     const auto conflict = find_conflicting_kubeconfig_entries(local ? &*local : nullptr, renamed, context);

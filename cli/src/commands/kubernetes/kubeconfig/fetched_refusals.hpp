@@ -48,9 +48,11 @@
 // 1 and 2 are looked for in the composed document while it is fetched
 // (`fetch_remote_kubeconfig`): the model drops the keys of list entries that
 // it does not read, and the tags of the keys it keeps. 3 to 8 are looked for
-// in the model, before its entries are renamed. 9 needs the user's own file,
-// read under kubectl's lock: it is judged once that file is read, before
-// the backup.
+// in the model, before its entries are renamed. 9 needs the user's own file:
+// where there is none, it is judged before kubectl's lock is taken, since
+// taking it makes the file's folder; else once the file is read under the
+// lock, before the backup. Either way a refused run leaves the filesystem
+// as it found it.
 //
 // Fields are looked for as kubectl reads the document (`fetched_fields`): aliases followed
 // (the reader copies what they name), every key that reads as the field's
