@@ -133,6 +133,20 @@ def test_a_long_fetched_text_is_quoted_as_an_excerpt(zelk, platform):
     assert result.exception is None, result
     assert result.err == PROGRAM_WARNING.format(f'exec {LONG_QUOTED} "--cluster" "a b" "\\x1b]0;title\\x07"')
 
+    # However many words it quotes, the warning stays bounded as a whole: the
+    # arguments past their first 64 KiB are counted. Quoted whole, these
+    # would take 7 MB.
+    count = 20_000
+    wide = "\U000E0001" * 40
+    (s.root / "remote.yaml").write_text(EXEC_USER.replace(
+        'args: ["--cluster", "a b", "\\e]0;title\\a"]', "args: [" + ", ".join([f'"{wide}"'] * count) + "]"))
+    result = s.run("research-k8s", "--no-backup", "--yes")
+    assert result.exception is None, result
+    shown_arg = ' "' + "\\U000e0001" * 40 + '"'
+    shown = -(-65536 // len(shown_arg))
+    assert result.err == PROGRAM_WARNING.format(
+        'exec "/tmp/get-token"' + shown_arg * shown + f" ... ({count - shown} more arguments)")
+
 
 ENDLESS_SSH = f"""#!{sys.executable}
 import sys

@@ -104,6 +104,44 @@ TEST(KubeconfigCredentials, ProgramsAreNamedWithTheirWordsEscaped) {
     EXPECT_EQ(credential_programs(hidden), (std::vector<std::string>{R"(exec "/tmp/x" "--y")", R"(exec "second")"}));
 }
 
+// Each quote of the warning is an excerpt; these are what it quotes many of.
+TEST(KubeconfigCredentials, TheWarningIsBoundedWhateverTheFileNames) {
+    const std::string tag = "\xF3\xA0\x80\x81";  // U+E0001, escaped in ten bytes
+    std::string wide;
+    for (int i = 0; i < 40; ++i) wide += tag;
+    const std::string shown_arg = fmt::format(" {:?}", wide);
+    constexpr std::size_t kArgs = 5000;  // 2 MB of quotes
+    std::string args;
+    for (std::size_t i = 0; i < kArgs; ++i) args += (i ? ", \"" : "\"") + wide + "\"";
+    const auto many_args =
+        credential_programs(read("users:\n- name: u\n  user:\n    exec: {command: get-token, args: [" + args + "]}\n"));
+    ASSERT_EQ(many_args.size(), 1u);
+    const std::size_t shown = ((64u << 10) + shown_arg.size() - 1) / shown_arg.size();
+    std::string expected = "exec \"get-token\"";
+    for (std::size_t i = 0; i < shown; ++i) expected += shown_arg;
+    EXPECT_EQ(many_args[0], expected + fmt::format(" ... ({} more arguments)", kArgs - shown));
+
+    // A user with thousands of `exec` keys, each its own program.
+    constexpr std::size_t kPrograms = 3000;
+    std::string user = "users:\n- name: u\n  user:\n";
+    for (std::size_t i = 0; i < kPrograms; ++i) user += fmt::format("    !k{} exec: {{command: {:0>100}}}\n", i, i);
+    const auto programs = credential_programs(read(user));
+    ASSERT_EQ(programs.size(), kPrograms);
+    const std::string warning = format_credential_program_warning(programs, "quorvan:dev");
+    EXPECT_LT(warning.size(), std::size_t{300} << 10);
+    const std::size_t line = fmt::format("  exec \"{:0>100}\"\n", 0).size();
+    const std::size_t named = ((256u << 10) + line - 1) / line;
+    EXPECT_NE(warning.find(fmt::format("  exec \"{:0>100}\"\n  ... ({} more programs)\nzelk has not run it", named - 1,
+                                       kPrograms - named)),
+              std::string::npos);
+    EXPECT_EQ(warning.find(fmt::format("{:0>100}", named)), std::string::npos);
+
+    // One left out is counted in the singular.
+    const auto one_more =
+        format_credential_program_warning({std::string(256u << 10, 'x'), "exec \"b\""}, "quorvan:dev");
+    EXPECT_NE(one_more.find("\n  ... (1 more program)\n"), std::string::npos);
+}
+
 TEST(KubeconfigCredentials, ContextsNamingEntriesTheFileLacksAreRefused) {
     const std::string cluster = "clusters:\n- name: k\n  cluster: {server: s}\n";
     const std::string user = "users:\n- name: admin\n  user: {token: t}\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -36,29 +37,74 @@ std::string issuer_shown(const yaml::Value& issuer) {
                                                          : std::string(url.host));
 }
 
+// How much of a program's words the warning shows, and how much of its
+// programs together. Each quote is an excerpt already, but a fetched file
+// may give a program 100,000 arguments, or a user thousands of `exec` keys:
+// quoted whole, the warning would be many times the file. Past these, what
+// is left out is counted instead.
+constexpr std::size_t kShownWordsBytes = std::size_t{64} << 10;
+constexpr std::size_t kShownProgramsBytes = std::size_t{256} << 10;
+
+std::string more(std::size_t count, std::string_view one, std::string_view several) {
+    return fmt::format("{} more {}", count, count == 1 ? one : several);
+}
+
+// A program's text: its name, then as many of its words (counted as `one`
+// or `several`) as the first kShownWordsBytes of them hold, then how many
+// did not fit.
+class ProgramText {
+  public:
+    explicit ProgramText(std::string name) : text_(std::move(name)) {}
+
+    template <class Shown>
+    void add(const std::vector<const yaml::Value*>& words, Shown shown, std::string_view one,
+             std::string_view several) {
+        const std::size_t start = text_.size();
+        std::size_t shown_count = 0;
+        for (const yaml::Value* word : words) {
+            if (text_.size() - start >= kShownWordsBytes) break;
+            text_ += shown(*word);
+            ++shown_count;
+        }
+        if (shown_count < words.size()) text_ += " ... (" + more(words.size() - shown_count, one, several) + ")";
+    }
+
+    std::string take() { return std::move(text_); }
+
+  private:
+    std::string text_;
+};
+
 // Appends the programs the user names for its credentials.
 void add_user_programs(const UserEntry& entry, std::vector<std::string>& programs) {
     for (const yaml::Value* exec : set_values(entry.user, "exec")) {
         const yaml::Value* command = last_value(*exec, "command");
-        std::string text = "exec ";
-        text += command && command->node == yaml::Value::Node::Scalar ? shown(*command) : "(no command)";
-        if (const yaml::Value* args = last_value(*exec, "args")) {
-            for (const auto& arg : args->items) {
-                if (arg.node == yaml::Value::Node::Scalar) text += ' ' + shown(arg);
+        ProgramText text("exec " + (command && command->node == yaml::Value::Node::Scalar
+                                        ? shown(*command)
+                                        : std::string("(no command)")));
+        std::vector<const yaml::Value*> args;
+        if (const yaml::Value* listed = last_value(*exec, "args")) {
+            for (const auto& arg : listed->items) {
+                if (arg.node == yaml::Value::Node::Scalar) args.push_back(&arg);
             }
         }
-        programs.push_back(std::move(text));
+        text.add(
+            args, [](const yaml::Value& arg) { return ' ' + shown(arg); }, "argument", "arguments");
+        programs.push_back(text.take());
     }
     for (const yaml::Value* provider : set_values(entry.user, "auth-provider")) {
         const yaml::Value* name = last_value(*provider, "name");
-        std::string text =
-            fmt::format("auth-provider {}",
-                        name && name->node == yaml::Value::Node::Scalar ? shown(*name) : std::string("(no name)"));
+        ProgramText text("auth-provider " +
+                         (name && name->node == yaml::Value::Node::Scalar ? shown(*name) : std::string("(no name)")));
         if (const yaml::Value* config = last_value(*provider, "config")) {
-            for (const yaml::Value* issuer : set_values(*config, "idp-issuer-url"))
-                text += fmt::format(" (kubectl would contact {})", issuer_shown(*issuer));
+            text.add(
+                set_values(*config, "idp-issuer-url"),
+                [](const yaml::Value& issuer) {
+                    return fmt::format(" (kubectl would contact {})", issuer_shown(issuer));
+                },
+                "issuer", "issuers");
         }
-        programs.push_back(std::move(text));
+        programs.push_back(text.take());
     }
 }
 
@@ -94,7 +140,15 @@ std::vector<std::string> programs_to_name(std::vector<std::string> fetched_progr
 
 std::string format_credential_program_warning(const std::vector<std::string>& programs, const std::string& context) {
     std::string text = "Warning: The cluster's kubeconfig has kubectl run a program for its credentials:\n";
-    for (const auto& program : programs) text += fmt::format("  {}\n", program);
+    const std::size_t start = text.size();
+    std::size_t named = 0;
+    for (const auto& program : programs) {
+        if (text.size() - start >= kShownProgramsBytes) break;
+        text += fmt::format("  {}\n", program);
+        ++named;
+    }
+    if (named < programs.size())
+        text += fmt::format("  ... ({})\n", more(programs.size() - named, "program", "programs"));
     text += fmt::format(
         "zelk has not run it, so the kubeconfig was not validated. Check the program, then run "
         "`{}` yourself.\n",

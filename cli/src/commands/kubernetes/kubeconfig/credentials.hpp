@@ -19,7 +19,9 @@ namespace zelk::commands::kubernetes {
 // quoted and escaped, each cut to an excerpt (`quoted_excerpt`):
 // `exec "get-token" "--profile" "x"`, `auth-provider "oidc"`, and with the
 // host an OIDC issuer has kubectl contact:
-// `auth-provider "oidc" (kubectl would contact "idp.example:8443")`.
+// `auth-provider "oidc" (kubectl would contact "idp.example:8443")`. The
+// arguments (or issuers) past their first 64 KiB are counted instead:
+// `exec "get-token" "a" ... (99000 more arguments)`.
 std::vector<std::string> credential_programs(const KubeConfig& fetched);
 
 // The programs that kubectl runs for `--context {context}` when it reads
@@ -37,7 +39,9 @@ std::vector<std::string> programs_to_name(std::vector<std::string> fetched_progr
                                           const std::string& context);
 
 // The warning shown on standard error instead of validating a context whose
-// user names programs.
+// user names programs. The programs past the first 256 KiB are counted
+// instead ("  ... (3 more programs)"), so the warning stays within a few
+// hundred KiB whatever the fetched file holds.
 std::string format_credential_program_warning(const std::vector<std::string>& programs, const std::string& context);
 
 }  // namespace zelk::commands::kubernetes
