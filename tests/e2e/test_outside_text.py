@@ -8,6 +8,7 @@ from __future__ import annotations
 
 import json
 import re
+import shlex
 import unicodedata
 
 import pytest
@@ -278,5 +279,10 @@ def test_show_lines_of_a_platform_destination(zelk, platform, args):
     ssh = ssh_scenarios.Ssh(zelk)
     result = zelk.run("ssh", "gpu-run", *args, env=platform_env(platform))
     assert (result.status, result.exception) == (0, None), result
-    assert_shown_safely(result.out)
+    # The destination is shown escaped, as one word of a command line: the
+    # backslashes of its escapes stand outside the quotes, which read back
+    # as the escaped text.
+    lines = re.findall(r"(?m)^(?:\[node-\d\] )?(ssh .*)$", result.out)
+    assert lines and all(shlex.split(line)[:2] == ["ssh", "ubuntu@" + SHOWN] for line in lines), result.out
+    assert_shown_safely(result.out, "ssh 'ubuntu@x'")
     assert ssh.calls() == []
