@@ -49,62 +49,52 @@ std::string more(std::size_t count, std::string_view one, std::string_view sever
     return fmt::format("{} more {}", count, count == 1 ? one : several);
 }
 
-// A program's text: its name, then as many of its words (counted as `one`
-// or `several`) as the first kShownWordsBytes of them hold, then how many
-// did not fit.
-class ProgramText {
-  public:
-    explicit ProgramText(std::string name) : text_(std::move(name)) {}
-
-    template <class Shown>
-    void add(const std::vector<const yaml::Value*>& words, Shown shown, std::string_view one,
-             std::string_view several) {
-        const std::size_t start = text_.size();
-        std::size_t shown_count = 0;
-        for (const yaml::Value* word : words) {
-            if (text_.size() - start >= kShownWordsBytes) break;
-            text_ += shown(*word);
-            ++shown_count;
-        }
-        if (shown_count < words.size()) text_ += " ... (" + more(words.size() - shown_count, one, several) + ")";
+// Appends to a program's text as many of its words (counted as `one` or
+// `several`) as the first kShownWordsBytes of them hold, then how many did
+// not fit.
+template <class Shown>
+void append_words(std::string& text, const std::vector<const yaml::Value*>& words, Shown shown, std::string_view one,
+                  std::string_view several) {
+    const std::size_t start = text.size();
+    std::size_t shown_count = 0;
+    for (const yaml::Value* word : words) {
+        if (text.size() - start >= kShownWordsBytes) break;
+        text += shown(*word);
+        ++shown_count;
     }
-
-    std::string take() { return std::move(text_); }
-
-  private:
-    std::string text_;
-};
+    if (shown_count < words.size()) text += " ... (" + more(words.size() - shown_count, one, several) + ")";
+}
 
 // Appends the programs the user names for its credentials.
 void add_user_programs(const UserEntry& entry, std::vector<std::string>& programs) {
     for (const yaml::Value* exec : set_values(entry.user, "exec")) {
         const yaml::Value* command = last_value(*exec, "command");
-        ProgramText text("exec " + (command && command->node == yaml::Value::Node::Scalar
-                                        ? shown(*command)
-                                        : std::string("(no command)")));
+        std::string text = "exec ";
+        text += command && command->node == yaml::Value::Node::Scalar ? shown(*command) : "(no command)";
         std::vector<const yaml::Value*> args;
         if (const yaml::Value* listed = last_value(*exec, "args")) {
             for (const auto& arg : listed->items) {
                 if (arg.node == yaml::Value::Node::Scalar) args.push_back(&arg);
             }
         }
-        text.add(
-            args, [](const yaml::Value& arg) { return ' ' + shown(arg); }, "argument", "arguments");
-        programs.push_back(text.take());
+        append_words(
+            text, args, [](const yaml::Value& arg) { return ' ' + shown(arg); }, "argument", "arguments");
+        programs.push_back(std::move(text));
     }
     for (const yaml::Value* provider : set_values(entry.user, "auth-provider")) {
         const yaml::Value* name = last_value(*provider, "name");
-        ProgramText text("auth-provider " +
-                         (name && name->node == yaml::Value::Node::Scalar ? shown(*name) : std::string("(no name)")));
+        std::string text =
+            fmt::format("auth-provider {}",
+                        name && name->node == yaml::Value::Node::Scalar ? shown(*name) : std::string("(no name)"));
         if (const yaml::Value* config = last_value(*provider, "config")) {
-            text.add(
-                set_values(*config, "idp-issuer-url"),
+            append_words(
+                text, set_values(*config, "idp-issuer-url"),
                 [](const yaml::Value& issuer) {
                     return fmt::format(" (kubectl would contact {})", issuer_shown(issuer));
                 },
                 "issuer", "issuers");
         }
-        programs.push_back(text.take());
+        programs.push_back(std::move(text));
     }
 }
 
