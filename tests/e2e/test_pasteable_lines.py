@@ -30,15 +30,15 @@ HOSTILE_HOST = "h;touch pwned-host $(id) `id`"
 HOSTILE_WORDS = ["echo", "it's", "$HOME", "a b", "~/x", "*", "", "a|b>c", "; touch pwned-word", "plain-word",
                  "x\\' ; touch pwned-fish ; echo \\", "a\\\\b", "%self"]
 
-# The login shells a line is pasted into, interactive as at a prompt (history
-# expansion is on only there), with the options that widen what they expand:
-# zsh's "=ls" is a command's path even without them; fish has no such
-# options, and reads a backslash as an escape even inside single quotes.
 # How long a shell or a pasted command may take before the test gives up: a
 # bound that only stops a hung run, never a time the test counts on, so that
 # a busy machine cannot fail it.
 HANG_GUARD = 60
 
+# The login shells a line is pasted into, interactive as at a prompt (history
+# expansion is on only there), with the options that widen what they expand:
+# zsh's "=ls" is a command's path even without them; fish has no such
+# options, and reads a backslash as an escape even inside single quotes.
 INTERACTIVE_SHELLS = [
     (["bash", "--norc", "--noprofile", "-i"], "unset HISTFILE; shopt -s extglob"),
     (["zsh", "-f", "-i"], "setopt extended_glob ksh_glob magic_equal_subst rc_quotes"),

@@ -149,8 +149,8 @@ std::vector<std::string> split_at_nul(const std::string& bytes) {
 }
 
 // The shells a user pastes into, with the options that widen what zsh and
-// bash expand (fish has none that would) (history needs an interactive shell: the end-to-end tests read
-// lines there).
+// bash expand (fish has none that would). History needs an interactive
+// shell: the end-to-end tests read lines there.
 TEST(ShellQuote, ShellsReadEveryWordBackUnchanged) {
     std::vector<std::string> words = hostile_words;
     for (auto& word : every_character_in_every_place()) words.push_back(std::move(word));
