@@ -30,6 +30,17 @@ EXEC_USER = REMOTE.replace("""    client-certificate-data: Q0VSVA==
       args: ["--cluster", "a b", "\\e]0;title\\a"]
 """)
 
+# A program whose environment runs what its words do not show: bash reads
+# BASH_ENV before its -c.
+EXEC_ENV_USER = REMOTE.replace("""    client-certificate-data: Q0VSVA==
+    client-key-data: S0VZ
+""", """    exec:
+      apiVersion: client.authentication.k8s.io/v1beta1
+      command: /usr/bin/bash
+      args: ["-c", "exit 0"]
+      env: [{name: BASH_ENV, value: "$(touch M)"}]
+""")
+
 AUTH_PROVIDER_USER = REMOTE.replace("""    client-certificate-data: Q0VSVA==
     client-key-data: S0VZ
 """, """    auth-provider:
@@ -39,8 +50,10 @@ AUTH_PROVIDER_USER = REMOTE.replace("""    client-certificate-data: Q0VSVA==
 
 @pytest.mark.parametrize("remote, program, kept", [
     (EXEC_USER, 'exec "/tmp/get-token" "--cluster" "a b" "\\x1b]0;title\\x07"', ("exec", "command", "/tmp/get-token")),
+    (EXEC_ENV_USER, 'exec "/usr/bin/bash" "-c" "exit 0" with env "BASH_ENV"="$(touch M)"',
+     ("exec", "command", "/usr/bin/bash")),
     (AUTH_PROVIDER_USER, 'auth-provider "oidc"', ("auth-provider", "name", "oidc")),
-], ids=["exec", "auth-provider"])
+], ids=["exec", "exec with env", "auth-provider"])
 def test_programs_named_by_the_cluster_are_kept_but_never_run(zelk, platform, remote, program, kept):
     platform.set_scenario(scenario(account()))
     s = Setup(zelk, platform)
@@ -133,19 +146,47 @@ def test_a_long_fetched_text_is_quoted_as_an_excerpt(zelk, platform):
     assert result.exception is None, result
     assert result.err == PROGRAM_WARNING.format(f'exec {LONG_QUOTED} "--cluster" "a b" "\\x1b]0;title\\x07"')
 
-    # However many words it quotes, the warning stays bounded as a whole: the
-    # arguments past their first 64 KiB are counted. Quoted whole, these
-    # would take 7 MB.
-    count = 20_000
-    wide = "\U000E0001" * 40
+
+# What the warning promises of a program's list of words: the words from the
+# first, in order, as far as their first 64 KiB go, then the rest counted.
+def assert_shown_then_counted(text: str, words: list[str], several: str) -> None:
+    pos = shown = 0
+    while shown < len(words) and text.startswith(words[shown], pos):
+        pos += len(words[shown])
+        shown += 1
+    assert pos >= 65536, shown
+    assert text[pos:] == f" ... ({len(words) - shown} more {several})"
+
+
+# However many words it quotes, the warning stays bounded as a whole. Quoted
+# whole, each list would take 6 MB (as many variables as the composer's
+# node limit lets through).
+WIDE = "\U000E0001" * 40
+SHOWN_WIDE = '"' + "\\U000e0001" * 40 + '"'
+MANY = 15_000
+
+
+@pytest.mark.parametrize("field, yaml_word, shown_word, several", [
+    ("args", lambda i: f'"{WIDE}"', lambda i: f" {SHOWN_WIDE}", "arguments"),
+    ("env", lambda i: f'{{name: V{i}, value: "{WIDE}"}}', lambda i: f' "V{i}"={SHOWN_WIDE}', "variables"),
+], ids=["arguments", "variables"])
+def test_a_programs_many_words_are_shown_as_far_as_the_bound_and_counted(zelk, platform, field, yaml_word,
+                                                                          shown_word, several):
+    platform.set_scenario(scenario(account()))
+    s = Setup(zelk, platform)
+    s.local(LOCAL_OTHER)
+    words = ", ".join(yaml_word(i) for i in range(MANY))
     (s.root / "remote.yaml").write_text(EXEC_USER.replace(
-        'args: ["--cluster", "a b", "\\e]0;title\\a"]', "args: [" + ", ".join([f'"{wide}"'] * count) + "]"))
+        'args: ["--cluster", "a b", "\\e]0;title\\a"]', f"{field}: [{words}]"))
     result = s.run("research-k8s", "--no-backup", "--yes")
     assert result.exception is None, result
-    shown_arg = ' "' + "\\U000e0001" * 40 + '"'
-    shown = -(-65536 // len(shown_arg))
-    assert result.err == PROGRAM_WARNING.format(
-        'exec "/tmp/get-token"' + shown_arg * shown + f" ... ({count - shown} more arguments)")
+    head, tail = PROGRAM_WARNING.split("{}")
+    assert result.err.startswith(head) and result.err.endswith(tail)
+    program = result.err[len(head):-len(tail)]
+    start = 'exec "/tmp/get-token"' + (" with env" if field == "env" else "")
+    assert program.startswith(start)
+    assert_shown_then_counted(program[len(start):], [shown_word(i) for i in range(MANY)], several)
+    assert len(program) < 400 << 10
 
 
 ENDLESS_SSH = f"""#!{sys.executable}

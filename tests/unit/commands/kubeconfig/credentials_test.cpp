@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "commands/kubernetes/kubeconfig/credentials.hpp"
@@ -82,17 +83,27 @@ TEST(KubeconfigCredentials, ProgramsAreNamedWithTheirWordsEscaped) {
         "- name: a\n  user:\n    exec: {apiVersion: v1, command: get-token, args: [--profile, \"x y\", "
         "\"\\e]0;t\\a\"]}\n"
         "- name: b\n  user:\n    auth-provider: {name: oidc, config: {cmd-path: /bin/x}}\n"
-        "- name: c\n  user: {token: t, exec: null}\n");
+        "- name: c\n  user: {token: t, exec: null}\n"
+        "- name: d\n  user:\n    exec: {command: /usr/bin/bash, args: [-c, exit 0], interactiveMode: Never,\n"
+        "      env: [{name: BASH_ENV, value: '$(touch M)'}, {name: \"A\\e\", value: ~}, {value: v}, x]}\n"
+        "- name: e\n  user:\n    auth-provider: {name: gcp, config: {cmd-path: /bin/g, cmd-args: config helper}}\n");
     const auto programs = credential_programs(config);
-    ASSERT_EQ(programs.size(), 2u);
+    ASSERT_EQ(programs.size(), 4u);
     EXPECT_EQ(programs[0], R"(exec "get-token" "--profile" "x y" "\x1b]0;t\x07")");
     EXPECT_EQ(programs[1], R"(auth-provider "oidc")");
+    // Every variable of `env` as kubectl sets it: a name or value left out
+    // or null is empty, and an entry that is no mapping sets nothing.
+    EXPECT_EQ(programs[2],
+              R"x(exec "/usr/bin/bash" "-c" "exit 0" with env "BASH_ENV"="$(touch M)" "A\x1b"="" ""="v")x");
+    EXPECT_EQ(programs[3],
+              R"(auth-provider "gcp" (kubectl before 1.26 would run "/bin/g" with the arguments "config helper"))");
     EXPECT_EQ(format_credential_program_warning(programs, "quorvan:dev"),
               "Warning: The cluster's kubeconfig has kubectl run a program for its credentials:\n"
-              "  exec \"get-token\" \"--profile\" \"x y\" \"\\x1b]0;t\\x07\"\n"
-              "  auth-provider \"oidc\"\n"
-              "zelk has not run it, so the kubeconfig was not validated. Check the program, then run "
-              "`kubectl version --context quorvan:dev` yourself.\n");
+              "  " +
+                  programs[0] + "\n  " + programs[1] + "\n  " + programs[2] + "\n  " + programs[3] +
+                  "\n"
+                  "zelk has not run it, so the kubeconfig was not validated. Check the program, then run "
+                  "`kubectl version --context quorvan:dev` yourself.\n");
     EXPECT_TRUE(credential_programs(read("users:\n- name: u\n  user: {token: t}\n")).empty());
 
     // Programs as kubectl reads them: under any key that reads as `exec`,
@@ -104,23 +115,141 @@ TEST(KubeconfigCredentials, ProgramsAreNamedWithTheirWordsEscaped) {
     EXPECT_EQ(credential_programs(hidden), (std::vector<std::string>{R"(exec "/tmp/x" "--y")", R"(exec "second")"}));
 }
 
-// Each quote of the warning is an excerpt; these are what it quotes many of.
-TEST(KubeconfigCredentials, TheWarningIsBoundedWhateverTheFileNames) {
-    const std::string tag = "\xF3\xA0\x80\x81";  // U+E0001, escaped in ten bytes
-    std::string wide;
-    for (int i = 0; i < 40; ++i) wide += tag;
-    const std::string shown_arg = fmt::format(" {:?}", wide);
-    constexpr std::size_t kArgs = 5000;  // 2 MB of quotes
-    std::string args;
-    for (std::size_t i = 0; i < kArgs; ++i) args += (i ? ", \"" : "\"") + wide + "\"";
-    const auto many_args =
-        credential_programs(read("users:\n- name: u\n  user:\n    exec: {command: get-token, args: [" + args + "]}\n"));
-    ASSERT_EQ(many_args.size(), 1u);
-    const std::size_t shown = ((64u << 10) + shown_arg.size() - 1) / shown_arg.size();
-    std::string expected = "exec \"get-token\"";
-    for (std::size_t i = 0; i < shown; ++i) expected += shown_arg;
-    EXPECT_EQ(many_args[0], expected + fmt::format(" ... ({} more arguments)", kArgs - shown));
+// What the warning promises of a program's text: under 400 KiB, its `head`
+// and then, for each of its lists, the list's `intro` and its words from the
+// first, in order, as far as their first 64 KiB go, the rest counted.
+struct ListedWords {
+    std::string intro;
+    std::vector<std::string> words;  // as shown
+    std::string one;
+    std::string several;
+};
 
+void expect_shown_as_promised(const std::string& text, const std::string& head, const std::vector<ListedWords>& lists,
+                              const std::string& trace) {
+    EXPECT_LT(text.size(), std::size_t{400} << 10) << trace;
+    ASSERT_EQ(text.substr(0, head.size()), head) << trace;
+    std::size_t pos = head.size();
+    for (const auto& list : lists) {
+        ASSERT_EQ(text.compare(pos, list.intro.size(), list.intro), 0) << trace << ": " << list.intro;
+        pos += list.intro.size();
+        std::size_t shown = 0;
+        std::size_t shown_bytes = 0;
+        while (shown < list.words.size() && text.compare(pos, list.words[shown].size(), list.words[shown]) == 0) {
+            pos += list.words[shown].size();
+            shown_bytes += list.words[shown].size();
+            ++shown;
+        }
+        EXPECT_GT(shown, 0u) << trace;
+        if (shown == list.words.size()) continue;
+        const std::size_t left_out = list.words.size() - shown;
+        const std::string counted = fmt::format(" ... ({} more {})", left_out, left_out == 1 ? list.one : list.several);
+        ASSERT_EQ(text.compare(pos, counted.size(), counted), 0) << trace << ": " << shown << " shown";
+        pos += counted.size();
+        EXPECT_GE(shown_bytes, std::size_t{64} << 10) << trace;
+    }
+    EXPECT_EQ(pos, text.size()) << trace;
+}
+
+// Many words of every list a program's text shows, each word an excerpt of
+// 400 bytes (U+E0001 escaped in ten).
+TEST(KubeconfigCredentials, EveryListOfAProgramIsShownAsFarAsItsBoundAndCounted) {
+    std::string wide;
+    for (int i = 0; i < 40; ++i) wide += "\xF3\xA0\x80\x81";
+    const std::string quoted_wide = fmt::format("{:?}", wide);
+    constexpr std::size_t kCount = 5000;  // 2 MB of quotes in each list
+
+    std::vector<std::string> args_yaml, args_shown, env_yaml, env_shown, issuers_yaml, issuers_shown, paths_yaml,
+        paths_shown;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        args_yaml.push_back(fmt::format("{:?}", wide));
+        args_shown.push_back(' ' + quoted_wide);
+        env_yaml.push_back(fmt::format("{{name: V{}, value: {:?}}}", i, wide));
+        env_shown.push_back(fmt::format(" \"V{}\"={}", i, quoted_wide));
+        const std::string host = fmt::format("{:0>400}.example", i);
+        issuers_yaml.push_back(fmt::format("        !k{} idp-issuer-url: 'https://{}/realm'\n", i, host));
+        issuers_shown.push_back(fmt::format(" (kubectl would contact \"{}\")", host));
+        paths_yaml.push_back(fmt::format("        !k{} cmd-path: /bin/{:0>400}\n", i, i));
+        paths_shown.push_back(
+            fmt::format(" (kubectl before 1.26 would run \"/bin/{:0>400}\" with the arguments \"a b\")", i));
+    }
+    const auto list = [](const std::vector<std::string>& words) { return fmt::format("{}", fmt::join(words, ", ")); };
+    const auto lines = [](const std::vector<std::string>& words) { return fmt::format("{}", fmt::join(words, "")); };
+    const ListedWords args{"", args_shown, "argument", "arguments"};
+    const ListedWords env{" with env", env_shown, "variable", "variables"};
+    struct Case {
+        const char* name;
+        std::string user;
+        std::string head;
+        std::vector<ListedWords> lists;
+    } const cases[] = {
+        {"arguments",
+         "    exec: {command: get-token, args: [" + list(args_yaml) + "]}\n",
+         "exec \"get-token\"",
+         {args}},
+        {"variables", "    exec: {command: get-token, env: [" + list(env_yaml) + "]}\n", "exec \"get-token\"", {env}},
+        // However many arguments come first, the variables are shown too.
+        {"arguments and variables",
+         "    exec: {command: get-token, args: [" + list(args_yaml) + "], env: [" + list(env_yaml) + "]}\n",
+         "exec \"get-token\"",
+         {args, env}},
+        {"issuers",
+         "    auth-provider:\n      name: oidc\n      config:\n" + lines(issuers_yaml),
+         "auth-provider \"oidc\"",
+         {ListedWords{"", issuers_shown, "issuer", "issuers"}}},
+        {"gcp commands",
+         "    auth-provider:\n      name: gcp\n      config:\n        cmd-args: a b\n" + lines(paths_yaml),
+         "auth-provider \"gcp\"",
+         {ListedWords{"", paths_shown, "command", "commands"}}},
+    };
+    for (const auto& c : cases) {
+        const auto programs = credential_programs(read("users:\n- name: u\n  user:\n" + c.user));
+        ASSERT_EQ(programs.size(), 1u) << c.name;
+        expect_shown_as_promised(programs[0], c.head, c.lists, c.name);
+    }
+}
+
+// The longest text a program can have: in each list a first word that leaves
+// it one byte short of its 64 KiB, then the longest word there is (a text cut
+// to its excerpt), then one more, counted.
+TEST(KubeconfigCredentials, AProgramOfTheLongestWordsStaysWithinItsBound) {
+    const std::string huge(70'000, 'w');
+    // Each shown as ` "a..."`, ` "a"="a..."` and ` (kubectl would contact "a...")`.
+    const std::string arg(65535 - 3, 'a');
+    const std::string value(65535 - 7, 'a');
+    const std::string issuer(65535 - 27, 'a');
+    const auto exec = credential_programs(read(
+        fmt::format("users:\n- name: u\n  user:\n    exec: {{command: {0}, args: [{1}, {0}, {0}],\n"
+                    "      env: [{{name: a, value: {2}}}, {{name: {0}, value: {0}}}, {{name: {0}, value: {0}}}]}}\n",
+                    huge, arg, value)));
+    ASSERT_EQ(exec.size(), 1u);
+    EXPECT_LT(exec[0].size(), std::size_t{400} << 10);
+    EXPECT_NE(exec[0].find("... (1 more argument) with env "), std::string::npos);
+    EXPECT_TRUE(exec[0].ends_with("... (1 more variable)"));
+
+    const auto gcp = credential_programs(read(fmt::format(
+        "users:\n- name: u\n  user:\n    auth-provider:\n      name: gcp\n      config:\n        cmd-args: {0}\n"
+        "        !a idp-issuer-url: {1}\n        !b idp-issuer-url: {0}\n        !c idp-issuer-url: {0}\n"
+        "        !a cmd-path: {0}\n        !b cmd-path: {0}\n",
+        huge, issuer)));
+    ASSERT_EQ(gcp.size(), 1u);
+    EXPECT_LT(gcp[0].size(), std::size_t{400} << 10);
+    EXPECT_NE(gcp[0].find("... (1 more issuer) (kubectl before 1.26"), std::string::npos);
+    EXPECT_TRUE(gcp[0].ends_with("... (1 more command)"));
+
+    // The warning's lines of programs: those that start within its first
+    // 256 KiB, one of the longest among them, then the count of the rest.
+    const std::vector<std::string> programs{std::string(262'000, 'x'), exec[0], gcp[0]};
+    const std::string warning = format_credential_program_warning(programs, "quorvan:dev");
+    const std::string header = "Warning: The cluster's kubeconfig has kubectl run a program for its credentials:\n";
+    const std::string listed = "  " + programs[0] + "\n  " + programs[1] + "\n  ... (1 more program)\n";
+    ASSERT_EQ(warning.substr(0, header.size() + listed.size()), header + listed);
+    EXPECT_LT(listed.size(), std::size_t{656} << 10);
+}
+
+// The warning names its programs from the first, in order, as far as the
+// first 256 KiB of them go, and counts the rest.
+TEST(KubeconfigCredentials, TheWarningNamesItsProgramsAsFarAsItsBoundAndCountsTheRest) {
     // A user with thousands of `exec` keys, each its own program.
     constexpr std::size_t kPrograms = 3000;
     std::string user = "users:\n- name: u\n  user:\n";
@@ -128,13 +257,21 @@ TEST(KubeconfigCredentials, TheWarningIsBoundedWhateverTheFileNames) {
     const auto programs = credential_programs(read(user));
     ASSERT_EQ(programs.size(), kPrograms);
     const std::string warning = format_credential_program_warning(programs, "quorvan:dev");
-    EXPECT_LT(warning.size(), std::size_t{300} << 10);
-    const std::size_t line = fmt::format("  exec \"{:0>100}\"\n", 0).size();
-    const std::size_t named = ((256u << 10) + line - 1) / line;
-    EXPECT_NE(warning.find(fmt::format("  exec \"{:0>100}\"\n  ... ({} more programs)\nzelk has not run it", named - 1,
-                                       kPrograms - named)),
-              std::string::npos);
-    EXPECT_EQ(warning.find(fmt::format("{:0>100}", named)), std::string::npos);
+
+    const std::string header = "Warning: The cluster's kubeconfig has kubectl run a program for its credentials:\n";
+    const std::string advice =
+        "zelk has not run it, so the kubeconfig was not validated. Check the program, then run "
+        "`kubectl version --context quorvan:dev` yourself.\n";
+    ASSERT_TRUE(warning.starts_with(header) && warning.ends_with(advice));
+    std::size_t pos = header.size();
+    std::size_t named = 0;
+    for (; named < programs.size(); ++named) {
+        const std::string line = "  " + programs[named] + "\n";
+        if (warning.compare(pos, line.size(), line) != 0) break;
+        pos += line.size();
+    }
+    EXPECT_GE(pos - header.size(), std::size_t{256} << 10);
+    EXPECT_EQ(warning.substr(pos), fmt::format("  ... ({} more programs)\n", kPrograms - named) + advice);
 
     // One left out is counted in the singular.
     const auto one_more =

@@ -65,37 +65,86 @@ void append_words(std::string& text, const std::vector<const yaml::Value*>& word
     if (shown_count < words.size()) text += " ... (" + more(words.size() - shown_count, one, several) + ")";
 }
 
+// A text field (an `env` entry's name or value, a provider's setting) as
+// kubectl reads it: left out or null, it is the empty text.
+std::string text_field_shown(const yaml::Value* field) {
+    if (field == nullptr || yaml::null_as_read(*field)) return quoted_excerpt("");
+    if (field->node != yaml::Value::Node::Scalar) return "(not a text)";
+    return shown(*field);
+}
+
+// The entries of an `exec` program's `env`, which kubectl adds to the
+// environment it starts the program in. A variable can make a program run
+// code that none of its words shows (BASH_ENV for a bash script, PERL5OPT,
+// PYTHONSTARTUP, LD_PRELOAD for any program), so the warning shows them all.
+std::vector<const yaml::Value*> env_entries(const yaml::Value& exec) {
+    std::vector<const yaml::Value*> entries;
+    if (const yaml::Value* listed = last_value(exec, "env")) {
+        for (const auto& entry : listed->items) {
+            if (entry.node == yaml::Value::Node::Mapping) entries.push_back(&entry);
+        }
+    }
+    return entries;
+}
+
+std::string exec_program(const yaml::Value& exec) {
+    const yaml::Value* command = last_value(exec, "command");
+    std::string text = "exec ";
+    text += command && command->node == yaml::Value::Node::Scalar ? shown(*command) : "(no command)";
+    std::vector<const yaml::Value*> args;
+    if (const yaml::Value* listed = last_value(exec, "args")) {
+        for (const auto& arg : listed->items) {
+            if (arg.node == yaml::Value::Node::Scalar) args.push_back(&arg);
+        }
+    }
+    append_words(
+        text, args, [](const yaml::Value& arg) { return ' ' + shown(arg); }, "argument", "arguments");
+    const auto env = env_entries(exec);
+    if (env.empty()) return text;
+    text += " with env";
+    append_words(
+        text, env,
+        [](const yaml::Value& entry) {
+            return fmt::format(" {}={}", text_field_shown(last_value(entry, "name")),
+                               text_field_shown(last_value(entry, "value")));
+        },
+        "variable", "variables");
+    return text;
+}
+
+// Of the providers kubectl has had built in, OIDC has it contact the
+// issuer's host itself, and the `gcp` provider of kubectl before 1.26 runs
+// `cmd-path` with `cmd-args` (split at white space) for its token. The
+// others read the provider's answer (`token-key`, `expiry-key`), hold
+// secrets, or reach their vendor's fixed hosts.
+std::string auth_provider_program(const yaml::Value& provider) {
+    const yaml::Value* name = last_value(provider, "name");
+    const bool named = name && name->node == yaml::Value::Node::Scalar;
+    std::string text = fmt::format("auth-provider {}", named ? shown(*name) : std::string("(no name)"));
+    const yaml::Value* config = last_value(provider, "config");
+    if (config == nullptr) return text;
+    append_words(
+        text, set_values(*config, "idp-issuer-url"),
+        [](const yaml::Value& issuer) { return fmt::format(" (kubectl would contact {})", issuer_shown(issuer)); },
+        "issuer", "issuers");
+    if (!named || yaml::string_as_read(*name) != "gcp") return text;
+    const yaml::Value* args = last_value(*config, "cmd-args");
+    const std::string with_args =
+        args && is_set(*args) ? fmt::format(" with the arguments {}", text_field_shown(args)) : std::string();
+    append_words(
+        text, set_values(*config, "cmd-path"),
+        [&with_args](const yaml::Value& path) {
+            return fmt::format(" (kubectl before 1.26 would run {}{})", text_field_shown(&path), with_args);
+        },
+        "command", "commands");
+    return text;
+}
+
 // Appends the programs the user names for its credentials.
 void add_user_programs(const UserEntry& entry, std::vector<std::string>& programs) {
-    for (const yaml::Value* exec : set_values(entry.user, "exec")) {
-        const yaml::Value* command = last_value(*exec, "command");
-        std::string text = "exec ";
-        text += command && command->node == yaml::Value::Node::Scalar ? shown(*command) : "(no command)";
-        std::vector<const yaml::Value*> args;
-        if (const yaml::Value* listed = last_value(*exec, "args")) {
-            for (const auto& arg : listed->items) {
-                if (arg.node == yaml::Value::Node::Scalar) args.push_back(&arg);
-            }
-        }
-        append_words(
-            text, args, [](const yaml::Value& arg) { return ' ' + shown(arg); }, "argument", "arguments");
-        programs.push_back(std::move(text));
-    }
-    for (const yaml::Value* provider : set_values(entry.user, "auth-provider")) {
-        const yaml::Value* name = last_value(*provider, "name");
-        std::string text =
-            fmt::format("auth-provider {}",
-                        name && name->node == yaml::Value::Node::Scalar ? shown(*name) : std::string("(no name)"));
-        if (const yaml::Value* config = last_value(*provider, "config")) {
-            append_words(
-                text, set_values(*config, "idp-issuer-url"),
-                [](const yaml::Value& issuer) {
-                    return fmt::format(" (kubectl would contact {})", issuer_shown(issuer));
-                },
-                "issuer", "issuers");
-        }
-        programs.push_back(std::move(text));
-    }
+    for (const yaml::Value* exec : set_values(entry.user, "exec")) programs.push_back(exec_program(*exec));
+    for (const yaml::Value* provider : set_values(entry.user, "auth-provider"))
+        programs.push_back(auth_provider_program(*provider));
 }
 
 }  // namespace
