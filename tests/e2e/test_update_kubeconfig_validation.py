@@ -9,6 +9,7 @@ from __future__ import annotations
 
 import signal
 import stat
+import subprocess
 import sys
 from pathlib import Path
 
@@ -263,6 +264,45 @@ def test_a_name_holding_a_nul_reaches_no_other_context(zelk, platform, kubectl):
     assert len(s.calls("ssh")) == 1
     assert s.kube.read_bytes() == written
     assert s.backups() == []
+
+
+# A context name is one argument to kubectl, and Linux takes none longer
+# than 131071 bytes: the longest cluster name that fits, and longer ones.
+LONGEST_NAME = "n" * (131071 - len("quorvan:"))
+
+
+@pytest.mark.parametrize("length", [len(LONGEST_NAME) + 1, 8 << 20], ids=["one byte too long", "8 MiB"])
+def test_a_context_name_kubectl_cannot_take_is_refused_before_the_fetch(zelk, platform, length):
+    data = account()
+    data["clusters"]["proj_research"][0]["name"] = "n" * length
+    platform.set_scenario(scenario(data))
+    s = Setup(zelk, platform)
+    result = s.run("clust_r1")
+    assert result.exception == ("RuntimeError", (
+        f"The cluster name '{'n' * 65536}'... ({length - 65536} more bytes) is too long to name a kubeconfig "
+        f"context: the context name would take {length + 8} bytes, more than the 131071 that one argument to "
+        "kubectl can hold. Nothing was fetched or written.")), result
+    assert (result.out, s.calls("ssh"), s.calls("kubectl")) == ("", [], [])
+    assert not s.kube.parent.exists()
+
+
+def test_the_longest_context_name_reaches_kubectl_and_its_printed_line_runs(zelk, platform):
+    data = account()
+    data["clusters"]["proj_research"][0]["name"] = LONGEST_NAME
+    platform.set_scenario(scenario(data))
+    s = Setup(zelk, platform)
+    (s.root / "remote.yaml").write_text(TRUSTING)
+    result = s.run("clust_r1")
+    assert result.exception is None, result
+    context = f"quorvan:{LONGEST_NAME}"
+    assert [c["argv"] for c in s.calls("kubectl")][-1] == ["version", "--context", context, "--request-timeout=5s"]
+    assert result.out.endswith("Kubeconfig validated successfully.\n"
+                               f"\nTo use this context:\n  kubectl config use-context {context}\n")
+    # The line as printed, run by the real kubectl against the written file.
+    line = result.out.splitlines()[-1].split()
+    assert line[:3] == ["kubectl", "config", "use-context"]
+    subprocess.run([REAL_KUBECTL, *line[1:]], env={"KUBECONFIG": str(s.kube), "HOME": str(zelk.home)},
+                   check=True, capture_output=True, timeout=60)
 
 
 # What another writer puts at the user's kubeconfig while zelk validates:

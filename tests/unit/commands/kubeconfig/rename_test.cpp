@@ -1,5 +1,7 @@
+#include <cstddef>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "commands/kubernetes/kubeconfig/rename.hpp"
@@ -55,6 +57,32 @@ TEST(KubeconfigRename, NamesThatCannotBecomeKubeconfigNames) {
     for (const char* name : {"research-k8s", "../-x dev:1", "a\\x00b", "gr\u00fc\u00dfe \u540d"}) {
         EXPECT_TRUE(refuse_unnameable_cluster(name)) << name;
     }
+}
+
+// A context name is one argument to kubectl: Linux takes none longer than
+// 131071 bytes. However long the name, the refusal shows 64 KiB of it.
+TEST(KubeconfigRename, NamesTooLongForOneArgumentToKubectl) {
+    const std::string longest(131071 - std::string("quorvan:").size(), 'n');
+    EXPECT_TRUE(refuse_unnameable_cluster(longest));
+    struct Case {
+        std::string name;
+        std::size_t context_bytes;
+    } const refused[] = {{longest + "n", 131072}, {std::string(8u << 20, 'n'), (8u << 20) + 8}};
+    for (const auto& c : refused) {
+        const auto result = refuse_unnameable_cluster(c.name);
+        ASSERT_FALSE(result) << c.context_bytes;
+        EXPECT_EQ(result.error().message(),
+                  fmt::format("The cluster name '{}'... ({} more bytes) is too long to name a kubeconfig context: the "
+                              "context name would take {} bytes, more than the 131071 that one argument to kubectl "
+                              "can hold. Nothing was fetched or written.",
+                              std::string(65536, 'n'), c.name.size() - 65536, c.context_bytes));
+    }
+    // A long name that holds a control character too is refused as briefly.
+    const auto hidden = refuse_unnameable_cluster(std::string(8u << 20, '\x7f'));
+    ASSERT_FALSE(hidden);
+    EXPECT_LT(hidden.error().message().size(), std::size_t{66} << 10);
+    EXPECT_NE(hidden.error().message().find("\\x7f'... (" + std::to_string((32u << 20) - 65536) + " more bytes) holds"),
+              std::string::npos);
 }
 
 TEST(KubeconfigRename, EveryEntryTakesTheContextNameAndNothingElseChanges) {

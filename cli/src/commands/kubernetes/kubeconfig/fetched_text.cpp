@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -63,6 +64,16 @@ class ShownHead final : public util::TextWriter {
     std::size_t size_ = 0;
 };
 
+// The start of `visible(text)` that an excerpt keeps, and how many bytes of
+// that form it leaves out.
+std::pair<std::string, std::size_t> visible_head(std::string_view text) {
+    ShownHead shown(kLimit + kLongestUnit);
+    term::write_visible(shown, text);
+    if (shown.size() <= kLimit) return {shown.head(), 0};
+    const std::size_t cut = support::excerpt_cut(shown.head(), kLimit, term::visible_unit_end, {});
+    return {shown.head().substr(0, cut), shown.size() - cut};
+}
+
 }  // namespace
 
 std::string quoted_excerpt(std::string_view text) {
@@ -80,12 +91,15 @@ std::string quoted_excerpt(std::string_view text) {
 }
 
 std::string visible_excerpt(std::string_view text) {
-    ShownHead shown(kLimit + kLongestUnit);
-    term::write_visible(shown, text);
-    if (shown.size() <= kLimit) return shown.head();
-    const std::size_t cut = support::excerpt_cut(shown.head(), kLimit, term::visible_unit_end, {});
-    std::string out = shown.head().substr(0, cut);
-    support::append_left_out(out, shown.size() - cut);
+    auto [out, left_out] = visible_head(text);
+    if (left_out > 0) support::append_left_out(out, left_out);
+    return out;
+}
+
+std::string single_quoted_excerpt(std::string_view text) {
+    const auto [head, left_out] = visible_head(text);
+    std::string out = "'" + head + "'";
+    if (left_out > 0) support::append_left_out(out, left_out);
     return out;
 }
 

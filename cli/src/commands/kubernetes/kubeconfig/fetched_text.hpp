@@ -22,4 +22,8 @@ std::string quoted_excerpt(std::string_view text);
 // a path into the document).
 std::string visible_excerpt(std::string_view text);
 
+// `visible_excerpt(text)` in single quotes. Cut, the quote closes after the
+// excerpt: 'aaa'... (N more bytes).
+std::string single_quoted_excerpt(std::string_view text);
+
 }  // namespace zelk::commands::kubernetes

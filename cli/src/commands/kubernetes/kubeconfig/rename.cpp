@@ -29,12 +29,18 @@ KubeConfigEntrySet entries_named(const KubeConfig& config, const std::string& na
 std::string kubeconfig_context_name(const std::string& cluster_name) { return fmt::format("quorvan:{}", cluster_name); }
 
 Result<void> refuse_unnameable_cluster(const std::string& cluster_name) {
-    const std::string shown = term::visible(cluster_name);
-    if (shown == cluster_name) return {};
+    if (term::visible(cluster_name) != cluster_name) {
+        return fail(fmt::format(
+            "The cluster name {} holds a control or invisible character (shown escaped), which a kubeconfig name "
+            "cannot carry. Nothing was fetched or written.",
+            single_quoted_excerpt(cluster_name)));
+    }
+    const std::size_t length = kubeconfig_context_name(cluster_name).size();
+    if (length <= longest_context_name) return {};
     return fail(fmt::format(
-        "The cluster name '{}' holds a control or invisible character (shown escaped), which a kubeconfig name "
-        "cannot carry. Nothing was fetched or written.",
-        shown));
+        "The cluster name {} is too long to name a kubeconfig context: the context name would take {} bytes, "
+        "more than the {} that one argument to kubectl can hold. Nothing was fetched or written.",
+        single_quoted_excerpt(cluster_name), length, longest_context_name));
 }
 
 std::string rewrite_server(const std::string& server, const std::string& host) {

@@ -4,6 +4,7 @@
 // that ssh reached, in brackets when it is an IPv6 literal), and finding what of the user's own kubeconfig the
 // merge would replace.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -15,12 +16,23 @@ namespace zelk::commands::kubernetes {
 // "quorvan:{cluster name}", the name taken byte for byte.
 std::string kubeconfig_context_name(const std::string& cluster_name);
 
-// Fails, naming the cluster as it is shown, when its name holds a character
-// that `term::visible` escapes (a control character, NUL among them, or one
-// that draws nothing): such a name cannot become a kubeconfig name. kubectl
-// would get another name than the one zelk checked (its arguments end at a
-// NUL, its YAML writer changes line breaks), and the context zelk tells the
-// user to select could not be typed as shown.
+// The longest context name that kubectl can be given. The name is one
+// argument of the lines zelk prints (`kubectl config use-context`, `kubectl
+// version --context`) and of its own validation, and Linux starts no
+// program with an argument longer than this (32 pages of 4 KiB, its NUL
+// included; E2BIG).
+inline constexpr std::size_t longest_context_name = 131071;
+
+// Fails, naming the cluster as it is shown (escaped, cut to an excerpt),
+// when its name cannot become a kubeconfig context's:
+// - it holds a character that `term::visible` escapes (a control
+//   character, NUL among them, or one that draws nothing): kubectl would
+//   get another name than the one zelk checked (its arguments end at a NUL,
+//   its YAML writer changes line breaks), and the context zelk tells the
+//   user to select could not be typed as shown;
+// - its context name would be longer than `longest_context_name`: no line
+//   that names the context could run, and the written kubeconfig would
+//   hold the name six times over.
 Result<void> refuse_unnameable_cluster(const std::string& cluster_name);
 
 // The scheme kept, the authority replaced by `host` (user information
