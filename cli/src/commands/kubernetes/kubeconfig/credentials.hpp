@@ -28,12 +28,13 @@ namespace zelk::commands::kubernetes {
 //   "idp.example:8443")`, and for the `gcp` provider the command that
 //   kubectl before 1.26 ran for it: `auth-provider "gcp" (kubectl before
 //   1.26 would run "gcloud" with the arguments "config config-helper")`.
-// Fields that only change how kubectl reads the program's answer
-// (`apiVersion`, `interactiveMode`, `token-key`...) are not shown. A
-// program's arguments, its variables, and its issuers or gcp commands are
-// each shown as far as their first 64 KiB go, the rest counted:
-// `exec "get-token" "a" ... (99000 more arguments)`, `... (3 more
-// variables)`. So one program's text is under 400 KiB, whatever the file.
+// Fields that change neither what kubectl starts nor where it connects
+// (`apiVersion`, `interactiveMode`, `installHint`, `provideClusterInfo`, a
+// provider's `token-key`...) are not shown. A program's arguments, its
+// variables, and its issuers or gcp commands are each shown as far as their
+// first 64 KiB go, the rest counted: `exec "get-token" "a" ... (99000 more
+// arguments)`, `... (3 more variables)`. So one program's text is under
+// 400 KiB, whatever the file.
 std::vector<std::string> credential_programs(const KubeConfig& fetched);
 
 // The programs that kubectl runs for `--context {context}` when it reads
