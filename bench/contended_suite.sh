@@ -18,7 +18,9 @@
 #
 # The tree is only read: ctest runs from a scratch folder that holds a copy
 # of the tree's test list and of its cost data (so that entries start in the
-# order they would start in the tree), and writes its logs there. The times
+# order they would start in the tree), and writes its logs there. Its TMPDIR
+# is a folder in there too, so that what the tests leave in theirs (all that
+# a test ended by a signal had made) goes with the scratch folder. The times
 # are ctest's own (its JUnit report for each entry, its "Total Test time" for
 # the whole run), the limits each entry's TIMEOUT property. Prints the wall
 # time, the load average before and after the run and the highest seen
@@ -55,6 +57,12 @@ shift $((OPTIND - 1))
 }
 
 scratch=$(mktemp -d)
+# mktemp names it under a relative TMPDIR as relative, and the tests, which
+# run in folders of their own, are given a TMPDIR inside it. That TMPDIR is
+# as /tmp is, for the tests that drop to another user and make files there:
+# every user may make files in it, and get to it through the scratch folder.
+case $scratch in /*) ;; *) scratch="$PWD/$scratch" ;; esac
+chmod 711 "$scratch"
 loops=()
 sampler=""
 ctest_pid=""
@@ -132,6 +140,7 @@ trap 'end_by TERM' TERM
 trap 'end_by HUP' HUP
 cp "$dir/CTestTestfile.cmake" "$scratch/"
 mkdir -p "$scratch/Testing/Temporary"
+mkdir -m 1777 "$scratch/tmp"
 [ ! -f "$dir/Testing/Temporary/CTestCostData.txt" ] ||
   cp "$dir/Testing/Temporary/CTestCostData.txt" "$scratch/Testing/Temporary/"
 
@@ -161,7 +170,7 @@ status=0
 ctest_pid=starting
 (
   trap - INT QUIT
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  TMPDIR="$scratch/tmp" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     exec setsid ctest --test-dir "$scratch" -j "$jobs" --output-junit "$scratch/junit.xml" "$@"
 ) >"$scratch/ctest.log" 2>&1 &
 ctest_pid=$!
