@@ -185,6 +185,14 @@ std::size_t visible_width(std::string_view text) {
     return width;
 }
 
+// Every escape is longer than what it stands for, so the shown text keeps the
+// text's length only when nothing in it was escaped.
+bool shown_as_is(std::string_view text) {
+    std::size_t size = 0;
+    walk(text, Form::Line, [&size](std::string_view piece) { size += piece.size(); });
+    return size == text.size();
+}
+
 std::string visible_lines(std::string_view text) { return neutralise(text, Form::Lines); }
 
 std::string visible_json(std::string_view document) { return neutralise(document, Form::JsonText); }

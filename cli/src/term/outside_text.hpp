@@ -63,6 +63,10 @@ void write_visible_lines(util::TextWriter& out, std::string_view text);
 // The display width of `visible(text)`, without making it.
 std::size_t visible_width(std::string_view text);
 
+// Whether `visible(text)` is `text` itself, without making it: a name that
+// must be shown as it is can be checked whatever its length.
+bool shown_as_is(std::string_view text);
+
 // A JSON document's text with DEL, the C1 controls and the hidden
 // characters above written as JSON's "\u007f", "\u200b", "\udb40\udc01"...:
 // JSON allows them raw in strings, but a terminal showing the document acts

@@ -113,6 +113,7 @@ TEST(OutsideText, WrittenAndMeasuredAsShownWithoutMakingTheWholeText) {
         write_visible_lines(lines, text);
         EXPECT_EQ(lines.text(), visible_lines(text)) << name;
         EXPECT_EQ(visible_width(text), display_width(visible(text))) << name;
+        EXPECT_EQ(shown_as_is(text), visible(text) == text) << name;
         // Nothing longer than a block is made: a longer write is a run of
         // the text itself, passed on where it lies.
         for (const auto& piece : shown.writes) {

@@ -29,7 +29,7 @@ KubeConfigEntrySet entries_named(const KubeConfig& config, const std::string& na
 std::string kubeconfig_context_name(const std::string& cluster_name) { return fmt::format("quorvan:{}", cluster_name); }
 
 Result<void> refuse_unnameable_cluster(const std::string& cluster_name) {
-    if (term::visible(cluster_name) != cluster_name) {
+    if (!term::shown_as_is(cluster_name)) {
         return fail(fmt::format(
             "The cluster name {} holds a control or invisible character (shown escaped), which a kubeconfig name "
             "cannot carry. Nothing was fetched or written.",
