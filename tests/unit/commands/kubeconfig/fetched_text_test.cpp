@@ -56,8 +56,10 @@ TEST(KubeconfigFetchedText, CutBetweenUnitsOfItsEscapedForm) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.excerpt(c.text), c.expected) << c.name;
     }
-    // Under the limit, each is the form messages always showed.
-    for (const std::string& text : {std::string("a\x1b\"b\xff\xe2\x80\x8b"), fill(limit - 4) + "\x07"}) {
+    // Under the limit, each is the form messages always showed; also a text
+    // of nothing but the escapes that take the most bytes for each of its.
+    for (const std::string& text : {std::string("a\x1b\"b\xff\xe2\x80\x8b"), fill(limit - 4) + "\x07",
+                                    std::string(100, '\xff'), std::string(100, '\x01'), std::string(1, '\0')}) {
         EXPECT_EQ(quoted_excerpt(text), fmt::format("{:?}", text));
         EXPECT_EQ(visible_excerpt(text), term::visible(text));
     }

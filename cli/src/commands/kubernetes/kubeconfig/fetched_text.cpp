@@ -77,8 +77,10 @@ std::pair<std::string, std::size_t> visible_head(std::string_view text) {
 }  // namespace
 
 std::string quoted_excerpt(std::string_view text) {
-    // The quotes, and the escaped text between them up to its excerpt.
-    std::string head(2 + kLimit + kLongestUnit, '\0');
+    // The quotes, and the escaped text between them up to its excerpt. A
+    // byte escapes to four at most ("\xff"): a short text, such as each of
+    // thousands of arguments, takes a buffer its size, not the excerpt's.
+    std::string head(2 + std::min(kLimit + kLongestUnit, 4 * text.size()), '\0');
     const auto made = fmt::format_to_n(head.data(), head.size(), "{:?}", text);
     head.resize(std::min(made.size, head.size()));
     const std::size_t escaped = made.size - 2;
