@@ -7,6 +7,7 @@ real kubectl merges."""
 
 from __future__ import annotations
 
+import shlex
 import signal
 import stat
 import subprocess
@@ -299,7 +300,7 @@ def test_the_longest_context_name_reaches_kubectl_and_its_printed_line_runs(zelk
     assert result.out.endswith("Kubeconfig validated successfully.\n"
                                f"\nTo use this context:\n  kubectl config use-context {context}\n")
     # The line as printed, run by the real kubectl against the written file.
-    line = result.out.splitlines()[-1].split()
+    line = shlex.split(result.out.splitlines()[-1])
     assert line[:3] == ["kubectl", "config", "use-context"]
     subprocess.run([REAL_KUBECTL, *line[1:]], env={"KUBECONFIG": str(s.kube), "HOME": str(zelk.home)},
                    check=True, capture_output=True, timeout=60)
